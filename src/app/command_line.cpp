@@ -1,0 +1,159 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace rr {
+namespace {
+
+bool ParseDouble(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool ParseInt(const std::string& text, long long min, long long max, long long& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && out >= min && out <= max;
+}
+
+bool ParseTime(const std::string& text, double& out) { return ParseDouble(text, out) && out >= 0; }
+
+// Options that are planned for the windowed and advertising builds.
+const char* const kNotInThisBuild[] = {"--ads", "--house-ads-host", "--house-ads-ca",
+                                      "--screenshot", "--at", "--window", "--fullscreen"};
+
+}  // namespace
+
+double Options::LastScriptedTime() const {
+  double last = 0;
+  for (double t : inspectAt) last = std::max(last, t);
+  for (auto& c : clicks) last = std::max(last, c.second);
+  for (double t : backKeys) last = std::max(last, t);
+  return last;
+}
+
+const char* UsageText() {
+  return "usage: rigrally [--headless] [--data-dir DIR] [--seed N] [--fps N] [--seconds S] [--scene N]\n"
+         "                [--inspect-at S]... [--click NAME@S]... [--key back@S]... [--autoplay[=RACES]]\n"
+         "       rigrally prefs dump|get KEY|set KEY int|float|string VALUE [--data-dir DIR]\n"
+         "       rigrally --help\n"
+         "\n"
+         "  --headless        no window and no audio device; fixed frame time of 1/fps s\n"
+         "  --data-dir DIR    where saved progress lives (default $XDG_DATA_HOME/rigrally)\n"
+         "  --seed N          seed of the game's random numbers (default 1)\n"
+         "  --fps N           frames per second of a headless run (default 60)\n"
+         "  --seconds S       end the run S seconds after launch\n"
+         "  --scene N         start at build index N (0 boot, 1 menu, 2-5 themes, 6 stunt)\n"
+         "  --inspect-at S    print one JSON line describing the running scene at S\n"
+         "  --click NAME@S    press the active button named NAME at S\n"
+         "  --key back@S      press the back key at S\n"
+         "  --autoplay[=N]    let the built-in driver play N races (default 1), then quit\n"
+         "Times are seconds since launch, unscaled by the game's time scale.\n";
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine result;
+  Options& o = result.options;
+  auto fail = [&](std::string message) {
+    result.error = "rigrally: " + std::move(message) + " (see rigrally --help)";
+    return result;
+  };
+
+  std::size_t i = 0;
+  if (!args.empty() && args[0] == "prefs") {
+    o.prefsCommand = true;
+    for (i = 1; i < args.size(); ++i) {
+      std::string arg = args[i];
+      if (arg == "--data-dir") {
+        if (i + 1 >= args.size()) return fail("--data-dir needs a directory");
+        o.dataDir = args[++i];
+      } else if (arg.rfind("--data-dir=", 0) == 0) {
+        o.dataDir = arg.substr(11);
+      } else {
+        o.prefsArgs.push_back(arg);
+      }
+    }
+    if (o.dataDir.empty() && std::find(args.begin(), args.end(), "--data-dir") != args.end())
+      return fail("--data-dir needs a directory");
+    return result;
+  }
+
+  for (; i < args.size(); ++i) {
+    std::string arg = args[i], value;
+    bool hasInlineValue = false;
+    if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      hasInlineValue = true;
+    }
+    // The option's value: after '=' or the next word.
+    auto next = [&]() -> bool {
+      if (hasInlineValue) return true;
+      if (i + 1 >= args.size()) return false;
+      value = args[++i];
+      return true;
+    };
+    long long number = 0;
+    double time = 0;
+
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--data-dir") {
+      if (!next() || value.empty()) return fail("--data-dir needs a directory");
+      o.dataDir = value;
+    } else if (arg == "--seed") {
+      if (!next() || !ParseInt(value, 0, 4294967295LL, number))
+        return fail("--seed needs a whole number from 0 to 4294967295");
+      o.seed = static_cast<unsigned>(number);
+    } else if (arg == "--fps") {
+      if (!next() || !ParseInt(value, 1, 1000, number))
+        return fail("--fps needs a whole number from 1 to 1000");
+      o.fps = static_cast<int>(number);
+    } else if (arg == "--seconds") {
+      if (!next() || !ParseTime(value, time) || time <= 0)
+        return fail("--seconds needs a number of seconds above 0");
+      o.seconds = time;
+    } else if (arg == "--scene") {
+      if (!next() || !ParseInt(value, 0, 6, number))
+        return fail("--scene needs a build index from 0 to 6");
+      o.scene = static_cast<int>(number);
+    } else if (arg == "--inspect-at") {
+      if (!next() || !ParseTime(value, time))
+        return fail("--inspect-at needs a number of seconds");
+      o.inspectAt.push_back(time);
+    } else if (arg == "--click") {
+      if (!next()) return fail("--click needs NAME@SECONDS");
+      auto at = value.rfind('@');
+      if (at == std::string::npos || at == 0 || !ParseTime(value.substr(at + 1), time))
+        return fail("--click needs NAME@SECONDS");
+      o.clicks.emplace_back(value.substr(0, at), time);
+    } else if (arg == "--key") {
+      if (!next() || value.rfind("back@", 0) != 0 || !ParseTime(value.substr(5), time))
+        return fail("--key needs back@SECONDS");
+      o.backKeys.push_back(time);
+    } else if (arg == "--autoplay") {
+      if (hasInlineValue) {
+        if (!ParseInt(value, 1, 1000, number))
+          return fail("--autoplay=RACES needs a whole number from 1 to 1000");
+        o.autoplayRaces = static_cast<int>(number);
+      } else {
+        o.autoplayRaces = 1;
+      }
+    } else if (std::find(std::begin(kNotInThisBuild), std::end(kNotInThisBuild), arg) !=
+               std::end(kNotInThisBuild)) {
+      return fail(arg + " is not available in this build");
+    } else {
+      return fail("unknown argument '" + args[i] + "'");
+    }
+  }
+  return result;
+}
+
+}  // namespace rr

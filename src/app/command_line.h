@@ -1,0 +1,39 @@
+#pragma once
+// The command line of rigrally.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rr {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  std::string dataDir;  // empty: the default data directory
+  unsigned seed = 1;
+  int fps = 60;
+  std::optional<double> seconds;
+  std::optional<int> scene;
+  std::vector<double> inspectAt;
+  std::vector<std::pair<std::string, double>> clicks;  // button name, time
+  std::vector<double> backKeys;
+  std::optional<int> autoplayRaces;
+
+  // `rigrally prefs ...`: the words after "prefs".
+  bool prefsCommand = false;
+  std::vector<std::string> prefsArgs;
+
+  // The last moment the run has to reach for its inspections and scripted input.
+  double LastScriptedTime() const;
+};
+
+struct ParsedCommandLine {
+  Options options;
+  std::string error;  // one line; empty when the command line is good
+};
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+const char* UsageText();
+
+}  // namespace rr

@@ -1,0 +1,146 @@
+#include "core/sound_manager.h"
+
+#include "core/prefs_keys.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/math.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/time.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace rr {
+
+std::string VolumePercentText(float volume) {
+  float product = volume * 100.0f;
+  return std::to_string(RoundToInt(product)) + " %";
+}
+
+void SoundManager::Awake() {
+  SetMobileController(PlayerPrefs::GetInt(prefs::kControlType, 0));
+  if (!Instance) Instance = this;
+  SetUpVolumes();
+}
+
+void SoundManager::PlayClip(ClipName clipName) {
+  switch (clipName) {
+    case ClipName::ClickBtnSound: PlaySound(clickBtnSound, 1.0f); break;
+    case ClipName::CloseBtnSound: PlaySound(closeBtnSound, 1.0f); break;
+    case ClipName::StartBtnSound: PlaySound(startBtnSound, 1.0f); break;
+    case ClipName::CountingCoinSound: PlayCoinSound(countingCoinSound, 0.2f); break;
+    case ClipName::CoinPickUpSound: PlaySound(coinPickUpSound, 1.0f); break;
+    case ClipName::NewTruckUnlockSound: PlaySound(newtruckUnlockSound, 1.0f); break;
+    case ClipName::PanelMoveSound: PlaySound(panelMoveSound, 1.0f); break;
+    case ClipName::LandingScreenMusic: PlayMusic(landingScreenMusic, true, 0.3f); break;
+    case ClipName::CastleBGMusic: PlayMusic(castleBGMusic, true, 0.4f); break;
+    case ClipName::CityBGMusic: PlayMusic(cityBGMusic, true, 0.4f); break;
+    case ClipName::StadiumBGMusic: PlayMusic(stadiumBGMusic, true, 0.4f); break;
+    case ClipName::MountainBGMusic: PlayMusic(mountainBGMusic, true, 0.4f); break;
+    case ClipName::OpenStuntBGMusic: PlayMusic(openStuntBGMusic, true, 1.0f); break;
+    case ClipName::DefeatMusic: PlayMusic(defeatMusic, true, 1.0f); break;
+    case ClipName::VictoryMusic: PlayMusic(victoryMusic, true, 1.0f); break;
+    default: break;  // not in the catalogue: nothing plays
+  }
+}
+
+Routine SoundManager::PlayClipWithWait(ClipName clipName, float waitTime) {
+  co_await Wait(waitTime);
+  PlayClip(clipName);
+}
+
+void SoundManager::PlaySound(const ClipRef& sound, float volume) {
+  if (PlayerPrefs::GetFloat(prefs::kSound, 1.0f) == 0.0f || !sound || !soundSource) return;
+  soundSource->SetVolume(volume);
+  soundSource->PlayOneShot(sound);
+}
+
+void SoundManager::PlayCoinSound(const ClipRef& sound, float volume) {
+  if (PlayerPrefs::GetFloat(prefs::kSound, 1.0f) == 0.0f || !sound || !soundSource) return;
+  if (soundSource->isPlaying()) return;  // one tick at a time
+  soundSource->SetVolume(volume);
+  soundSource->clip = sound;
+  soundSource->Play();
+}
+
+void SoundManager::PlayMusic(const ClipRef& music, bool isLoop, float volume) {
+  if (PlayerPrefs::GetFloat(prefs::kMusic, 1.0f) == 0.0f || !musicSource) return;
+  if (music == musicSource->clip) return;  // the running track is not restarted
+  if (musicSource->isPlaying()) {
+    StartCoroutine(FadeOut(1.0f, music, isLoop, volume));
+    return;
+  }
+  musicSource->clip = music;
+  musicSource->SetLoop(isLoop);
+  musicSource->SetVolume(volume);
+  musicSource->Play();
+}
+
+Routine SoundManager::FadeOut(float FadeTime, ClipRef music, bool isLoop, float volume) {
+  if (!musicSource) co_return;
+  const float startVolume = musicSource->volume();
+  while (musicSource && musicSource->volume() > 0) {
+    float lowered = musicSource->volume() - startVolume * Time::deltaTime() / FadeTime;
+    musicSource->SetVolume(lowered > 0 ? lowered : 0);
+    co_await NextFrame();
+  }
+  if (!musicSource) co_return;
+  musicSource->Stop();
+  musicSource->clip = music;
+  musicSource->SetLoop(isLoop);
+  musicSource->SetVolume(volume);
+  musicSource->Play();
+}
+
+void SoundManager::SoundControl(float val) {
+  if (soundSource) soundSource->SetVolume(val);
+  PlayerPrefs::SetFloat(prefs::kSound, val);
+  if (SoundText) SoundText->SetText(VolumePercentText(val));
+}
+
+void SoundManager::MusicControl(float val) {
+  if (musicSource) musicSource->SetVolume(val);
+  PlayerPrefs::SetFloat(prefs::kMusic, val);
+  if (MusicText) MusicText->SetText(VolumePercentText(val));
+  AudioListener::SetVolume(val);
+}
+
+void SoundManager::SetMobileController(int index) {
+  if (index == 1) {
+    if (touchCheck) touchCheck->SetActive(false);
+    if (steeringCheck) steeringCheck->SetActive(true);
+    VehicleSettings::SetControllerType(MobileControllerType::SteeringWheel);
+  } else if (index == 0) {
+    if (touchCheck) touchCheck->SetActive(true);
+    if (steeringCheck) steeringCheck->SetActive(false);
+    VehicleSettings::SetControllerType(MobileControllerType::TouchScreen);
+  }
+  PlayerPrefs::SetInt(prefs::kControlType, index);
+}
+
+void SoundManager::SetUpVolumes() {
+  if (!soundSlider || !musicSlider) return;
+  if (PlayerPrefs::HasKey(prefs::kSound)) {
+    float stored = PlayerPrefs::GetFloat(prefs::kSound, 1.0f);
+    if (soundSource) soundSource->SetVolume(stored);
+    soundSlider->SetValueWithoutNotify(stored);
+    if (SoundText) SoundText->SetText(VolumePercentText(stored));
+  } else {
+    if (soundSource) soundSource->SetVolume(1.0f);
+    soundSlider->SetValueWithoutNotify(1.0f);
+    if (SoundText) SoundText->SetText(VolumePercentText(1.0f));
+    PlayerPrefs::SetFloat(prefs::kSound, 1.0f);
+  }
+  if (PlayerPrefs::HasKey(prefs::kMusic)) {
+    float stored = PlayerPrefs::GetFloat(prefs::kMusic, 1.0f);
+    if (musicSource) musicSource->SetVolume(stored);
+    musicSlider->SetValueWithoutNotify(stored);
+    if (MusicText) MusicText->SetText(VolumePercentText(stored));
+    AudioListener::SetVolume(stored);
+  } else {
+    if (musicSource) musicSource->SetVolume(1.0f);
+    musicSlider->SetValueWithoutNotify(1.0f);
+    PlayerPrefs::SetFloat(prefs::kMusic, 1.0f);
+    if (MusicText) MusicText->SetText(VolumePercentText(1.0f));
+    AudioListener::SetVolume(1.0f);
+  }
+}
+
+}  // namespace rr

@@ -1,0 +1,58 @@
+#pragma once
+// Plays every sound of the game: effects on one source, one music track at a time on another,
+// with a fade between tracks. The same class carries the settings panel's volume sliders and
+// control-scheme choice. Each scene that plays sound brings its own; Instance names the one of
+// the running scene and reads empty once that scene has ended.
+#include "core/clip_name.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+#include "platform/ui/widgets.h"
+
+namespace rr {
+
+class SoundManager : public Component {
+ public:
+  // Playback.
+  Ref<AudioSource> soundSource;
+  Ref<AudioSource> musicSource;
+  ClipRef clickBtnSound, closeBtnSound, startBtnSound, countingCoinSound, coinPickUpSound,
+      newtruckUnlockSound, panelMoveSound;
+  ClipRef landingScreenMusic, castleBGMusic, cityBGMusic, stadiumBGMusic, mountainBGMusic,
+      openStuntBGMusic, defeatMusic, victoryMusic;
+
+  // Settings panel (only the menu scene's service carries them).
+  Ref<Slider> soundSlider;
+  Ref<Slider> musicSlider;
+  Ref<Text> SoundText;
+  Ref<Text> MusicText;
+  Ref<GameObject> touchCheck;
+  Ref<GameObject> steeringCheck;
+
+  static inline Ref<SoundManager> Instance;
+
+  void Awake() override;
+
+  void PlayClip(ClipName clipName);
+  Routine PlayClipWithWait(ClipName clipName, float waitTime);
+  Routine FadeOut(float FadeTime, ClipRef music, bool isLoop, float volume);
+
+  // Settings handlers, bound to the panel's controls.
+  void SoundControl(float val);
+  void MusicControl(float val);
+  void SetMobileController(int index);
+
+ private:
+  void PlaySound(const ClipRef& sound, float volume);
+  void PlayCoinSound(const ClipRef& sound, float volume);
+  void PlayMusic(const ClipRef& music, bool isLoop, float volume);
+  void SetUpVolumes();
+};
+
+// The percentage text of a volume: v x 100 in single precision, halves to even, then " %".
+std::string VolumePercentText(float volume);
+
+}  // namespace rr

@@ -1,0 +1,60 @@
+#include "platform/application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <thread>
+
+#include "platform/log.h"
+
+extern char** environ;
+
+namespace rr {
+namespace {
+
+bool HasWebScheme(const std::string& url) {
+  auto colon = url.find(':');
+  if (colon == std::string::npos) return false;
+  std::string scheme;
+  for (char c : url.substr(0, colon)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return (scheme == "http" || scheme == "https") && url.compare(colon, 3, "://") == 0;
+}
+
+bool SpawnXdgOpen(const std::string& url) {
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    Log("Could not open address: xdg-open is not available");
+    return false;
+  }
+  // Reap the opener when it exits, without holding up the frame.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
+std::function<bool(const std::string&)>& Opener() {
+  static std::function<bool(const std::string&)> opener = SpawnXdgOpen;
+  return opener;
+}
+
+}  // namespace
+
+bool Application::OpenURL(const std::string& url) {
+  if (!HasWebScheme(url)) {
+    Log("Refused to open an address that is not http or https");
+    return false;
+  }
+  return Opener()(url);
+}
+
+void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) {
+  Opener() = opener ? std::move(opener) : SpawnXdgOpen;
+}
+
+}  // namespace rr

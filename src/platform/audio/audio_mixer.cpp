@@ -1,0 +1,196 @@
+#include "platform/audio/audio_mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rr {
+namespace {
+
+float Clamp01(float v) {
+  if (!(v > 0.0f)) return 0.0f;  // also catches NaN
+  return v > 1.0f ? 1.0f : v;
+}
+
+constexpr int kBlockFrames = 1024;
+
+}  // namespace
+
+float AudioListener::volume() { return AudioMixer::Instance().masterVolume(); }
+void AudioListener::SetVolume(float volume) { AudioMixer::Instance().SetMasterVolume(volume); }
+
+AudioMixer& AudioMixer::Instance() {
+  // Never destroyed: sources in static scenes may still stop their voices at exit.
+  static AudioMixer* mixer = new AudioMixer;
+  return *mixer;
+}
+
+std::uint64_t AudioMixer::NewOwner() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
+void AudioMixer::SetMasterVolume(float volume) { master_.store(Clamp01(volume)); }
+
+AudioMixer::Voice* AudioMixer::FindLocked(VoiceId voice) {
+  for (Voice& v : voices_)
+    if (v.id == voice) return &v;
+  return nullptr;
+}
+
+const AudioMixer::Voice* AudioMixer::FindLocked(VoiceId voice) const {
+  for (const Voice& v : voices_)
+    if (v.id == voice) return &v;
+  return nullptr;
+}
+
+AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std::uint64_t owner) {
+  if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return 0;
+  Voice v;
+  v.owner = owner;
+  v.step = static_cast<double>(clip->sampleRate) / kSampleRate;
+  v.clip = std::move(clip);
+  // One-shots may be louder than 1 through their scale; never negative.
+  v.volume = volume > 0.0f ? volume : 0.0f;
+  v.loop = loop;
+  std::lock_guard lock(mutex_);
+  v.id = nextId_++;
+  voices_.push_back(std::move(v));
+  return voices_.back().id;
+}
+
+void AudioMixer::Stop(VoiceId voice) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(voices_, [voice](const Voice& v) { return v.id == voice; });
+}
+
+void AudioMixer::StopOwner(std::uint64_t owner) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(voices_, [owner](const Voice& v) { return v.owner == owner; });
+}
+
+void AudioMixer::StopAll() {
+  std::lock_guard lock(mutex_);
+  voices_.clear();
+}
+
+bool AudioMixer::IsPlaying(VoiceId voice) const {
+  if (voice == 0) return false;
+  std::lock_guard lock(mutex_);
+  return FindLocked(voice) != nullptr;
+}
+
+double AudioMixer::Position(VoiceId voice) const {
+  std::lock_guard lock(mutex_);
+  const Voice* v = FindLocked(voice);
+  return v ? v->position / v->clip->sampleRate : 0.0;
+}
+
+void AudioMixer::SetVolume(VoiceId voice, float volume) {
+  std::lock_guard lock(mutex_);
+  if (Voice* v = FindLocked(voice)) v->volume = volume > 0.0f ? volume : 0.0f;
+}
+
+void AudioMixer::SetLoop(VoiceId voice, bool loop) {
+  std::lock_guard lock(mutex_);
+  if (Voice* v = FindLocked(voice)) v->loop = loop;
+}
+
+int AudioMixer::VoiceCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(voices_.size());
+}
+
+int AudioMixer::VoiceCount(std::uint64_t owner) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(
+      std::count_if(voices_.begin(), voices_.end(), [owner](const Voice& v) { return v.owner == owner; }));
+}
+
+void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
+  std::fill(out, out + static_cast<std::size_t>(frames) * kChannels, 0.0f);
+  for (Voice& v : voices_) {
+    const std::vector<float>& s = v.clip->samples;
+    const double n = static_cast<double>(s.size());
+    double pos = v.position;
+    for (int f = 0; f < frames; ++f) {
+      if (pos >= n) {
+        if (!v.loop) break;
+        pos = std::fmod(pos, n);
+      }
+      auto i = static_cast<std::size_t>(pos);
+      float x = s[i];
+      if (double frac = pos - static_cast<double>(i); frac > 0.0) {
+        float next = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
+        x += static_cast<float>((next - x) * frac);
+      }
+      x *= v.volume;
+      out[2 * f] += x;
+      out[2 * f + 1] += x;
+      pos += v.step;
+    }
+    if (v.loop && pos >= n) pos = std::fmod(pos, n);
+    v.position = pos;
+  }
+  // A non-looping voice ends as soon as its last sample has been mixed.
+  std::erase_if(voices_, [](const Voice& v) {
+    return !v.loop && v.position >= static_cast<double>(v.clip->samples.size());
+  });
+
+  const float master = master_.load();
+  for (int k = 0; k < frames * kChannels; ++k) {
+    float y = std::clamp(out[k] * master, -1.0f, 1.0f);
+    out[k] = y;
+    meter.peak = std::max(meter.peak, std::fabs(y));
+    meter.sumSquares += static_cast<double>(y) * y;
+  }
+  meter.frames += frames;
+}
+
+void AudioMixer::FinishStatsLocked(const Meter& meter) {
+  stats_.peak = meter.peak;
+  stats_.rms = meter.frames > 0
+                   ? static_cast<float>(std::sqrt(meter.sumSquares / (meter.frames * kChannels)))
+                   : 0.0f;
+  stats_.framesRendered = meter.frames;
+  stats_.totalFrames += meter.frames;
+}
+
+void AudioMixer::Render(float* interleavedStereo, int frames) {
+  if (frames <= 0) return;
+  std::lock_guard lock(mutex_);
+  Meter meter;
+  MixLocked(interleavedStereo, frames, meter);
+  FinishStatsLocked(meter);
+}
+
+void AudioMixer::AdvanceHeadless(double seconds) {
+  std::lock_guard lock(mutex_);
+  if (seconds > 0.0) carry_ += seconds * kSampleRate;
+  // The small tolerance keeps 1/60 s, which is not exact in binary, from losing a frame.
+  auto frames = static_cast<long long>(std::floor(carry_ + 1e-6));
+  if (frames < 0) frames = 0;
+  carry_ -= static_cast<double>(frames);
+  scratch_.resize(static_cast<std::size_t>(kBlockFrames) * kChannels);
+  Meter meter;
+  while (frames > 0) {
+    int block = static_cast<int>(std::min<long long>(frames, kBlockFrames));
+    MixLocked(scratch_.data(), block, meter);
+    frames -= block;
+  }
+  FinishStatsLocked(meter);
+}
+
+MixStats AudioMixer::LastStats() const {
+  std::lock_guard lock(mutex_);
+  return stats_;
+}
+
+void AudioMixer::Reset() {
+  std::lock_guard lock(mutex_);
+  voices_.clear();
+  stats_ = {};
+  carry_ = 0;
+  master_.store(1.0f);
+}
+
+}  // namespace rr

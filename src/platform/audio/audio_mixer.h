@@ -1,0 +1,108 @@
+#pragma once
+// The software mixer: every playing sound of the process is a voice here, mixed to 44100 Hz
+// interleaved stereo float. The audio device thread pulls blocks with Render; without a device
+// (headless runs, tests) the main loop calls AdvanceHeadless with the real frame time, so sounds
+// run on the wall clock and are not stretched or paused by the game's time scale.
+//
+// All members lock one mutex, so the device thread may render while the main thread starts and
+// stops sounds.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio/audio_clip.h"
+
+namespace rr {
+
+// What one render call produced, measured on the output as the device would get it.
+struct MixStats {
+  float peak = 0;                // largest absolute sample of the call
+  float rms = 0;                 // root mean square over both channels of the call
+  long long framesRendered = 0;  // frames of the call
+  long long totalFrames = 0;     // frames rendered since start (or the last Reset)
+};
+
+// The master volume: scales everything the mixer outputs.
+class AudioListener {
+ public:
+  static float volume();
+  static void SetVolume(float volume);  // clamped to 0..1
+};
+
+class AudioMixer {
+ public:
+  static constexpr int kSampleRate = 44100;
+  static constexpr int kChannels = 2;
+  using VoiceId = std::uint64_t;  // 0 is never a voice
+
+  static AudioMixer& Instance();
+
+  AudioMixer() = default;
+  AudioMixer(const AudioMixer&) = delete;
+  AudioMixer& operator=(const AudioMixer&) = delete;
+
+  // Mixes the next frames of every voice into out (frames * 2 floats, overwritten) and
+  // advances them. Voices that reach the end of a non-looping clip are dropped.
+  void Render(float* interleavedStereo, int frames);
+  // Renders seconds worth of frames into nothing, keeping the fraction of a frame left over for
+  // the next call, so sixty calls of 1/60 s make exactly one second of audio.
+  void AdvanceHeadless(double seconds);
+  MixStats LastStats() const;
+
+  // Starts a voice. owner groups voices so a source can stop all of its own at once (see
+  // NewOwner). An empty clip starts nothing and returns 0.
+  VoiceId Play(ClipRef clip, float volume, bool loop, std::uint64_t owner);
+  void Stop(VoiceId voice);
+  void StopOwner(std::uint64_t owner);
+  void StopAll();
+  bool IsPlaying(VoiceId voice) const;
+  // Position of a voice in its clip, in seconds (0 once it has ended).
+  double Position(VoiceId voice) const;
+  // Takes effect from the next rendered block.
+  void SetVolume(VoiceId voice, float volume);
+  void SetLoop(VoiceId voice, bool loop);
+  int VoiceCount() const;
+  int VoiceCount(std::uint64_t owner) const;
+
+  float masterVolume() const { return master_.load(); }
+  void SetMasterVolume(float volume);
+
+  // A fresh owner key, never handed out twice in the process.
+  static std::uint64_t NewOwner();
+
+  // Back to a just-started mixer (tests): no voices, no stats, no carried fraction, master
+  // volume 1. Voice ids keep counting up, so ids held from before never match a new voice.
+  void Reset();
+
+ private:
+  struct Voice {
+    VoiceId id = 0;
+    std::uint64_t owner = 0;
+    ClipRef clip;
+    double position = 0;  // in clip samples
+    double step = 1;      // clip samples per output frame
+    float volume = 1;
+    bool loop = false;
+  };
+  struct Meter {
+    double sumSquares = 0;
+    float peak = 0;
+    long long frames = 0;
+  };
+
+  void MixLocked(float* out, int frames, Meter& meter);
+  void FinishStatsLocked(const Meter& meter);
+  Voice* FindLocked(VoiceId voice);
+  const Voice* FindLocked(VoiceId voice) const;
+
+  mutable std::mutex mutex_;
+  std::vector<Voice> voices_;
+  VoiceId nextId_ = 1;
+  std::atomic<float> master_{1.0f};
+  double carry_ = 0;  // fraction of a frame owed by AdvanceHeadless
+  MixStats stats_;
+  std::vector<float> scratch_;
+};
+
+}  // namespace rr

@@ -1,0 +1,77 @@
+#include "platform/audio/audio_source.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "platform/game_object.h"
+#include "platform/inspection.h"
+#include "platform/log.h"
+
+namespace rr {
+
+AudioSource::AudioSource() : owner_(AudioMixer::NewOwner()) {}
+
+// A source destroyed without ever waking (its scene never ran) still must not leave voices.
+AudioSource::~AudioSource() { AudioMixer::Instance().StopOwner(owner_); }
+
+void AudioSource::SetVolume(float volume) {
+  if (!(volume > 0.0f)) volume = 0.0f;
+  if (volume > 1.0f) volume = 1.0f;
+  volume_ = volume;
+  if (voice_) AudioMixer::Instance().SetVolume(voice_, volume_);
+}
+
+void AudioSource::SetLoop(bool loop) {
+  loop_ = loop;
+  if (voice_) AudioMixer::Instance().SetLoop(voice_, loop_);
+}
+
+bool AudioSource::isPlaying() const { return AudioMixer::Instance().IsPlaying(voice_); }
+
+double AudioSource::time() const { return AudioMixer::Instance().Position(voice_); }
+
+bool AudioSource::CanPlay(const char* what) const {
+  if (isActiveAndEnabled()) return true;
+  Log(std::string("AudioSource.") + what + " ignored: " + gameObject().Path() +
+      " is not active and enabled");
+  return false;
+}
+
+void AudioSource::Play() {
+  if (!clip || !CanPlay("Play")) return;
+  AudioMixer& mixer = AudioMixer::Instance();
+  mixer.Stop(voice_);
+  voice_ = mixer.Play(clip, volume_, loop_, owner_);
+}
+
+void AudioSource::Stop() {
+  AudioMixer::Instance().Stop(voice_);
+  voice_ = 0;
+}
+
+void AudioSource::PlayOneShot(ClipRef oneShot, float volumeScale) {
+  if (!oneShot || !CanPlay("PlayOneShot")) return;
+  AudioMixer::Instance().Play(std::move(oneShot), volume_ * volumeScale, false, owner_);
+}
+
+void AudioSource::OnDisable() {
+  AudioMixer::Instance().StopOwner(owner_);
+  voice_ = 0;
+}
+
+void AudioSource::OnDestroy() {
+  AudioMixer::Instance().StopOwner(owner_);
+  voice_ = 0;
+}
+
+void AudioSource::Inspect(Inspection& out) const {
+  Inspection& audio = out.Child("audio");
+  audio.Set("clip", clip ? clip->name : std::string());
+  // Rounded so 0.8f reads as 0.8 rather than 0.800000011920929.
+  audio.Set("volume", std::round(static_cast<double>(volume_) * 1e4) / 1e4);
+  audio.Set("loop", loop_);
+  audio.Set("playing", isPlaying());
+}
+
+}  // namespace rr

@@ -1,0 +1,34 @@
+#include "platform/component.h"
+
+#include "platform/game_object.h"
+#include "platform/scene.h"
+
+namespace rr {
+
+Transform& Component::transform() const { return owner_->transform(); }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && owner_ && owner_->activeInHierarchy() && owner_->scene().running();
+}
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  bool live = owner_ && owner_->activeInHierarchy() && owner_->scene().running();
+  if (!live) return;
+  if (enabled && !enableCalled_) {
+    enableCalled_ = true;
+    OnEnable();
+  } else if (!enabled && enableCalled_) {
+    enableCalled_ = false;
+    OnDisable();
+  }
+}
+
+RoutineId Component::StartCoroutine(Routine routine) {
+  // A routine can only run on a component whose object is active, as in a running game.
+  if (!owner_ || !owner_->activeInHierarchy()) return 0;
+  return routines_.Start(std::move(routine));
+}
+
+}  // namespace rr

@@ -1,0 +1,72 @@
+#pragma once
+// A behaviour attached to a scene object. The engine calls the lifecycle hooks in this order:
+// Awake once when the object is first active; OnEnable each time it becomes active and enabled;
+// Start once before the first Update; then per frame FixedUpdate (per physics step), Update,
+// routines, LateUpdate; OnDisable when it stops being active and enabled; OnDestroy at the end.
+#include <string>
+
+#include "platform/object.h"
+#include "platform/routine.h"
+
+namespace rr {
+
+class GameObject;
+class Transform;
+class Inspection;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // The object is active in the hierarchy of a running scene and this component is enabled.
+  bool isActiveAndEnabled() const;
+
+  // Starts a routine on this component: it runs to its first wait now and is resumed once per
+  // frame. Deactivating the object or destroying it stops the routine for good.
+  RoutineId StartCoroutine(Routine routine);
+  void StopCoroutine(RoutineId id) { routines_.Stop(id); }
+  void StopAllCoroutines() { routines_.StopAll(); }
+  std::size_t RunningRoutines() const { return routines_.Count(); }
+
+  // Calls a method of this component after delay seconds of game time. Scheduled calls survive
+  // deactivation and end with the component or CancelInvoke.
+  template <class T>
+  void Invoke(void (T::*method)(), float delay) {
+    T* self = static_cast<T*>(this);
+    routines_.Schedule(delay, [self, method] { (self->*method)(); });
+  }
+  void CancelInvoke() { routines_.CancelScheduled(); }
+
+  // Lifecycle hooks.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnTriggerEnter(GameObject& /*other*/) {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  // What the inspector prints for this component (text, fill, audio, ...).
+  virtual void Inspect(Inspection& /*out*/) const {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  friend class Engine;
+
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  RoutineRunner routines_;
+};
+
+}  // namespace rr

@@ -1,0 +1,108 @@
+#pragma once
+// The engine: the running scene, the objects that outlive scene loads, the frame loop and the
+// deferred work between frames.
+//
+// One frame, in this order:
+//   1. clocks advance (Time::BeginFrame), input edges are computed;
+//   2. fixed steps: every 0.02 s of game time, FixedUpdate on every live component, then the
+//      physics step hooks (which raise trigger events);
+//   3. Start for components that have not started, then Update;
+//   4. routines resumed, scheduled calls made;
+//   5. LateUpdate;
+//   6. audio advanced, the frame rendered by the backend;
+//   7. between frames: deferred destruction, then a pending scene change.
+// Objects created during a frame start updating in the next one.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/game_object.h"
+#include "platform/resources.h"
+#include "platform/scene.h"
+#include "platform/scene_manager.h"
+
+namespace rr {
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+
+  static Engine& Current();
+  static bool Exists();
+
+  // Replaces the running scene with build index `index` now (launch, --scene, tests).
+  void StartScene(int index);
+  void Frame(double unscaledDelta);
+
+  Scene& activeScene() { return *active_; }
+  Scene& persistentScene() { return *persistent_; }
+  // The scenes searched for objects: the running one first, then the persistent objects.
+  std::vector<Scene*> scenes() { return {active_.get(), persistent_.get()}; }
+
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(int index);
+  void Destroy(GameObject& object, float delay);
+  void DontDestroyOnLoad(GameObject& object);
+  GameObject& Instantiate(const ObjectTemplate& build, const std::string& name,
+                          const Vector3& position, const Quaternion& rotation);
+
+  // Called once per fixed step after FixedUpdate (the physics world registers here).
+  void AddFixedStepHook(std::function<void(float)> hook) { fixedHooks_.push_back(std::move(hook)); }
+  // Called once per frame after LateUpdate (audio output, rendering).
+  void AddFrameEndHook(std::function<void()> hook) { frameEndHooks_.push_back(std::move(hook)); }
+  // Called at the start of each frame, after input edges (scripted input, UI events).
+  void AddFrameStartHook(std::function<void()> hook) { frameStartHooks_.push_back(std::move(hook)); }
+  // Called after a new scene has been built and woken.
+  void AddSceneLoadedHook(std::function<void(Scene&)> hook) { sceneHooks_.push_back(std::move(hook)); }
+
+ private:
+  std::vector<Component*> LiveComponents();
+  void ApplyDestroys();
+  void ApplySceneChange();
+
+  std::unique_ptr<Scene> active_;
+  std::unique_ptr<Scene> persistent_;
+  std::deque<std::shared_ptr<AsyncOperation>> loads_;
+  struct PendingDestroy {
+    Ref<GameObject> object;
+    double at;
+  };
+  std::vector<PendingDestroy> destroys_;
+  double fixedAccumulator_ = 0;
+  std::vector<std::function<void(float)>> fixedHooks_;
+  std::vector<std::function<void()>> frameEndHooks_;
+  std::vector<std::function<void()>> frameStartHooks_;
+  std::vector<std::function<void(Scene&)>> sceneHooks_;
+};
+
+// Finding, creating and removing objects in the running scene.
+template <class T>
+T* FindObjectOfType() {
+  for (Scene* scene : Engine::Current().scenes())
+    for (GameObject* o : scene->Objects())
+      if (o->activeInHierarchy())
+        if (T* c = o->GetComponent<T>()) return c;
+  return nullptr;
+}
+template <class T>
+std::vector<T*> FindObjectsOfType() {
+  std::vector<T*> out;
+  for (Scene* scene : Engine::Current().scenes())
+    for (GameObject* o : scene->Objects())
+      if (o->activeInHierarchy())
+        for (auto& c : o->components())
+          if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  return out;
+}
+GameObject* FindWithTag(const std::string& tag);
+// The active object at a path of the running scene ("Canvas/Panel").
+GameObject* FindObject(const std::string& path);
+GameObject* Instantiate(const std::string& templatePath, const Vector3& position,
+                        const Quaternion& rotation);
+void Destroy(GameObject& object, float delay = 0);
+void DontDestroyOnLoad(GameObject& object);
+
+}  // namespace rr

@@ -1,0 +1,105 @@
+#pragma once
+// Scene objects: a name, a tag, an active flag, a parent, a transform and components.
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace rr {
+
+class Scene;
+class GameObject;
+
+// Position and rotation relative to the parent; world values are composed up the hierarchy.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(owner) {}
+  Vector3 localPosition;
+  Quaternion localRotation;
+  Vector3 localScale{1, 1, 1};
+
+  Vector3 position() const;
+  Quaternion rotation() const;
+  void SetPosition(const Vector3& world);
+  void SetRotation(const Quaternion& world);
+  Vector3 forward() const { return rotation() * Vector3::Forward(); }
+  GameObject& gameObject() const { return owner_; }
+
+ private:
+  GameObject& owner_;
+};
+
+class GameObject : public Object {
+ public:
+  GameObject(Scene& scene, std::string name);
+  ~GameObject() override;
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(const std::string& tag) const { return tag_ == tag; }
+
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  // Hides or shows this object and, through it, its children.
+  void SetActive(bool active);
+
+  GameObject* parent() const { return parent_; }
+  void SetParent(GameObject* parent);
+  const std::vector<GameObject*>& children() const { return children_; }
+  // A direct or deeper child by slash-separated path of names ("Panel/Text").
+  GameObject* Find(const std::string& path) const;
+  // Slash-separated names from the root of the scene.
+  std::string Path() const;
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  Scene& scene() const { return *scene_; }
+  bool destroyed() const { return destroyed_; }
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    Attach(std::move(owned));
+    return ref;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInChildren() const {
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto* child : children_)
+      if (auto* t = child->GetComponentInChildren<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  friend class Engine;
+  void Attach(std::unique_ptr<Component> component);
+  // Runs the lifecycle hooks for a change of active-in-hierarchy state.
+  void PropagateActivation(bool becameLive);
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  bool active_ = true;
+  bool destroyed_ = false;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace rr

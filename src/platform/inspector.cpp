@@ -1,0 +1,64 @@
+#include "platform/inspector.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/audio/audio_mixer.h"
+#include "platform/engine.h"
+#include "platform/inspection.h"
+#include "platform/time.h"
+
+namespace rr {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+double Rounded(double v) { return std::round(v * 1e6) / 1e6; }
+
+json ToJson(const Inspection& in) {
+  json out = json::object();
+  for (const auto& [key, value] : in.fields()) {
+    std::visit(
+        [&](const auto& v) {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, Vector3>) {
+            out[key] = json::array({Rounded(v.x), Rounded(v.y), Rounded(v.z)});
+          } else if constexpr (std::is_same_v<V, std::shared_ptr<Inspection>>) {
+            out[key] = ToJson(*v);
+          } else if constexpr (std::is_same_v<V, double>) {
+            out[key] = Rounded(v);
+          } else {
+            out[key] = v;
+          }
+        },
+        value);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string InspectRunningScene() {
+  Engine& engine = Engine::Current();
+  json objects = json::array();
+  for (Scene* scene : engine.scenes()) {
+    for (GameObject* o : scene->Objects()) {
+      Inspection fields;
+      for (auto& c : o->components()) c->Inspect(fields);
+      json entry = {{"path", o->Path()}, {"active", o->activeInHierarchy()}};
+      if (o->tag() != "Untagged") entry["tag"] = o->tag();
+      entry.update(ToJson(fields));
+      objects.push_back(std::move(entry));
+    }
+  }
+  json line = {
+      {"t", Rounded(Time::realtimeSinceStartup())},
+      {"scene", engine.activeScene().buildIndex()},
+      {"timeScale", Rounded(Time::timeScale())},
+      {"gameTime", Rounded(Time::time())},
+      {"masterVolume", Rounded(AudioListener::volume())},
+      {"objects", std::move(objects)},
+  };
+  return line.dump();
+}
+
+}  // namespace rr

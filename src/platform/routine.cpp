@@ -1,0 +1,146 @@
+#include "platform/routine.h"
+
+#include "platform/time.h"
+
+namespace rr {
+namespace {
+// Waits end at the first frame whose clock has reached the deadline; the tolerance keeps sums
+// of frame times such as 6 x 1/60 from missing 0.1 by a rounding error.
+constexpr double kClockTolerance = 1e-7;
+}  // namespace
+
+void Wait::await_suspend(Routine::Handle h) const {
+  h.promise().wait = Routine::WaitKind::GameTime;
+  h.promise().until = Time::time() + seconds;
+}
+
+void WaitRealtime::await_suspend(Routine::Handle h) const {
+  h.promise().wait = Routine::WaitKind::RealTime;
+  h.promise().until = Time::realtimeSinceStartup() + seconds;
+}
+
+RoutineRunner::~RoutineRunner() {
+  for (auto& e : entries_) Destroy(e);
+}
+
+std::size_t RoutineRunner::Count() const {
+  std::size_t n = 0;
+  for (const auto& e : entries_) n += e.stopped ? 0 : 1;
+  return n;
+}
+
+RoutineId RoutineRunner::Start(Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h) return 0;
+  entries_.push_back(Entry{nextId_++, {h}, Time::frameCount()});
+  Entry& e = entries_.back();
+  RoutineId id = e.id;
+  Run(e);
+  if (depth_ == 0) {
+    if (e.stack.empty() || e.stopped) {
+      Destroy(e);
+      entries_.pop_back();
+    }
+  }
+  return id;
+}
+
+void RoutineRunner::Stop(RoutineId id) {
+  for (auto& e : entries_)
+    if (e.id == id) e.stopped = true;
+  if (depth_ == 0) Tick();  // sweeps the stopped entry without resuming anything new
+}
+
+void RoutineRunner::StopAll() {
+  for (auto& e : entries_) e.stopped = true;
+  if (depth_ > 0) return;
+  for (auto& e : entries_) Destroy(e);
+  entries_.clear();
+}
+
+bool RoutineRunner::Ready(const Routine::promise_type& p) {
+  switch (p.wait) {
+    case Routine::WaitKind::None:
+    case Routine::WaitKind::NextFrame:
+      return true;
+    case Routine::WaitKind::GameTime:
+      return Time::time() + kClockTolerance >= p.until;
+    case Routine::WaitKind::RealTime:
+      return Time::realtimeSinceStartup() + kClockTolerance >= p.until;
+    case Routine::WaitKind::Predicate:
+      return p.predicate();
+    case Routine::WaitKind::Child:
+      return false;
+  }
+  return false;
+}
+
+void RoutineRunner::Run(Entry& e) {
+  ++depth_;
+  while (!e.stack.empty() && !e.stopped) {
+    Routine::Handle top = e.stack.back();
+    top.promise().wait = Routine::WaitKind::None;
+    top.resume();
+    if (e.stopped) break;
+    auto& p = top.promise();
+    if (p.error) {
+      auto error = p.error;
+      --depth_;
+      e.stopped = true;
+      std::rethrow_exception(error);
+    }
+    if (top.done()) {
+      top.destroy();
+      e.stack.pop_back();
+      continue;  // the awaiting parent goes on in the same frame
+    }
+    if (p.wait == Routine::WaitKind::Child) {
+      e.stack.push_back(p.child);
+      p.child = {};
+      continue;  // a nested routine starts at once
+    }
+    break;  // waiting
+  }
+  --depth_;
+}
+
+void RoutineRunner::Destroy(Entry& e) {
+  for (auto h : e.stack) h.destroy();
+  e.stack.clear();
+}
+
+void RoutineRunner::Tick() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    Entry& e = *it;
+    if (!e.stopped && !e.stack.empty() && e.startedFrame < Time::frameCount() &&
+        Ready(e.stack.back().promise())) {
+      Run(e);
+    }
+    if (depth_ == 0 && (e.stopped || e.stack.empty())) {
+      Destroy(e);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void RoutineRunner::Schedule(double delay, std::function<void()> call) {
+  scheduled_.push_back({Time::time() + delay, std::move(call)});
+}
+
+void RoutineRunner::TickScheduled() {
+  std::vector<std::function<void()>> due;
+  for (auto it = scheduled_.begin(); it != scheduled_.end();) {
+    if (Time::time() + kClockTolerance >= it->at) {
+      due.push_back(std::move(it->call));
+      it = scheduled_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& call : due) call();
+}
+
+}  // namespace rr
+

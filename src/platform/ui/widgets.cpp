@@ -1,0 +1,85 @@
+#include "platform/ui/widgets.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/inspection.h"
+#include "platform/time.h"
+
+namespace rr {
+
+RectTransform::Rect RectTransform::CanvasRect() const {
+  Rect parent{0, 0, kCanvasWidth, kCanvasHeight};
+  if (GameObject* p = gameObject().parent())
+    if (auto* prt = p->GetComponent<RectTransform>()) parent = prt->CanvasRect();
+  float minX = parent.x + parent.width * anchorMin.x, maxX = parent.x + parent.width * anchorMax.x;
+  float minY = parent.y + parent.height * anchorMin.y, maxY = parent.y + parent.height * anchorMax.y;
+  float width = (maxX - minX) + sizeDelta.x, height = (maxY - minY) + sizeDelta.y;
+  float refX = minX + (maxX - minX) * pivot.x + anchoredPosition.x;
+  float refY = minY + (maxY - minY) * pivot.y + anchoredPosition.y;
+  return {refX - width * pivot.x, refY - height * pivot.y, width, height};
+}
+
+void Text::Inspect(Inspection& out) const { out.Set("text", text_); }
+
+void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
+void Image::Inspect(Inspection& out) const { out.Set("fill", static_cast<double>(fillAmount_)); }
+
+bool Button::Press() {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  auto actions = onClick_;  // an action may rebuild the listeners
+  for (auto& action : actions) action();
+  return true;
+}
+void Button::Inspect(Inspection& out) const { out.Set("interactable", interactable); }
+
+void Slider::SetValueWithoutNotify(float v) { value_ = std::clamp(v, minValue, maxValue); }
+void Slider::SetValue(float v) {
+  float before = value_;
+  SetValueWithoutNotify(v);
+  if (value_ == before) return;
+  auto actions = onValueChanged_;
+  for (auto& action : actions) action(value_);
+}
+void Slider::Inspect(Inspection& out) const { out.Set("value", static_cast<double>(value_)); }
+
+void InputField::SetText(const std::string& text) {
+  std::string cut;
+  int characters = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
+    if (characterLimit > 0 && characters == characterLimit) break;
+    cut.append(text, i, len);
+    i += len;
+    ++characters;
+  }
+  if (cut == text_) return;
+  text_ = cut;
+  auto actions = onValueChanged_;
+  for (auto& action : actions) action(text_);
+}
+void InputField::Inspect(Inspection& out) const { out.Set("text", text_); }
+
+void Animator::Play(const std::string& stateName) {
+  current_ = stateName;
+  history_.push_back(stateName);
+  stateTime_ = 0;
+}
+void Animator::OnEnable() {
+  if (!defaultState.empty()) Play(defaultState);
+}
+void Animator::Update() { stateTime_ += Time::deltaTime(); }
+void Animator::Inspect(Inspection& out) const {
+  if (!current_.empty()) out.Set("anim", current_);
+}
+
+bool ClickButtonNamed(const std::string& name) {
+  for (Scene* scene : Engine::Current().scenes())
+    for (GameObject* o : scene->Objects())
+      if (o->name() == name && o->activeInHierarchy())
+        if (auto* button = o->GetComponent<Button>(); button && button->Press()) return true;
+  return false;
+}
+
+}  // namespace rr

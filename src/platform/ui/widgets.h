@@ -1,0 +1,141 @@
+#pragma once
+// UI widgets on a 1280x720 reference canvas: layout (RectTransform), Text, Image, Button,
+// Slider, InputField and Animator. The desktop backend draws them; headless they keep their
+// state for the game and the inspector.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/math.h"
+#include "platform/ui/texture.h"
+
+namespace rr {
+
+// Where a widget sits: anchors and pivot in 0..1 of the parent rectangle, offsets in
+// reference pixels.
+class RectTransform : public Component {
+ public:
+  Vector3 anchorMin{0.5f, 0.5f, 0};
+  Vector3 anchorMax{0.5f, 0.5f, 0};
+  Vector3 pivot{0.5f, 0.5f, 0};
+  Vector3 anchoredPosition{};
+  Vector3 sizeDelta{100, 100, 0};
+
+  struct Rect {
+    float x, y, width, height;  // bottom-left origin
+    bool Contains(float px, float py) const {
+      return px >= x && px <= x + width && py >= y && py <= y + height;
+    }
+  };
+  // The rectangle on the reference canvas, composed through parent RectTransforms.
+  Rect CanvasRect() const;
+  static constexpr float kCanvasWidth = 1280, kCanvasHeight = 720;
+};
+
+// Marks the root of a UI tree; higher sorting orders draw on top.
+class Canvas : public Component {
+ public:
+  int sortingOrder = 0;
+};
+
+class Text : public Component {
+ public:
+  enum class Align { Left, Center, Right };
+  const std::string& text() const { return text_; }
+  void SetText(std::string text) { text_ = std::move(text); }
+  float fontSize = 28;
+  Color color = Color::White();
+  Align alignment = Align::Center;
+  void Inspect(Inspection& out) const override;
+
+ private:
+  std::string text_;
+};
+
+class Image : public Component {
+ public:
+  enum class FillMethod { None, Horizontal, Vertical, Radial };
+  SpriteRef sprite;
+  Color color = Color::White();
+  FillMethod fillMethod = FillMethod::None;
+  bool raycastTarget = true;  // accepts touches
+
+  float fillAmount() const { return fillAmount_; }
+  void SetFillAmount(float amount);  // kept in 0..1
+  void Inspect(Inspection& out) const override;
+
+ private:
+  float fillAmount_ = 1;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  void AddListener(std::function<void()> action) { onClick_.push_back(std::move(action)); }
+  void RemoveAllListeners() { onClick_.clear(); }
+  // A press as the player makes it: ignored unless the button is live and interactable.
+  bool Press();
+  void Inspect(Inspection& out) const override;
+
+ private:
+  std::vector<std::function<void()>> onClick_;
+};
+
+class Slider : public Component {
+ public:
+  float minValue = 0, maxValue = 1;
+  bool interactable = true;
+  float value() const { return value_; }
+  // Sets the value (kept in range) and calls the value-changed actions when it changes.
+  void SetValue(float v);
+  void SetValueWithoutNotify(float v);
+  void AddListener(std::function<void(float)> action) { onValueChanged_.push_back(std::move(action)); }
+  void Inspect(Inspection& out) const override;
+
+ private:
+  float value_ = 0;
+  std::vector<std::function<void(float)>> onValueChanged_;
+};
+
+class InputField : public Component {
+ public:
+  int characterLimit = 0;  // 0: no limit
+  bool interactable = true;
+  const std::string& text() const { return text_; }
+  // Sets the text, cut to the character limit (counted in UTF-8 characters).
+  void SetText(const std::string& text);
+  void AddListener(std::function<void(const std::string&)> action) {
+    onValueChanged_.push_back(std::move(action));
+  }
+  void Inspect(Inspection& out) const override;
+
+ private:
+  std::string text_;
+  std::vector<std::function<void(const std::string&)>> onValueChanged_;
+};
+
+// Plays named states. Headless it records them; the desktop backend animates the state's tween.
+class Animator : public Component {
+ public:
+  // Played each time the object is shown, as an animator restarts its entry state.
+  std::string defaultState;
+  void OnEnable() override;
+  void Play(const std::string& stateName);
+  const std::string& currentState() const { return current_; }
+  const std::vector<std::string>& history() const { return history_; }
+  float stateTime() const { return stateTime_; }
+  void Update() override;
+  void Inspect(Inspection& out) const override;
+
+ private:
+  std::string current_;
+  std::vector<std::string> history_;
+  float stateTime_ = 0;
+};
+
+// Presses the active, interactable button on the object named `name` in the running scene.
+// Returns false when no such button exists.
+bool ClickButtonNamed(const std::string& name);
+
+}  // namespace rr

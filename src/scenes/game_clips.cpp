@@ -1,0 +1,526 @@
+#include "scenes/game_clips.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/audio/synth.h"
+
+namespace rr {
+namespace {
+
+using namespace synth;
+using Note = Sequencer::Note;
+
+// ---------------------------------------------------------------------------------------------
+// Percussion
+
+Buffer Kick(double from = 160.0, double to = 45.0, double body = 0.09) {
+  Buffer b = Sweep(Wave::Sine, from, to, 0.32);
+  ApplyDecay(b, body);
+  Buffer click = WhiteNoise(0.004, 11, 0.4f);
+  LowPass(click, 3000.0);
+  MixInto(b, click);
+  ApplyFade(b, 0.0, 0.03);
+  return b;
+}
+
+Buffer Snare(std::uint32_t seed, double tone = 190.0, double snap = 0.05) {
+  Buffer n = WhiteNoise(0.25, seed);
+  HighPass(n, 1200.0);
+  ApplyDecay(n, snap);
+  Buffer body = Sweep(Wave::Triangle, tone * 1.4, tone, 0.12);
+  ApplyDecay(body, 0.035);
+  MixInto(n, body, 0, 0.9f);
+  ApplyFade(n, 0.0, 0.03);
+  return n;
+}
+
+Buffer Hat(std::uint32_t seed, double decay) {
+  Buffer n = WhiteNoise(decay * 6.0, seed);
+  HighPass(n, 7000.0);
+  ApplyDecay(n, decay);
+  ApplyFade(n, 0.0, decay);
+  return n;
+}
+
+Buffer Shaker(std::uint32_t seed) {
+  Buffer n = WhiteNoise(0.09, seed);
+  HighPass(n, 5000.0);
+  ApplyAdsr(n, {0.02, 0.03, 0.3, 0.04});
+  return n;
+}
+
+Buffer Clap(std::uint32_t seed) {
+  Buffer out;
+  for (int i = 0; i < 3; ++i) {
+    Buffer burst = WhiteNoise(i < 2 ? 0.012 : 0.18, seed + i);
+    HighPass(burst, 900.0);
+    LowPass(burst, 5000.0);
+    ApplyDecay(burst, i < 2 ? 0.004 : 0.045);
+    MixInto(out, burst, FramesFor(0.011 * i));
+  }
+  return out;
+}
+
+Buffer Crash(std::uint32_t seed, double seconds = 1.4) {
+  Buffer n = WhiteNoise(seconds, seed);
+  HighPass(n, 3500.0);
+  ApplyDecay(n, seconds / 3.0);
+  ApplyFade(n, 0.0, 0.2);
+  return n;
+}
+
+Buffer FrameDrum() {
+  Buffer b = Sweep(Wave::Sine, 130.0, 85.0, 0.4);
+  ApplyDecay(b, 0.13);
+  Buffer skin = WhiteNoise(0.06, 5, 0.5f);
+  LowPass(skin, 900.0);
+  ApplyDecay(skin, 0.015);
+  MixInto(b, skin);
+  ApplyFade(b, 0.0, 0.05);
+  return b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pitched voices: each takes a frequency and how long the key is held, and may ring past it.
+
+Buffer ElectricPiano(double f, double held) {
+  double len = held + 0.35;
+  Buffer b = Tone(Wave::Sine, f, len);
+  MixInto(b, Tone(Wave::Sine, 2.0 * f, len, 0.22f));
+  Buffer tine = Tone(Wave::Sine, 7.0 * f, 0.08, 0.12f);
+  ApplyDecay(tine, 0.02);
+  MixInto(b, tine);
+  ApplyDecay(b, 0.9);
+  ApplyAdsr(b, {0.004, 0.0, 1.0, 0.35});
+  return b;
+}
+
+Buffer RoundBass(double f, double held) {
+  Buffer b = Tone(Wave::Triangle, f, held + 0.08);
+  MixInto(b, Tone(Wave::Sine, f, held + 0.08, 0.6f));
+  LowPass(b, 1200.0);
+  ApplyAdsr(b, {0.006, 0.15, 0.6, 0.08});
+  return b;
+}
+
+Buffer Bell(double f, double held) {
+  double len = held + 0.6;
+  Buffer b = Tone(Wave::Sine, f, len);
+  Buffer partial = Tone(Wave::Sine, 2.76 * f, len, 0.35f);
+  ApplyDecay(partial, 0.18);
+  MixInto(b, partial);
+  Buffer high = Tone(Wave::Sine, 5.4 * f, 0.3, 0.15f);
+  ApplyDecay(high, 0.06);
+  MixInto(b, high);
+  ApplyDecay(b, 0.45);
+  ApplyFade(b, 0.002, 0.1);
+  return b;
+}
+
+Buffer Lute(double f, double held) {
+  Buffer b = Pluck(f, held + 0.5, 0x1A7E, 0.35);
+  ApplyFade(b, 0.0, 0.25);
+  return b;
+}
+
+Buffer Drone(double f, double held) {
+  double len = held + 0.6;
+  Buffer b = Tone(Wave::Saw, f, len, 0.6f);
+  MixInto(b, Tone(Wave::Saw, f * 1.4983, len, 0.4f));  // the fifth above
+  MixInto(b, Tone(Wave::Saw, f * 1.003, len, 0.3f));
+  LowPass(b, 700.0);
+  ApplyAdsr(b, {0.35, 0.3, 0.8, 0.6});
+  return b;
+}
+
+Buffer Flute(double f, double held) {
+  std::size_t n = FramesFor(held + 0.12);
+  Buffer b(n);
+  Oscillator osc(Wave::Sine);
+  Oscillator vibrato(Wave::Sine);
+  for (std::size_t i = 0; i < n; ++i) {
+    double t = static_cast<double>(i) / kSampleRate;
+    double depth = t < 0.15 ? 0.0 : 0.006;  // vibrato comes in once the note settles
+    b[i] = osc.Next(f * (1.0 + depth * vibrato.Next(5.2)));
+  }
+  Buffer breath = WhiteNoise(held + 0.12, 77, 0.08f);
+  LowPass(breath, 2500.0);
+  MixInto(b, breath);
+  ApplyAdsr(b, {0.06, 0.1, 0.8, 0.12});
+  return b;
+}
+
+Buffer Pad(double f, double held) {
+  double len = held + 1.2;
+  Buffer b = Tone(Wave::Saw, f, len, 0.4f);
+  MixInto(b, Tone(Wave::Saw, f * 1.0045, len, 0.3f));
+  MixInto(b, Tone(Wave::Saw, f * 0.9955, len, 0.3f));
+  MixInto(b, Tone(Wave::Sine, f * 0.5, len, 0.3f));
+  LowPass(b, 1100.0);
+  LowPass(b, 1800.0);
+  ApplyAdsr(b, {0.7, 0.6, 0.8, 1.2});
+  return b;
+}
+
+Buffer Harp(double f, double held) {
+  Buffer b = Pluck(f, held + 1.2, 0x4A2F, 0.1);
+  ApplyFade(b, 0.0, 0.4);
+  return b;
+}
+
+Buffer SynthBass(double f, double held) {
+  double len = held + 0.03;
+  Buffer b = Tone(Wave::Saw, f, len);
+  MixInto(b, Tone(Wave::Square, f * 0.5, len, 0.5f));
+  LowPassSweep(b, 2600.0, 280.0);
+  Saturate(b, 2.0f);
+  ApplyAdsr(b, {0.002, 0.08, 0.7, 0.03});
+  return b;
+}
+
+Buffer Stab(double f, double held) {
+  Buffer b = Tone(Wave::Saw, f, held + 0.1);
+  MixInto(b, Tone(Wave::Saw, f * 1.006, held + 0.1, 0.7f));
+  LowPassSweep(b, 4000.0, 600.0);
+  ApplyAdsr(b, {0.002, 0.06, 0.4, 0.1});
+  return b;
+}
+
+Buffer PowerChord(double f, double held) {
+  double len = held + 0.05;
+  Buffer b = Tone(Wave::Saw, f, len);
+  MixInto(b, Tone(Wave::Saw, f * 1.4983, len, 0.8f));
+  MixInto(b, Tone(Wave::Saw, f * 2.0, len, 0.5f));
+  Saturate(b, 4.0f);
+  LowPass(b, 2800.0);
+  ApplyAdsr(b, {0.003, 0.12, 0.75, 0.05});
+  return b;
+}
+
+Buffer PulseLead(double f, double held) {
+  std::size_t n = FramesFor(held + 0.06);
+  Buffer b(n);
+  Oscillator osc(Wave::Square);
+  osc.SetPulseWidth(0.25);
+  for (float& s : b) s = osc.Next(f);
+  LowPass(b, 5000.0);
+  ApplyAdsr(b, {0.003, 0.07, 0.55, 0.06});
+  return b;
+}
+
+Buffer OctaveBass(double f, double held) {
+  double len = held + 0.03;
+  Buffer b = Tone(Wave::Square, f, len, 0.6f);
+  MixInto(b, Tone(Wave::Saw, f * 2.0, len, 0.4f));
+  LowPassSweep(b, 3000.0, 500.0);
+  Saturate(b, 3.0f);
+  ApplyAdsr(b, {0.002, 0.05, 0.6, 0.03});
+  return b;
+}
+
+Buffer Brass(double f, double held) {
+  double len = held + 0.2;
+  Buffer b = Tone(Wave::Saw, f, len);
+  MixInto(b, Tone(Wave::Saw, f * 1.003, len, 0.8f));
+  LowPassSweep(b, 700.0, 3200.0);
+  ApplyAdsr(b, {0.03, 0.15, 0.8, 0.2});
+  return b;
+}
+
+// A muted, wobbling horn for the losing phrase; the last note sags in pitch.
+Buffer SadHorn(double f, double held, bool sag) {
+  std::size_t n = FramesFor(held + 0.25);
+  Buffer b(n);
+  Oscillator osc(Wave::Saw);
+  Oscillator wobble(Wave::Sine);
+  for (std::size_t i = 0; i < n; ++i) {
+    double t = static_cast<double>(i) / kSampleRate;
+    double pitch = f * (1.0 + 0.012 * wobble.Next(4.0));
+    if (sag) pitch *= 1.0 - 0.06 * (t / (held + 0.25));
+    b[i] = osc.Next(pitch);
+  }
+  LowPass(b, 900.0);
+  LowPass(b, 1400.0);
+  ApplyAdsr(b, {0.05, 0.2, 0.75, 0.25});
+  return b;
+}
+
+// Chords as lists of MIDI notes, held from a step for some steps.
+void Chord(Sequencer& seq, double step, double length, const std::vector<double>& notes,
+           const Sequencer::Voice& voice, float gain) {
+  std::vector<Note> list;
+  for (double n : notes) list.push_back({step, length, n});
+  seq.Notes(list, voice, gain);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects
+
+Buffer ClickSound() {
+  Buffer b = Tone(Wave::Sine, 2100.0, 0.035);
+  Buffer tick = WhiteNoise(0.01, 3, 0.6f);
+  HighPass(tick, 2500.0);
+  MixInto(b, tick);
+  ApplyDecay(b, 0.006);
+  ApplyFade(b, 0.0005, 0.005);
+  return b;
+}
+
+Buffer CloseSound() {
+  Buffer b = Sweep(Wave::Square, 620.0, 260.0, 0.16);
+  LowPass(b, 2500.0);
+  ApplyAdsr(b, {0.002, 0.05, 0.6, 0.07});
+  return b;
+}
+
+Buffer StartSound() {
+  Buffer out;
+  const double notes[] = {72, 76, 79, 84};  // C major climbing to the octave
+  for (int i = 0; i < 4; ++i) {
+    double held = i == 3 ? 0.25 : 0.06;
+    Buffer note = Bell(NoteFrequency(notes[i] + 12.0), held);
+    MixInto(note, Tone(Wave::Square, NoteFrequency(notes[i]), held + 0.05, 0.12f));
+    ApplyFade(note, 0.001, 0.1);
+    MixInto(out, note, FramesFor(0.065 * i), 0.8f);
+  }
+  return out;
+}
+
+Buffer CountingCoinSound() {
+  Buffer b = Tone(Wave::Sine, 3520.0, 0.05);
+  MixInto(b, Tone(Wave::Sine, 5317.0, 0.05, 0.6f));  // inharmonic: reads as metal
+  MixInto(b, Tone(Wave::Square, 7040.0, 0.05, 0.15f));
+  ApplyDecay(b, 0.01);
+  ApplyFade(b, 0.0005, 0.01);
+  return b;
+}
+
+Buffer CoinPickUpSound() {
+  Buffer first = Tone(Wave::Square, NoteFrequency(83), 0.07, 0.6f);  // B5
+  ApplyFade(first, 0.001, 0.005);
+  Buffer second = Tone(Wave::Square, NoteFrequency(88), 0.3, 0.6f);  // E6
+  MixInto(second, Tone(Wave::Sine, NoteFrequency(100), 0.3, 0.25f));  // sparkle on top
+  ApplyDecay(second, 0.11);
+  ApplyFade(second, 0.001, 0.03);
+  Buffer b = Concat({first, second});
+  LowPass(b, 9000.0);
+  return b;
+}
+
+Buffer NewTruckUnlockSound() {
+  Sequencer seq(150.0, 4, 8, Tail::Ring);  // 16ths at 150 BPM
+  seq.Notes({{0, 1, 67}, {1, 1, 72}, {2, 1, 76}, {3, 1, 79}}, Brass, 0.6f);  // G C E G up
+  Chord(seq, 4, 5, {72, 76, 79, 84}, Brass, 0.35f);                         // C major held
+  seq.Notes({{4, 4, 96}}, Bell, 0.25f);
+  seq.Place(4, Crash(21, 0.7), 0.25f);
+  seq.Place(4, Kick(), 0.5f);
+  return seq.Take();
+}
+
+Buffer PanelMoveSound() {
+  Buffer b = WhiteNoise(0.32, 99);
+  LowPassSweep(b, 300.0, 4500.0);
+  HighPass(b, 200.0);
+  ApplyAdsr(b, {0.16, 0.05, 0.8, 0.14});
+  return b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Themes. Each is a whole number of bars on its own grid; tails wrap so they loop seamlessly.
+
+// Relaxed menu groove: F major, 96 BPM, electric piano, round bass, light percussion.
+Buffer LandingScreenTheme() {
+  Sequencer seq(96.0, 4, 32);  // 2 bars of 16ths
+  Chord(seq, 0, 6, {53, 57, 60, 64}, ElectricPiano, 0.22f);   // Fmaj7
+  Chord(seq, 10, 4, {53, 57, 60, 64}, ElectricPiano, 0.16f);
+  Chord(seq, 16, 6, {58, 62, 65, 69}, ElectricPiano, 0.22f);  // Bbmaj7
+  Chord(seq, 26, 4, {58, 62, 65, 69}, ElectricPiano, 0.16f);
+  seq.Notes({{0, 5, 41}, {6, 2, 48}, {10, 4, 41}, {14, 2, 45},
+             {16, 5, 46}, {22, 2, 53}, {26, 4, 46}, {30, 2, 48}},
+            RoundBass, 0.5f);
+  seq.Notes({{2, 2, 84}, {4, 2, 81}, {7, 1, 79}, {8, 4, 81},
+             {18, 2, 86}, {20, 2, 84}, {23, 1, 81}, {24, 6, 77}},
+            Bell, 0.12f);
+  seq.Pattern("X.........x.....", Kick(140.0, 50.0, 0.08), 0.5f);
+  seq.Pattern("....o.......o...", Snare(41, 220.0, 0.04), 0.5f);
+  seq.Pattern("..x...x...x...xo", Shaker(42), 0.25f);
+  return seq.Take();
+}
+
+// Minor and old-world: D dorian in 3/4 at 108 BPM, lute over an open-fifth drone, frame drum.
+Buffer CastleTheme() {
+  Sequencer seq(108.0, 2, 24);  // 4 bars of 3/4 in eighths
+  seq.Notes({{0, 1, 69}, {1, 1, 65}, {2, 1, 62}, {3, 1, 65}, {4, 1, 69}, {5, 1, 74},
+             {6, 1, 72}, {7, 1, 69}, {8, 1, 65}, {9, 1, 69}, {10, 1, 72}, {11, 1, 69},
+             {12, 1, 70}, {13, 1, 67}, {14, 1, 62}, {15, 1, 67}, {16, 1, 70}, {17, 1, 67},
+             {18, 1, 69}, {19, 1, 67}, {20, 1, 65}, {21, 1, 64}, {22, 2, 62}},
+            Lute, 0.5f);
+  seq.Notes({{0, 6, 50}, {6, 6, 48}, {12, 6, 46}, {18, 6, 45}}, Drone, 0.3f);  // D C Bb A
+  seq.Notes({{0, 5, 38}, {6, 5, 36}, {12, 5, 34}, {18, 5, 33}}, RoundBass, 0.35f);
+  seq.Notes({{3, 3, 81}, {15, 3, 77}}, Flute, 0.12f);
+  seq.Pattern("X..xx.", FrameDrum(), 0.5f);
+  seq.Pattern("..x..x", Shaker(7), 0.2f);
+  return seq.Take();
+}
+
+// Driving city night: A minor at 126 BPM, sixteenth-note synth bass, four on the floor.
+Buffer CityTheme() {
+  Sequencer seq(126.0, 4, 64);  // 4 bars of 16ths
+  const double roots[] = {33, 29, 36, 31};  // A F C G
+  std::vector<Note> bass;
+  for (int bar = 0; bar < 4; ++bar)
+    for (int i = 0; i < 16; ++i) {
+      double note = roots[bar] + ((i % 4 == 2) ? 12.0 : 0.0);
+      bass.push_back({bar * 16.0 + i, 0.7, note, i % 4 == 0 ? 1.0f : 0.75f});
+    }
+  seq.Notes(bass, SynthBass, 0.4f);
+  const std::vector<double> chords[] = {{57, 60, 64}, {53, 57, 60}, {60, 64, 67}, {55, 59, 62}};
+  for (int bar = 0; bar < 4; ++bar)
+    for (int hit : {2, 7, 10})
+      Chord(seq, bar * 16.0 + hit, 1, chords[bar], Stab, 0.12f);
+  seq.Pattern("X...", Kick(), 0.7f);
+  seq.Pattern("....X.......X...", Clap(55), 0.35f);
+  seq.Pattern("..x...x...x...x.", Hat(60, 0.02), 0.3f);
+  seq.Pattern("o.o.o.o.o.o.o.o.", Hat(61, 0.008), 0.25f);
+  return seq.Take();
+}
+
+// Stadium rock: E at 140 BPM, overdriven power chords chugging eighths, a big backbeat.
+Buffer StadiumTheme() {
+  Sequencer seq(140.0, 2, 32);  // 4 bars of eighths
+  const double riff[32] = {40, 40, 40, 40, 40, 40, 43, 43,  // E . . . G
+                           45, 45, 45, 45, 45, 45, 43, 43,  // A . . . G
+                           40, 40, 40, 40, 40, 40, 43, 43,  // E . . . G
+                           36, 36, 36, 36, 38, 38, 38, 38};  // C . D .
+  std::vector<Note> chug;
+  for (int i = 0; i < 32; ++i) chug.push_back({double(i), 0.8, riff[i], i % 2 ? 0.7f : 1.0f});
+  seq.Notes(chug, PowerChord, 0.3f);
+  seq.Pattern("X...Xx..", Kick(120.0, 45.0, 0.1), 0.7f);
+  seq.Pattern("..X...X.", Snare(81, 180.0, 0.07), 0.55f);
+  seq.Pattern("xxxxxxxX", Hat(82, 0.03), 0.2f);
+  seq.Place(0, Crash(83), 0.3f);
+  seq.Place(16, Crash(84), 0.25f);
+  return seq.Take();
+}
+
+// Open and airy: G lydian at 80 BPM, slow pads, a harp arpeggio and a breathy flute.
+Buffer MountainTheme() {
+  Sequencer seq(80.0, 2, 16);  // 2 bars of eighths
+  Chord(seq, 0, 8, {55, 59, 62, 69}, Pad, 0.14f);  // G add9
+  Chord(seq, 8, 8, {48, 52, 55, 59}, Pad, 0.14f);  // Cmaj7
+  seq.Notes({{0, 1, 43}, {1, 1, 50}, {2, 1, 55}, {3, 1, 59}, {4, 1, 62}, {5, 1, 59},
+             {6, 1, 55}, {7, 1, 50}, {8, 1, 36}, {9, 1, 43}, {10, 1, 48}, {11, 1, 52},
+             {12, 1, 54}, {13, 1, 52}, {14, 1, 48}, {15, 1, 43}},
+            Harp, 0.3f);
+  seq.Notes({{0, 3, 74}, {3, 1, 71}, {4, 4, 69}, {8, 3, 76}, {11, 1, 74}, {12, 4, 78}},
+            Flute, 0.18f);
+  seq.Pattern("x.......", Kick(90.0, 40.0, 0.12), 0.25f);
+  return seq.Take();
+}
+
+// Fast and punchy: B minor at 168 BPM, octave bass, pulse lead riff, broken beat.
+Buffer OpenStuntTheme() {
+  Sequencer seq(168.0, 4, 64);  // 4 bars of 16ths
+  const double roots[] = {35, 31, 38, 33};  // B G D A
+  std::vector<Note> bass;
+  for (int bar = 0; bar < 4; ++bar)
+    for (int i = 0; i < 8; ++i)
+      bass.push_back({bar * 16.0 + 2 * i, 1.4, roots[bar] + (i % 2 ? 12.0 : 0.0)});
+  seq.Notes(bass, OctaveBass, 0.35f);
+  const double arps[4][4] = {{71, 74, 78, 83}, {67, 71, 74, 79}, {74, 78, 81, 86},
+                             {69, 73, 76, 81}};
+  std::vector<Note> lead;
+  for (int bar = 0; bar < 4; ++bar) {
+    const int hits[] = {0, 3, 6, 8, 10, 11, 13, 14};
+    for (int k = 0; k < 8; ++k)
+      lead.push_back({bar * 16.0 + hits[k], 1.0, arps[bar][k % 4], k == 0 ? 1.0f : 0.75f});
+  }
+  seq.Notes(lead, PulseLead, 0.16f);
+  seq.Pattern("X.....X.X.......", Kick(180.0, 50.0, 0.07), 0.75f);
+  seq.Pattern("....X.......X..o", Snare(91, 200.0, 0.05), 0.55f);
+  seq.Pattern("xoxoxoxoxoxoxoxx", Hat(92, 0.012), 0.22f);
+  seq.Place(0, Crash(93, 1.0), 0.22f);
+  return seq.Take();
+}
+
+// Losing: a slow phrase falling down C minor to a sagging low note.
+Buffer DefeatPhrase() {
+  Sequencer seq(72.0, 2, 14, Tail::Ring);
+  const double line[] = {67, 65, 63, 62};  // G F Eb D
+  for (int i = 0; i < 4; ++i)
+    seq.Place(2.0 * i, SadHorn(NoteFrequency(line[i]), 1.7 * seq.stepSeconds(), false), 0.45f);
+  seq.Place(8, SadHorn(NoteFrequency(60), 5.0 * seq.stepSeconds(), true), 0.5f);  // C, sagging
+  Chord(seq, 0, 7, {51, 55, 60}, Pad, 0.12f);  // C minor over G
+  Chord(seq, 8, 5, {48, 51, 55}, Pad, 0.14f);  // C minor, low
+  seq.Notes({{8, 5, 36}}, RoundBass, 0.4f);
+  return seq.Take();
+}
+
+// Winning: pickup to a held high C with brass, drum roll into a crash.
+Buffer VictoryPhrase() {
+  Sequencer seq(132.0, 2, 18, Tail::Ring);
+  seq.Notes({{0, 1, 67}, {1, 1, 72}, {2, 1, 76}, {3, 2, 79}, {5, 1, 76}, {6, 2, 79}},
+            Brass, 0.5f);
+  seq.Notes({{8, 8, 84}}, Brass, 0.55f);
+  Chord(seq, 8, 8, {60, 64, 67, 72}, Brass, 0.25f);
+  Chord(seq, 8, 8, {48, 55}, Pad, 0.3f);
+  seq.Notes({{8, 6, 96}, {10, 4, 91}}, Bell, 0.15f);
+  Buffer roll = Snare(101, 210.0, 0.04);
+  for (int i = 0; i < 16; ++i) seq.Place(4.0 + 0.25 * i, roll, 0.12f + 0.025f * i);
+  seq.Place(8, Kick(), 0.8f);
+  seq.Place(8, Crash(102, 1.8), 0.4f);
+  seq.Place(12, FrameDrum(), 0.5f);
+  return seq.Take();
+}
+
+ClipRef Finish(const char* name, Buffer samples, float peak) {
+  Normalize(samples, peak);
+  return MakeClip(name, std::move(samples), kSampleRate);
+}
+
+}  // namespace
+
+std::vector<ClipRef> GameClips::all() const {
+  return {clickBtnSound,     closeBtnSound,      startBtnSound,   countingCoinSound,
+          coinPickUpSound,   newtruckUnlockSound, panelMoveSound, landingScreenMusic,
+          castleBGMusic,     cityBGMusic,        stadiumBGMusic,  mountainBGMusic,
+          openStuntBGMusic,  defeatMusic,        victoryMusic};
+}
+
+ClipRef GameClips::Find(std::string_view name) const {
+  for (const ClipRef& clip : all())
+    if (clip && clip->name == name) return clip;
+  return nullptr;
+}
+
+GameClips BuildGameClips() {
+  constexpr float kEffectPeak = 0.9f;
+  constexpr float kMusicPeak = 0.8f;
+  GameClips c;
+  c.clickBtnSound = Finish("clickBtnSound", ClickSound(), kEffectPeak);
+  c.closeBtnSound = Finish("closeBtnSound", CloseSound(), kEffectPeak);
+  c.startBtnSound = Finish("startBtnSound", StartSound(), kEffectPeak);
+  c.countingCoinSound = Finish("countingCoinSound", CountingCoinSound(), 0.7f);
+  c.coinPickUpSound = Finish("coinPickUpSound", CoinPickUpSound(), kEffectPeak);
+  c.newtruckUnlockSound = Finish("newtruckUnlockSound", NewTruckUnlockSound(), kEffectPeak);
+  c.panelMoveSound = Finish("panelMoveSound", PanelMoveSound(), 0.7f);
+  c.landingScreenMusic = Finish("landingScreenMusic", LandingScreenTheme(), kMusicPeak);
+  c.castleBGMusic = Finish("castleBGMusic", CastleTheme(), kMusicPeak);
+  c.cityBGMusic = Finish("cityBGMusic", CityTheme(), kMusicPeak);
+  c.stadiumBGMusic = Finish("stadiumBGMusic", StadiumTheme(), kMusicPeak);
+  c.mountainBGMusic = Finish("mountainBGMusic", MountainTheme(), kMusicPeak);
+  c.openStuntBGMusic = Finish("openStuntBGMusic", OpenStuntTheme(), kMusicPeak);
+  c.defeatMusic = Finish("defeatMusic", DefeatPhrase(), kMusicPeak);
+  c.victoryMusic = Finish("victoryMusic", VictoryPhrase(), kMusicPeak);
+  return c;
+}
+
+const GameClips& LoadGameClips() {
+  static const GameClips clips = BuildGameClips();
+  return clips;
+}
+
+}  // namespace rr

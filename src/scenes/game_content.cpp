@@ -1,0 +1,22 @@
+#include "scenes/game_content.h"
+
+#include "platform/scene_manager.h"
+#include "scenes/scene_builders.h"
+
+namespace rr {
+
+void RegisterGameContent() {
+  SceneManager::Register(kBootScene, "Boot", BuildBootScene);
+  SceneManager::Register(kMenuScene, "Menu", BuildMenuScene);
+  for (int theme = 0; theme < 4; ++theme)
+    SceneManager::Register(kFirstThemeScene + theme, "Theme" + std::to_string(theme),
+                           [theme](Scene& scene) { BuildRaceScene(scene, theme); });
+  SceneManager::Register(kStuntScene, "Stunt", [](Scene& scene) { BuildRaceScene(scene, -1); });
+  RegisterTruckTemplates();
+}
+
+void CreatePersistentServices() {
+  // The ad services keep themselves alive across scene loads; none exist in this build yet.
+}
+
+}  // namespace rr

@@ -1,0 +1,20 @@
+#pragma once
+// Builders of the game's scenes: they create the objects and fill the controllers' fields.
+#include "platform/scene.h"
+
+namespace rr {
+
+class SoundManager;
+
+void BuildBootScene(Scene& scene);
+void BuildMenuScene(Scene& scene);
+// theme 0..3 for the theme race scenes, -1 for the stunt scene.
+void BuildRaceScene(Scene& scene, int theme);
+// The scene's audio service with its two sources and every clip filled in.
+SoundManager& AddSoundService(Scene& scene);
+void RegisterTruckTemplates();
+
+// Level counts of the race scenes.
+int LevelCount(int theme);
+
+}  // namespace rr

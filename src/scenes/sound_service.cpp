@@ -1,0 +1,32 @@
+#include "core/sound_manager.h"
+#include "scenes/game_clips.h"
+#include "scenes/scene_builders.h"
+
+namespace rr {
+
+SoundManager& AddSoundService(Scene& scene) {
+  GameObject& root = scene.CreateObject("SoundManager");
+  auto& sound = root.AddComponent<SoundManager>();
+  sound.soundSource = &scene.CreateObject("SoundSource", &root).AddComponent<AudioSource>();
+  sound.musicSource = &scene.CreateObject("MusicSource", &root).AddComponent<AudioSource>();
+
+  const GameClips& clips = LoadGameClips();
+  sound.clickBtnSound = clips.clickBtnSound;
+  sound.closeBtnSound = clips.closeBtnSound;
+  sound.startBtnSound = clips.startBtnSound;
+  sound.countingCoinSound = clips.countingCoinSound;
+  sound.coinPickUpSound = clips.coinPickUpSound;
+  sound.newtruckUnlockSound = clips.newtruckUnlockSound;
+  sound.panelMoveSound = clips.panelMoveSound;
+  sound.landingScreenMusic = clips.landingScreenMusic;
+  sound.castleBGMusic = clips.castleBGMusic;
+  sound.cityBGMusic = clips.cityBGMusic;
+  sound.stadiumBGMusic = clips.stadiumBGMusic;
+  sound.mountainBGMusic = clips.mountainBGMusic;
+  sound.openStuntBGMusic = clips.openStuntBGMusic;
+  sound.defeatMusic = clips.defeatMusic;
+  sound.victoryMusic = clips.victoryMusic;
+  return sound;
+}
+
+}  // namespace rr
