@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "platform/random.h"
 #include "platform/time.h"
 #include "platform/ui/widgets.h"
+#include "scenes/game_clips.h"
 #include "scenes/game_content.h"
 
 namespace rr {
@@ -57,6 +59,9 @@ int RunHeadless(const Options& options) {
     if (autoplay) autoplay->Tick();
   });
   engine.AddFrameEndHook([] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
+
+  // The sounds are synthesised while the boot screen shows its bar.
+  auto clips = std::async(std::launch::async, [] { LoadGameClips(); });
 
   CreatePersistentServices();
   engine.StartScene(options.scene.value_or(0));

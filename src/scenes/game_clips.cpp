@@ -89,7 +89,7 @@ Buffer FrameDrum() {
 Buffer ElectricPiano(double f, double held) {
   double len = held + 0.35;
   Buffer b = Tone(Wave::Sine, f, len);
-  MixInto(b, Tone(Wave::Sine, 2.0 * f, len, 0.22f));
+  AddTone(b, Wave::Sine, 2.0 * f, 0.22f);
   Buffer tine = Tone(Wave::Sine, 7.0 * f, 0.08, 0.12f);
   ApplyDecay(tine, 0.02);
   MixInto(b, tine);
@@ -100,7 +100,7 @@ Buffer ElectricPiano(double f, double held) {
 
 Buffer RoundBass(double f, double held) {
   Buffer b = Tone(Wave::Triangle, f, held + 0.08);
-  MixInto(b, Tone(Wave::Sine, f, held + 0.08, 0.6f));
+  AddTone(b, Wave::Sine, f, 0.6f);
   LowPass(b, 1200.0);
   ApplyAdsr(b, {0.006, 0.15, 0.6, 0.08});
   return b;
@@ -129,8 +129,8 @@ Buffer Lute(double f, double held) {
 Buffer Drone(double f, double held) {
   double len = held + 0.6;
   Buffer b = Tone(Wave::Saw, f, len, 0.6f);
-  MixInto(b, Tone(Wave::Saw, f * 1.4983, len, 0.4f));  // the fifth above
-  MixInto(b, Tone(Wave::Saw, f * 1.003, len, 0.3f));
+  AddTone(b, Wave::Saw, f * 1.4983, 0.4f);  // the fifth above
+  AddTone(b, Wave::Saw, f * 1.003, 0.3f);
   LowPass(b, 700.0);
   ApplyAdsr(b, {0.35, 0.3, 0.8, 0.6});
   return b;
@@ -154,14 +154,11 @@ Buffer Flute(double f, double held) {
 }
 
 Buffer Pad(double f, double held) {
-  double len = held + 1.2;
-  Buffer b = Tone(Wave::Saw, f, len, 0.4f);
-  MixInto(b, Tone(Wave::Saw, f * 1.0045, len, 0.3f));
-  MixInto(b, Tone(Wave::Saw, f * 0.9955, len, 0.3f));
-  MixInto(b, Tone(Wave::Sine, f * 0.5, len, 0.3f));
-  LowPass(b, 1100.0);
-  LowPass(b, 1800.0);
-  ApplyAdsr(b, {0.7, 0.6, 0.8, 1.2});
+  double len = held + 1.0;
+  Buffer b = Tone(Wave::Saw, f * 1.004, len, 0.5f);
+  AddTone(b, Wave::Saw, f * 0.996, 0.5f);
+  LowPass(b, 900.0);
+  ApplyAdsr(b, {0.7, 0.6, 0.8, 1.0});
   return b;
 }
 
@@ -174,7 +171,7 @@ Buffer Harp(double f, double held) {
 Buffer SynthBass(double f, double held) {
   double len = held + 0.03;
   Buffer b = Tone(Wave::Saw, f, len);
-  MixInto(b, Tone(Wave::Square, f * 0.5, len, 0.5f));
+  AddTone(b, Wave::Square, f * 0.5, 0.5f);
   LowPassSweep(b, 2600.0, 280.0);
   Saturate(b, 2.0f);
   ApplyAdsr(b, {0.002, 0.08, 0.7, 0.03});
@@ -183,7 +180,7 @@ Buffer SynthBass(double f, double held) {
 
 Buffer Stab(double f, double held) {
   Buffer b = Tone(Wave::Saw, f, held + 0.1);
-  MixInto(b, Tone(Wave::Saw, f * 1.006, held + 0.1, 0.7f));
+  AddTone(b, Wave::Saw, f * 1.006, 0.7f);
   LowPassSweep(b, 4000.0, 600.0);
   ApplyAdsr(b, {0.002, 0.06, 0.4, 0.1});
   return b;
@@ -192,8 +189,8 @@ Buffer Stab(double f, double held) {
 Buffer PowerChord(double f, double held) {
   double len = held + 0.05;
   Buffer b = Tone(Wave::Saw, f, len);
-  MixInto(b, Tone(Wave::Saw, f * 1.4983, len, 0.8f));
-  MixInto(b, Tone(Wave::Saw, f * 2.0, len, 0.5f));
+  AddTone(b, Wave::Saw, f * 1.4983, 0.8f);
+  AddTone(b, Wave::Saw, f * 2.0, 0.5f);
   Saturate(b, 4.0f);
   LowPass(b, 2800.0);
   ApplyAdsr(b, {0.003, 0.12, 0.75, 0.05});
@@ -214,7 +211,7 @@ Buffer PulseLead(double f, double held) {
 Buffer OctaveBass(double f, double held) {
   double len = held + 0.03;
   Buffer b = Tone(Wave::Square, f, len, 0.6f);
-  MixInto(b, Tone(Wave::Saw, f * 2.0, len, 0.4f));
+  AddTone(b, Wave::Saw, f * 2.0, 0.4f);
   LowPassSweep(b, 3000.0, 500.0);
   Saturate(b, 3.0f);
   ApplyAdsr(b, {0.002, 0.05, 0.6, 0.03});
@@ -224,7 +221,7 @@ Buffer OctaveBass(double f, double held) {
 Buffer Brass(double f, double held) {
   double len = held + 0.2;
   Buffer b = Tone(Wave::Saw, f, len);
-  MixInto(b, Tone(Wave::Saw, f * 1.003, len, 0.8f));
+  AddTone(b, Wave::Saw, f * 1.003, 0.8f);
   LowPassSweep(b, 700.0, 3200.0);
   ApplyAdsr(b, {0.03, 0.15, 0.8, 0.2});
   return b;

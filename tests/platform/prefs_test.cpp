@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -298,6 +299,8 @@ const DamageCase kDamageCases[] = {
      false},
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
 class PrefStoreDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(PrefStoreDamageTest, IsMovedAsideWithOneLogLineAndAFreshStoreWorks) {
@@ -322,13 +325,14 @@ TEST_P(PrefStoreDamageTest, IsMovedAsideWithOneLogLineAndAFreshStoreWorks) {
     EXPECT_TRUE(std::regex_match(main, std::regex(R"(prefs\.db\.damaged-\d{8}-\d{6})"))) << main;
     EXPECT_NE(log.lines()[0].find(main), std::string::npos) << log.lines()[0];
     if (keepsBytes) {
-      EXPECT_EQ(ReadFile(dir.path() / main), before);
+      EXPECT_TRUE(ReadFile(dir.path() / main) == before) << "moved-aside bytes differ";
+    }
+    for (const auto& name : moved) {  // only this store and its companions were moved
+      EXPECT_TRUE(name == main || name == main + "-wal" || name == main + "-shm") << name;
     }
     if (GetParam().withWal) {
       EXPECT_EQ(moved, (std::vector<std::string>{main, main + "-shm", main + "-wal"}));
-      EXPECT_EQ(ReadFile(dir.path() / (main + "-wal")), walBefore);
-    } else {
-      EXPECT_EQ(moved.size(), 1u);
+      EXPECT_TRUE(ReadFile(dir.path() / (main + "-wal")) == walBefore) << "moved-aside WAL differs";
     }
   }
   LogCapture log;  // the fresh store is healthy and kept
@@ -339,6 +343,45 @@ TEST_P(PrefStoreDamageTest, IsMovedAsideWithOneLogLineAndAFreshStoreWorks) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreDamageTest, ::testing::ValuesIn(kDamageCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrefStoreFileTest, DamageFoundWhileOpenIsHandledOnFirstUse) {
+  // The file goes bad under an open store: its pages are overwritten, then another connection's
+  // commit makes the open store drop its page cache and read the damaged pages.
+  TempDir dir;
+  const std::string path = (dir.path() / "prefs.db").string();
+  MakeStoreWithManyRows(dir.str());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'other'", -1, &st,
+                     nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  const int otherPage = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+
+  PrefStore store = PrefStore::Open(dir.str());
+  ASSERT_EQ(store.GetString("key5").size(), 200u);
+  std::string bytes = ReadFile(path);
+  for (size_t page = 2; page * 4096 <= bytes.size(); ++page) {
+    if (page != static_cast<size_t>(otherPage)) bytes.replace((page - 1) * 4096, 4096, Garbage(4096));
+  }
+  WriteFile(path, bytes);
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO other VALUES(1)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  LogCapture log;
+  EXPECT_EQ(store.GetString("key5", "default"), "default");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(DamagedFiles(dir.path()).size(), 1u);
+  EXPECT_FALSE(store.IsInMemory());
+  EXPECT_TRUE(store.SetInt("coins", 3));
+  EXPECT_EQ(store.GetInt("coins"), 3);
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(PrefStore::Open(dir.str()).GetInt("coins"), 3);
+}
 
 TEST(PrefStoreFileTest, RepeatedDamageKeepsEveryMovedAsideCopy) {
   TempDir dir;

@@ -1,7 +1,6 @@
 #include "platform/audio/synth.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -10,42 +9,93 @@ namespace rr::synth {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr int kSineTableSize = 4096;
-
-// One cycle of sine plus a guard point for interpolation; a table is far cheaper than std::sin
-// per sample and gives identical values every run.
-const std::array<float, kSineTableSize + 1>& SineTable() {
-  static const auto table = [] {
-    std::array<float, kSineTableSize + 1> t{};
-    for (int i = 0; i <= kSineTableSize; ++i)
-      t[i] = static_cast<float>(std::sin(kTwoPi * i / kSineTableSize));
-    return t;
-  }();
-  return table;
-}
-
-float SineAt(double phase) {
-  const auto& table = SineTable();
-  double x = phase * kSineTableSize;
-  auto i = static_cast<int>(x);
-  float frac = static_cast<float>(x - i);
-  return table[i] + (table[i + 1] - table[i]) * frac;
+// sin(2 pi p) for a phase p in cycles, 0..1, from an odd polynomial on the folded quarter wave
+// (error below 4e-6). Plain arithmetic without a table lookup, so tone loops vectorise.
+inline float SineAt(double p) {
+  float q = static_cast<float>(0.5 - p);       // sin(2 pi p) = sin(2 pi q), q in -0.5..0.5
+  q = std::max(std::min(q, 0.5f - q), -0.5f - q);  // fold onto -0.25..0.25
+  const float x = static_cast<float>(kTwoPi) * q, x2 = x * x;
+  return x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880)))));
 }
 
 // Polynomial correction that rounds off the jump of a saw or square within one sample.
-double PolyBlep(double t, double dt) {
-  if (t < dt) {
-    t /= dt;
-    return t + t - t * t - 1.0;
-  }
-  if (t > 1.0 - dt) {
-    t = (t - 1.0) / dt;
-    return t * t + t + t + 1.0;
-  }
-  return 0.0;
+// Written without branches (both corrections computed, then selected) so tone loops vectorise.
+inline double PolyBlep(double t, double dt, double invDt) {
+  const double a = t * invDt;
+  const double lo = a + a - a * a - 1.0;
+  const double b = (t - 1.0) * invDt;
+  const double hi = b * b + b + b + 1.0;
+  return (t < dt ? lo : 0.0) + (t > 1.0 - dt ? hi : 0.0);
 }
 
-double Wrap01(double x) { return x - std::floor(x); }
+// Fractional part of a non-negative phase (truncation is cheaper than floor).
+double Wrap01(double x) { return x - static_cast<double>(static_cast<std::int32_t>(x)); }
+
+// One sample of a wave at phase p (cycles, 0..1) advancing dt cycles per sample.
+template <Wave W>
+inline float WaveAt(double p, double dt, double invDt, double width) {
+  if constexpr (W == Wave::Sine) {
+    return SineAt(p);
+  } else if constexpr (W == Wave::Saw) {
+    return static_cast<float>(2.0 * p - 1.0 - PolyBlep(p, dt, invDt));
+  } else if constexpr (W == Wave::Square) {
+    return static_cast<float>((p < width ? 1.0 : -1.0) + PolyBlep(p, dt, invDt) -
+                              PolyBlep(Wrap01(p + 1.0 - width), dt, invDt));
+  } else {
+    return static_cast<float>(1.0 - 4.0 * std::fabs(Wrap01(p + 0.25) - 0.5));
+  }
+}
+
+double PhaseStep(double frequency, int rate) { return std::clamp(frequency / rate, 0.0, 0.5); }
+
+// A fixed-frequency tone: each sample's phase comes straight from its index, so there is no
+// running sum to drift and no chain from one sample to the next. 32-bit index and truncation:
+// clips are far shorter than 2^31 frames, and these convert in vector registers.
+inline double PhaseOf(std::int32_t i, double dt) {
+  double p = static_cast<double>(i) * dt;
+  return p - static_cast<double>(static_cast<std::int32_t>(p));
+}
+
+template <bool Add>
+inline void Put(float& dst, float v) {
+  if constexpr (Add) dst += v;
+  else dst = v;
+}
+
+// Writes (or with Add, adds) a tone over the whole buffer.
+template <Wave W, bool Add>
+void FillTone(Buffer& out, double dt, float amplitude) {
+  const auto n = static_cast<std::int32_t>(out.size());
+  const double invDt = dt > 0.0 ? 1.0 / dt : 0.0;
+  float* o = out.data();
+  if constexpr (W == Wave::Saw || W == Wave::Square) {
+    // The band-limiting correction is zero except within a sample of an edge: lay down the
+    // plain wave, then add the correction to the few samples around each edge.
+    for (std::int32_t i = 0; i < n; ++i) {
+      double p = PhaseOf(i, dt);
+      double v = W == Wave::Saw ? 2.0 * p - 1.0 : (p < 0.5 ? 1.0 : -1.0);
+      Put<Add>(o[i], static_cast<float>(v) * amplitude);
+    }
+    if (dt <= 0.0) return;
+    const double edgesPerCycle = W == Wave::Saw ? 1.0 : 2.0;
+    std::int32_t done = 0;
+    for (double e = 0.0;; e += 1.0 / edgesPerCycle) {
+      const double at = e * invDt;  // sample position of the edge
+      if (at > n + 1.0) break;
+      const auto centre = static_cast<std::int32_t>(at);
+      for (std::int32_t j = std::max(0, centre - 1); j <= centre + 1 && j < n; ++j) {
+        if (j < done) continue;  // already corrected for the previous edge
+        double p = PhaseOf(j, dt);
+        float plain = static_cast<float>(W == Wave::Saw ? 2.0 * p - 1.0 : (p < 0.5 ? 1.0 : -1.0));
+        o[j] += (WaveAt<W>(p, dt, invDt, 0.5) - plain) * amplitude;
+        done = j + 1;
+      }
+    }
+  } else {
+    for (std::int32_t i = 0; i < n; ++i)
+      Put<Add>(o[i], WaveAt<W>(PhaseOf(i, dt), dt, invDt, 0.5) * amplitude);
+  }
+}
 
 }  // namespace
 
@@ -57,35 +107,42 @@ std::size_t FramesFor(double seconds, int rate) {
 }
 
 float Oscillator::Next(double frequency) {
-  double dt = frequency / rate_;
-  if (dt < 0.0) dt = 0.0;
-  if (dt > 0.5) dt = 0.5;
-  double p = phase_;
-  double v = 0.0;
+  const double dt = PhaseStep(frequency, rate_);
+  float v = 0.0f;
   switch (wave_) {
-    case Wave::Sine:
-      v = SineAt(p);
-      break;
-    case Wave::Saw:
-      v = 2.0 * p - 1.0 - PolyBlep(p, dt);
-      break;
+    case Wave::Sine: v = SineAt(phase_); break;
+    case Wave::Saw: v = WaveAt<Wave::Saw>(phase_, dt, dt > 0.0 ? 1.0 / dt : 0.0, width_); break;
     case Wave::Square:
-      v = (p < width_ ? 1.0 : -1.0) + PolyBlep(p, dt) - PolyBlep(Wrap01(p + 1.0 - width_), dt);
+      v = WaveAt<Wave::Square>(phase_, dt, dt > 0.0 ? 1.0 / dt : 0.0, width_);
       break;
-    case Wave::Triangle:
-      v = 1.0 - 4.0 * std::fabs(Wrap01(p + 0.25) - 0.5);
-      break;
+    case Wave::Triangle: v = WaveAt<Wave::Triangle>(phase_, dt, 0.0, width_); break;
   }
   phase_ += dt;
   if (phase_ >= 1.0) phase_ -= 1.0;
-  return static_cast<float>(v);
+  return v;
 }
+
+namespace {
+template <bool Add>
+void ToneInto(Buffer& out, Wave wave, double frequency, float amplitude, int rate) {
+  const double dt = PhaseStep(frequency, rate);
+  switch (wave) {
+    case Wave::Sine: FillTone<Wave::Sine, Add>(out, dt, amplitude); break;
+    case Wave::Saw: FillTone<Wave::Saw, Add>(out, dt, amplitude); break;
+    case Wave::Square: FillTone<Wave::Square, Add>(out, dt, amplitude); break;
+    case Wave::Triangle: FillTone<Wave::Triangle, Add>(out, dt, amplitude); break;
+  }
+}
+}  // namespace
 
 Buffer Tone(Wave wave, double frequency, double seconds, float amplitude, int rate) {
   Buffer out(FramesFor(seconds, rate));
-  Oscillator osc(wave, rate);
-  for (float& s : out) s = osc.Next(frequency) * amplitude;
+  ToneInto<false>(out, wave, frequency, amplitude, rate);
   return out;
+}
+
+void AddTone(Buffer& buffer, Wave wave, double frequency, float amplitude, int rate) {
+  ToneInto<true>(buffer, wave, frequency, amplitude, rate);
 }
 
 Buffer Sweep(Wave wave, double fromHz, double toHz, double seconds, float amplitude, int rate) {
@@ -159,20 +216,55 @@ double AdsrLevel(const Adsr& env, double t, double gate) {
 }
 
 void ApplyAdsr(Buffer& buffer, const Adsr& env, int rate) {
-  double length = static_cast<double>(buffer.size()) / rate;
-  double gate = std::max(0.0, length - env.release);
-  for (std::size_t i = 0; i < buffer.size(); ++i)
-    buffer[i] *= static_cast<float>(AdsrLevel(env, static_cast<double>(i) / rate, gate));
+  const std::size_t n = buffer.size();
+  const double length = static_cast<double>(n) / rate;
+  const double gate = std::max(0.0, length - env.release);
+  // The envelope is linear between its corners: walk the segments instead of evaluating
+  // AdsrLevel per sample. Each segment is [from, to) in frames with level = a + b * frame.
+  auto frame = [rate, n](double t) {
+    return std::min(n, static_cast<std::size_t>(std::max(0.0, std::ceil(t * rate))));
+  };
+  auto ramp = [&buffer](std::size_t from, std::size_t to, double a, double b) {
+    float* s = buffer.data();
+    const auto end = static_cast<std::int32_t>(to);
+    for (auto i = static_cast<std::int32_t>(from); i < end; ++i)
+      s[i] *= static_cast<float>(std::max(0.0, a + b * static_cast<double>(i)));
+  };
+  const std::size_t g = frame(gate);
+  const std::size_t attackEnd = std::min(g, frame(env.attack));
+  const std::size_t decayEnd = std::min(g, frame(env.attack + env.decay));
+  if (env.attack > 0.0) ramp(0, attackEnd, 0.0, 1.0 / (env.attack * rate));
+  if (env.decay > 0.0) {
+    double slope = -(1.0 - env.sustain) / (env.decay * rate);
+    ramp(attackEnd, decayEnd, 1.0 - slope * env.attack * rate, slope);
+  }
+  ramp(decayEnd, g, env.sustain, 0.0);
+  if (env.release > 0.0) {
+    double top = AdsrLevel(env, gate, gate);
+    double slope = -top / (env.release * rate);
+    ramp(g, n, top - slope * gate * rate, slope);
+  } else {
+    ramp(g, n, 0.0, 0.0);
+  }
 }
 
 void ApplyDecay(Buffer& buffer, double timeConstant, int rate) {
   if (timeConstant <= 0.0) return;
+  // Eight interleaved geometric runs, so the multiplies do not wait on each other.
+  constexpr std::size_t kLanes = 8;
   const double k = std::exp(-1.0 / (timeConstant * rate));
-  double level = 1.0;
-  for (float& s : buffer) {
-    s = static_cast<float>(s * level);
-    level *= k;
-  }
+  double level[kLanes];
+  level[0] = 1.0;
+  for (std::size_t j = 1; j < kLanes; ++j) level[j] = level[j - 1] * k;
+  const double stride = level[kLanes - 1] * k;
+  std::size_t i = 0;
+  for (; i + kLanes <= buffer.size(); i += kLanes)
+    for (std::size_t j = 0; j < kLanes; ++j) {
+      buffer[i + j] = static_cast<float>(buffer[i + j] * level[j]);
+      level[j] *= stride;
+    }
+  for (std::size_t j = 0; i < buffer.size(); ++i, ++j)
+    buffer[i] = static_cast<float>(buffer[i] * level[j]);
 }
 
 void ApplyFade(Buffer& buffer, double fadeIn, double fadeOut, int rate) {
@@ -183,13 +275,40 @@ void ApplyFade(Buffer& buffer, double fadeIn, double fadeOut, int rate) {
     buffer[buffer.size() - 1 - i] *= static_cast<float>(i) / out;
 }
 
-void LowPass(Buffer& buffer, double cutoffHz, int rate) {
+namespace {
+// One-pole low-pass y += a * (x - y), four samples per step: each output of a group depends on
+// the state before the group and on its inputs only, so the recurrence runs a quarter as long.
+// Calls out(i, x, low) for every sample with its input and filtered value.
+template <class Out>
+void OnePole(Buffer& buffer, double cutoffHz, int rate, Out out) {
   const double a = 1.0 - std::exp(-kTwoPi * cutoffHz / rate);
+  const double b = 1.0 - a, b2 = b * b, b3 = b2 * b, b4 = b3 * b;
   double y = 0.0;
-  for (float& s : buffer) {
-    y += a * (s - y);
-    s = static_cast<float>(y);
+  std::size_t i = 0;
+  const std::size_t n = buffer.size();
+  for (; i + 4 <= n; i += 4) {
+    double x0 = a * buffer[i], x1 = a * buffer[i + 1], x2 = a * buffer[i + 2],
+           x3 = a * buffer[i + 3];
+    double y0 = b * y + x0;
+    double y1 = b2 * y + (b * x0 + x1);
+    double y2 = b3 * y + (b2 * x0 + b * x1 + x2);
+    double y3 = b4 * y + (b3 * x0 + b2 * x1 + b * x2 + x3);
+    out(i, buffer[i], y0);
+    out(i + 1, buffer[i + 1], y1);
+    out(i + 2, buffer[i + 2], y2);
+    out(i + 3, buffer[i + 3], y3);
+    y = y3;
   }
+  for (; i < n; ++i) {
+    y = b * y + a * buffer[i];
+    out(i, buffer[i], y);
+  }
+}
+}  // namespace
+
+void LowPass(Buffer& buffer, double cutoffHz, int rate) {
+  OnePole(buffer, cutoffHz, rate,
+          [&buffer](std::size_t i, float, double low) { buffer[i] = static_cast<float>(low); });
 }
 
 void LowPassSweep(Buffer& buffer, double fromHz, double toHz, int rate) {
@@ -208,12 +327,9 @@ void LowPassSweep(Buffer& buffer, double fromHz, double toHz, int rate) {
 }
 
 void HighPass(Buffer& buffer, double cutoffHz, int rate) {
-  const double a = 1.0 - std::exp(-kTwoPi * cutoffHz / rate);
-  double low = 0.0;
-  for (float& s : buffer) {
-    low += a * (s - low);
-    s = static_cast<float>(s - low);
-  }
+  OnePole(buffer, cutoffHz, rate, [&buffer](std::size_t i, float x, double low) {
+    buffer[i] = static_cast<float>(x - low);
+  });
 }
 
 void Saturate(Buffer& buffer, float drive) {
@@ -271,11 +387,14 @@ void Sequencer::Place(double step, const Buffer& sound, float gain) {
     MixInto(out_, sound, start, gain);
     return;
   }
+  // Wrap: lay the sound in runs up to the end of the grid, carrying on from its start.
   const std::size_t n = out_.size();
-  std::size_t k = start % n;
-  for (float s : sound) {
-    out_[k] += s * gain;
-    if (++k == n) k = 0;
+  std::size_t at = start % n;
+  for (std::size_t done = 0; done < sound.size();) {
+    std::size_t run = std::min(sound.size() - done, n - at);
+    for (std::size_t i = 0; i < run; ++i) out_[at + i] += sound[done + i] * gain;
+    done += run;
+    at = 0;
   }
 }
 

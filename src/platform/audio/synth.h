@@ -41,6 +41,10 @@ class Oscillator {
 // A steady tone.
 Buffer Tone(Wave wave, double frequency, double seconds, float amplitude = 1.0f,
             int rate = kSampleRate);
+// Adds a steady tone over the whole buffer (layering partials or detuned copies without a
+// temporary buffer).
+void AddTone(Buffer& buffer, Wave wave, double frequency, float amplitude = 1.0f,
+             int rate = kSampleRate);
 // A tone gliding from one frequency to another along an exponential path, so the pitch moves
 // by equal musical steps over time.
 Buffer Sweep(Wave wave, double fromHz, double toHz, double seconds, float amplitude = 1.0f,

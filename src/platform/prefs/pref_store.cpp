@@ -150,6 +150,9 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
                            nullptr);
   if (rc != SQLITE_OK) return fail(rc, "open");
   sqlite3_extended_result_codes(conn->db, 1);
+  // Until the store proves healthy, closing must not checkpoint: that would delete the -wal file
+  // of a damaged store before it is moved aside, and with it whatever the WAL still held.
+  sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
   if (!inMemory && sqlite3_db_readonly(conn->db, "main") == 1) {
     r.rc = SQLITE_READONLY;
@@ -167,6 +170,13 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
     }
     rc = Exec(conn->db, "PRAGMA synchronous=FULL");
     if (rc != SQLITE_OK) return fail(rc, "synchronous");
+    // Keep the WAL file between runs instead of deleting it on close. A commit that overwrites
+    // blocks the file already has syncs about twice as fast as one that grows the file, and
+    // its worst cases are far shorter. The file stays at most about wal_autocheckpoint pages.
+    int persist = 1;
+    sqlite3_file_control(conn->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    rc = Exec(conn->db, "PRAGMA wal_autocheckpoint=1000");
+    if (rc != SQLITE_OK) return fail(rc, "wal_autocheckpoint");
   }
 
   rc = Exec(conn->db, kSchema);
@@ -195,6 +205,13 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
     if (rc != SQLITE_OK) return fail(rc, "prepare");
   }
 
+  if (!inMemory) {
+    // Fold what the last run left in the WAL into the file now, while nothing is waiting, so the
+    // first write of this run starts the WAL over from its beginning instead of growing it.
+    // Passive: with another connection busy it does what it can and the write path copes.
+    Exec(conn->db, "PRAGMA wal_checkpoint(PASSIVE)");
+  }
+  sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   r.conn = std::move(conn);
   return r;
 }

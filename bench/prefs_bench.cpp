@@ -1,0 +1,152 @@
+// Cost of saving progress: one SetInt on a file store (WAL, synchronous=FULL) must never cost a
+// frame. Each write is timed on its own so the tail (fsync stalls, checkpoints) shows up in the
+// p99_us and max_us counters, not only the mean.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/prefs_keys.h"
+#include "platform/prefs/pref_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchDir {
+ public:
+  BenchDir() {
+    std::string tmpl = (fs::temp_directory_path() / "rr-prefs-bench-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path_ = tmpl;
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string str() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+// A store that looks like a player's: every key the game writes, with values.
+void FillLikeAPlayer(rr::PrefStore& store) {
+  using namespace rr::prefs;
+  store.SetInt(kTotalCoins, 0);
+  store.SetInt(kSelectedTruck, 2);
+  for (int i = 0; i < 12; ++i) store.SetInt(PlayerStatusKey(i), i % 2);
+  for (int t = 0; t < kThemeCount; ++t) store.SetInt(ThemeFLevelKey(t), 5);
+  store.SetString(kNickname, "Trucker");
+  store.SetFloat(kSound, 0.8f);
+  store.SetFloat(kMusic, 0.6f);
+}
+
+void SetLatencyCounters(benchmark::State& state, std::vector<double>& us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  auto at = [&](double q) {
+    return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))];
+  };
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["max_us"] = us.back();
+  state.counters["writes"] = static_cast<double>(us.size());
+}
+
+// Arg 0: the store's first run (a new file, its WAL still growing). Arg 1: a later run, the
+// usual case for a player: the store was used and closed before, and is opened again.
+void BM_SetIntFileStore(benchmark::State& state) {
+  BenchDir dir;
+  if (state.range(0) == 1) {
+    rr::PrefStore earlier = rr::PrefStore::Open(dir.str());
+    FillLikeAPlayer(earlier);
+    for (int i = 0; i < 2000; ++i) earlier.SetInt(rr::prefs::kTotalCoins, i);
+  }
+  rr::PrefStore store = rr::PrefStore::Open(dir.str());
+  if (store.IsInMemory()) {
+    state.SkipWithError("no file store");
+    return;
+  }
+  FillLikeAPlayer(store);
+  std::vector<double> us;
+  us.reserve(static_cast<size_t>(state.max_iterations));
+  int coins = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = store.SetInt(rr::prefs::kTotalCoins, ++coins);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!ok) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    us.push_back(seconds * 1e6);
+  }
+  SetLatencyCounters(state, us);
+}
+BENCHMARK(BM_SetIntFileStore)
+    ->ArgName("reopened")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5000)
+    ->Unit(benchmark::kMicrosecond);
+
+// What the disk itself allows: overwrite one 4 KiB block of a file and fdatasync it. A durable
+// write cannot be faster than this, nor have a shorter tail.
+void BM_FdatasyncBaseline(benchmark::State& state) {
+  BenchDir dir;
+  const std::string path = dir.str() + "/blocks";
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+  if (fd < 0) {
+    state.SkipWithError("cannot create file");
+    return;
+  }
+  constexpr int kBlocks = 1000;
+  std::vector<char> block(4096, 'x');
+  for (int i = 0; i < kBlocks; ++i) {
+    if (pwrite(fd, block.data(), block.size(), static_cast<off_t>(i) * 4096) < 0) std::abort();
+  }
+  fsync(fd);
+  std::vector<double> us;
+  us.reserve(static_cast<size_t>(state.max_iterations));
+  int i = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok =
+        pwrite(fd, block.data(), block.size(), static_cast<off_t>(i++ % kBlocks) * 4096) ==
+            static_cast<ssize_t>(block.size()) &&
+        fdatasync(fd) == 0;
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!ok) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    us.push_back(seconds * 1e6);
+  }
+  close(fd);
+  SetLatencyCounters(state, us);
+}
+BENCHMARK(BM_FdatasyncBaseline)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_GetIntFileStore(benchmark::State& state) {
+  BenchDir dir;
+  rr::PrefStore store = rr::PrefStore::Open(dir.str());
+  FillLikeAPlayer(store);
+  store.SetInt(rr::prefs::kTotalCoins, 1234);
+  for (auto _ : state) benchmark::DoNotOptimize(store.GetInt(rr::prefs::kTotalCoins));
+}
+BENCHMARK(BM_GetIntFileStore)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "race/game_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "core/prefs_keys.h"
+#include "core/sound_manager.h"
+#include "platform/log.h"
+#include "platform/scene_manager.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "scenes/game_clips.h"
+#include "scenes/game_content.h"
+#include "scenes/scene_builders.h"
+#include "support/harness.h"
+
+namespace rr {
+namespace {
+
+class RaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterGameContent(); }
+  void TearDown() override { RegisterGameContent(); }  // undo any test-mode scene
+
+  GameManager& Start(int scene) {
+    h.engine().StartScene(scene);
+    h.Frame();  // scene start
+    sceneStart_ = Time::time();
+    return *FindObjectOfType<GameManager>();
+  }
+  // Registers `scene` as a race scene whose controller is in test mode.
+  void RegisterTestMode(int scene, int theme, int level, int truck) {
+    SceneManager::Register(scene, "TestMode", [=](Scene& s) {
+      BuildRaceScene(s, theme);
+      for (GameObject* o : s.Objects())
+        if (auto* race = o->GetComponent<GameManager>()) {
+          race->isTestingOn = true;
+          race->testLevelNo = level;
+          race->testTruckNo = truck;
+        }
+    });
+  }
+  std::vector<VehicleController*> Trucks() { return FindObjectsOfType<VehicleController>(); }
+  GameObject& Truck() { return *FindWithTag("Player"); }
+
+  test::Harness h;
+  double sceneStart_ = 0;
+};
+
+TEST_F(RaceTest, CountdownShowsTheStartThenHandsOverControlAfterSevenPointSixSeconds) {
+  GameManager& race = Start(kFirstThemeScene);
+  ASSERT_GE(Trucks().size(), 2u);  // the player and at least one opponent
+  ASSERT_NE(FindWithTag("AITruck"), nullptr);
+  auto allFrozen = [&] {
+    for (auto* t : Trucks())
+      if (t->canControl) return false;
+    return true;
+  };
+
+  h.AdvanceTo(6.0);
+  EXPECT_TRUE(race.startPointCamera->activeSelf());
+  EXPECT_FALSE(race.mainCamera->activeSelf());
+  EXPECT_TRUE(race.startPointAnimPanel->activeSelf());
+  EXPECT_FALSE(race.gamePlayPanel->activeSelf());
+  EXPECT_FALSE(race.isRacing);
+  EXPECT_TRUE(allFrozen());
+
+  h.AdvanceTo(7.5);
+  EXPECT_FALSE(race.startPointCamera->activeSelf());
+  EXPECT_TRUE(race.mainCamera->activeSelf());
+  EXPECT_TRUE(race.startPointAnimPanel->activeSelf());
+  EXPECT_TRUE(allFrozen());
+
+  while (!race.isRacing && Time::realtimeSinceStartup() < 8) h.Frame();
+  EXPECT_NEAR(Time::time() - sceneStart_, 7.6, 0.5 / 60);  // to the frame
+
+  h.AdvanceTo(7.7);
+  EXPECT_TRUE(race.gamePlayPanel->activeSelf());
+  EXPECT_FALSE(race.startPointAnimPanel->activeSelf());
+  EXPECT_TRUE(race.isRacing);
+  for (auto* t : Trucks()) EXPECT_TRUE(t->canControl);
+}
+
+TEST_F(RaceTest, NoTruckMovesUnderItsDriverDuringTheCountdown) {
+  Start(kFirstThemeScene);
+  Input::SetKey(Key::Accelerate, true);
+  std::vector<std::pair<VehicleController*, Vector3>> before;
+  for (auto* t : Trucks()) before.emplace_back(t, t->transform().position());
+  h.AdvanceTo(7.5);
+  for (auto& [truck, at] : before) EXPECT_EQ(truck->transform().position(), at);
+  h.AdvanceTo(9.0);
+  for (auto& [truck, at] : before) EXPECT_GT(Distance(truck->transform().position(), at), 1.0f);
+}
+
+TEST_F(RaceTest, SavedTruckStandsUprightOnTheSavedLevelsStartWithItsHeadingOnly) {
+  for (int level : {0, 1, 4}) {  // level 1's start point is tilted
+    for (int truck : {0, 5}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << " truck " << truck);
+      PlayerPrefs::SetInt(prefs::kCurrentLevel, level);
+      PlayerPrefs::SetInt(prefs::kSelectedTruck, truck);
+      GameManager& race = Start(kFirstThemeScene + 2);
+      GameObject& placed = Truck();
+      EXPECT_EQ(placed.name(), "Player" + std::to_string(truck) + "(Clone)");
+      const Transform& start = race.startPointArr[level]->transform();
+      EXPECT_LT(Distance(placed.transform().position(), start.position()), 1e-4f);
+      Vector3 angles = placed.transform().rotation().EulerAngles();
+      EXPECT_NEAR(angles.y, start.rotation().Heading(), 1e-3);
+      EXPECT_NEAR(std::fmod(angles.x + 180, 360) - 180, 0, 1e-3);
+      EXPECT_NEAR(std::fmod(angles.z + 180, 360) - 180, 0, 1e-3);
+      for (std::size_t i = 0; i < race.levelsArr.size(); ++i)
+        EXPECT_EQ(race.levelsArr[i]->activeSelf(), static_cast<int>(i) == level) << i;
+    }
+  }
+}
+
+TEST_F(RaceTest, EveryRaceSceneHasALevelAndStartPointPerLevelOfItsTheme) {
+  const std::pair<int, std::size_t> scenes[] = {{2, 10}, {3, 10}, {4, 5}, {5, 5}, {6, 10}};
+  for (auto [scene, levels] : scenes) {
+    GameManager& race = Start(scene);
+    EXPECT_EQ(race.levelsArr.size(), levels) << scene;
+    EXPECT_EQ(race.startPointArr.size(), levels) << scene;
+  }
+}
+
+TEST_F(RaceTest, TestModeIgnoresSavedProgressExceptOnTheStuntMap) {
+  PlayerPrefs::SetInt(prefs::kCurrentLevel, 4);
+  PlayerPrefs::SetInt(prefs::kSelectedTruck, 1);
+  RegisterTestMode(kFirstThemeScene, 0, 3, 2);
+  GameManager& race = Start(kFirstThemeScene);
+  EXPECT_EQ(Truck().name(), "Player2(Clone)");
+  EXPECT_TRUE(race.levelsArr[3]->activeSelf());
+  EXPECT_FALSE(race.levelsArr[4]->activeSelf());
+
+  RegisterTestMode(kStuntScene, -1, 3, 2);
+  GameManager& stunt = Start(kStuntScene);
+  EXPECT_EQ(Truck().name(), "Player1(Clone)");
+  EXPECT_TRUE(stunt.levelsArr[0]->activeSelf());
+  EXPECT_FALSE(stunt.levelsArr[3]->activeSelf());
+}
+
+TEST_F(RaceTest, MusicFollowsTheThemeAndTheStuntMap) {
+  const GameClips& clips = LoadGameClips();
+  const std::tuple<int, int, ClipRef> cases[] = {
+      {2, 0, clips.mountainBGMusic}, {2, 1, clips.castleBGMusic}, {2, 2, clips.stadiumBGMusic},
+      {2, 3, clips.cityBGMusic},     {2, 9, nullptr},             {6, 2, clips.openStuntBGMusic}};
+  for (auto& [scene, theme, clip] : cases) {
+    PlayerPrefs::SetInt(prefs::kCurrentTheme, theme);
+    Start(scene);
+    EXPECT_EQ(SoundManager::Instance->musicSource->clip, clip) << scene << " " << theme;
+  }
+}
+
+TEST_F(RaceTest, RaceStartResetsTheTimeScaleAndClearsTheMenuFlags) {
+  Time::SetTimeScale(0);
+  GameManager::IsNextLevelRequested = true;
+  GameManager::IsNextMapRequested = true;
+  Start(kFirstThemeScene);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_FALSE(GameManager::IsNextLevelRequested);
+  EXPECT_FALSE(GameManager::IsNextMapRequested);
+}
+
+TEST_F(RaceTest, ASavedLevelOutsideTheSceneFallsBackToTheFirstLevel) {
+  PlayerPrefs::SetInt(prefs::kCurrentLevel, 7);  // theme 2 has levels 0..4
+  LogCapture log;
+  GameManager& race = Start(kFirstThemeScene + 2);
+  EXPECT_TRUE(race.levelsArr[0]->activeSelf());
+  EXPECT_LT(Distance(Truck().transform().position(), race.startPointArr[0]->transform().position()),
+            1e-4f);
+  EXPECT_TRUE(log.Contains("Level 7 is not in this race scene; playing level 0"));
+}
+
+}  // namespace
+}  // namespace rr
