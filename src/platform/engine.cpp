@@ -5,6 +5,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "platform/ui/widgets.h"
 
 namespace rr {
 namespace {
@@ -100,6 +101,7 @@ void Engine::Frame(double unscaledDelta) {
   Time::BeginFrame(unscaledDelta);
   Input::BeginFrame();
   for (auto& hook : frameStartHooks_) hook();
+  DispatchPointer();
 
   // The scene data is ready one frame after the request; activation may still be held back.
   for (auto& op : loads_)

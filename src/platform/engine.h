@@ -3,7 +3,8 @@
 // deferred work between frames.
 //
 // One frame, in this order:
-//   1. clocks advance (Time::BeginFrame), input edges are computed;
+//   1. clocks advance (Time::BeginFrame), input edges are computed, frame-start hooks run
+//      (scripted input), pointer presses reach the UI;
 //   2. fixed steps: every 0.02 s of game time, FixedUpdate on every live component, then the
 //      physics step hooks (which raise trigger events);
 //   3. Start for components that have not started, then Update;

@@ -311,7 +311,7 @@ Buffer NewTruckUnlockSound() {
   Sequencer seq(150.0, 4, 8, Tail::Ring);  // 16ths at 150 BPM
   seq.Notes({{0, 1, 67}, {1, 1, 72}, {2, 1, 76}, {3, 1, 79}}, Brass, 0.6f);  // G C E G up
   Chord(seq, 4, 5, {72, 76, 79, 84}, Brass, 0.35f);                         // C major held
-  seq.Notes({{4, 4, 96}}, Bell, 0.25f);
+  seq.Notes({{4, 2, 96}}, Bell, 0.25f);
   seq.Place(4, Crash(21, 0.7), 0.25f);
   seq.Place(4, Kick(), 0.5f);
   return seq.Take();

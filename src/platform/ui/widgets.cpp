@@ -1,8 +1,10 @@
 #include "platform/ui/widgets.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/inspection.h"
 #include "platform/time.h"
 
@@ -72,6 +74,48 @@ void Animator::OnEnable() {
 void Animator::Update() { stateTime_ += Time::deltaTime(); }
 void Animator::Inspect(Inspection& out) const {
   if (!current_.empty()) out.Set("anim", current_);
+}
+
+namespace {
+
+// The button under the topmost touch target at a canvas point: higher canvases first, later
+// objects of a canvas drawn over earlier ones.
+Button* ButtonAt(float x, float y) {
+  Button* best = nullptr;
+  int bestOrder = std::numeric_limits<int>::min();
+  for (Scene* scene : Engine::Current().scenes()) {
+    for (GameObject* o : scene->Objects()) {
+      if (!o->activeInHierarchy()) continue;
+      auto* image = o->GetComponent<Image>();
+      auto* rect = o->GetComponent<RectTransform>();
+      if (!image || !image->raycastTarget || !rect || !rect->CanvasRect().Contains(x, y)) continue;
+      int order = 0;
+      for (GameObject* p = o; p; p = p->parent())
+        if (auto* canvas = p->GetComponent<Canvas>()) {
+          order = canvas->sortingOrder;
+          break;
+        }
+      if (order < bestOrder) continue;
+      bestOrder = order;
+      best = nullptr;  // this target covers whatever was found below it
+      for (GameObject* p = o; p && !best; p = p->parent()) best = p->GetComponent<Button>();
+    }
+  }
+  return best;
+}
+
+Ref<Button> pressedButton;
+
+}  // namespace
+
+void DispatchPointer() {
+  const Vector3 at = Input::mousePosition();
+  if (Input::GetMouseButtonDown()) pressedButton = ButtonAt(at.x, at.y);
+  if (Input::GetMouseButtonUp()) {
+    Button* released = ButtonAt(at.x, at.y);
+    if (released && pressedButton == released) released->Press();
+    pressedButton = nullptr;
+  }
 }
 
 bool ClickButtonNamed(const std::string& name) {

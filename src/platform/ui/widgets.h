@@ -134,6 +134,10 @@ class Animator : public Component {
   float stateTime_ = 0;
 };
 
+// Pointer and touch: a button is pressed when the pointer goes down and up again over it while
+// it is the topmost touch target there. Called by the engine once per frame.
+void DispatchPointer();
+
 // Presses the active, interactable button on the object named `name` in the running scene.
 // Returns false when no such button exists.
 bool ClickButtonNamed(const std::string& name);

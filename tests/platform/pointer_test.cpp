@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "scenes/ui_builder.h"
+#include "support/harness.h"
+
+namespace rr {
+namespace {
+
+// Two overlapping buttons and a modal panel that can cover them.
+class PointerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Scene& scene = h.scene();
+    GameObject& canvas = ui::Canvas(scene, "Canvas");
+    ui::PushButton(scene, canvas, "Below", "B", {0, 0, 200, 100}).AddListener([this] { pressed += "below;"; });
+    ui::PushButton(scene, canvas, "Above", "A", {50, 0, 200, 100}).AddListener([this] { pressed += "above;"; });
+    modal = &ui::Panel(scene, ui::Canvas(scene, "Overlay", 5), "Modal", {0, 0, 0, 0.5f}, false);
+  }
+  void Tap(float x, float y) {
+    Input::SetPointer({x, y, 0}, true);
+    h.Frame();
+    Input::SetPointer({x, y, 0}, false);
+    h.Frame();
+  }
+  test::Harness h;
+  std::string pressed;
+  GameObject* modal = nullptr;
+};
+
+TEST_F(PointerTest, ATapPressesTheTopmostButtonUnderIt) {
+  Tap(640 - 80, 360);  // only the lower button is there
+  Tap(640 + 40, 360);  // both: the later one is drawn on top
+  Tap(10, 10);         // nothing
+  EXPECT_EQ(pressed, "below;above;");
+}
+
+TEST_F(PointerTest, APanelOnAHigherCanvasBlocksTheButtonsBelow) {
+  modal->SetActive(true);
+  Tap(640, 360);
+  EXPECT_EQ(pressed, "");
+}
+
+TEST_F(PointerTest, PressingOnOneButtonAndReleasingOnAnotherPressesNeither) {
+  Input::SetPointer({640 - 80, 360, 0}, true);
+  h.Frame();
+  Input::SetPointer({640 + 120, 360, 0}, false);
+  h.Frame();
+  EXPECT_EQ(pressed, "");
+}
+
+}  // namespace
+}  // namespace rr
