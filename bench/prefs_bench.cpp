@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,27 +62,28 @@ void SetLatencyCounters(benchmark::State& state, std::vector<double>& us) {
   state.counters["writes"] = static_cast<double>(us.size());
 }
 
-// Arg 0: the store's first run (a new file, its WAL still growing). Arg 1: a later run, the
-// usual case for a player: the store was used and closed before, and is opened again.
+// Arg: writes per run of the game. 5000 is one long run; there the first thousand writes grow
+// the WAL and later ones reuse it. 200 is closer to a real play session: the store is closed
+// and opened again (not timed) every 200 writes, so each write lands in a WAL that is growing.
 void BM_SetIntFileStore(benchmark::State& state) {
   BenchDir dir;
-  if (state.range(0) == 1) {
-    rr::PrefStore earlier = rr::PrefStore::Open(dir.str());
-    FillLikeAPlayer(earlier);
-    for (int i = 0; i < 2000; ++i) earlier.SetInt(rr::prefs::kTotalCoins, i);
-  }
-  rr::PrefStore store = rr::PrefStore::Open(dir.str());
-  if (store.IsInMemory()) {
-    state.SkipWithError("no file store");
-    return;
-  }
-  FillLikeAPlayer(store);
+  const int perRun = static_cast<int>(state.range(0));
+  std::optional<rr::PrefStore> store;
   std::vector<double> us;
   us.reserve(static_cast<size_t>(state.max_iterations));
   int coins = 0;
   for (auto _ : state) {
+    if (coins % perRun == 0) {
+      store.reset();
+      store.emplace(rr::PrefStore::Open(dir.str()));
+      if (store->IsInMemory()) {
+        state.SkipWithError("no file store");
+        return;
+      }
+      if (coins == 0) FillLikeAPlayer(*store);
+    }
     const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = store.SetInt(rr::prefs::kTotalCoins, ++coins);
+    const bool ok = store->SetInt(rr::prefs::kTotalCoins, ++coins);
     const auto t1 = std::chrono::steady_clock::now();
     if (!ok) {
       state.SkipWithError("write failed");
@@ -94,9 +96,9 @@ void BM_SetIntFileStore(benchmark::State& state) {
   SetLatencyCounters(state, us);
 }
 BENCHMARK(BM_SetIntFileStore)
-    ->ArgName("reopened")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgName("writes_per_run")
+    ->Arg(5000)
+    ->Arg(200)
     ->UseManualTime()
     ->Iterations(5000)
     ->Unit(benchmark::kMicrosecond);

@@ -61,10 +61,18 @@ std::string Escape(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char hex[5];
@@ -149,8 +157,7 @@ int Dump(const std::string& dataDir, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int Get(const std::string& key, const std::string& dataDir, std::ostream& out,
-        std::ostream& err) {
+int Get(const std::string& key, const std::string& dataDir, std::ostream& out, std::ostream& err) {
   const bool exists = StoreFileExists(dataDir);
   PrefStore store = OpenForReading(dataDir);
   if (exists && store.IsInMemory()) {
@@ -175,8 +182,7 @@ int Set(const std::string& key, const std::string& typeWord, const std::string& 
     return Fail(err, kBadArgs, "unknown type '" + typeWord + "' (use int, float or string)");
   }
   if (const auto info = prefs::FindKey(key); info && info->type != *type) {
-    return Fail(err, kBadArgs,
-                key + " holds " + TypeName(info->type) + ", not " + TypeName(*type));
+    return Fail(err, kBadArgs, key + " holds " + TypeName(info->type) + ", not " + TypeName(*type));
   }
   std::string error;
   const auto value = ParseValue(*type, text, error);
@@ -188,9 +194,15 @@ int Set(const std::string& key, const std::string& typeWord, const std::string& 
   }
   bool ok = false;
   switch (*type) {
-    case PrefType::Int: ok = store.SetInt(key, std::get<0>(*value)); break;
-    case PrefType::Float: ok = store.SetFloat(key, std::get<1>(*value)); break;
-    case PrefType::String: ok = store.SetString(key, std::get<2>(*value)); break;
+    case PrefType::Int:
+      ok = store.SetInt(key, std::get<0>(*value));
+      break;
+    case PrefType::Float:
+      ok = store.SetFloat(key, std::get<1>(*value));
+      break;
+    case PrefType::String:
+      ok = store.SetString(key, std::get<2>(*value));
+      break;
   }
   return ok ? 0 : Fail(err, kStoreFailed, "could not write " + key + " to " + store.Path());
 }
@@ -200,8 +212,8 @@ int Set(const std::string& key, const std::string& typeWord, const std::string& 
 int RunPrefsCommand(const std::vector<std::string>& args, const std::string& dataDir,
                     std::ostream& out, std::ostream& err) {
   const std::string cmd = args.empty() ? "" : args[0];
-  const bool usageOk = (cmd == "dump" && args.size() == 1) ||
-                       (cmd == "get" && args.size() == 2) || (cmd == "set" && args.size() == 4);
+  const bool usageOk = (cmd == "dump" && args.size() == 1) || (cmd == "get" && args.size() == 2) ||
+                       (cmd == "set" && args.size() == 4);
   if (!usageOk) {
     err << kUsage << '\n';
     return kBadArgs;

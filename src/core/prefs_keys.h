@@ -12,21 +12,21 @@
 
 namespace rr::prefs {
 
-inline constexpr const char* kTotalCoins = "totalCoins";        // int, coins banked
-inline constexpr const char* kSelectedTruck = "STruck";         // int, truck index
-inline constexpr const char* kPlayerStatusPrefix = "PlayerStatus";  // int per truck, see below
-inline constexpr const char* kCurrentTheme = "CurTheme";        // int
-inline constexpr const char* kCurrentLevel = "CurLevel";        // int
-inline constexpr const char* kFinalTheme = "FinalTheme";        // int, furthest theme reached
-inline constexpr const char* kThemeLevelPrefix = "Theme";       // "Theme<t>FLevel", see below
+inline constexpr const char* kTotalCoins = "totalCoins";            // int
+inline constexpr const char* kSelectedTruck = "STruck";             // int
+inline constexpr const char* kPlayerStatusPrefix = "PlayerStatus";  // int, "PlayerStatus<n>"
+inline constexpr const char* kCurrentTheme = "CurTheme";            // int
+inline constexpr const char* kCurrentLevel = "CurLevel";            // int
+inline constexpr const char* kFinalTheme = "FinalTheme";            // int
+inline constexpr const char* kThemeLevelPrefix = "Theme";           // "Theme<t>FLevel", see below
 inline constexpr const char* kThemeLevelSuffix = "FLevel";
-inline constexpr int kThemeCount = 4;                           // themes 0..3
-inline constexpr const char* kMissionCount = "MissionCount";    // int
-inline constexpr const char* kNickname = "nickname";            // string
-inline constexpr const char* kAvatar = "avatar";                // int
-inline constexpr const char* kSound = "Sound";                  // float volume 0..1
-inline constexpr const char* kMusic = "Music";                  // float volume 0..1
-inline constexpr const char* kControlType = "ControlType";      // int
+inline constexpr int kThemeCount = 4;                         // themes 0..3
+inline constexpr const char* kMissionCount = "MissionCount";  // int
+inline constexpr const char* kNickname = "nickname";          // string
+inline constexpr const char* kAvatar = "avatar";              // int
+inline constexpr const char* kSound = "Sound";                // float
+inline constexpr const char* kMusic = "Music";                // float
+inline constexpr const char* kControlType = "ControlType";    // int
 
 // Defaults that differ from the store's own (0, 0.0f, "").
 inline constexpr float kSoundDefault = 1.0f;
@@ -37,7 +37,7 @@ inline std::string PlayerStatusKey(int index) {
   return kPlayerStatusPrefix + std::to_string(index);
 }
 
-// "Theme<theme>FLevel": the furthest level finished in that theme.
+// "Theme<theme>FLevel", for themes 0 to kThemeCount - 1.
 inline std::string ThemeFLevelKey(int theme) {
   return kThemeLevelPrefix + std::to_string(theme) + kThemeLevelSuffix;
 }

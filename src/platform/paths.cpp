@@ -11,7 +11,9 @@ namespace {
 
 constexpr const char* kAppDir = "rigrally";
 
-bool IsAbsolute(const char* p) { return p != nullptr && p[0] == '/'; }
+bool IsAbsolute(const char* p) {
+  return p != nullptr && p[0] == '/';
+}
 
 std::string Join(std::string dir, const std::string& rest) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();

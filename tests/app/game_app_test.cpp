@@ -127,6 +127,22 @@ TEST(HeadlessRun, MenuPlayButtonLeadsIntoTheRaceOfTheSavedTheme) {
   EXPECT_EQ(Lines(run.out).at(0)["scene"], 5);
 }
 
+TEST(HeadlessRun, TheSameSeededRunRepeatsExactly) {
+  auto once = [] {
+    TempDir dir;
+    return RunGameBinary({"--headless", "--data-dir", dir.path(), "--seed", "7", "--scene", "2",
+                          "--autoplay", "--seconds", "10", "--inspect-at", "9.5"});
+  };
+  auto first = once(), second = once();
+  ASSERT_EQ(first.status, 0) << first.err;
+  auto lines = Lines(first.out);
+  ASSERT_EQ(lines.size(), 1u);
+  const json* truck = Object(lines[0], "Player0(Clone)");
+  ASSERT_TRUE(truck);
+  EXPECT_NE((*truck)["position"], json::array({0.0, 0.6, -120.0}));  // the driver drove
+  EXPECT_EQ(first.out, second.out);
+}
+
 TEST(HeadlessRun, ADamagedStoreIsSetAsideAndTheGameStarts) {
   TempDir dir;
   {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -230,6 +231,39 @@ TEST(PrefStoreFileTest, ValuesSurviveReopening) {
   EXPECT_EQ(all[2].value, PrefValue(0.125f));
 }
 
+TEST(PrefStoreFileTest, CleanCloseLeavesEveryValueInTheMainFile) {
+  TempDir dir, copy;
+  {
+    PrefStore store = PrefStore::Open(dir.str());
+    for (int i = 0; i < 50; ++i) store.SetInt("coins", i);
+    store.SetString("name", "Rig");
+  }
+  fs::copy_file(dir.path() / "prefs.db", copy.path() / "prefs.db");
+  PrefStore store = PrefStore::Open(copy.str());
+  EXPECT_EQ(store.GetInt("coins"), 49);
+  EXPECT_EQ(store.GetString("name"), "Rig");
+}
+
+TEST(PrefStoreFileTest, LaterRunsReuseTheWalInsteadOfGrowingIt) {
+  // Writes that overwrite the WAL's existing blocks sync much faster than ones that grow it.
+  TempDir dir;
+  const fs::path wal = dir.path() / "prefs.db-wal";
+  std::uintmax_t firstRunSize = 0;
+  for (int run = 0; run < 3; ++run) {
+    {
+      PrefStore store = PrefStore::Open(dir.str());
+      for (int i = 0; i < 40; ++i) ASSERT_TRUE(store.SetInt("coins", run * 100 + i));
+    }
+    ASSERT_TRUE(fs::exists(wal));
+    if (run == 0) {
+      firstRunSize = fs::file_size(wal);
+    } else {
+      EXPECT_EQ(fs::file_size(wal), firstRunSize) << "run " << run;
+    }
+  }
+  EXPECT_EQ(PrefStore::Open(dir.str()).GetInt("coins"), 239);
+}
+
 TEST(PrefStoreFileTest, WritesAreSeenAtOnceByAnotherConnection) {
   // The prefs command line may change a value while the game has the store open.
   TempDir dir;
@@ -244,11 +278,20 @@ TEST(PrefStoreFileTest, WritesAreSeenAtOnceByAnotherConnection) {
   EXPECT_FALSE(game.HasKey("coins"));
 }
 
-// A healthy store with enough rows to span several pages, then closed (which folds the WAL back
-// into prefs.db).
+// The -wal/-shm files the store keeps between runs. After a clean close prefs.db alone holds
+// everything; a fixture that damages prefs.db drops them so no WAL copy of a page hides it.
+void RemoveCompanions(const fs::path& dir) {
+  fs::remove(dir / "prefs.db-wal");
+  fs::remove(dir / "prefs.db-shm");
+}
+
+// A healthy store with enough rows to span several pages, closed cleanly.
 void MakeStoreWithManyRows(const std::string& dir) {
-  PrefStore store = PrefStore::Open(dir);
-  for (int i = 0; i < 400; ++i) store.SetString("key" + std::to_string(i), std::string(200, 'v'));
+  {
+    PrefStore store = PrefStore::Open(dir);
+    for (int i = 0; i < 400; ++i) store.SetString("key" + std::to_string(i), std::string(200, 'v'));
+  }
+  RemoveCompanions(dir);
 }
 
 struct DamageCase {
@@ -299,7 +342,9 @@ const DamageCase kDamageCases[] = {
      false},
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PrefStoreDamageTest : public ::testing::TestWithParam<DamageCase> {};
 
@@ -365,7 +410,8 @@ TEST(PrefStoreFileTest, DamageFoundWhileOpenIsHandledOnFirstUse) {
   ASSERT_EQ(store.GetString("key5").size(), 200u);
   std::string bytes = ReadFile(path);
   for (size_t page = 2; page * 4096 <= bytes.size(); ++page) {
-    if (page != static_cast<size_t>(otherPage)) bytes.replace((page - 1) * 4096, 4096, Garbage(4096));
+    if (page != static_cast<size_t>(otherPage))
+      bytes.replace((page - 1) * 4096, 4096, Garbage(4096));
   }
   WriteFile(path, bytes);
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -375,7 +421,9 @@ TEST(PrefStoreFileTest, DamageFoundWhileOpenIsHandledOnFirstUse) {
   LogCapture log;
   EXPECT_EQ(store.GetString("key5", "default"), "default");
   ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(DamagedFiles(dir.path()).size(), 1u);
+  const auto moved = DamagedFiles(dir.path());
+  ASSERT_FALSE(moved.empty());
+  EXPECT_TRUE(std::regex_match(moved[0], std::regex(R"(prefs\.db\.damaged-\d{8}-\d{6})")));
   EXPECT_FALSE(store.IsInMemory());
   EXPECT_TRUE(store.SetInt("coins", 3));
   EXPECT_EQ(store.GetInt("coins"), 3);
@@ -386,6 +434,7 @@ TEST(PrefStoreFileTest, DamageFoundWhileOpenIsHandledOnFirstUse) {
 TEST(PrefStoreFileTest, RepeatedDamageKeepsEveryMovedAsideCopy) {
   TempDir dir;
   for (int i = 0; i < 3; ++i) {
+    RemoveCompanions(dir.path());
     WriteFile(dir.path() / "prefs.db", "damage " + std::to_string(i) + Garbage(2000));
     LogCapture log;
     PrefStore store = PrefStore::Open(dir.str());

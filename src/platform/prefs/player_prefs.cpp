@@ -26,18 +26,32 @@ PrefStore& PlayerPrefs::Store() {
   return *Current();
 }
 
-int PlayerPrefs::GetInt(const std::string& key, int def) { return Store().GetInt(key, def); }
-void PlayerPrefs::SetInt(const std::string& key, int value) { Store().SetInt(key, value); }
-float PlayerPrefs::GetFloat(const std::string& key, float def) { return Store().GetFloat(key, def); }
-void PlayerPrefs::SetFloat(const std::string& key, float value) { Store().SetFloat(key, value); }
+int PlayerPrefs::GetInt(const std::string& key, int def) {
+  return Store().GetInt(key, def);
+}
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+  Store().SetInt(key, value);
+}
+float PlayerPrefs::GetFloat(const std::string& key, float def) {
+  return Store().GetFloat(key, def);
+}
+void PlayerPrefs::SetFloat(const std::string& key, float value) {
+  Store().SetFloat(key, value);
+}
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& def) {
   return Store().GetString(key, def);
 }
 void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
   Store().SetString(key, value);
 }
-bool PlayerPrefs::HasKey(const std::string& key) { return Store().HasKey(key); }
-void PlayerPrefs::DeleteKey(const std::string& key) { Store().DeleteKey(key); }
-void PlayerPrefs::DeleteAll() { Store().DeleteAll(); }
+bool PlayerPrefs::HasKey(const std::string& key) {
+  return Store().HasKey(key);
+}
+void PlayerPrefs::DeleteKey(const std::string& key) {
+  Store().DeleteKey(key);
+}
+void PlayerPrefs::DeleteAll() {
+  Store().DeleteAll();
+}
 
 }  // namespace rr

@@ -3,9 +3,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -22,6 +22,8 @@ constexpr const char* kFileName = "prefs.db";
 // A write that meets another process holding the lock (say the prefs command line) waits this
 // long before giving up; in practice the lock is held for well under a millisecond.
 constexpr int kBusyTimeoutMs = 1000;
+// See OpenConnection: trades two small files left next to prefs.db for faster durable writes.
+constexpr bool kKeepWalBetweenRuns = true;
 
 // The value column has no declared type, so SQLite keeps each value exactly as bound and its
 // storage class is the entry's type. The check keeps anything else out of the table.
@@ -116,7 +118,9 @@ struct OpenResult {
   std::string error;  // set when conn is null
 };
 
-int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+int Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
 
 // Runs a one-row pragma and returns its first column as text ("" when there is no row).
 int QueryText(sqlite3* db, const char* sql, std::string& out) {
@@ -146,8 +150,8 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
     return std::move(r);
   };
 
-  int rc = sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) return fail(rc, "open");
   sqlite3_extended_result_codes(conn->db, 1);
   // Until the store proves healthy, closing must not checkpoint: that would delete the -wal file
@@ -170,11 +174,18 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
     }
     rc = Exec(conn->db, "PRAGMA synchronous=FULL");
     if (rc != SQLITE_OK) return fail(rc, "synchronous");
-    // Keep the WAL file between runs instead of deleting it on close. A commit that overwrites
-    // blocks the file already has syncs about twice as fast as one that grows the file, and
-    // its worst cases are far shorter. The file stays at most about wal_autocheckpoint pages.
-    int persist = 1;
+    // Keep the -wal file between runs instead of deleting it on close. A commit that grows the
+    // file must also sync the file's new size (a filesystem journal commit on ext4); measured on
+    // ext4 that roughly doubles a write's median cost and lengthens its tail, and without this
+    // every write of a short session grows a new WAL. A clean close still checkpoints, so
+    // prefs.db alone holds every value after a clean exit. The -wal/-shm files belong with it
+    // all the same: an old prefs.db put back by hand next to a newer -wal would have that WAL
+    // replayed over it, so a restore replaces or deletes all three files together.
+    int persist = kKeepWalBetweenRuns ? 1 : 0;
     sqlite3_file_control(conn->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    // A write that brings the WAL to this many pages also copies it back into the file (two
+    // more syncs). Each write adds about one page, so that is one write in a thousand, and it
+    // stays well clear of the 99th percentile.
     rc = Exec(conn->db, "PRAGMA wal_autocheckpoint=1000");
     if (rc != SQLITE_OK) return fail(rc, "wal_autocheckpoint");
   }
@@ -206,9 +217,10 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
   }
 
   if (!inMemory) {
-    // Fold what the last run left in the WAL into the file now, while nothing is waiting, so the
-    // first write of this run starts the WAL over from its beginning instead of growing it.
-    // Passive: with another connection busy it does what it can and the write path copes.
+    // Fold what the WAL holds (the last run's tail, or a crashed run's commits) into the file
+    // now, while nothing waits on it, so the first write of this run starts the WAL over from
+    // its beginning, overwriting blocks the file has, instead of growing it.
+    // Passive: if another connection is busy it does what it can and the write path copes.
     Exec(conn->db, "PRAGMA wal_checkpoint(PASSIVE)");
   }
   sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -325,9 +337,9 @@ struct PrefStore::Impl {
       return conn != nullptr;
     }
     if (!failing) {
-      Log(OneLine(std::string("prefs: ") + op + (key.empty() ? "" : " '" + key + "'") + " failed in " +
-          (inMemory ? std::string("the memory store") : path) + ": " +
-          (conn ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc))));
+      Log(OneLine(std::string("prefs: ") + op + (key.empty() ? "" : " '" + key + "'") +
+                  " failed in " + (inMemory ? std::string("the memory store") : path) + ": " +
+                  (conn ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc))));
       failing = true;
     }
     return false;
@@ -540,7 +552,9 @@ std::vector<PrefStore::Entry> PrefStore::All() const {
   return Guarded(std::vector<Entry>{}, [&] { return impl_->List(); });
 }
 
-bool PrefStore::IsInMemory() const { return impl_->inMemory; }
+bool PrefStore::IsInMemory() const {
+  return impl_->inMemory;
+}
 
 const std::string& PrefStore::Path() const {
   static const std::string kNone;

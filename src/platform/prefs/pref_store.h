@@ -9,6 +9,9 @@
 // prefs.db.damaged-YYYYMMDD-HHMMSS (with its -wal/-shm files), one line is logged and a fresh
 // store is started. If no file store can be had at all, the store keeps its values in memory for
 // the rest of the run so the game still plays.
+//
+// On disk: <dataDir>/prefs.db plus prefs.db-wal and prefs.db-shm, which stay between runs (they
+// make durable writes cheaper). Back up or restore the three together.
 #include <cstdint>
 #include <memory>
 #include <optional>
