@@ -66,6 +66,7 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
+  long createdFrame_ = 0;      // Time::frameCount() when attached: starts in a later frame
   RoutineRunner routines_;
 };
 

@@ -1,9 +1,11 @@
 #include "platform/engine.h"
 
 #include <map>
+#include <utility>
 
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/physics/physics_world.h"
 #include "platform/time.h"
 #include "platform/ui/widgets.h"
 
@@ -52,12 +54,23 @@ Engine::Engine()
   current = this;
   active_->Activate();
   persistent_->Activate();
+  physics_ = std::make_unique<PhysicsWorld>();
+  AddFixedStepHook([this](float dt) { physics_->Step(dt); });
 }
 
 Engine::~Engine() {
-  active_.reset();
-  persistent_.reset();
+  // The running scene ends first, while the persistent objects are still there to be found;
+  // each scene ends while an empty one stands in for it, so hooks can still look objects up.
+  EndScene(active_);
+  EndScene(persistent_);
+  physics_.reset();
   if (current == this) current = nullptr;
+}
+
+void Engine::EndScene(std::unique_ptr<Scene>& slot) {
+  auto ending = std::exchange(slot, std::make_unique<Scene>(-1, "Empty"));
+  slot->Activate();
+  ending.reset();
 }
 
 Engine& Engine::Current() { return *current; }
@@ -70,7 +83,7 @@ void Engine::StartScene(int index) {
     return;
   }
   // The old scene ends completely before the new one is built.
-  active_.reset();
+  EndScene(active_);
   active_ = std::make_unique<Scene>(index, it->second.name);
   it->second.build(*active_);
   active_->Activate();
@@ -107,9 +120,11 @@ void Engine::Frame(double unscaledDelta) {
   for (auto& op : loads_)
     if (op->requestedFrame_ < Time::frameCount()) op->progress_ = 0.9f;
 
+  // Components created during this frame (in a hook, a fixed step or another Start) wait for
+  // the next one.
   auto startPending = [this] {
     for (Component* c : LiveComponents())
-      if (!c->started_ && c->isActiveAndEnabled()) {
+      if (!c->started_ && c->createdFrame_ != Time::frameCount() && c->isActiveAndEnabled()) {
         c->started_ = true;
         c->Start();
       }
@@ -137,10 +152,13 @@ void Engine::Frame(double unscaledDelta) {
 
   for (Component* c : LiveComponents())
     if (c->owner_->activeInHierarchy() && !c->owner_->destroyed()) c->routines_.Tick();
+  // Scheduled calls run on hidden objects too. A call may add components: visit a snapshot.
+  std::vector<Component*> scheduled;
   for (Scene* scene : scenes())
     for (GameObject* o : scene->Objects())
       for (auto& c : o->components())
-        if (c->routines_.HasScheduled()) c->routines_.TickScheduled();
+        if (c->routines_.HasScheduled()) scheduled.push_back(c.get());
+  for (Component* c : scheduled) c->routines_.TickScheduled();
 
   for (Component* c : LiveComponents())
     if (c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
@@ -202,8 +220,11 @@ GameObject* FindWithTag(const std::string& tag) {
 }
 
 GameObject* FindObject(const std::string& path) {
+  // Scene::Find gives the first object at the path, shown or not; a hidden one must not hide a
+  // shown one of the same path.
   for (Scene* scene : Engine::Current().scenes())
-    if (GameObject* o = scene->Find(path); o && o->activeInHierarchy()) return o;
+    for (GameObject* o : scene->Objects())
+      if (o->activeInHierarchy() && o->Path() == path) return o;
   return nullptr;
 }
 

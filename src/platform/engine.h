@@ -26,6 +26,8 @@
 
 namespace rr {
 
+class PhysicsWorld;
+
 class Engine {
  public:
   Engine();
@@ -43,6 +45,7 @@ class Engine {
   Scene& persistentScene() { return *persistent_; }
   // The scenes searched for objects: the running one first, then the persistent objects.
   std::vector<Scene*> scenes() { return {active_.get(), persistent_.get()}; }
+  PhysicsWorld& physics() { return *physics_; }
 
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int index);
   void Destroy(GameObject& object, float delay);
@@ -61,6 +64,8 @@ class Engine {
 
  private:
   std::vector<Component*> LiveComponents();
+  // Ends the scene in slot with an empty running scene in its place meanwhile.
+  void EndScene(std::unique_ptr<Scene>& slot);
   void ApplyDestroys();
   void ApplySceneChange();
 
@@ -77,6 +82,7 @@ class Engine {
   std::vector<std::function<void()>> frameEndHooks_;
   std::vector<std::function<void()>> frameStartHooks_;
   std::vector<std::function<void(Scene&)>> sceneHooks_;
+  std::unique_ptr<PhysicsWorld> physics_;  // reset after the scenes, whose colliders leave it
 };
 
 // Finding, creating and removing objects in the running scene.

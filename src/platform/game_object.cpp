@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/scene.h"
+#include "platform/time.h"
 
 namespace rr {
 
@@ -55,22 +56,30 @@ void GameObject::SetActive(bool active) {
   if (wasLive != isLive) PropagateActivation(isLive);
 }
 
-void GameObject::PropagateActivation(bool becameLive) {
-  if (!active_) return;  // this subtree was hidden already and stays so
+void GameObject::WakeComponents() {
   // Hooks may add components or children, or hide this object again: index loops, re-checks.
   for (std::size_t i = 0; i < components_.size(); ++i) {
+    if (!activeInHierarchy()) return;
     Component& c = *components_[i];
-    if (becameLive) {
-      if (!activeInHierarchy()) return;
-      if (!c.awoken_) {
-        c.awoken_ = true;
-        c.Awake();
-      }
-      if (c.enabled_ && !c.enableCalled_ && activeInHierarchy()) {
-        c.enableCalled_ = true;
-        c.OnEnable();
-      }
-    } else {
+    if (!c.awoken_) {
+      c.awoken_ = true;
+      c.Awake();
+    }
+    if (c.enabled_ && !c.enableCalled_ && activeInHierarchy()) {
+      c.enableCalled_ = true;
+      c.OnEnable();
+    }
+  }
+}
+
+void GameObject::PropagateActivation(bool becameLive) {
+  // Called on the object whose state changed, whatever its own flag now says; below it, a
+  // child hidden on its own was not live before and is not now, so its subtree is left alone.
+  if (becameLive) {
+    WakeComponents();
+  } else {
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+      Component& c = *components_[i];
       if (c.enableCalled_) {
         c.enableCalled_ = false;
         c.OnDisable();
@@ -80,7 +89,7 @@ void GameObject::PropagateActivation(bool becameLive) {
   }
   std::vector<GameObject*> kids = children_;
   for (GameObject* child : kids) {
-    if (child->destroyed_ || child->parent_ != this) continue;
+    if (child->destroyed_ || child->parent_ != this || !child->active_) continue;
     if (becameLive && !activeInHierarchy()) return;
     child->PropagateActivation(becameLive);
   }
@@ -89,6 +98,7 @@ void GameObject::PropagateActivation(bool becameLive) {
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
+  c.createdFrame_ = Time::frameCount();
   components_.push_back(std::move(component));
   if (activeInHierarchy() && scene_->running()) {
     c.awoken_ = true;

@@ -90,6 +90,8 @@ class GameObject : public Object {
   void Attach(std::unique_ptr<Component> component);
   // Runs the lifecycle hooks for a change of active-in-hierarchy state.
   void PropagateActivation(bool becameLive);
+  // Awake and OnEnable on this object's components (not its children).
+  void WakeComponents();
 
   Scene* scene_;
   std::string name_;

@@ -45,6 +45,7 @@ class Input {
   static void Reset() {
     held_ = before_ = next_ = pulse_ = {};
     pointerHeld_ = pointerBefore_ = pointerNext_ = false;
+    pointer_ = pointerNextPos_ = {};
     steerAxis_ = 0;
   }
 

@@ -39,7 +39,8 @@ Vector3 Quaternion::EulerAngles() const {
   float roll = std::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (x * x + z * z));
   auto wrap = [](float deg) {
     float d = std::fmod(deg, 360.0f);
-    return d < 0 ? d + 360.0f : d;
+    if (d < 0) d += 360.0f;
+    return d >= 360.0f ? 0.0f : d;  // -1e-6 + 360 rounds to 360 in float
   };
   return {wrap(pitch / kDeg), wrap(yaw / kDeg), wrap(roll / kDeg)};
 }

@@ -1,5 +1,7 @@
 #include "platform/routine.h"
 
+#include <iterator>
+
 #include "platform/time.h"
 
 namespace rr {
@@ -33,14 +35,12 @@ RoutineId RoutineRunner::Start(Routine routine) {
   Routine::Handle h = routine.Release();
   if (!h) return 0;
   entries_.push_back(Entry{nextId_++, {h}, Time::frameCount()});
-  Entry& e = entries_.back();
-  RoutineId id = e.id;
-  Run(e);
-  if (depth_ == 0) {
-    if (e.stack.empty() || e.stopped) {
-      Destroy(e);
-      entries_.pop_back();
-    }
+  auto it = std::prev(entries_.end());  // the routine may start others behind it as it runs
+  RoutineId id = it->id;
+  Run(*it);
+  if (depth_ == 0 && (it->stack.empty() || it->stopped)) {
+    Destroy(*it);
+    entries_.erase(it);
   }
   return id;
 }
@@ -48,7 +48,18 @@ RoutineId RoutineRunner::Start(Routine routine) {
 void RoutineRunner::Stop(RoutineId id) {
   for (auto& e : entries_)
     if (e.id == id) e.stopped = true;
-  if (depth_ == 0) Tick();  // sweeps the stopped entry without resuming anything new
+  if (depth_ == 0) Sweep();
+}
+
+void RoutineRunner::Sweep() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->stopped || it->stack.empty()) {
+      Destroy(*it);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void RoutineRunner::StopAll() {

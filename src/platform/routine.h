@@ -134,6 +134,8 @@ class RoutineRunner {
   void Run(Entry& e);
   static bool Ready(const Routine::promise_type& p);
   static void Destroy(Entry& e);
+  // Frees the entries that are stopped or done, resuming nothing.
+  void Sweep();
 
   std::list<Entry> entries_;
   std::vector<Scheduled> scheduled_;

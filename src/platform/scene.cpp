@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <set>
 
 namespace rr {
 
@@ -21,8 +22,10 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
 void Scene::Activate() {
   if (running_) return;
   running_ = true;
-  for (GameObject* root : Roots())
-    if (root->activeInHierarchy()) root->PropagateActivation(true);
+  // Object by object in creation order, not tree by tree: builders create what others look up
+  // in Awake first. An object its builder (or a hook) moved elsewhere is woken where it is.
+  for (GameObject* o : Objects())
+    if (!o->destroyed_ && o->activeInHierarchy() && o->scene().running()) o->WakeComponents();
 }
 
 std::vector<GameObject*> Scene::Objects() const {
@@ -85,23 +88,27 @@ void Scene::Adopt(GameObject& object) {
   if (object.scene_ == this) return;
   Scene& from = *object.scene_;
   if (object.parent_) object.SetParent(nullptr);
-  // Move the object and its children, keeping their order.
-  std::vector<GameObject*> tree;
+  // Move the object and its children, keeping their creation order.
+  std::set<GameObject*> tree;
   std::vector<GameObject*> stack{&object};
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
-    tree.push_back(o);
+    tree.insert(o);
     for (GameObject* c : o->children_) stack.push_back(c);
   }
-  for (GameObject* o : tree) {
-    auto it = std::find_if(from.objects_.begin(), from.objects_.end(),
-                           [o](const std::unique_ptr<GameObject>& p) { return p.get() == o; });
-    if (it == from.objects_.end()) continue;
-    objects_.push_back(std::move(*it));
-    from.objects_.erase(it);
-    o->scene_ = this;
+  std::vector<GameObject*> moved;
+  for (auto& p : from.objects_) {
+    if (!tree.count(p.get())) continue;
+    p->scene_ = this;
+    moved.push_back(p.get());
+    objects_.push_back(std::move(p));
   }
+  std::erase_if(from.objects_, [](const std::unique_ptr<GameObject>& p) { return !p; });
+  // Taken from a scene that is still being built: its Activate will not see them any more.
+  if (running_ && !from.running_)
+    for (GameObject* o : moved)
+      if (o->activeInHierarchy()) o->WakeComponents();
 }
 
 }  // namespace rr

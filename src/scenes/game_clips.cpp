@@ -253,6 +253,9 @@ void Chord(Sequencer& seq, double step, double length, const std::vector<double>
   seq.Notes(list, voice, gain);
 }
 
+// Note lists below are laid out as bars; keep the formatter from putting one note per line.
+// clang-format off
+
 // ---------------------------------------------------------------------------------------------
 // Effects
 
@@ -473,6 +476,8 @@ Buffer VictoryPhrase() {
   return seq.Take();
 }
 
+// clang-format on
+
 ClipRef Finish(const char* name, Buffer samples, float peak) {
   Normalize(samples, peak);
   return MakeClip(name, std::move(samples), kSampleRate);
@@ -481,10 +486,10 @@ ClipRef Finish(const char* name, Buffer samples, float peak) {
 }  // namespace
 
 std::vector<ClipRef> GameClips::all() const {
-  return {clickBtnSound,     closeBtnSound,      startBtnSound,   countingCoinSound,
-          coinPickUpSound,   newtruckUnlockSound, panelMoveSound, landingScreenMusic,
-          castleBGMusic,     cityBGMusic,        stadiumBGMusic,  mountainBGMusic,
-          openStuntBGMusic,  defeatMusic,        victoryMusic};
+  return {clickBtnSound,    closeBtnSound,       startBtnSound,  countingCoinSound,
+          coinPickUpSound,  newtruckUnlockSound, panelMoveSound, landingScreenMusic,
+          castleBGMusic,    cityBGMusic,         stadiumBGMusic, mountainBGMusic,
+          openStuntBGMusic, defeatMusic,         victoryMusic};
 }
 
 ClipRef GameClips::Find(std::string_view name) const {

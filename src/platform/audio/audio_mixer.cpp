@@ -15,8 +15,12 @@ constexpr int kBlockFrames = 1024;
 
 }  // namespace
 
-float AudioListener::volume() { return AudioMixer::Instance().masterVolume(); }
-void AudioListener::SetVolume(float volume) { AudioMixer::Instance().SetMasterVolume(volume); }
+float AudioListener::volume() {
+  return AudioMixer::Instance().masterVolume();
+}
+void AudioListener::SetVolume(float volume) {
+  AudioMixer::Instance().SetMasterVolume(volume);
+}
 
 AudioMixer& AudioMixer::Instance() {
   // Never destroyed: sources in static scenes may still stop their voices at exit.
@@ -29,7 +33,9 @@ std::uint64_t AudioMixer::NewOwner() {
   return next.fetch_add(1);
 }
 
-void AudioMixer::SetMasterVolume(float volume) { master_.store(Clamp01(volume)); }
+void AudioMixer::SetMasterVolume(float volume) {
+  master_.store(Clamp01(volume));
+}
 
 AudioMixer::Voice* AudioMixer::FindLocked(VoiceId voice) {
   for (Voice& v : voices_)
@@ -47,7 +53,6 @@ AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std:
   if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return 0;
   Voice v;
   v.owner = owner;
-  v.step = static_cast<double>(clip->sampleRate) / kSampleRate;
   v.clip = std::move(clip);
   // One-shots may be louder than 1 through their scale; never negative.
   v.volume = volume > 0.0f ? volume : 0.0f;
@@ -82,7 +87,9 @@ bool AudioMixer::IsPlaying(VoiceId voice) const {
 double AudioMixer::Position(VoiceId voice) const {
   std::lock_guard lock(mutex_);
   const Voice* v = FindLocked(voice);
-  return v ? v->position / v->clip->sampleRate : 0.0;
+  return v ? static_cast<double>(v->position) /
+                 (static_cast<double>(kSampleRate) * v->clip->sampleRate)
+           : 0.0;
 }
 
 void AudioMixer::SetVolume(VoiceId voice, float volume) {
@@ -102,38 +109,39 @@ int AudioMixer::VoiceCount() const {
 
 int AudioMixer::VoiceCount(std::uint64_t owner) const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(
-      std::count_if(voices_.begin(), voices_.end(), [owner](const Voice& v) { return v.owner == owner; }));
+  return static_cast<int>(std::count_if(voices_.begin(), voices_.end(),
+                                        [owner](const Voice& v) { return v.owner == owner; }));
 }
 
 void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
   std::fill(out, out + static_cast<std::size_t>(frames) * kChannels, 0.0f);
   for (Voice& v : voices_) {
     const std::vector<float>& s = v.clip->samples;
-    const double n = static_cast<double>(s.size());
-    double pos = v.position;
+    const std::int64_t end = static_cast<std::int64_t>(s.size()) * kSampleRate;
+    const std::int64_t step = v.clip->sampleRate;
+    std::int64_t pos = v.position;
     for (int f = 0; f < frames; ++f) {
-      if (pos >= n) {
+      if (pos >= end) {
         if (!v.loop) break;
-        pos = std::fmod(pos, n);
+        pos %= end;
       }
-      auto i = static_cast<std::size_t>(pos);
+      auto i = static_cast<std::size_t>(pos / kSampleRate);
       float x = s[i];
-      if (double frac = pos - static_cast<double>(i); frac > 0.0) {
+      if (std::int64_t frac = pos % kSampleRate; frac != 0) {  // between two clip samples
         float next = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
-        x += static_cast<float>((next - x) * frac);
+        x += (next - x) * (static_cast<float>(frac) / kSampleRate);
       }
       x *= v.volume;
       out[2 * f] += x;
       out[2 * f + 1] += x;
-      pos += v.step;
+      pos += step;
     }
-    if (v.loop && pos >= n) pos = std::fmod(pos, n);
+    if (v.loop && pos >= end) pos %= end;
     v.position = pos;
   }
   // A non-looping voice ends as soon as its last sample has been mixed.
   std::erase_if(voices_, [](const Voice& v) {
-    return !v.loop && v.position >= static_cast<double>(v.clip->samples.size());
+    return !v.loop && v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
   });
 
   const float master = master_.load();
@@ -165,14 +173,19 @@ void AudioMixer::Render(float* interleavedStereo, int frames) {
 
 void AudioMixer::AdvanceHeadless(double seconds) {
   std::lock_guard lock(mutex_);
-  if (seconds > 0.0) carry_ += seconds * kSampleRate;
-  // The small tolerance keeps 1/60 s, which is not exact in binary, from losing a frame.
-  auto frames = static_cast<long long>(std::floor(carry_ + 1e-6));
-  if (frames < 0) frames = 0;
+  // Frame times are not exact in binary (1/60 s, or a float clock's 1/30 s, is a hair off a
+  // whole number of frames). Counting in 1/1024ths of a frame drops that error, so fixed steps
+  // add up exactly however long the game runs; the carry itself then stays exact.
+  if (seconds > 0.0) carry_ += std::round(seconds * kSampleRate * 1024.0) / 1024.0;
+  auto frames = static_cast<long long>(std::floor(carry_));
   carry_ -= static_cast<double>(frames);
   scratch_.resize(static_cast<std::size_t>(kBlockFrames) * kChannels);
   Meter meter;
   while (frames > 0) {
+    if (voices_.empty()) {  // silence from here on: nothing to mix, only to count
+      meter.frames += frames;
+      break;
+    }
     int block = static_cast<int>(std::min<long long>(frames, kBlockFrames));
     MixLocked(scratch_.data(), block, meter);
     frames -= block;

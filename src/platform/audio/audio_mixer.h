@@ -80,8 +80,9 @@ class AudioMixer {
     VoiceId id = 0;
     std::uint64_t owner = 0;
     ClipRef clip;
-    double position = 0;  // in clip samples
-    double step = 1;      // clip samples per output frame
+    // Position in clip samples times the output rate: it advances by the clip's rate each
+    // output frame, so resampled clips keep exact time however long they play.
+    std::int64_t position = 0;
     float volume = 1;
     bool loop = false;
   };

@@ -13,7 +13,9 @@ namespace rr {
 AudioSource::AudioSource() : owner_(AudioMixer::NewOwner()) {}
 
 // A source destroyed without ever waking (its scene never ran) still must not leave voices.
-AudioSource::~AudioSource() { AudioMixer::Instance().StopOwner(owner_); }
+AudioSource::~AudioSource() {
+  AudioMixer::Instance().StopOwner(owner_);
+}
 
 void AudioSource::SetVolume(float volume) {
   if (!(volume > 0.0f)) volume = 0.0f;
@@ -27,9 +29,13 @@ void AudioSource::SetLoop(bool loop) {
   if (voice_) AudioMixer::Instance().SetLoop(voice_, loop_);
 }
 
-bool AudioSource::isPlaying() const { return AudioMixer::Instance().IsPlaying(voice_); }
+bool AudioSource::isPlaying() const {
+  return AudioMixer::Instance().IsPlaying(voice_);
+}
 
-double AudioSource::time() const { return AudioMixer::Instance().Position(voice_); }
+double AudioSource::time() const {
+  return AudioMixer::Instance().Position(voice_);
+}
 
 bool AudioSource::CanPlay(const char* what) const {
   if (isActiveAndEnabled()) return true;

@@ -12,10 +12,11 @@ constexpr double kTwoPi = 6.283185307179586;
 // sin(2 pi p) for a phase p in cycles, 0..1, from an odd polynomial on the folded quarter wave
 // (error below 4e-6). Plain arithmetic without a table lookup, so tone loops vectorise.
 inline float SineAt(double p) {
-  float q = static_cast<float>(0.5 - p);       // sin(2 pi p) = sin(2 pi q), q in -0.5..0.5
+  float q = static_cast<float>(0.5 - p);           // sin(2 pi p) = sin(2 pi q), q in -0.5..0.5
   q = std::max(std::min(q, 0.5f - q), -0.5f - q);  // fold onto -0.25..0.25
   const float x = static_cast<float>(kTwoPi) * q, x2 = x * x;
-  return x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880)))));
+  return x *
+         (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880)))));
 }
 
 // Polynomial correction that rounds off the jump of a saw or square within one sample.
@@ -29,7 +30,9 @@ inline double PolyBlep(double t, double dt, double invDt) {
 }
 
 // Fractional part of a non-negative phase (truncation is cheaper than floor).
-double Wrap01(double x) { return x - static_cast<double>(static_cast<std::int32_t>(x)); }
+double Wrap01(double x) {
+  return x - static_cast<double>(static_cast<std::int32_t>(x));
+}
 
 // One sample of a wave at phase p (cycles, 0..1) advancing dt cycles per sample.
 template <Wave W>
@@ -46,7 +49,9 @@ inline float WaveAt(double p, double dt, double invDt, double width) {
   }
 }
 
-double PhaseStep(double frequency, int rate) { return std::clamp(frequency / rate, 0.0, 0.5); }
+double PhaseStep(double frequency, int rate) {
+  return std::clamp(frequency / rate, 0.0, 0.5);
+}
 
 // A fixed-frequency tone: each sample's phase comes straight from its index, so there is no
 // running sum to drift and no chain from one sample to the next. 32-bit index and truncation:
@@ -58,8 +63,10 @@ inline double PhaseOf(std::int32_t i, double dt) {
 
 template <bool Add>
 inline void Put(float& dst, float v) {
-  if constexpr (Add) dst += v;
-  else dst = v;
+  if constexpr (Add)
+    dst += v;
+  else
+    dst = v;
 }
 
 // Writes (or with Add, adds) a tone over the whole buffer.
@@ -99,7 +106,9 @@ void FillTone(Buffer& out, double dt, float amplitude) {
 
 }  // namespace
 
-double NoteFrequency(double midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0); }
+double NoteFrequency(double midiNote) {
+  return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0);
+}
 
 std::size_t FramesFor(double seconds, int rate) {
   if (!(seconds > 0.0)) return 0;
@@ -110,12 +119,18 @@ float Oscillator::Next(double frequency) {
   const double dt = PhaseStep(frequency, rate_);
   float v = 0.0f;
   switch (wave_) {
-    case Wave::Sine: v = SineAt(phase_); break;
-    case Wave::Saw: v = WaveAt<Wave::Saw>(phase_, dt, dt > 0.0 ? 1.0 / dt : 0.0, width_); break;
+    case Wave::Sine:
+      v = SineAt(phase_);
+      break;
+    case Wave::Saw:
+      v = WaveAt<Wave::Saw>(phase_, dt, dt > 0.0 ? 1.0 / dt : 0.0, width_);
+      break;
     case Wave::Square:
       v = WaveAt<Wave::Square>(phase_, dt, dt > 0.0 ? 1.0 / dt : 0.0, width_);
       break;
-    case Wave::Triangle: v = WaveAt<Wave::Triangle>(phase_, dt, 0.0, width_); break;
+    case Wave::Triangle:
+      v = WaveAt<Wave::Triangle>(phase_, dt, 0.0, width_);
+      break;
   }
   phase_ += dt;
   if (phase_ >= 1.0) phase_ -= 1.0;
@@ -127,10 +142,18 @@ template <bool Add>
 void ToneInto(Buffer& out, Wave wave, double frequency, float amplitude, int rate) {
   const double dt = PhaseStep(frequency, rate);
   switch (wave) {
-    case Wave::Sine: FillTone<Wave::Sine, Add>(out, dt, amplitude); break;
-    case Wave::Saw: FillTone<Wave::Saw, Add>(out, dt, amplitude); break;
-    case Wave::Square: FillTone<Wave::Square, Add>(out, dt, amplitude); break;
-    case Wave::Triangle: FillTone<Wave::Triangle, Add>(out, dt, amplitude); break;
+    case Wave::Sine:
+      FillTone<Wave::Sine, Add>(out, dt, amplitude);
+      break;
+    case Wave::Saw:
+      FillTone<Wave::Saw, Add>(out, dt, amplitude);
+      break;
+    case Wave::Square:
+      FillTone<Wave::Square, Add>(out, dt, amplitude);
+      break;
+    case Wave::Triangle:
+      FillTone<Wave::Triangle, Add>(out, dt, amplitude);
+      break;
   }
 }
 }  // namespace
@@ -228,7 +251,7 @@ void ApplyAdsr(Buffer& buffer, const Adsr& env, int rate) {
     float* s = buffer.data();
     const auto end = static_cast<std::int32_t>(to);
     for (auto i = static_cast<std::int32_t>(from); i < end; ++i)
-      s[i] *= static_cast<float>(std::max(0.0, a + b * static_cast<double>(i)));
+      s[i] *= static_cast<float>(a + b * static_cast<double>(i));
   };
   const std::size_t g = frame(gate);
   const std::size_t attackEnd = std::min(g, frame(env.attack));
@@ -239,13 +262,14 @@ void ApplyAdsr(Buffer& buffer, const Adsr& env, int rate) {
     ramp(attackEnd, decayEnd, 1.0 - slope * env.attack * rate, slope);
   }
   ramp(decayEnd, g, env.sustain, 0.0);
+  std::size_t silentFrom = g;
   if (env.release > 0.0) {
     double top = AdsrLevel(env, gate, gate);
     double slope = -top / (env.release * rate);
-    ramp(g, n, top - slope * gate * rate, slope);
-  } else {
-    ramp(g, n, 0.0, 0.0);
+    silentFrom = frame(gate + env.release);  // where the release line reaches zero
+    ramp(g, silentFrom, top - slope * gate * rate, slope);
   }
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(silentFrom), buffer.end(), 0.0f);
 }
 
 void ApplyDecay(Buffer& buffer, double timeConstant, int rate) {
@@ -314,9 +338,9 @@ void LowPass(Buffer& buffer, double cutoffHz, int rate) {
 void LowPassSweep(Buffer& buffer, double fromHz, double toHz, int rate) {
   if (buffer.empty() || fromHz <= 0.0 || toHz <= 0.0) return;
   double fc = fromHz;
-  const double ratio =
-      buffer.size() > 1 ? std::pow(toHz / fromHz, 1.0 / static_cast<double>(buffer.size() - 1))
-                        : 1.0;
+  const double ratio = buffer.size() > 1
+                           ? std::pow(toHz / fromHz, 1.0 / static_cast<double>(buffer.size() - 1))
+                           : 1.0;
   double y = 0.0;
   for (float& s : buffer) {
     double w = kTwoPi * fc / rate;
@@ -371,8 +395,11 @@ void Normalize(Buffer& buffer, float targetPeak) {
 }
 
 Sequencer::Sequencer(double bpm, int stepsPerBeat, int steps, Tail tail, int rate)
-    : bpm_(bpm), stepsPerBeat_(std::max(1, stepsPerBeat)), steps_(std::max(1, steps)),
-      tail_(tail), rate_(rate) {
+    : bpm_(bpm),
+      stepsPerBeat_(std::max(1, stepsPerBeat)),
+      steps_(std::max(1, steps)),
+      tail_(tail),
+      rate_(rate) {
   out_.assign(gridFrames(), 0.0f);
 }
 
@@ -403,10 +430,17 @@ void Sequencer::Pattern(std::string_view pattern, const Buffer& sound, float gai
   for (int step = 0; step < steps_; ++step) {
     float level = 0.0f;
     switch (pattern[static_cast<std::size_t>(step) % pattern.size()]) {
-      case 'X': level = 1.0f; break;
-      case 'x': level = 0.7f; break;
-      case 'o': level = 0.35f; break;
-      default: break;
+      case 'X':
+        level = 1.0f;
+        break;
+      case 'x':
+        level = 0.7f;
+        break;
+      case 'o':
+        level = 0.35f;
+        break;
+      default:
+        break;
     }
     if (level > 0.0f) Place(step, sound, gain * level);
   }

@@ -1,0 +1,62 @@
+#pragma once
+// Collision shapes. A collider on an object (or below an object) with a Rigidbody is part of
+// that body; any other collider is static scenery. A collider marked isTrigger is a trigger
+// volume instead: it follows its object, nothing collides with it, rays pass through it, and
+// when a body starts overlapping it every live component of the trigger's object gets
+// OnTriggerEnter(other) once per entry. `other` is the object carrying the entering body's
+// Rigidbody, which for a body built from child colliders is its root (where the truck's
+// "Player" tag sits), not the child the collider is on.
+//
+// Colliders follow the object's position and rotation; scale is not applied.
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/math.h"
+#include "platform/physics/physics_world.h"
+
+namespace rr {
+
+class Collider : public Component {
+ public:
+  bool isTrigger = false;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class PhysicsWorld;
+  PhysicsWorld* world_ = nullptr;
+  PhysicsWorld::ColliderEntry* entry_ = nullptr;
+};
+
+class BoxCollider : public Collider {
+ public:
+  Vector3 center;          // in the object's local space
+  Vector3 size{1, 1, 1};   // full edge lengths
+};
+
+class SphereCollider : public Collider {
+ public:
+  Vector3 center;
+  float radius = 0.5f;
+};
+
+// A fixed triangle mesh (track surfaces, walls), vertices in the object's local space and three
+// indices per triangle. Meshes are static scenery or trigger volumes: on a Rigidbody a mesh is
+// left out of the body (with a log line).
+class MeshCollider : public Collider {
+ public:
+  // Replaces the mesh. An index list that is not whole triangles or points past the vertices
+  // is refused: the mesh is left empty and false returned.
+  bool SetMesh(std::vector<Vector3> vertices, std::vector<int> indices);
+  const std::vector<Vector3>& vertices() const { return vertices_; }
+  const std::vector<int>& indices() const { return indices_; }
+
+ private:
+  friend class PhysicsWorld;
+  std::vector<Vector3> vertices_;
+  std::vector<int> indices_;
+  int revision_ = 0;  // bumped by SetMesh so the world rebuilds the shape
+};
+
+}  // namespace rr

@@ -1,0 +1,616 @@
+#include "platform/physics/physics_world.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/game_object.h"
+#include "platform/log.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/rigidbody.h"
+
+namespace rr {
+namespace {
+
+btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+bool Same(const Quaternion& a, const Quaternion& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+// What a Bullet object stands for, kept in its user index (the user pointer is the entry).
+constexpr int kBodyObject = 1;
+constexpr int kColliderObject = 2;
+
+// Collision groups. Trigger volumes take part in no contact (mask 0, so rays skip them too);
+// their overlaps come from a query after each step that only looks at bodies.
+constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
+constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
+constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
+constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
+constexpr int kDynamicMask = btBroadphaseProxy::AllFilter;
+constexpr int kKinematicMask = kDynamicGroup | kTriggerGroup;
+constexpr int kStaticMask = kDynamicGroup;
+constexpr int kTriggerMask = 0;
+
+enum class Kind { Box, Sphere, Mesh };
+
+// Everything a collider's Bullet shape is made from, apart from where it sits.
+struct ShapeSpec {
+  Kind kind = Kind::Box;
+  Vector3 center;
+  Vector3 size;
+  float radius = 0;
+  int meshRevision = 0;
+  bool isTrigger = false;
+  bool operator==(const ShapeSpec&) const = default;
+};
+
+ShapeSpec Describe(const Collider& collider) {
+  ShapeSpec spec;
+  spec.isTrigger = collider.isTrigger;
+  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
+    spec.kind = Kind::Box;
+    spec.center = box->center;
+    spec.size = {std::fabs(box->size.x), std::fabs(box->size.y), std::fabs(box->size.z)};
+  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
+    spec.kind = Kind::Sphere;
+    spec.center = sphere->center;
+    spec.radius = std::fabs(sphere->radius);
+  } else {
+    spec.kind = Kind::Mesh;
+  }
+  return spec;
+}
+
+// A collider's place in its body: the pose of its object relative to the body's object, made
+// from local values only so that it stays bit-identical while the body moves.
+struct PartSpec {
+  std::uint64_t collider = 0;
+  ShapeSpec shape;
+  Vector3 position;
+  Quaternion rotation;
+  bool operator==(const PartSpec& o) const {
+    return collider == o.collider && shape == o.shape && position == o.position &&
+           Same(rotation, o.rotation);
+  }
+};
+
+PartSpec PlaceInBody(std::uint64_t id, const ShapeSpec& shape, const GameObject& object,
+                     const GameObject& bodyObject) {
+  std::vector<const GameObject*> chain;
+  for (const GameObject* o = &object; o && o != &bodyObject; o = o->parent()) chain.push_back(o);
+  PartSpec part{id, shape, {}, {}};
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Transform& t = (*it)->transform();
+    part.position = part.position + part.rotation * t.localPosition;
+    part.rotation = part.rotation * t.localRotation;
+  }
+  return part;
+}
+
+btTransform Offset(const Vector3& center) {
+  return btTransform(btQuaternion::getIdentity(), ToBt(center));
+}
+
+std::unique_ptr<btCollisionShape> MakeConvexShape(const ShapeSpec& spec) {
+  if (spec.kind == Kind::Sphere) return std::make_unique<btSphereShape>(spec.radius);
+  return std::make_unique<btBoxShape>(ToBt(spec.size * 0.5f));
+}
+
+}  // namespace
+
+struct PhysicsWorld::BodyEntry {
+  Ref<Rigidbody> ref;
+  Rigidbody* component = nullptr;
+  std::uint64_t id = 0;
+  // Shapes first: the body goes before the shapes it uses.
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::unique_ptr<btRigidBody> body;
+  // What the body was built from; parts[i] is the collider behind compound child i.
+  std::vector<PartSpec> built;
+  std::vector<Ref<Collider>> parts;
+  float builtMass = 0;
+  bool builtKinematic = false;
+  bool builtGravity = true;
+  // The pose last written to the transform, to tell when the game moved the object.
+  Vector3 lastPosition;
+  Quaternion lastRotation;
+  // Gathered while syncing.
+  std::vector<PartSpec> wanted;
+  std::vector<Ref<Collider>> wantedParts;
+};
+
+enum class Role { None, Static, Trigger, Part, LeftOut };
+
+struct PhysicsWorld::ColliderEntry {
+  Ref<Collider> ref;
+  Collider* component = nullptr;
+  std::uint64_t id = 0;
+  Role role = Role::None;
+  ShapeSpec spec;
+  BodyEntry* body = nullptr;  // the body it belongs to (a trigger: the one it rides on)
+  // The stand-alone object of a static collider or trigger (none for an empty mesh).
+  bool built = false;
+  std::vector<btScalar> meshVertices;
+  std::vector<int> meshIndices;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;
+  btTransform pose;
+  std::vector<std::uint64_t> inside;  // trigger: ids of the bodies overlapping it, ascending
+  bool warned = false;
+};
+
+struct PhysicsWorld::Impl {
+  explicit Impl(PhysicsWorld& owner) : self(owner) { world.setGravity(ToBt(kGravity)); }
+  ~Impl();
+
+  void Sync();
+  void PlaceCollider(ColliderEntry& entry);
+  void BuildObject(ColliderEntry& entry);
+  void DropObject(ColliderEntry& entry);
+  void SyncBody(BodyEntry& entry);
+  void BuildBody(BodyEntry& entry, bool kinematic, float mass);
+  void SyncPose(ColliderEntry& entry);
+  btTransform WorldPose(const ColliderEntry& entry) const;
+  BodyEntry* BodyOf(const Collider& collider) const;
+  void WakeAll();
+
+  PhysicsWorld& self;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  // In the order they joined, which is the order everything is done in.
+  std::vector<std::unique_ptr<BodyEntry>> bodies;
+  std::vector<std::unique_ptr<ColliderEntry>> colliders;
+  std::uint64_t nextId = 1;
+  bool joined = false;  // bodies or colliders joined or left since the last sync
+};
+
+PhysicsWorld::Impl::~Impl() {
+  for (auto& b : bodies) {
+    if (b->body) world.removeRigidBody(b->body.get());
+    if (Rigidbody* rb = b->ref.get()) {
+      rb->world_ = nullptr;
+      rb->entry_ = nullptr;
+    }
+  }
+  for (auto& c : colliders) {
+    if (c->object) world.removeCollisionObject(c->object.get());
+    if (Collider* col = c->ref.get()) {
+      col->world_ = nullptr;
+      col->entry_ = nullptr;
+    }
+  }
+  bodies.clear();
+  colliders.clear();
+}
+
+PhysicsWorld::BodyEntry* PhysicsWorld::Impl::BodyOf(const Collider& collider) const {
+  for (const GameObject* o = &collider.gameObject(); o; o = o->parent())
+    if (Rigidbody* rb = o->GetComponent<Rigidbody>(); rb && rb->entry_ && rb->world_ == &self)
+      return rb->entry_;
+  return nullptr;
+}
+
+void PhysicsWorld::Impl::WakeAll() {
+  for (auto& b : bodies)
+    if (b->body && !b->builtKinematic) b->body->activate();
+}
+
+btTransform PhysicsWorld::Impl::WorldPose(const ColliderEntry& entry) const {
+  const Transform& t = entry.component->transform();
+  return btTransform(ToBt(t.rotation()), ToBt(t.position())) * Offset(entry.spec.center);
+}
+
+void PhysicsWorld::Impl::Sync() {
+  joined = false;
+  for (auto& b : bodies) {
+    b->wanted.clear();
+    b->wantedParts.clear();
+  }
+  for (auto& c : colliders) PlaceCollider(*c);
+  for (auto& b : bodies) SyncBody(*b);
+  for (auto& c : colliders)
+    if (c->object) SyncPose(*c);
+}
+
+void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
+  Collider& collider = *entry.component;
+  ShapeSpec spec = Describe(collider);
+  if (auto* mesh = dynamic_cast<const MeshCollider*>(&collider)) spec.meshRevision = mesh->revision_;
+  BodyEntry* body = BodyOf(collider);
+  Role role = spec.isTrigger            ? Role::Trigger
+              : !body                   ? Role::Static
+              : spec.kind == Kind::Mesh ? Role::LeftOut
+                                        : Role::Part;
+  if (role == Role::LeftOut && !entry.warned) {
+    entry.warned = true;
+    Log("MeshCollider on " + collider.gameObject().Path() +
+        " is left out of its Rigidbody: bodies are built from boxes and spheres");
+  }
+  if (entry.built && (role != entry.role || !(spec == entry.spec))) DropObject(entry);
+  entry.role = role;
+  entry.spec = spec;
+  entry.body = body;
+  if (role == Role::Part) {
+    body->wanted.push_back(
+        PlaceInBody(entry.id, spec, collider.gameObject(), body->component->gameObject()));
+    body->wantedParts.emplace_back(&collider);
+  }
+  if ((role == Role::Static || role == Role::Trigger) && !entry.built) BuildObject(entry);
+}
+
+void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
+  entry.built = true;
+  if (entry.spec.kind == Kind::Mesh) {
+    auto& mesh = static_cast<const MeshCollider&>(*entry.component);
+    if (mesh.indices().empty()) return;
+    entry.meshVertices.clear();
+    for (const Vector3& v : mesh.vertices()) entry.meshVertices.insert(entry.meshVertices.end(), {v.x, v.y, v.z});
+    entry.meshIndices = mesh.indices();
+    entry.mesh = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(entry.meshIndices.size() / 3), entry.meshIndices.data(), 3 * sizeof(int),
+        static_cast<int>(mesh.vertices().size()), entry.meshVertices.data(), 3 * sizeof(btScalar));
+    entry.shape = std::make_unique<btBvhTriangleMeshShape>(entry.mesh.get(), true);
+  } else {
+    entry.shape = MakeConvexShape(entry.spec);
+  }
+  entry.object = std::make_unique<btCollisionObject>();
+  entry.object->setCollisionShape(entry.shape.get());
+  entry.object->setUserPointer(&entry);
+  entry.object->setUserIndex(kColliderObject);
+  entry.pose = WorldPose(entry);
+  entry.object->setWorldTransform(entry.pose);
+  if (entry.role == Role::Trigger) {
+    entry.object->setCollisionFlags(entry.object->getCollisionFlags() |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    world.addCollisionObject(entry.object.get(), kTriggerGroup, kTriggerMask);
+  } else {
+    world.addCollisionObject(entry.object.get(), kStaticGroup, kStaticMask);
+  }
+}
+
+void PhysicsWorld::Impl::DropObject(ColliderEntry& entry) {
+  if (entry.object) {
+    world.removeCollisionObject(entry.object.get());
+    if (entry.role == Role::Static) WakeAll();  // whatever rested on it falls
+  }
+  entry.object.reset();
+  entry.shape.reset();
+  entry.mesh.reset();
+  entry.inside.clear();
+  entry.built = false;
+}
+
+void PhysicsWorld::Impl::SyncPose(ColliderEntry& entry) {
+  btTransform pose = WorldPose(entry);
+  if (pose == entry.pose) return;
+  entry.pose = pose;
+  entry.object->setWorldTransform(pose);
+  world.updateSingleAabb(entry.object.get());
+  if (entry.role == Role::Static) WakeAll();
+}
+
+void PhysicsWorld::Impl::BuildBody(BodyEntry& entry, bool kinematic, float mass) {
+  Rigidbody& rb = *entry.component;
+  btTransform pose;
+  btVector3 linear, angular;
+  if (entry.body) {  // rebuilt in place: keep its pose and motion
+    pose = entry.body->getWorldTransform();
+    linear = entry.body->getLinearVelocity();
+    angular = entry.body->getAngularVelocity();
+    world.removeRigidBody(entry.body.get());
+    entry.body.reset();
+  } else {
+    const Transform& t = rb.transform();
+    pose = btTransform(ToBt(t.rotation()), ToBt(t.position()));
+    linear = ToBt(rb.velocity_);
+    angular = ToBt(rb.angularVelocity_);
+    entry.lastPosition = t.position();
+    entry.lastRotation = t.rotation();
+  }
+  auto compound = std::make_unique<btCompoundShape>();
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  for (const PartSpec& part : entry.wanted) {
+    shapes.push_back(MakeConvexShape(part.shape));
+    btTransform local(ToBt(part.rotation), ToBt(part.position));
+    compound->addChildShape(local * Offset(part.shape.center), shapes.back().get());
+  }
+  btVector3 inertia(0, 0, 0);
+  if (!kinematic) {
+    if (compound->getNumChildShapes() > 0) {
+      compound->calculateLocalInertia(mass, inertia);
+    } else {
+      inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);  // a ball of half a metre
+    }
+  }
+  btRigidBody::btRigidBodyConstructionInfo info(kinematic ? 0 : mass, nullptr, compound.get(), inertia);
+  info.m_startWorldTransform = pose;
+  entry.body = std::make_unique<btRigidBody>(info);
+  entry.compound = std::move(compound);
+  entry.shapes = std::move(shapes);
+  btRigidBody& body = *entry.body;
+  body.setUserPointer(&entry);
+  body.setUserIndex(kBodyObject);
+  body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  if (kinematic) {
+    body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.setActivationState(DISABLE_DEACTIVATION);
+    world.addRigidBody(&body, kKinematicGroup, kKinematicMask);
+  } else {
+    body.setLinearVelocity(linear);
+    body.setAngularVelocity(angular);
+    world.addRigidBody(&body, kDynamicGroup, kDynamicMask);
+  }
+  entry.built = entry.wanted;
+  entry.parts = entry.wantedParts;
+  entry.builtMass = mass;
+  entry.builtKinematic = kinematic;
+  entry.builtGravity = rb.useGravity;
+}
+
+void PhysicsWorld::Impl::SyncBody(BodyEntry& entry) {
+  Rigidbody& rb = *entry.component;
+  const bool kinematic = rb.isKinematic;
+  const float mass = std::max(rb.mass, Rigidbody::kMinMass);
+  if (!entry.body || kinematic != entry.builtKinematic ||
+      (!kinematic && mass != entry.builtMass) || !(entry.wanted == entry.built))
+    BuildBody(entry, kinematic, mass);
+  btRigidBody& body = *entry.body;
+  body.setDamping(1 - std::exp(-std::max(rb.drag, 0.0f)), 1 - std::exp(-std::max(rb.angularDrag, 0.0f)));
+
+  const Transform& t = rb.transform();
+  if (kinematic) {
+    btTransform target(ToBt(t.rotation()), ToBt(rb.pendingMove_ ? *rb.pendingMove_ : t.position()));
+    if (!(target == body.getWorldTransform())) {
+      body.setWorldTransform(target);  // the step turns the change into the body's velocity
+      world.updateSingleAabb(&body);
+    }
+    return;
+  }
+  if (rb.useGravity != entry.builtGravity) {
+    entry.builtGravity = rb.useGravity;
+    body.activate();
+  }
+  body.setGravity(rb.useGravity ? ToBt(kGravity) : btVector3(0, 0, 0));
+  const bool moved = t.position() != entry.lastPosition || !Same(t.rotation(), entry.lastRotation);
+  if (rb.pendingMove_ || moved) {  // a teleport: the body jumps, keeping its velocity
+    btTransform pose(ToBt(t.rotation()), ToBt(rb.pendingMove_ ? *rb.pendingMove_ : t.position()));
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    body.activate();
+    world.updateSingleAabb(&body);
+    entry.lastPosition = t.position();
+    entry.lastRotation = t.rotation();
+  }
+}
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::Step(float dt) {
+  if (!(dt > 0)) return;
+  Impl& w = *impl_;
+  w.Sync();
+  for (auto& b : w.bodies) {
+    Rigidbody& rb = *b->component;
+    if (!b->builtKinematic && (rb.force_ != Vector3{} || rb.torque_ != Vector3{})) {
+      b->body->applyCentralForce(ToBt(rb.force_));
+      b->body->applyTorque(ToBt(rb.torque_));
+      b->body->activate();
+    }
+    rb.force_ = rb.torque_ = {};
+  }
+
+  w.world.stepSimulation(dt, 0);  // exactly one substep of dt
+
+  // Transforms follow dynamic bodies. Everything is written before the poses are remembered,
+  // so a body below another body's object is not mistaken for one the game moved.
+  for (auto& b : w.bodies) {
+    Rigidbody& rb = *b->component;
+    Transform& t = rb.transform();
+    if (!b->builtKinematic) {
+      const btTransform& pose = b->body->getWorldTransform();
+      t.SetPosition(FromBt(pose.getOrigin()));
+      t.SetRotation(FromBt(pose.getRotation()));
+    } else if (rb.pendingMove_) {
+      t.SetPosition(*rb.pendingMove_);
+    }
+    rb.pendingMove_.reset();
+  }
+  for (auto& b : w.bodies) {
+    const Transform& t = b->component->transform();
+    b->lastPosition = t.position();
+    b->lastRotation = t.rotation();
+  }
+
+  // Trigger overlaps, then the events for the bodies that were not inside before.
+  struct Overlaps : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* trigger = nullptr;
+    std::vector<BodyEntry*> found;
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+      const btCollisionObject* other =
+          a->getCollisionObject() == trigger ? b->getCollisionObject() : a->getCollisionObject();
+      if (other->getUserIndex() == kBodyObject)
+        found.push_back(static_cast<BodyEntry*>(other->getUserPointer()));
+      return 0;
+    }
+  };
+  struct Enter {
+    Ref<GameObject> trigger;
+    Ref<GameObject> other;
+  };
+  std::vector<Enter> enters;
+  for (auto& c : w.colliders) {
+    if (c->role != Role::Trigger || !c->object) continue;
+    w.SyncPose(*c);  // a trigger riding on a body has just moved with it
+    Overlaps query;
+    query.trigger = c->object.get();
+    query.m_collisionFilterGroup = kTriggerGroup;
+    query.m_collisionFilterMask = kDynamicGroup | kKinematicGroup;
+    w.world.contactTest(c->object.get(), query);
+    std::vector<std::uint64_t> inside;
+    std::sort(query.found.begin(), query.found.end(),
+              [](const BodyEntry* x, const BodyEntry* y) { return x->id < y->id; });
+    for (BodyEntry* body : query.found) {
+      if (body == c->body || (!inside.empty() && inside.back() == body->id)) continue;
+      inside.push_back(body->id);
+      if (!std::binary_search(c->inside.begin(), c->inside.end(), body->id))
+        enters.push_back({&c->component->gameObject(), &body->component->gameObject()});
+    }
+    c->inside = std::move(inside);
+  }
+
+  // Handlers may deactivate or destroy anything, this world's entries included: from here on
+  // only the collected references are used, each checked before every call.
+  for (const Enter& e : enters) {
+    GameObject* trigger = e.trigger.get();
+    if (!trigger) continue;
+    std::vector<Ref<Component>> receivers;
+    for (auto& component : trigger->components()) receivers.emplace_back(component.get());
+    for (const Ref<Component>& receiver : receivers) {
+      GameObject* other = e.other.get();
+      if (!other || !other->activeInHierarchy()) break;
+      Component* component = receiver.get();
+      if (component && component->isActiveAndEnabled()) component->OnTriggerEnter(*other);
+    }
+  }
+}
+
+bool PhysicsWorld::Raycast(Vector3 from, Vector3 direction, float maxDistance, RaycastHit& hit,
+                           const Rigidbody* ignore) {
+  const float length = direction.Length();
+  if (!(length > 0) || !(maxDistance > 0)) return false;
+  maxDistance = std::min(maxDistance, kMaxRayDistance);
+  if (impl_->joined) impl_->Sync();  // rays are cast often: only catch up when needed
+  const Vector3 to = from + direction * (maxDistance / length);
+
+  struct Closest : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    const btCollisionObject* skip = nullptr;
+    int part = -1;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return proxy->m_clientObject != skip && ClosestRayResultCallback::needsCollision(proxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+      // Inside a compound body the shape info carries the child's index.
+      part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+  };
+  Closest query(ToBt(from), ToBt(to));
+  if (ignore && ignore->entry_ && ignore->world_ == this) query.skip = ignore->entry_->body.get();
+  impl_->world.rayTest(query.m_rayFromWorld, query.m_rayToWorld, query);
+  if (!query.hasHit()) return false;
+
+  hit.point = FromBt(query.m_hitPointWorld);
+  hit.normal = FromBt(query.m_hitNormalWorld.normalized());
+  hit.distance = query.m_closestHitFraction * maxDistance;
+  if (query.m_collisionObject->getUserIndex() == kBodyObject) {
+    auto* body = static_cast<BodyEntry*>(query.m_collisionObject->getUserPointer());
+    hit.rigidbody = body->component;
+    hit.gameObject = &body->component->gameObject();
+    if (query.part >= 0 && query.part < static_cast<int>(body->parts.size()))
+      if (Collider* part = body->parts[query.part].get()) hit.gameObject = &part->gameObject();
+  } else {
+    auto* collider = static_cast<ColliderEntry*>(query.m_collisionObject->getUserPointer());
+    hit.rigidbody = nullptr;
+    hit.gameObject = &collider->component->gameObject();
+  }
+  return true;
+}
+
+void PhysicsWorld::AddBody(Rigidbody& body) {
+  if (body.entry_) return;
+  auto entry = std::make_unique<BodyEntry>();
+  entry->ref = &body;
+  entry->component = &body;
+  entry->id = impl_->nextId++;
+  body.world_ = this;
+  body.entry_ = entry.get();
+  impl_->bodies.push_back(std::move(entry));
+  impl_->joined = true;
+}
+
+void PhysicsWorld::RemoveBody(Rigidbody& body) {
+  BodyEntry* entry = body.entry_;
+  if (!entry || body.world_ != this) return;
+  Impl& w = *impl_;
+  if (entry->body) w.world.removeRigidBody(entry->body.get());
+  for (auto& c : w.colliders) {
+    std::erase(c->inside, entry->id);
+    if (c->body == entry) c->body = nullptr;
+  }
+  std::erase_if(w.bodies, [entry](const std::unique_ptr<BodyEntry>& b) { return b.get() == entry; });
+  body.world_ = nullptr;
+  body.entry_ = nullptr;
+  body.velocity_ = body.angularVelocity_ = body.force_ = body.torque_ = {};
+  body.pendingMove_.reset();
+  w.WakeAll();
+  w.joined = true;
+}
+
+void PhysicsWorld::AddCollider(Collider& collider) {
+  if (collider.entry_) return;
+  auto entry = std::make_unique<ColliderEntry>();
+  entry->ref = &collider;
+  entry->component = &collider;
+  entry->id = impl_->nextId++;
+  collider.world_ = this;
+  collider.entry_ = entry.get();
+  impl_->colliders.push_back(std::move(entry));
+  impl_->joined = true;
+}
+
+void PhysicsWorld::RemoveCollider(Collider& collider) {
+  ColliderEntry* entry = collider.entry_;
+  if (!entry || collider.world_ != this) return;
+  Impl& w = *impl_;
+  w.DropObject(*entry);  // a body it was part of is rebuilt without it on the next sync
+  std::erase_if(w.colliders,
+                [entry](const std::unique_ptr<ColliderEntry>& c) { return c.get() == entry; });
+  collider.world_ = nullptr;
+  collider.entry_ = nullptr;
+  w.joined = true;
+}
+
+Vector3 PhysicsWorld::LinearVelocity(const Rigidbody& body) const {
+  return body.entry_->body ? FromBt(body.entry_->body->getLinearVelocity()) : body.velocity_;
+}
+
+Vector3 PhysicsWorld::AngularVelocity(const Rigidbody& body) const {
+  return body.entry_->body ? FromBt(body.entry_->body->getAngularVelocity()) : body.angularVelocity_;
+}
+
+void PhysicsWorld::SetVelocities(Rigidbody& body, const Vector3* linear, const Vector3* angular) {
+  btRigidBody* b = body.entry_->body.get();
+  if (!b || body.entry_->builtKinematic) return;
+  if (linear) b->setLinearVelocity(ToBt(*linear));
+  if (angular) b->setAngularVelocity(ToBt(*angular));
+  b->activate();
+}
+
+void PhysicsWorld::ApplyImpulse(Rigidbody& body, const Vector3& impulse) {
+  btRigidBody* b = body.entry_->body.get();
+  if (!b) {
+    body.velocity_ += impulse * (1.0f / std::max(body.mass, Rigidbody::kMinMass));
+    return;
+  }
+  if (body.entry_->builtKinematic) return;
+  b->applyCentralImpulse(ToBt(impulse));
+  b->activate();
+}
+
+}  // namespace rr

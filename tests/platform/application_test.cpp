@@ -1,0 +1,82 @@
+// Application services: opening addresses outside the game, and the run settings.
+#include "platform/application.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace rr {
+namespace {
+
+// Captures what would be opened; no browser is ever started.
+class OpenUrlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application::SetUrlOpener([this](const std::string& url) {
+      opened.push_back(url);
+      return openerSucceeds;
+    });
+  }
+  void TearDown() override { Application::SetUrlOpener({}); }
+  std::vector<std::string> opened;
+  bool openerSucceeds = true;
+};
+
+TEST_F(OpenUrlTest, OpensOnlyWebAddresses) {
+  const struct {
+    std::string url;
+    bool opens;
+  } cases[] = {
+      {"https://rigrally.example/privacy", true},
+      {"http://rigrally.example/", true},
+      {"HTTPS://RIGRALLY.EXAMPLE/", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"mailto:team@rigrally.example", false},
+      {"rigrally.example/privacy", false},
+      {"https:rigrally.example", false},
+      {" https://rigrally.example", false},
+      {"ftp://rigrally.example/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    LogCapture log;
+    EXPECT_EQ(Application::OpenURL(c.url), c.opens) << "'" << c.url << "'";
+    if (c.opens) {
+      EXPECT_EQ(opened, std::vector<std::string>{c.url}) << "the address goes on unchanged";
+      EXPECT_TRUE(log.lines().empty());
+    } else {
+      EXPECT_TRUE(opened.empty()) << "'" << c.url << "'";
+      EXPECT_EQ(log.lines(), std::vector<std::string>{"Refused to open an address that is not http or https"});
+    }
+  }
+}
+
+TEST_F(OpenUrlTest, ReportsAnOpenerThatFailed) {
+  openerSucceeds = false;
+  EXPECT_FALSE(Application::OpenURL("https://rigrally.example/"));
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST(ApplicationSettings, HoldUntilReset) {
+  Application::Reset();
+  EXPECT_FALSE(Application::quitRequested());
+  Application::Quit();
+  Application::SetTargetFrameRate(30);
+  Application::SetKeepScreenAwake(true);
+  EXPECT_TRUE(Application::quitRequested());
+  EXPECT_EQ(Application::targetFrameRate(), 30);
+  EXPECT_TRUE(Application::keepScreenAwake());
+
+  Application::Reset();
+  EXPECT_FALSE(Application::quitRequested());
+  EXPECT_EQ(Application::targetFrameRate(), -1) << "no frame rate of its own: as fast as the platform runs";
+  EXPECT_FALSE(Application::keepScreenAwake());
+}
+
+}  // namespace
+}  // namespace rr

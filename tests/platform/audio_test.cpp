@@ -1,0 +1,393 @@
+// The mixer, audio sources on scene objects, and the synthesis toolkit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "platform/audio/audio_mixer.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/synth.h"
+#include "platform/inspection.h"
+#include "platform/scene.h"
+
+namespace rr {
+namespace {
+
+// A clip holding one constant level: whatever the mixer outputs for it is level * gains, so
+// peaks read back as exact loudness.
+ClipRef Level(float level, double seconds, int rate = 44100, const char* name = "level") {
+  return MakeClip(name, std::vector<float>(static_cast<std::size_t>(seconds * rate), level), rate);
+}
+
+class AudioTest : public ::testing::Test {
+ protected:
+  AudioTest() : scene(0, "t") {
+    mixer().Reset();
+    go = &scene.CreateObject("src");
+    src = &go->AddComponent<AudioSource>();
+    scene.Activate();
+  }
+  ~AudioTest() override { mixer().Reset(); }
+
+  static AudioMixer& mixer() { return AudioMixer::Instance(); }
+  // Renders one block and returns its peak.
+  static float RenderPeak(int frames = 256) {
+    std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+    mixer().Render(out.data(), frames);
+    return mixer().LastStats().peak;
+  }
+
+  Scene scene;
+  GameObject* go = nullptr;
+  AudioSource* src = nullptr;
+};
+
+TEST_F(AudioTest, OneShotsOverlapWithoutCountingAsPlaying) {
+  src->PlayOneShot(Level(0.2f, 0.25));
+  src->PlayOneShot(Level(0.3f, 0.25));
+  EXPECT_FALSE(src->isPlaying());
+  EXPECT_EQ(mixer().VoiceCount(), 2);
+  EXPECT_NEAR(RenderPeak(), 0.5f, 1e-6);  // both heard at once
+
+  mixer().AdvanceHeadless(0.25);
+  EXPECT_EQ(mixer().VoiceCount(), 0);
+  EXPECT_EQ(RenderPeak(), 0.0f);
+
+  // Loudness is fixed when the shot starts: source volume times the scale.
+  src->SetVolume(0.5f);
+  src->PlayOneShot(Level(0.8f, 1.0), 0.5f);
+  EXPECT_NEAR(RenderPeak(), 0.2f, 1e-6);
+  src->SetVolume(1.0f);
+  EXPECT_NEAR(RenderPeak(), 0.2f, 1e-6);
+
+  // Sums beyond full scale are clipped, not wrapped or passed on.
+  for (int i = 0; i < 3; ++i) src->PlayOneShot(Level(0.6f, 1.0));
+  EXPECT_EQ(RenderPeak(), 1.0f);
+}
+
+TEST_F(AudioTest, OwnClipPlaysUntilItsLastSampleIsMixed) {
+  // Clips at other rates are resampled: they still last their length in mixer time.
+  for (int rate : {44100, 22050, 48000}) {
+    SCOPED_TRACE(rate);
+    src->clip = Level(0.5f, 0.5, rate);
+    src->Play();
+    EXPECT_TRUE(src->isPlaying());
+    mixer().AdvanceHeadless(0.49);
+    EXPECT_TRUE(src->isPlaying());
+    EXPECT_NEAR(src->time(), 0.49, 1e-4);
+    EXPECT_NEAR(mixer().LastStats().peak, 0.5f, 1e-6);
+    mixer().AdvanceHeadless(0.01);
+    EXPECT_FALSE(src->isPlaying());
+    EXPECT_EQ(src->time(), 0.0);
+    EXPECT_EQ(mixer().VoiceCount(), 0);
+  }
+}
+
+TEST_F(AudioTest, LoopingClipWrapsAndEndsAfterLoopIsTurnedOff) {
+  src->clip = Level(0.5f, 0.5);
+  src->SetLoop(true);
+  src->Play();
+  mixer().AdvanceHeadless(1.3);
+  EXPECT_TRUE(src->isPlaying());
+  EXPECT_NEAR(src->time(), 0.3, 1e-6);
+  EXPECT_NEAR(mixer().LastStats().rms, 0.5f, 1e-4);  // no gap at the wrap
+
+  src->SetLoop(false);  // finishes the pass it is in
+  mixer().AdvanceHeadless(0.15);
+  EXPECT_TRUE(src->isPlaying());
+  mixer().AdvanceHeadless(0.06);
+  EXPECT_FALSE(src->isPlaying());
+}
+
+TEST_F(AudioTest, PlayRestartsAndStopLeavesOneShots) {
+  src->clip = Level(0.1f, 1.0);
+  src->Play();
+  mixer().AdvanceHeadless(0.3);
+  src->Play();
+  EXPECT_EQ(src->time(), 0.0);
+  EXPECT_EQ(mixer().VoiceCount(), 1);  // restarted, not layered
+
+  src->PlayOneShot(Level(0.3f, 1.0));
+  src->Stop();
+  EXPECT_FALSE(src->isPlaying());
+  EXPECT_NEAR(RenderPeak(), 0.3f, 1e-6);  // only the one-shot is left
+}
+
+TEST_F(AudioTest, NothingToPlayOrNowhereToPlayItStartsNoVoice) {
+  src->Play();  // no clip
+  src->PlayOneShot(nullptr);
+  src->clip = MakeClip("empty", {});
+  src->Play();
+  EXPECT_FALSE(src->isPlaying());
+
+  Scene idle(1, "idle");  // never activated
+  auto& dormant = idle.CreateObject("dormant").AddComponent<AudioSource>();
+  dormant.clip = Level(0.5f, 1.0);
+  dormant.Play();
+  dormant.PlayOneShot(dormant.clip);
+  EXPECT_FALSE(dormant.isPlaying());
+  EXPECT_EQ(mixer().VoiceCount(), 0);
+}
+
+TEST_F(AudioTest, VolumeChangeReachesPlayingClipOnNextBlock) {
+  src->clip = Level(0.5f, 1.0);
+  src->Play();
+  EXPECT_NEAR(RenderPeak(), 0.5f, 1e-6);
+  src->SetVolume(0.4f);
+  EXPECT_NEAR(RenderPeak(), 0.2f, 1e-6);
+  src->SetVolume(3.0f);
+  EXPECT_EQ(src->volume(), 1.0f);
+  src->SetVolume(-1.0f);
+  EXPECT_EQ(src->volume(), 0.0f);
+  EXPECT_EQ(RenderPeak(), 0.0f);
+  EXPECT_TRUE(src->isPlaying());  // silent is still playing
+}
+
+TEST_F(AudioTest, MasterVolumeScalesEverything) {
+  struct Case {
+    float set, effective;
+  };
+  for (Case c : {Case{1.0f, 1.0f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {2.0f, 1.0f}, {-1.0f, 0.0f}}) {
+    SCOPED_TRACE(c.set);
+    mixer().Reset();
+    src->clip = Level(0.5f, 1.0);
+    src->Play();
+    src->PlayOneShot(Level(0.25f, 1.0));
+    AudioListener::SetVolume(c.set);
+    EXPECT_EQ(AudioListener::volume(), c.effective);
+    mixer().AdvanceHeadless(0.1);
+    EXPECT_NEAR(mixer().LastStats().peak, 0.75f * c.effective, 1e-6);
+    EXPECT_NEAR(mixer().LastStats().rms, 0.75f * c.effective, 1e-5);
+  }
+}
+
+TEST_F(AudioTest, SilencingTheSourceStopsAllItsVoicesAndNoOthers) {
+  struct Case {
+    const char* how;
+    std::function<void(Scene&, GameObject&, AudioSource&)> act;
+  };
+  const Case cases[] = {
+      {"deactivate object", [](Scene&, GameObject& o, AudioSource&) { o.SetActive(false); }},
+      {"deactivate parent",
+       [](Scene&, GameObject& o, AudioSource&) { o.parent()->SetActive(false); }},
+      {"disable component", [](Scene&, GameObject&, AudioSource& s) { s.SetEnabled(false); }},
+      {"destroy object", [](Scene& sc, GameObject& o, AudioSource&) { sc.DestroyNow(o); }},
+      {"destroy parent",
+       [](Scene& sc, GameObject& o, AudioSource&) { sc.DestroyNow(*o.parent()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    mixer().Reset();
+    Scene s(0, "t");
+    GameObject& holder = s.CreateObject("holder");
+    GameObject& obj = s.CreateObject("src", &holder);
+    auto& mine = obj.AddComponent<AudioSource>();
+    auto& other = s.CreateObject("other").AddComponent<AudioSource>();
+    s.Activate();
+    mine.clip = Level(0.5f, 2.0);
+    mine.SetLoop(true);
+    mine.Play();
+    mine.PlayOneShot(Level(0.2f, 2.0));
+    other.PlayOneShot(Level(0.1f, 2.0));
+    ASSERT_EQ(mixer().VoiceCount(), 3);
+
+    c.act(s, obj, mine);
+    EXPECT_EQ(mixer().VoiceCount(), 1);
+    EXPECT_NEAR(RenderPeak(), 0.1f, 1e-6);  // the other source plays on
+  }
+
+  // A scene torn down with its sources playing leaves nothing behind either.
+  mixer().Reset();
+  {
+    Scene doomed(2, "doomed");
+    auto& s = doomed.CreateObject("a").AddComponent<AudioSource>();
+    doomed.Activate();
+    s.PlayOneShot(Level(0.5f, 2.0));
+  }
+  EXPECT_EQ(mixer().VoiceCount(), 0);
+}
+
+TEST_F(AudioTest, HeadlessFramesAddUpExactlyPerSecond) {
+  for (int fps : {60, 144, 30, 7}) {
+    SCOPED_TRACE(fps);
+    mixer().Reset();
+    long long least = 1 << 30, most = 0;
+    for (int i = 0; i < fps * 10; ++i) {
+      mixer().AdvanceHeadless(1.0 / fps);
+      least = std::min(least, mixer().LastStats().framesRendered);
+      most = std::max(most, mixer().LastStats().framesRendered);
+    }
+    EXPECT_EQ(mixer().LastStats().totalFrames, 441000);
+    EXPECT_LE(most - least, 1);  // the fraction is spread out, not saved up
+  }
+
+  // The engine's clock hands out float frame times; ten minutes of them lose no frame.
+  mixer().Reset();
+  const float frame = 1.0f / 30;
+  for (int i = 0; i < 30 * 600; ++i) mixer().AdvanceHeadless(frame);
+  EXPECT_EQ(mixer().LastStats().totalFrames, 44100LL * 600);
+}
+
+TEST_F(AudioTest, InspectShowsClipAndState) {
+  src->clip = Level(0.5f, 0.1, 44100, "horn");
+  src->SetVolume(0.8f);
+  src->Play();
+  Inspection out;
+  src->Inspect(out);
+  ASSERT_TRUE(out.Has("audio"));
+  const Inspection& audio = out.Child("audio");
+  EXPECT_EQ(std::get<std::string>(audio.fields().at("clip")), "horn");
+  EXPECT_DOUBLE_EQ(std::get<double>(audio.fields().at("volume")), 0.8);
+  EXPECT_EQ(std::get<bool>(audio.fields().at("loop")), false);
+  EXPECT_EQ(std::get<bool>(audio.fields().at("playing")), true);
+
+  mixer().AdvanceHeadless(0.2);
+  src->clip = nullptr;
+  Inspection after;
+  src->Inspect(after);
+  EXPECT_EQ(std::get<std::string>(after.Child("audio").fields().at("clip")), "");
+  EXPECT_EQ(std::get<bool>(after.Child("audio").fields().at("playing")), false);
+}
+
+// The device thread renders while the game thread starts and stops sounds.
+TEST_F(AudioTest, RenderingOnAnotherThreadWhileSoundsChange) {
+  constexpr int kBlocks = 400, kFrames = 128;
+  std::atomic<bool> done{false};
+  std::thread device([&] {
+    std::vector<float> out(kFrames * 2);
+    for (int i = 0; i < kBlocks; ++i) mixer().Render(out.data(), kFrames);
+    done = true;
+  });
+  ClipRef shot = Level(0.1f, 0.01);
+  src->clip = Level(0.1f, 0.02);
+  while (!done) {
+    src->PlayOneShot(shot);
+    src->Play();
+    src->SetVolume(src->volume() > 0.5f ? 0.3f : 0.9f);
+    if (mixer().VoiceCount() > 50) src->Stop();
+    (void)src->isPlaying();
+    (void)src->time();
+  }
+  device.join();
+  EXPECT_EQ(mixer().LastStats().totalFrames, kBlocks * kFrames);
+  src->SetEnabled(false);
+  EXPECT_EQ(mixer().VoiceCount(), 0);
+}
+
+// --- synthesis toolkit ---------------------------------------------------------------------
+
+int ZeroCrossings(const synth::Buffer& b) {
+  int n = 0;
+  for (std::size_t i = 1; i < b.size(); ++i) n += (b[i - 1] < 0.0f) != (b[i] < 0.0f);
+  return n;
+}
+
+TEST(SynthTest, NotesAndWavesHaveTheirPitch) {
+  EXPECT_DOUBLE_EQ(synth::NoteFrequency(69), 440.0);
+  EXPECT_DOUBLE_EQ(synth::NoteFrequency(57), 220.0);
+  EXPECT_DOUBLE_EQ(synth::NoteFrequency(81), 880.0);
+  EXPECT_NEAR(synth::NoteFrequency(60), 261.6256, 1e-3);
+
+  using synth::Wave;
+  for (Wave w : {Wave::Sine, Wave::Square, Wave::Saw, Wave::Triangle}) {
+    SCOPED_TRACE(static_cast<int>(w));
+    synth::Buffer b = synth::Tone(w, 441.0, 1.0);
+    ASSERT_EQ(b.size(), 44100u);
+    EXPECT_NEAR(ZeroCrossings(b), 882, 2);
+    EXPECT_LE(synth::Peak(b), 1.1f);
+    EXPECT_GE(synth::Peak(b), 0.9f);
+    // The per-sample oscillator (used for sweeps and vibrato) agrees with the fixed tone.
+    synth::Oscillator osc(w);
+    for (std::size_t i = 0; i < 2000; ++i) ASSERT_NEAR(osc.Next(441.0), b[i], 1e-4) << i;
+  }
+  // An upward sweep crosses zero more often at its end than at its start.
+  synth::Buffer up = synth::Sweep(Wave::Sine, 200.0, 2000.0, 1.0);
+  synth::Buffer head(up.begin(), up.begin() + 4410), tail(up.end() - 4410, up.end());
+  EXPECT_GT(ZeroCrossings(tail), 5 * ZeroCrossings(head));
+}
+
+TEST(SynthTest, NoiseIsRepeatablePerSeed) {
+  synth::Buffer a = synth::WhiteNoise(0.1, 7), b = synth::WhiteNoise(0.1, 7);
+  synth::Buffer c = synth::WhiteNoise(0.1, 8);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  EXPECT_LE(synth::Peak(a), 1.0f);
+  double mean = 0;
+  for (float s : a) mean += s;
+  EXPECT_NEAR(mean / a.size(), 0.0, 0.05);
+  EXPECT_EQ(synth::Pluck(220, 0.2, 3), synth::Pluck(220, 0.2, 3));
+}
+
+TEST(SynthTest, EnvelopeFollowsItsCorners) {
+  const synth::Adsr env{0.1, 0.1, 0.5, 0.2};
+  synth::Buffer b(44100, 1.0f);  // 1 s: key released at 0.8 s
+  synth::ApplyAdsr(b, env);
+  struct Point {
+    double t, level;
+  };
+  for (Point p : {Point{0.0, 0.0},
+                  {0.05, 0.5},
+                  {0.1, 1.0},
+                  {0.15, 0.75},
+                  {0.5, 0.5},
+                  {0.9, 0.25},
+                  {0.9999, 0.0}}) {
+    auto i = static_cast<std::size_t>(p.t * 44100);
+    EXPECT_NEAR(b[i], p.level, 1e-3) << p.t;
+    EXPECT_NEAR(b[i], synth::AdsrLevel(env, static_cast<double>(i) / 44100, 0.8), 1e-4) << p.t;
+  }
+  // Released during the attack: falls from where it had got to.
+  EXPECT_NEAR(synth::AdsrLevel(env, 0.075, 0.05), 0.5 * 0.875, 1e-9);
+}
+
+TEST(SynthTest, LowPassKeepsLowsAndCutsHighs) {
+  auto rms = [](const synth::Buffer& b) {
+    double s = 0;
+    for (std::size_t i = b.size() / 2; i < b.size(); ++i) s += b[i] * b[i];  // settled half
+    return std::sqrt(s / (b.size() / 2));
+  };
+  synth::Buffer low = synth::Tone(synth::Wave::Sine, 100.0, 0.5);
+  synth::Buffer high = synth::Tone(synth::Wave::Sine, 10000.0, 0.5);
+  double lowBefore = rms(low), highBefore = rms(high);
+  synth::LowPass(low, 1000.0);
+  synth::LowPass(high, 1000.0);
+  EXPECT_GT(rms(low), 0.95 * lowBefore);
+  EXPECT_LT(rms(high), 0.15 * highBefore);
+
+  synth::Buffer hp = synth::Tone(synth::Wave::Sine, 100.0, 0.5);
+  synth::HighPass(hp, 1000.0);
+  EXPECT_LT(rms(hp), 0.15 * lowBefore);
+}
+
+TEST(SynthTest, SequencerWrapsTailsOntoTheStartOrLetsThemRing) {
+  const synth::Buffer ring(22050, 1.0f);  // 0.5 s
+  synth::Sequencer loop(120.0, 1, 4);     // 4 beats of 0.5 s = 2 s
+  ASSERT_EQ(loop.gridFrames(), 88200u);
+  EXPECT_EQ(loop.FrameAt(1.5), 33075u);
+  loop.Place(3.5, ring);  // rings 0.25 s past the end
+  synth::Buffer a = loop.Take();
+  ASSERT_EQ(a.size(), 88200u);
+  EXPECT_EQ(a[0], 1.0f);
+  EXPECT_EQ(a[11024], 1.0f);
+  EXPECT_EQ(a[11025], 0.0f);
+  EXPECT_EQ(a[77174], 0.0f);
+  EXPECT_EQ(a[77175], 1.0f);
+
+  synth::Sequencer phrase(120.0, 1, 4, synth::Tail::Ring);
+  phrase.Place(3.5, ring);
+  EXPECT_EQ(phrase.Take().size(), 77175u + 22050u);
+
+  synth::Sequencer drums(120.0, 2, 8);
+  drums.Pattern("Xx.o", synth::Buffer{1.0f});
+  synth::Buffer d = drums.Take();
+  const float expected[] = {1.0f, 0.7f, 0.0f, 0.35f, 1.0f, 0.7f, 0.0f, 0.35f};
+  for (int step = 0; step < 8; ++step) EXPECT_FLOAT_EQ(d[drums.FrameAt(step)], expected[step]);
+}
+
+}  // namespace
+}  // namespace rr

@@ -1,0 +1,49 @@
+// Rotations: the heading the game reads off a truck, and how rotations combine.
+#include "platform/math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace rr {
+namespace {
+
+// Distance between two angles on the circle, in degrees.
+float AngleBetween(float a, float b) {
+  float d = std::fmod(std::fabs(a - b), 360.0f);
+  return d > 180 ? 360 - d : d;
+}
+
+TEST(MathHeading, IsTheYawOfATiltedRotation) {
+  const struct {
+    float pitch, yaw, roll, heading;
+  } cases[] = {
+      {0, 0, 0, 0},      {0, 90, 0, 90},     {0, -90, 0, 270},   {0, 450, 0, 90},
+      {25, 0, 0, 0},     {-30, 0, 12, 0},    {10, 0, -40, 0},    {35, 135, 20, 135},
+      {-60, 200, -15, 200}, {80, 315, 45, 315}, {-85, 45, 170, 45}, {0, 30, 180, 30},
+      {15, 359.5f, 5, 359.5f}, {-20, 0.5f, -30, 0.5f},
+  };
+  for (const auto& c : cases) {
+    float heading = Quaternion::Euler(c.pitch, c.yaw, c.roll).Heading();
+    SCOPED_TRACE(testing::Message() << "Euler(" << c.pitch << ", " << c.yaw << ", " << c.roll
+                                    << ").Heading() = " << heading);
+    EXPECT_GE(heading, 0);
+    EXPECT_LT(heading, 360);
+    EXPECT_LT(AngleBetween(heading, c.heading), 1e-3f);
+  }
+}
+
+TEST(MathRotation, TurnsForwardToTheRightAndAppliesTheRightHandRotationFirst) {
+  auto near = [](Vector3 a, Vector3 b) { return Distance(a, b) < 1e-5f; };
+  const Quaternion right = Quaternion::AngleAxis(90, Vector3::Up());
+  const Quaternion noseUp = Quaternion::AngleAxis(-90, {1, 0, 0});
+  EXPECT_TRUE(near(right * Vector3::Forward(), {1, 0, 0}));
+  EXPECT_TRUE(near(Quaternion::AngleAxis(90, {0, 5, 0}) * Vector3::Forward(), {1, 0, 0}))
+      << "the axis need not be of unit length";
+  EXPECT_TRUE(near((right * noseUp) * Vector3::Forward(), {0, 1, 0}));
+  EXPECT_TRUE(near((noseUp * right) * Vector3::Forward(), {1, 0, 0}));
+  EXPECT_TRUE(near((right * right) * Vector3::Forward(), {0, 0, -1}));
+}
+
+}  // namespace
+}  // namespace rr

@@ -1,0 +1,316 @@
+// Routines (coroutines on a component) and scheduled calls.
+#include "platform/routine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "platform/engine.h"
+#include "platform/engine_test_kit.h"
+#include "platform/time.h"
+#include "support/harness.h"
+
+namespace rr {
+namespace {
+
+using test::Calls;
+using test::Script;
+
+class Host : public Component {
+ public:
+  void Ping() {
+    ++pings;
+    if (tally) ++*tally;
+  }
+  void Grow() {
+    ++pings;
+    gameObject().AddComponent<Host>();
+  }
+  int pings = 0;
+  int* tally = nullptr;  // counts calls beyond the component's life
+};
+
+Routine CountFrames(int* n) {
+  for (;;) {
+    co_await NextFrame{};
+    ++*n;
+  }
+}
+
+template <class Awaitable>
+Routine StampAfter(Awaitable wait, long* frame) {
+  co_await wait;
+  *frame = Time::frameCount();
+}
+
+Routine Inner(Calls* calls) {
+  calls->push_back("inner begins");
+  co_await NextFrame{};
+  calls->push_back("inner ends");
+}
+
+Routine Outer(Calls* calls) {
+  calls->push_back("outer begins");
+  co_await Inner(calls);
+  calls->push_back("outer goes on");
+  co_await NextFrame{};
+  calls->push_back("outer ends");
+}
+
+// 60 frames a second; a host component on a shown object.
+class RoutineTest : public ::testing::Test {
+ protected:
+  test::Harness h;
+  GameObject& object = h.scene().CreateObject("Host");
+  Host& host = object.AddComponent<Host>();
+};
+
+TEST(RoutineWaits, EndOnTheFrameTheirClockReaches) {
+  using Make = std::function<Routine(long*)>;
+  const struct {
+    const char* name;
+    float timeScale;
+    int framesBefore;  // frames run before the routine starts
+    Make make;
+    long endsOn;  // frame number; -1: not within 10 s
+  } cases[] = {
+      {"Wait 0.1 s", 1, 0, [](long* f) { return StampAfter(Wait{0.1}, f); }, 6},
+      {"Wait 0.1 s a second in", 1, 60, [](long* f) { return StampAfter(Wait{0.1}, f); }, 66},
+      {"Wait 0.25 s a minute in", 1, 3600, [](long* f) { return StampAfter(Wait{0.25}, f); }, 3615},
+      {"Wait at half speed", 0.5f, 0, [](long* f) { return StampAfter(Wait{0.1}, f); }, 12},
+      {"Wait while time stands", 0, 0, [](long* f) { return StampAfter(Wait{0.1}, f); }, -1},
+      {"WaitRealtime while time stands", 0, 0, [](long* f) { return StampAfter(WaitRealtime{0.1}, f); }, 6},
+      {"WaitRealtime at double speed", 2, 0, [](long* f) { return StampAfter(WaitRealtime{0.1}, f); }, 6},
+      {"Wait 0", 1, 10, [](long* f) { return StampAfter(Wait{0}, f); }, 11},
+      {"NextFrame", 0, 10, [](long* f) { return StampAfter(NextFrame{}, f); }, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Harness h;
+    Time::SetTimeScale(c.timeScale);
+    auto& host = h.scene().CreateObject("Host").AddComponent<Host>();
+    for (int i = 0; i < c.framesBefore; ++i) h.Frame();
+    long endedOn = -1;
+    host.StartCoroutine(c.make(&endedOn));
+    while (endedOn < 0 && Time::frameCount() < c.framesBefore + 600) h.Frame();
+    EXPECT_EQ(endedOn, c.endsOn);
+  }
+}
+
+TEST_F(RoutineTest, UntilGoesOnOnTheFirstFrameItsConditionHolds) {
+  bool open = false;
+  long passedOn = -1, passedAtOnce = -1;
+  host.StartCoroutine(StampAfter(Until{[&open] { return open; }}, &passedOn));
+  for (int i = 0; i < 3; ++i) h.Frame();
+  EXPECT_EQ(passedOn, -1);
+  open = true;
+  h.Frame();
+  EXPECT_EQ(passedOn, 4);
+
+  host.StartCoroutine(StampAfter(Until{[] { return true; }}, &passedAtOnce));
+  EXPECT_EQ(passedAtOnce, 4) << "a condition that already holds does not wait";
+}
+
+TEST_F(RoutineTest, AnAwaitedRoutineRunsToItsEndBeforeTheCallerGoesOn) {
+  Calls calls;
+  host.StartCoroutine(Outer(&calls));
+  EXPECT_EQ(calls, (Calls{"outer begins", "inner begins"}));
+  h.Frame();
+  EXPECT_EQ(calls, (Calls{"outer begins", "inner begins", "inner ends", "outer goes on"}));
+  h.Frame();
+  EXPECT_EQ(calls.back(), "outer ends");
+  EXPECT_EQ(host.RunningRoutines(), 0u);
+
+  calls.clear();
+  RoutineId id = host.StartCoroutine(Outer(&calls));
+  host.StopCoroutine(id);
+  h.Frame();
+  EXPECT_EQ(calls, (Calls{"outer begins", "inner begins"})) << "stopping the caller stops the callee";
+}
+
+TEST_F(RoutineTest, ARoutineStartedDuringAFrameIsFirstResumedInTheNext) {
+  // Started from another component's Update, and from a routine of the same component.
+  long fromUpdate = -1, fromRoutine = -1;
+  auto& starter = h.scene().CreateObject("Starter").AddComponent<Script>();
+  starter.onUpdate = [&](Script&) {
+    if (Time::frameCount() == 2) host.StartCoroutine(StampAfter(NextFrame{}, &fromUpdate));
+  };
+  struct Launch {
+    static Routine At(Host* host, long frame, long* stamp) {
+      co_await Until{[frame] { return Time::frameCount() == frame; }};
+      host->StartCoroutine(StampAfter(NextFrame{}, stamp));
+    }
+  };
+  host.StartCoroutine(Launch::At(&host, 2, &fromRoutine));
+  for (int i = 0; i < 4; ++i) h.Frame();
+  EXPECT_EQ(fromUpdate, 3);
+  EXPECT_EQ(fromRoutine, 3);
+}
+
+TEST_F(RoutineTest, StopCoroutineEndsThatRoutineOnly) {
+  int stopped = 0, kept = 0;
+  RoutineId id = host.StartCoroutine(CountFrames(&stopped));
+  host.StartCoroutine(CountFrames(&kept));
+  h.Frame();
+  h.Frame();
+  auto& stopper = h.scene().CreateObject("Stopper").AddComponent<Script>();
+  stopper.onUpdate = [&](Script&) { host.StopCoroutine(id); };
+  h.Frame();
+  h.Frame();
+  EXPECT_EQ(stopped, 2);
+  EXPECT_EQ(kept, 4) << "the other routine still moves one step a frame";
+  EXPECT_EQ(host.RunningRoutines(), 1u);
+}
+
+TEST_F(RoutineTest, ARoutineThatStartsAnotherAndEndsAtOnceLeavesTheOtherRunning) {
+  struct Launch {
+    static Routine Counter(Host* host, int* n) {
+      host->StartCoroutine(CountFrames(n));
+      co_return;
+    }
+  };
+  int n = 0;
+  host.StartCoroutine(Launch::Counter(&host, &n));
+  for (int i = 0; i < 3; ++i) h.Frame();
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(host.RunningRoutines(), 1u);
+}
+
+// Ways for a routine to end itself from inside.
+enum class Exit { StopItself, StopAll, HideItsObject, DestroyItsObject };
+
+Routine Quits(Host* host, Exit how, const RoutineId* self, Calls* calls) {
+  co_await NextFrame{};
+  calls->push_back("quitting");
+  switch (how) {
+    case Exit::StopItself: host->StopCoroutine(*self); break;
+    case Exit::StopAll: host->StopAllCoroutines(); break;
+    case Exit::HideItsObject: host->gameObject().SetActive(false); break;
+    case Exit::DestroyItsObject: Destroy(host->gameObject()); break;
+  }
+  calls->push_back("reached its next wait");
+  co_await NextFrame{};
+  calls->push_back("resumed after quitting");
+}
+
+TEST(RoutineEndingItself, IsSafeAndFinal) {
+  const struct {
+    const char* name;
+    Exit how;
+    int siblingSteps;  // of a routine started after it on the same component, over 6 frames
+  } cases[] = {{"StopCoroutine on itself", Exit::StopItself, 6},
+               {"StopAllCoroutines", Exit::StopAll, 0},
+               {"hiding its object", Exit::HideItsObject, 0},
+               {"destroying its object", Exit::DestroyItsObject, 1}};  // at the end of frame 1
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Harness h;
+    Ref<GameObject> object = &h.scene().CreateObject("Host");
+    auto& host = object->AddComponent<Host>();
+    Calls calls;
+    RoutineId self = 0;
+    self = host.StartCoroutine(Quits(&host, c.how, &self, &calls));
+    int sibling = 0;
+    host.StartCoroutine(CountFrames(&sibling));
+    for (int i = 0; i < 4; ++i) h.Frame();
+    if (object) object->SetActive(true);  // shown again: a stopped routine stays stopped
+    for (int i = 0; i < 2; ++i) h.Frame();
+    EXPECT_EQ(calls, (Calls{"quitting", "reached its next wait"}));
+    EXPECT_EQ(sibling, c.siblingSteps);
+    if (object) {
+      EXPECT_EQ(host.RunningRoutines(), c.how == Exit::StopItself ? 1u : 0u);
+    }
+  }
+}
+
+TEST_F(RoutineTest, RoutinesNeedAShownObjectAndEndWhenAParentIsHidden) {
+  GameObject& child = h.scene().CreateObject("Child", &object);
+  auto& below = child.AddComponent<Host>();
+  int n = 0;
+  below.StartCoroutine(CountFrames(&n));
+  h.Frame();
+  object.SetActive(false);
+  h.Frame();
+  object.SetActive(true);
+  h.Frame();
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(below.RunningRoutines(), 0u);
+
+  child.SetActive(false);
+  int never = 0;
+  EXPECT_EQ(below.StartCoroutine(CountFrames(&never)), 0u);
+  child.SetActive(true);
+  h.Frame();
+  EXPECT_EQ(never, 0);
+}
+
+Routine FailsAfter(int frames) {
+  for (int i = 0; i < frames; ++i) co_await NextFrame{};
+  throw std::runtime_error("winch cable snapped");
+}
+
+TEST_F(RoutineTest, AnErrorInARoutineReachesWhoeverResumedIt) {
+  int beside = 0;
+  host.StartCoroutine(CountFrames(&beside));
+  host.StartCoroutine(FailsAfter(2));
+  h.Frame();
+  try {
+    h.Frame();
+    ADD_FAILURE() << "the frame that resumed the failing routine returned normally";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "winch cable snapped");
+  }
+  EXPECT_NO_THROW(h.Frame()) << "a failed routine is over";
+  EXPECT_EQ(host.RunningRoutines(), 1u);
+
+  EXPECT_THROW(host.StartCoroutine(FailsAfter(0)), std::runtime_error);
+  EXPECT_NO_THROW(h.Frame());
+}
+
+// Scheduled calls.
+TEST_F(RoutineTest, InvokeCallsOnceAfterItsDelayInGameTimeEvenWhileHidden) {
+  host.Invoke(&Host::Ping, 0.1f);
+  for (int i = 0; i < 5; ++i) h.Frame();
+  EXPECT_EQ(host.pings, 0);
+  object.SetActive(false);
+  h.Frame();
+  EXPECT_EQ(host.pings, 1) << "game time reached 0.1 s on frame 6";
+  h.Advance(1);
+  EXPECT_EQ(host.pings, 1);
+
+  Time::SetTimeScale(0);
+  host.Invoke(&Host::Ping, 0.1f);
+  h.Advance(1);
+  EXPECT_EQ(host.pings, 1) << "no game time passes at time scale 0";
+  Time::SetTimeScale(1);
+  h.Advance(0.1);
+  EXPECT_EQ(host.pings, 2);
+}
+
+TEST_F(RoutineTest, CancelInvokeAndDestroyingTheComponentEndScheduledCalls) {
+  host.Invoke(&Host::Ping, 0.05f);
+  host.Invoke(&Host::Ping, 0.5f);
+  host.CancelInvoke();
+  int doomedPings = 0;
+  auto& doomed = h.scene().CreateObject("Doomed").AddComponent<Host>();
+  doomed.tally = &doomedPings;
+  doomed.Invoke(&Host::Ping, 0.5f);
+  Destroy(doomed.gameObject());
+  h.Advance(1);
+  EXPECT_EQ(host.pings, 0);
+  EXPECT_EQ(doomedPings, 0);
+}
+
+TEST_F(RoutineTest, AScheduledCallMayAddComponentsToItsOwnObject) {
+  auto& second = object.AddComponent<Host>();  // the engine still has a component to visit after it
+  host.Invoke(&Host::Grow, 0);
+  second.Invoke(&Host::Ping, 0);
+  h.Frame();
+  EXPECT_EQ(host.pings, 1);
+  EXPECT_EQ(second.pings, 1);
+  EXPECT_EQ(object.components().size(), 3u);
+}
+
+}  // namespace
+}  // namespace rr

@@ -1,0 +1,167 @@
+// The game's synthesised clips: complete, well-levelled, loopable where they loop, distinct.
+#include "scenes/game_clips.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace rr {
+namespace {
+
+enum class Kind { Effect, Loop, Jingle };
+
+struct Entry {
+  ClipRef GameClips::*field;
+  const char* name;
+  Kind kind;
+  double maxSeconds;  // effects: how short they must be to feel right
+};
+
+const Entry kClips[] = {
+    {&GameClips::clickBtnSound, "clickBtnSound", Kind::Effect, 0.1},
+    {&GameClips::closeBtnSound, "closeBtnSound", Kind::Effect, 0.5},
+    {&GameClips::startBtnSound, "startBtnSound", Kind::Effect, 1.5},
+    {&GameClips::countingCoinSound, "countingCoinSound", Kind::Effect, 0.1},
+    {&GameClips::coinPickUpSound, "coinPickUpSound", Kind::Effect, 0.6},
+    {&GameClips::newtruckUnlockSound, "newtruckUnlockSound", Kind::Effect, 1.5},
+    {&GameClips::panelMoveSound, "panelMoveSound", Kind::Effect, 0.6},
+    {&GameClips::landingScreenMusic, "landingScreenMusic", Kind::Loop, 8},
+    {&GameClips::castleBGMusic, "castleBGMusic", Kind::Loop, 8},
+    {&GameClips::cityBGMusic, "cityBGMusic", Kind::Loop, 8},
+    {&GameClips::stadiumBGMusic, "stadiumBGMusic", Kind::Loop, 8},
+    {&GameClips::mountainBGMusic, "mountainBGMusic", Kind::Loop, 8},
+    {&GameClips::openStuntBGMusic, "openStuntBGMusic", Kind::Loop, 8},
+    {&GameClips::defeatMusic, "defeatMusic", Kind::Jingle, 8},
+    {&GameClips::victoryMusic, "victoryMusic", Kind::Jingle, 8},
+};
+
+double Rms(const std::vector<float>& s, std::size_t from, std::size_t to) {
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+// Zero crossings per second over a stretch: rises and falls with the pitch of a tone.
+double CrossingRate(const std::vector<float>& s, std::size_t from, std::size_t to) {
+  int n = 0;
+  for (std::size_t i = from + 1; i < to; ++i) n += (s[i - 1] < 0.0f) != (s[i] < 0.0f);
+  return n * 44100.0 / static_cast<double>(to - from);
+}
+
+TEST(GameClipsTest, EveryClipIsPresentNamedAndLevelled) {
+  const GameClips& clips = LoadGameClips();
+  ASSERT_EQ(clips.all().size(), std::size(kClips));
+  for (std::size_t k = 0; k < std::size(kClips); ++k) {
+    const Entry& e = kClips[k];
+    SCOPED_TRACE(e.name);
+    const ClipRef& clip = clips.*e.field;
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name, e.name);
+    EXPECT_EQ(clips.all()[k], clip);
+    EXPECT_EQ(clips.Find(e.name), clip);
+    EXPECT_EQ(clip->sampleRate, 44100);
+    ASSERT_FALSE(clip->samples.empty());
+    float peak = 0;
+    for (float s : clip->samples) {
+      ASSERT_TRUE(std::isfinite(s));
+      peak = std::max(peak, std::fabs(s));
+    }
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_GE(peak, 0.5f);  // levelled up, not left faint
+    EXPECT_GT(Rms(clip->samples, 0, clip->samples.size()), 0.03);
+  }
+  EXPECT_EQ(clips.Find("noSuchClip"), nullptr);
+}
+
+TEST(GameClipsTest, LengthsSuitTheirUse) {
+  const GameClips& clips = LoadGameClips();
+  for (const Entry& e : kClips) {
+    SCOPED_TRACE(e.name);
+    const double length = (clips.*e.field)->length();
+    EXPECT_LE(length, e.maxSeconds);
+    if (e.kind != Kind::Effect) {
+      EXPECT_GE(length, 4.0);
+    }
+  }
+}
+
+TEST(GameClipsTest, LoopsJoinWithoutAGapAndJinglesEndCleanly) {
+  const GameClips& clips = LoadGameClips();
+  for (const Entry& e : kClips) {
+    if (e.kind == Kind::Effect) continue;
+    SCOPED_TRACE(e.name);
+    const std::vector<float>& s = (clips.*e.field)->samples;
+    const std::size_t n = s.size(), tenth = 4410;
+    if (e.kind == Kind::Loop) {
+      // Tails carry over the seam: the step from last sample back to the first is no bigger
+      // than steps inside the clip, and neither end has faded out.
+      float largestStep = 0;
+      for (std::size_t i = 1; i < n; ++i)
+        largestStep = std::max(largestStep, std::fabs(s[i] - s[i - 1]));
+      EXPECT_LE(std::fabs(s.front() - s.back()), largestStep);
+      const double whole = Rms(s, 0, n);
+      EXPECT_GT(Rms(s, n - tenth, n), 0.2 * whole);
+      EXPECT_GT(Rms(s, 0, tenth), 0.2 * whole);
+    } else {
+      EXPECT_LT(std::fabs(s.back()), 0.01f);
+      EXPECT_LT(Rms(s, n - tenth, n), 0.05 * Rms(s, 0, n));  // has died away
+    }
+  }
+}
+
+TEST(GameClipsTest, PitchMovesTheWayTheSoundSays) {
+  const GameClips& clips = LoadGameClips();
+  struct Case {
+    ClipRef GameClips::*field;
+    const char* what;
+    bool rises;
+  };
+  for (Case c : {Case{&GameClips::closeBtnSound, "close falls", false},
+                 {&GameClips::startBtnSound, "start rises", true},
+                 {&GameClips::coinPickUpSound, "coin steps up", true},
+                 {&GameClips::defeatMusic, "defeat sinks", false}}) {
+    SCOPED_TRACE(c.what);
+    const std::vector<float>& s = (clips.*c.field)->samples;
+    const std::size_t third = s.size() / 3;
+    double first = CrossingRate(s, 0, third), last = CrossingRate(s, 2 * third, s.size());
+    if (c.rises)
+      EXPECT_GT(last, 1.15 * first);
+    else
+      EXPECT_LT(last * 1.15, first);
+  }
+}
+
+TEST(GameClipsTest, NoTwoClipsAreAlike) {
+  const std::vector<ClipRef> all = LoadGameClips().all();
+  for (std::size_t a = 0; a < all.size(); ++a)
+    for (std::size_t b = a + 1; b < all.size(); ++b) {
+      const std::vector<float>& x = all[a]->samples;
+      const std::vector<float>& y = all[b]->samples;
+      const std::size_t n = std::min(x.size(), y.size());
+      double xy = 0, xx = 0, yy = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        xy += static_cast<double>(x[i]) * y[i];
+        xx += static_cast<double>(x[i]) * x[i];
+        yy += static_cast<double>(y[i]) * y[i];
+      }
+      EXPECT_LT(std::fabs(xy) / std::sqrt(xx * yy), 0.5)
+          << all[a]->name << " sounds like " << all[b]->name;
+    }
+}
+
+TEST(GameClipsTest, SynthesisIsRepeatableAndLoadedOnce) {
+  const GameClips first = BuildGameClips(), second = BuildGameClips();
+  const GameClips& loaded = LoadGameClips();
+  EXPECT_EQ(&loaded, &LoadGameClips());
+  for (const Entry& e : kClips) {
+    SCOPED_TRACE(e.name);
+    EXPECT_NE(first.*e.field, second.*e.field);  // a fresh build, not the cached set
+    EXPECT_EQ((first.*e.field)->samples, (second.*e.field)->samples);
+    EXPECT_EQ((first.*e.field)->samples, (loaded.*e.field)->samples);
+  }
+}
+
+}  // namespace
+}  // namespace rr
