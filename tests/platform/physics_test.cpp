@@ -53,7 +53,9 @@ GameObject& Truck(Scene& scene, Vector3 at) {
   return root;
 }
 
-Rigidbody& BodyOf(GameObject& o) { return *o.GetComponent<Rigidbody>(); }
+Rigidbody& BodyOf(GameObject& o) {
+  return *o.GetComponent<Rigidbody>();
+}
 
 TEST(PhysicsTest, ABoxFallsUnderGravityAndComesToRestOnTheGround) {
   struct Row {
@@ -61,7 +63,10 @@ TEST(PhysicsTest, ABoxFallsUnderGravityAndComesToRestOnTheGround) {
     std::function<void(Scene&)> build;
   };
   const Row rows[] = {
-      {"static box", [](Scene& s) { StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20}); }},
+      {"static box",
+       [](Scene& s) {
+         StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
+       }},
       {"triangle mesh", [](Scene& s) { MeshGround(s); }},
   };
   for (const Row& row : rows) {
@@ -175,17 +180,36 @@ TEST(PhysicsTest, ForcesImpulsesAndDragChangeVelocityByMass) {
     std::function<Vector3(int steps)> expected;
   };
   const Row rows[] = {
-      {"steady force", 2, 0, nullptr, [](Rigidbody& b) { b.AddForce({4, 0, 0}); },
-       [](int steps) { return Vector3{2 * kStep * steps, 0, 0}; }},
-      {"impulse before the body is built", 2, 0, [](Rigidbody& b) { b.AddImpulse({4, 0, -2}); },
-       nullptr, [](int) { return Vector3{2, 0, -1}; }},
+      {"steady force", 2, 0, nullptr,
+       [](Rigidbody& b) {
+         b.AddForce({4, 0, 0});
+       },
+       [](int steps) {
+         return Vector3{2 * kStep * steps, 0, 0};
+       }},
+      {"impulse before the body is built", 2, 0,
+       [](Rigidbody& b) {
+         b.AddImpulse({4, 0, -2});
+       },
+       nullptr,
+       [](int) {
+         return Vector3{2, 0, -1};
+       }},
       {"impulse on a live body", 4, 0, nullptr,
        [](Rigidbody& b) {
          if (b.velocity().y == 0) b.AddImpulse({0, 8, 0});
        },
-       [](int) { return Vector3{0, 2, 0}; }},
-      {"drag", 1, 1, [](Rigidbody& b) { b.SetVelocity({10, 0, 0}); }, nullptr,
-       [](int steps) { return Vector3{10 * std::exp(-kStep * steps), 0, 0}; }},
+       [](int) {
+         return Vector3{0, 2, 0};
+       }},
+      {"drag", 1, 1,
+       [](Rigidbody& b) {
+         b.SetVelocity({10, 0, 0});
+       },
+       nullptr,
+       [](int steps) {
+         return Vector3{10 * std::exp(-kStep * steps), 0, 0};
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -214,7 +238,9 @@ TEST(PhysicsTest, AnOffCentreForceAlsoTurnsTheBody) {
   body.angularDrag = 0;
   auto& thruster = o.AddComponent<Thruster>();
   // Pushed forward at its right side: it turns left, about -y.
-  thruster.each = [](Rigidbody& b) { b.AddForceAtPosition({0, 0, 1}, b.transform().position() + Vector3{1, 0, 0}); };
+  thruster.each = [](Rigidbody& b) {
+    b.AddForceAtPosition({0, 0, 1}, b.transform().position() + Vector3{1, 0, 0});
+  };
   h.Advance(0.5);
   const float t = kStep * thruster.steps;
   EXPECT_NEAR(body.velocity().z, t, 0.01f);
@@ -313,7 +339,8 @@ TEST(PhysicsTest, AMeshThatIsNotWholeTrianglesIsRefused) {
     SCOPED_TRACE(row.name);
     test::Harness h;
     auto& mesh = h.scene().CreateObject("Ground").AddComponent<MeshCollider>();
-    EXPECT_EQ(mesh.SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, row.indices), row.accepted);
+    EXPECT_EQ(mesh.SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, row.indices),
+              row.accepted);
     EXPECT_EQ(mesh.indices().empty(), !row.accepted);
     RaycastHit hit;
     EXPECT_EQ(h.engine().physics().Raycast({1, 5, 1}, {0, -1, 0}, 10, hit), row.accepted);
@@ -330,14 +357,30 @@ TEST(PhysicsTest, AStaticColliderChangedAfterItJoinedIsRebuilt) {
   const Row rows[] = {
       {"mesh replaced", [](Scene& s) -> GameObject& { return MeshGround(s); },
        [](GameObject& g) {
-         g.GetComponent<MeshCollider>()->SetMesh({{-5, 1, -5}, {5, 1, -5}, {5, 1, 5}, {-5, 1, 5}}, {0, 2, 1, 0, 3, 2});
+         g.GetComponent<MeshCollider>()->SetMesh({{-5, 1, -5}, {5, 1, -5}, {5, 1, 5}, {-5, 1, 5}},
+                                                 {0, 2, 1, 0, 3, 2});
        },
        4},
-      {"box resized", [](Scene& s) -> GameObject& { return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20}); },
-       [](GameObject& g) { g.GetComponent<BoxCollider>()->size = {20, 3, 20}; }, 4},
-      {"box moved", [](Scene& s) -> GameObject& { return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20}); },
-       [](GameObject& g) { g.transform().SetPosition({0, 0.5f, 0}); }, 4},
-      {"box made a trigger", [](Scene& s) -> GameObject& { return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20}); },
+      {"box resized",
+       [](Scene& s) -> GameObject& {
+         return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
+       },
+       [](GameObject& g) {
+         g.GetComponent<BoxCollider>()->size = {20, 3, 20};
+       },
+       4},
+      {"box moved",
+       [](Scene& s) -> GameObject& {
+         return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
+       },
+       [](GameObject& g) {
+         g.transform().SetPosition({0, 0.5f, 0});
+       },
+       4},
+      {"box made a trigger",
+       [](Scene& s) -> GameObject& {
+         return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
+       },
        [](GameObject& g) { g.GetComponent<BoxCollider>()->isTrigger = true; }, -1},
   };
   for (const Row& row : rows) {
@@ -350,7 +393,9 @@ TEST(PhysicsTest, AStaticColliderChangedAfterItJoinedIsRebuilt) {
     row.change(ground);
     h.Advance(kStep);
     ASSERT_EQ(h.engine().physics().Raycast({0, 5, 0}, {0, -1, 0}, 10, hit), row.distanceAfter >= 0);
-    if (row.distanceAfter >= 0) EXPECT_NEAR(hit.distance, row.distanceAfter, 1e-3f);
+    if (row.distanceAfter >= 0) {
+      EXPECT_NEAR(hit.distance, row.distanceAfter, 1e-3f);
+    }
   }
 }
 
@@ -391,18 +436,28 @@ TEST(PhysicsTriggerTest, ReportsTheBodiesThatEnterAndNotStaticColliders) {
     std::vector<std::string> expected;
   };
   const Row rows[] = {
-      {"dynamic body", [](Scene& s) -> GameObject& { return BoxBody(s, "Ball", {}); }, false, {"Ball"}},
+      {"dynamic body",
+       [](Scene& s) -> GameObject& { return BoxBody(s, "Ball", {}); },
+       false,
+       {"Ball"}},
       {"body made of a child collider, reported by its root",
-       [](Scene& s) -> GameObject& { return Truck(s, {}); }, false, {"Truck#Player"}},
+       [](Scene& s) -> GameObject& { return Truck(s, {}); },
+       false,
+       {"Truck#Player"}},
       {"kinematic body",
        [](Scene& s) -> GameObject& {
          GameObject& o = BoxBody(s, "Lift", {});
          BodyOf(o).isKinematic = true;
          return o;
        },
-       true, {"Lift"}},
+       true,
+       {"Lift"}},
       {"static collider moved through",
-       [](Scene& s) -> GameObject& { return StaticBox(s, "Wall", {}, {1, 1, 1}); }, true, {}},
+       [](Scene& s) -> GameObject& {
+         return StaticBox(s, "Wall", {}, {1, 1, 1});
+       },
+       true,
+       {}},
   };
   test::Harness h;
   std::vector<std::string> log;
@@ -445,12 +500,14 @@ TEST(PhysicsTriggerTest, AHandlerMayDeactivateOrDestroyWhatLaterEventsGoTo) {
     std::function<void(Scene&, GameObject* otherGate, GameObject& body)> handler;
   };
   const Row rows[] = {
-      {"the other gate deactivated", [](Scene&, GameObject* g, GameObject&) { g->SetActive(false); }},
+      {"the other gate deactivated",
+       [](Scene&, GameObject* g, GameObject&) { g->SetActive(false); }},
       {"the other gate destroyed",
        [](Scene& s, GameObject* g, GameObject&) {
          if (g) s.DestroyNow(*g);
        }},
-      {"the entering body destroyed", [](Scene& s, GameObject*, GameObject& b) { s.DestroyNow(b); }},
+      {"the entering body destroyed",
+       [](Scene& s, GameObject*, GameObject& b) { s.DestroyNow(b); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -459,7 +516,9 @@ TEST(PhysicsTriggerTest, AHandlerMayDeactivateOrDestroyWhatLaterEventsGoTo) {
     std::vector<std::string> first, second;
     GameObject& a = Gate(scene, "A", first);
     Ref<GameObject> b = &Gate(scene, "B", second);
-    a.GetComponent<EnterLog>()->then = [&](GameObject& other) { row.handler(scene, b.get(), other); };
+    a.GetComponent<EnterLog>()->then = [&](GameObject& other) {
+      row.handler(scene, b.get(), other);
+    };
     // Two bodies side by side enter both gates in the same step; gate A's events come first.
     Crossing(BoxBody(scene, "Left", {}), -0.6f);
     Crossing(BoxBody(scene, "Right", {}), 0.6f);
@@ -476,8 +535,9 @@ std::vector<std::uint64_t> DropStack(std::uint32_t seed) {
   MeshGround(h.scene());
   std::vector<GameObject*> boxes;
   for (int i = 0; i < 6; ++i) {
-    GameObject& box = BoxBody(h.scene(), "Box" + std::to_string(i),
-                              {Random::Range(-0.2f, 0.2f), 0.6f + 1.1f * i, Random::Range(-0.2f, 0.2f)});
+    GameObject& box =
+        BoxBody(h.scene(), "Box" + std::to_string(i),
+                {Random::Range(-0.2f, 0.2f), 0.6f + 1.1f * i, Random::Range(-0.2f, 0.2f)});
     box.transform().SetRotation(Quaternion::Euler(0, Random::Range(0.0f, 90.0f), 0));
     boxes.push_back(&box);
   }

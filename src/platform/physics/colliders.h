@@ -7,7 +7,9 @@
 // Rigidbody, which for a body built from child colliders is its root (where the truck's
 // "Player" tag sits), not the child the collider is on.
 //
-// Colliders follow the object's position and rotation; scale is not applied.
+// Colliders follow the object's position and rotation; scale is not applied. A static collider
+// may be moved now and then (it wakes the bodies resting anywhere); scenery that keeps moving
+// wants a kinematic Rigidbody.
 #include <vector>
 
 #include "platform/component.h"
@@ -31,8 +33,8 @@ class Collider : public Component {
 
 class BoxCollider : public Collider {
  public:
-  Vector3 center;          // in the object's local space
-  Vector3 size{1, 1, 1};   // full edge lengths
+  Vector3 center;         // in the object's local space
+  Vector3 size{1, 1, 1};  // full edge lengths
 };
 
 class SphereCollider : public Collider {

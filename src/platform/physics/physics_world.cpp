@@ -16,10 +16,18 @@
 namespace rr {
 namespace {
 
-btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
-btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btVector3 ToBt(const Vector3& v) {
+  return {v.x, v.y, v.z};
+}
+btQuaternion ToBt(const Quaternion& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+Vector3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+Quaternion FromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
 bool Same(const Quaternion& a, const Quaternion& b) {
   return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
@@ -42,51 +50,51 @@ constexpr int kTriggerMask = 0;
 enum class Kind { Box, Sphere, Mesh };
 
 // Everything a collider's Bullet shape is made from, apart from where it sits.
-struct ShapeSpec {
+struct ShapeDesc {
   Kind kind = Kind::Box;
   Vector3 center;
   Vector3 size;
   float radius = 0;
   int meshRevision = 0;
   bool isTrigger = false;
-  bool operator==(const ShapeSpec&) const = default;
+  bool operator==(const ShapeDesc&) const = default;
 };
 
-ShapeSpec Describe(const Collider& collider) {
-  ShapeSpec spec;
-  spec.isTrigger = collider.isTrigger;
+ShapeDesc Describe(const Collider& collider) {
+  ShapeDesc desc;
+  desc.isTrigger = collider.isTrigger;
   if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
-    spec.kind = Kind::Box;
-    spec.center = box->center;
-    spec.size = {std::fabs(box->size.x), std::fabs(box->size.y), std::fabs(box->size.z)};
+    desc.kind = Kind::Box;
+    desc.center = box->center;
+    desc.size = {std::fabs(box->size.x), std::fabs(box->size.y), std::fabs(box->size.z)};
   } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
-    spec.kind = Kind::Sphere;
-    spec.center = sphere->center;
-    spec.radius = std::fabs(sphere->radius);
+    desc.kind = Kind::Sphere;
+    desc.center = sphere->center;
+    desc.radius = std::fabs(sphere->radius);
   } else {
-    spec.kind = Kind::Mesh;
+    desc.kind = Kind::Mesh;
   }
-  return spec;
+  return desc;
 }
 
 // A collider's place in its body: the pose of its object relative to the body's object, made
 // from local values only so that it stays bit-identical while the body moves.
-struct PartSpec {
+struct PartDesc {
   std::uint64_t collider = 0;
-  ShapeSpec shape;
+  ShapeDesc shape;
   Vector3 position;
   Quaternion rotation;
-  bool operator==(const PartSpec& o) const {
+  bool operator==(const PartDesc& o) const {
     return collider == o.collider && shape == o.shape && position == o.position &&
            Same(rotation, o.rotation);
   }
 };
 
-PartSpec PlaceInBody(std::uint64_t id, const ShapeSpec& shape, const GameObject& object,
+PartDesc PlaceInBody(std::uint64_t id, const ShapeDesc& shape, const GameObject& object,
                      const GameObject& bodyObject) {
   std::vector<const GameObject*> chain;
   for (const GameObject* o = &object; o && o != &bodyObject; o = o->parent()) chain.push_back(o);
-  PartSpec part{id, shape, {}, {}};
+  PartDesc part{id, shape, {}, {}};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const Transform& t = (*it)->transform();
     part.position = part.position + part.rotation * t.localPosition;
@@ -99,9 +107,9 @@ btTransform Offset(const Vector3& center) {
   return btTransform(btQuaternion::getIdentity(), ToBt(center));
 }
 
-std::unique_ptr<btCollisionShape> MakeConvexShape(const ShapeSpec& spec) {
-  if (spec.kind == Kind::Sphere) return std::make_unique<btSphereShape>(spec.radius);
-  return std::make_unique<btBoxShape>(ToBt(spec.size * 0.5f));
+std::unique_ptr<btCollisionShape> MakeConvexShape(const ShapeDesc& desc) {
+  if (desc.kind == Kind::Sphere) return std::make_unique<btSphereShape>(desc.radius);
+  return std::make_unique<btBoxShape>(ToBt(desc.size * 0.5f));
 }
 
 }  // namespace
@@ -115,7 +123,7 @@ struct PhysicsWorld::BodyEntry {
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::unique_ptr<btRigidBody> body;
   // What the body was built from; parts[i] is the collider behind compound child i.
-  std::vector<PartSpec> built;
+  std::vector<PartDesc> built;
   std::vector<Ref<Collider>> parts;
   float builtMass = 0;
   bool builtKinematic = false;
@@ -124,7 +132,7 @@ struct PhysicsWorld::BodyEntry {
   Vector3 lastPosition;
   Quaternion lastRotation;
   // Gathered while syncing.
-  std::vector<PartSpec> wanted;
+  std::vector<PartDesc> wanted;
   std::vector<Ref<Collider>> wantedParts;
 };
 
@@ -135,7 +143,7 @@ struct PhysicsWorld::ColliderEntry {
   Collider* component = nullptr;
   std::uint64_t id = 0;
   Role role = Role::None;
-  ShapeSpec spec;
+  ShapeDesc desc;
   BodyEntry* body = nullptr;  // the body it belongs to (a trigger: the one it rides on)
   // The stand-alone object of a static collider or trigger (none for an empty mesh).
   bool built = false;
@@ -210,7 +218,7 @@ void PhysicsWorld::Impl::WakeAll() {
 
 btTransform PhysicsWorld::Impl::WorldPose(const ColliderEntry& entry) const {
   const Transform& t = entry.component->transform();
-  return btTransform(ToBt(t.rotation()), ToBt(t.position())) * Offset(entry.spec.center);
+  return btTransform(ToBt(t.rotation()), ToBt(t.position())) * Offset(entry.desc.center);
 }
 
 void PhysicsWorld::Impl::Sync() {
@@ -227,25 +235,26 @@ void PhysicsWorld::Impl::Sync() {
 
 void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   Collider& collider = *entry.component;
-  ShapeSpec spec = Describe(collider);
-  if (auto* mesh = dynamic_cast<const MeshCollider*>(&collider)) spec.meshRevision = mesh->revision_;
+  ShapeDesc desc = Describe(collider);
+  if (auto* mesh = dynamic_cast<const MeshCollider*>(&collider))
+    desc.meshRevision = mesh->revision_;
   BodyEntry* body = BodyOf(collider);
-  Role role = spec.isTrigger            ? Role::Trigger
+  Role role = desc.isTrigger            ? Role::Trigger
               : !body                   ? Role::Static
-              : spec.kind == Kind::Mesh ? Role::LeftOut
+              : desc.kind == Kind::Mesh ? Role::LeftOut
                                         : Role::Part;
   if (role == Role::LeftOut && !entry.warned) {
     entry.warned = true;
     Log("MeshCollider on " + collider.gameObject().Path() +
         " is left out of its Rigidbody: bodies are built from boxes and spheres");
   }
-  if (entry.built && (role != entry.role || !(spec == entry.spec))) DropObject(entry);
+  if (entry.built && (role != entry.role || !(desc == entry.desc))) DropObject(entry);
   entry.role = role;
-  entry.spec = spec;
+  entry.desc = desc;
   entry.body = body;
   if (role == Role::Part) {
     body->wanted.push_back(
-        PlaceInBody(entry.id, spec, collider.gameObject(), body->component->gameObject()));
+        PlaceInBody(entry.id, desc, collider.gameObject(), body->component->gameObject()));
     body->wantedParts.emplace_back(&collider);
   }
   if ((role == Role::Static || role == Role::Trigger) && !entry.built) BuildObject(entry);
@@ -253,18 +262,19 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
 
 void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
   entry.built = true;
-  if (entry.spec.kind == Kind::Mesh) {
+  if (entry.desc.kind == Kind::Mesh) {
     auto& mesh = static_cast<const MeshCollider&>(*entry.component);
     if (mesh.indices().empty()) return;
     entry.meshVertices.clear();
-    for (const Vector3& v : mesh.vertices()) entry.meshVertices.insert(entry.meshVertices.end(), {v.x, v.y, v.z});
+    for (const Vector3& v : mesh.vertices())
+      entry.meshVertices.insert(entry.meshVertices.end(), {v.x, v.y, v.z});
     entry.meshIndices = mesh.indices();
     entry.mesh = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(entry.meshIndices.size() / 3), entry.meshIndices.data(), 3 * sizeof(int),
         static_cast<int>(mesh.vertices().size()), entry.meshVertices.data(), 3 * sizeof(btScalar));
     entry.shape = std::make_unique<btBvhTriangleMeshShape>(entry.mesh.get(), true);
   } else {
-    entry.shape = MakeConvexShape(entry.spec);
+    entry.shape = MakeConvexShape(entry.desc);
   }
   entry.object = std::make_unique<btCollisionObject>();
   entry.object->setCollisionShape(entry.shape.get());
@@ -322,7 +332,7 @@ void PhysicsWorld::Impl::BuildBody(BodyEntry& entry, bool kinematic, float mass)
   }
   auto compound = std::make_unique<btCompoundShape>();
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  for (const PartSpec& part : entry.wanted) {
+  for (const PartDesc& part : entry.wanted) {
     shapes.push_back(MakeConvexShape(part.shape));
     btTransform local(ToBt(part.rotation), ToBt(part.position));
     compound->addChildShape(local * Offset(part.shape.center), shapes.back().get());
@@ -335,7 +345,8 @@ void PhysicsWorld::Impl::BuildBody(BodyEntry& entry, bool kinematic, float mass)
       inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);  // a ball of half a metre
     }
   }
-  btRigidBody::btRigidBodyConstructionInfo info(kinematic ? 0 : mass, nullptr, compound.get(), inertia);
+  btRigidBody::btRigidBodyConstructionInfo info(kinematic ? 0 : mass, nullptr, compound.get(),
+                                                inertia);
   info.m_startWorldTransform = pose;
   entry.body = std::make_unique<btRigidBody>(info);
   entry.compound = std::move(compound);
@@ -364,11 +375,12 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& entry) {
   Rigidbody& rb = *entry.component;
   const bool kinematic = rb.isKinematic;
   const float mass = std::max(rb.mass, Rigidbody::kMinMass);
-  if (!entry.body || kinematic != entry.builtKinematic ||
-      (!kinematic && mass != entry.builtMass) || !(entry.wanted == entry.built))
+  if (!entry.body || kinematic != entry.builtKinematic || (!kinematic && mass != entry.builtMass) ||
+      !(entry.wanted == entry.built))
     BuildBody(entry, kinematic, mass);
   btRigidBody& body = *entry.body;
-  body.setDamping(1 - std::exp(-std::max(rb.drag, 0.0f)), 1 - std::exp(-std::max(rb.angularDrag, 0.0f)));
+  body.setDamping(1 - std::exp(-std::max(rb.drag, 0.0f)),
+                  1 - std::exp(-std::max(rb.angularDrag, 0.0f)));
 
   const Transform& t = rb.transform();
   if (kinematic) {
@@ -504,7 +516,8 @@ bool PhysicsWorld::Raycast(Vector3 from, Vector3 direction, float maxDistance, R
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       return proxy->m_clientObject != skip && ClosestRayResultCallback::needsCollision(proxy);
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
+                             bool normalInWorldSpace) override {
       // Inside a compound body the shape info carries the child's index.
       part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
       return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
@@ -553,7 +566,8 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
     std::erase(c->inside, entry->id);
     if (c->body == entry) c->body = nullptr;
   }
-  std::erase_if(w.bodies, [entry](const std::unique_ptr<BodyEntry>& b) { return b.get() == entry; });
+  std::erase_if(w.bodies,
+                [entry](const std::unique_ptr<BodyEntry>& b) { return b.get() == entry; });
   body.world_ = nullptr;
   body.entry_ = nullptr;
   body.velocity_ = body.angularVelocity_ = body.force_ = body.torque_ = {};
@@ -591,7 +605,8 @@ Vector3 PhysicsWorld::LinearVelocity(const Rigidbody& body) const {
 }
 
 Vector3 PhysicsWorld::AngularVelocity(const Rigidbody& body) const {
-  return body.entry_->body ? FromBt(body.entry_->body->getAngularVelocity()) : body.angularVelocity_;
+  return body.entry_->body ? FromBt(body.entry_->body->getAngularVelocity())
+                           : body.angularVelocity_;
 }
 
 void PhysicsWorld::SetVelocities(Rigidbody& body, const Vector3* linear, const Vector3* angular) {

@@ -22,8 +22,8 @@ class Rigidbody;
 
 struct RaycastHit {
   Vector3 point;
-  Vector3 normal;       // unit length, facing the ray
-  float distance = 0;   // from the ray origin to the point
+  Vector3 normal;                    // unit length, facing the ray
+  float distance = 0;                // from the ray origin to the point
   GameObject* gameObject = nullptr;  // the object the hit collider sits on
   Rigidbody* rigidbody = nullptr;    // the body that collider moves with; null for static ones
 };

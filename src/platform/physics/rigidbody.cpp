@@ -14,7 +14,9 @@ void Rigidbody::OnDisable() {
   if (world_) world_->RemoveBody(*this);
 }
 
-Vector3 Rigidbody::velocity() const { return entry_ ? world_->LinearVelocity(*this) : velocity_; }
+Vector3 Rigidbody::velocity() const {
+  return entry_ ? world_->LinearVelocity(*this) : velocity_;
+}
 
 Vector3 Rigidbody::angularVelocity() const {
   return entry_ ? world_->AngularVelocity(*this) : angularVelocity_;
@@ -30,7 +32,9 @@ void Rigidbody::SetAngularVelocity(const Vector3& velocity) {
   if (entry_) world_->SetVelocities(*this, nullptr, &velocity);
 }
 
-void Rigidbody::AddForce(const Vector3& force) { force_ += force; }
+void Rigidbody::AddForce(const Vector3& force) {
+  force_ += force;
+}
 
 void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& point) {
   force_ += force;
@@ -46,7 +50,9 @@ void Rigidbody::AddImpulse(const Vector3& impulse) {
   }
 }
 
-void Rigidbody::MovePosition(const Vector3& position) { pendingMove_ = position; }
+void Rigidbody::MovePosition(const Vector3& position) {
+  pendingMove_ = position;
+}
 
 void Rigidbody::Inspect(Inspection& out) const {
   out.Set("position", transform().position());

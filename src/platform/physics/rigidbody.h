@@ -18,9 +18,9 @@ class Rigidbody : public Component {
  public:
   static constexpr float kMinMass = 0.001f;
 
-  float mass = 1;            // kilograms; at least kMinMass for a dynamic body
-  float drag = 0;            // free-flight speed decays as exp(-drag * seconds)
-  float angularDrag = 0.05f; // the same for spin
+  float mass = 1;             // kilograms; at least kMinMass for a dynamic body
+  float drag = 0;             // free-flight speed decays as exp(-drag * seconds)
+  float angularDrag = 0.05f;  // the same for spin
   bool isKinematic = false;
   bool useGravity = true;
 
