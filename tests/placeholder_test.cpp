@@ -1,2 +1,4 @@
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { EXPECT_EQ(1 + 1, 2); }
+TEST(Placeholder, Builds) {
+  EXPECT_EQ(1 + 1, 2);
+}

@@ -17,7 +17,9 @@ namespace {
 constexpr double kDrivingSeconds = 30;
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
 
-void Say(const char* what, int value) { std::fprintf(stderr, "autoplay: %s %d\n", what, value); }
+void Say(const char* what, int value) {
+  std::fprintf(stderr, "autoplay: %s %d\n", what, value);
+}
 }  // namespace
 
 void Autoplay::Tick() {

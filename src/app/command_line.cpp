@@ -21,11 +21,14 @@ bool ParseInt(const std::string& text, long long min, long long max, long long& 
   return ec == std::errc() && ptr == end && out >= min && out <= max;
 }
 
-bool ParseTime(const std::string& text, double& out) { return ParseDouble(text, out) && out >= 0; }
+bool ParseTime(const std::string& text, double& out) {
+  return ParseDouble(text, out) && out >= 0;
+}
 
 // Options that are planned for the windowed and advertising builds.
-const char* const kNotInThisBuild[] = {"--ads", "--house-ads-host", "--house-ads-ca",
-                                      "--screenshot", "--at", "--window", "--fullscreen"};
+const char* const kNotInThisBuild[] = {
+    "--ads", "--house-ads-host", "--house-ads-ca", "--screenshot",
+    "--at",  "--window",         "--fullscreen"};
 
 }  // namespace
 
@@ -38,8 +41,10 @@ double Options::LastScriptedTime() const {
 }
 
 const char* UsageText() {
-  return "usage: rigrally [--headless] [--data-dir DIR] [--seed N] [--fps N] [--seconds S] [--scene N]\n"
-         "                [--inspect-at S]... [--click NAME@S]... [--key back@S]... [--autoplay[=RACES]]\n"
+  return "usage: rigrally [--headless] [--data-dir DIR] [--seed N] [--fps N] [--seconds S] "
+         "[--scene N]\n"
+         "                [--inspect-at S]... [--click NAME@S]... [--key back@S]... "
+         "[--autoplay[=RACES]]\n"
          "       rigrally prefs dump|get KEY|set KEY int|float|string VALUE [--data-dir DIR]\n"
          "       rigrally --help\n"
          "\n"
@@ -125,8 +130,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--scene needs a build index from 0 to 6");
       o.scene = static_cast<int>(number);
     } else if (arg == "--inspect-at") {
-      if (!next() || !ParseTime(value, time))
-        return fail("--inspect-at needs a number of seconds");
+      if (!next() || !ParseTime(value, time)) return fail("--inspect-at needs a number of seconds");
       o.inspectAt.push_back(time);
     } else if (arg == "--click") {
       if (!next()) return fail("--click needs NAME@SECONDS");

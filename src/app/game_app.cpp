@@ -27,7 +27,9 @@ namespace rr {
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
-void OnStopSignal(int) { stopRequested = 1; }
+void OnStopSignal(int) {
+  stopRequested = 1;
+}
 
 // Events of the command line that happen at a moment of the run.
 struct Script {
@@ -104,7 +106,8 @@ int RunGame(int argc, char** argv) {
     return 0;
   }
   const std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
-  if (options.prefsCommand) return RunPrefsCommand(options.prefsArgs, dataDir, std::cout, std::cerr);
+  if (options.prefsCommand)
+    return RunPrefsCommand(options.prefsArgs, dataDir, std::cout, std::cerr);
 
   if (!options.headless) {
     std::fprintf(stderr, "rigrally: this build has no window yet; running headless\n");

@@ -4,7 +4,9 @@
 
 namespace rr {
 
-void GameLoader::Start() { StartCoroutine(LoadScene(1)); }
+void GameLoader::Start() {
+  StartCoroutine(LoadScene(1));
+}
 
 Routine GameLoader::LoadScene(int sceneIndex) {
   return LoadSceneWithProgress(

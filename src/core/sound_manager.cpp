@@ -22,22 +22,53 @@ void SoundManager::Awake() {
 
 void SoundManager::PlayClip(ClipName clipName) {
   switch (clipName) {
-    case ClipName::ClickBtnSound: PlaySound(clickBtnSound, 1.0f); break;
-    case ClipName::CloseBtnSound: PlaySound(closeBtnSound, 1.0f); break;
-    case ClipName::StartBtnSound: PlaySound(startBtnSound, 1.0f); break;
-    case ClipName::CountingCoinSound: PlayCoinSound(countingCoinSound, 0.2f); break;
-    case ClipName::CoinPickUpSound: PlaySound(coinPickUpSound, 1.0f); break;
-    case ClipName::NewTruckUnlockSound: PlaySound(newtruckUnlockSound, 1.0f); break;
-    case ClipName::PanelMoveSound: PlaySound(panelMoveSound, 1.0f); break;
-    case ClipName::LandingScreenMusic: PlayMusic(landingScreenMusic, true, 0.3f); break;
-    case ClipName::CastleBGMusic: PlayMusic(castleBGMusic, true, 0.4f); break;
-    case ClipName::CityBGMusic: PlayMusic(cityBGMusic, true, 0.4f); break;
-    case ClipName::StadiumBGMusic: PlayMusic(stadiumBGMusic, true, 0.4f); break;
-    case ClipName::MountainBGMusic: PlayMusic(mountainBGMusic, true, 0.4f); break;
-    case ClipName::OpenStuntBGMusic: PlayMusic(openStuntBGMusic, true, 1.0f); break;
-    case ClipName::DefeatMusic: PlayMusic(defeatMusic, true, 1.0f); break;
-    case ClipName::VictoryMusic: PlayMusic(victoryMusic, true, 1.0f); break;
-    default: break;  // not in the catalogue: nothing plays
+    case ClipName::ClickBtnSound:
+      PlaySound(clickBtnSound, 1.0f);
+      break;
+    case ClipName::CloseBtnSound:
+      PlaySound(closeBtnSound, 1.0f);
+      break;
+    case ClipName::StartBtnSound:
+      PlaySound(startBtnSound, 1.0f);
+      break;
+    case ClipName::CountingCoinSound:
+      PlayCoinSound(countingCoinSound, 0.2f);
+      break;
+    case ClipName::CoinPickUpSound:
+      PlaySound(coinPickUpSound, 1.0f);
+      break;
+    case ClipName::NewTruckUnlockSound:
+      PlaySound(newtruckUnlockSound, 1.0f);
+      break;
+    case ClipName::PanelMoveSound:
+      PlaySound(panelMoveSound, 1.0f);
+      break;
+    case ClipName::LandingScreenMusic:
+      PlayMusic(landingScreenMusic, true, 0.3f);
+      break;
+    case ClipName::CastleBGMusic:
+      PlayMusic(castleBGMusic, true, 0.4f);
+      break;
+    case ClipName::CityBGMusic:
+      PlayMusic(cityBGMusic, true, 0.4f);
+      break;
+    case ClipName::StadiumBGMusic:
+      PlayMusic(stadiumBGMusic, true, 0.4f);
+      break;
+    case ClipName::MountainBGMusic:
+      PlayMusic(mountainBGMusic, true, 0.4f);
+      break;
+    case ClipName::OpenStuntBGMusic:
+      PlayMusic(openStuntBGMusic, true, 1.0f);
+      break;
+    case ClipName::DefeatMusic:
+      PlayMusic(defeatMusic, true, 1.0f);
+      break;
+    case ClipName::VictoryMusic:
+      PlayMusic(victoryMusic, true, 1.0f);
+      break;
+    default:
+      break;  // not in the catalogue: nothing plays
   }
 }
 

@@ -17,7 +17,8 @@ bool HasWebScheme(const std::string& url) {
   auto colon = url.find(':');
   if (colon == std::string::npos) return false;
   std::string scheme;
-  for (char c : url.substr(0, colon)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : url.substr(0, colon))
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return (scheme == "http" || scheme == "https") && url.compare(colon, 3, "://") == 0;
 }
 

@@ -37,7 +37,8 @@ class Application {
   static inline bool quitRequested_ = false;
   static inline int targetFrameRate_ = -1;
   static inline bool keepAwake_ = false;
-  static inline NetworkReachability reachability_ = NetworkReachability::ReachableViaLocalAreaNetwork;
+  static inline NetworkReachability reachability_ =
+      NetworkReachability::ReachableViaLocalAreaNetwork;
 };
 
 }  // namespace rr

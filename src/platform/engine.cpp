@@ -34,11 +34,15 @@ constexpr double kStepTolerance = 1e-9;
 void SceneManager::Register(int buildIndex, std::string name, SceneBuilder builder) {
   SceneTable()[buildIndex] = {std::move(name), std::move(builder)};
 }
-bool SceneManager::IsRegistered(int buildIndex) { return SceneTable().count(buildIndex) > 0; }
+bool SceneManager::IsRegistered(int buildIndex) {
+  return SceneTable().count(buildIndex) > 0;
+}
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
   return Engine::Current().LoadSceneAsync(buildIndex);
 }
-Scene& SceneManager::GetActiveScene() { return Engine::Current().activeScene(); }
+Scene& SceneManager::GetActiveScene() {
+  return Engine::Current().activeScene();
+}
 
 void Resources::Register(const std::string& path, ObjectTemplate build) {
   Templates()[path] = std::move(build);
@@ -73,8 +77,12 @@ void Engine::EndScene(std::unique_ptr<Scene>& slot) {
   ending.reset();
 }
 
-Engine& Engine::Current() { return *current; }
-bool Engine::Exists() { return current != nullptr; }
+Engine& Engine::Current() {
+  return *current;
+}
+bool Engine::Exists() {
+  return current != nullptr;
+}
 
 void Engine::StartScene(int index) {
   auto it = SceneTable().find(index);
@@ -239,7 +247,11 @@ GameObject* Instantiate(const std::string& templatePath, const Vector3& position
   return &Engine::Current().Instantiate(*build, name, position, rotation);
 }
 
-void Destroy(GameObject& object, float delay) { Engine::Current().Destroy(object, delay); }
-void DontDestroyOnLoad(GameObject& object) { Engine::Current().DontDestroyOnLoad(object); }
+void Destroy(GameObject& object, float delay) {
+  Engine::Current().Destroy(object, delay);
+}
+void DontDestroyOnLoad(GameObject& object) {
+  Engine::Current().DontDestroyOnLoad(object);
+}
 
 }  // namespace rr

@@ -58,9 +58,13 @@ class Engine {
   // Called once per frame after LateUpdate (audio output, rendering).
   void AddFrameEndHook(std::function<void()> hook) { frameEndHooks_.push_back(std::move(hook)); }
   // Called at the start of each frame, after input edges (scripted input, UI events).
-  void AddFrameStartHook(std::function<void()> hook) { frameStartHooks_.push_back(std::move(hook)); }
+  void AddFrameStartHook(std::function<void()> hook) {
+    frameStartHooks_.push_back(std::move(hook));
+  }
   // Called after a new scene has been built and woken.
-  void AddSceneLoadedHook(std::function<void(Scene&)> hook) { sceneHooks_.push_back(std::move(hook)); }
+  void AddSceneLoadedHook(std::function<void(Scene&)> hook) {
+    sceneHooks_.push_back(std::move(hook));
+  }
 
  private:
   std::vector<Component*> LiveComponents();

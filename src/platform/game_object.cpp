@@ -20,7 +20,9 @@ Quaternion Transform::rotation() const {
 }
 
 namespace {
-Quaternion Inverse(const Quaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }
+Quaternion Inverse(const Quaternion& q) {
+  return {-q.x, -q.y, -q.z, q.w};
+}
 }  // namespace
 
 void Transform::SetPosition(const Vector3& world) {

@@ -7,8 +7,18 @@
 
 namespace rr {
 
-enum class Key { Back, Accelerate, Brake, SteerLeft, SteerRight, Nitro, Handbrake, ResetCar,
-                 ChangeCamera, Count };
+enum class Key {
+  Back,
+  Accelerate,
+  Brake,
+  SteerLeft,
+  SteerRight,
+  Nitro,
+  Handbrake,
+  ResetCar,
+  ChangeCamera,
+  Count
+};
 
 class Input {
  public:

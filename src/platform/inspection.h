@@ -22,8 +22,7 @@ class Inspection {
   // A nested object, created on first use.
   Inspection& Child(const std::string& key) {
     auto& v = fields_[key];
-    if (!std::holds_alternative<std::shared_ptr<Inspection>>(v))
-      v = std::make_shared<Inspection>();
+    if (!std::holds_alternative<std::shared_ptr<Inspection>>(v)) v = std::make_shared<Inspection>();
     return *std::get<std::shared_ptr<Inspection>>(v);
   }
   bool Has(const std::string& key) const { return fields_.count(key) > 0; }

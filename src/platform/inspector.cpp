@@ -12,7 +12,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-double Rounded(double v) { return std::round(v * 1e6) / 1e6; }
+double Rounded(double v) {
+  return std::round(v * 1e6) / 1e6;
+}
 
 json ToJson(const Inspection& in) {
   json out = json::object();

@@ -35,7 +35,9 @@ LogSink SetLogSink(LogSink sink) {
 LogCapture::LogCapture() {
   previous_ = SetLogSink([this](const std::string& line) { lines_.push_back(line); });
 }
-LogCapture::~LogCapture() { SetLogSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+  SetLogSink(std::move(previous_));
+}
 bool LogCapture::Contains(const std::string& line) const {
   return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
 }

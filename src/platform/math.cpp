@@ -45,6 +45,8 @@ Vector3 Quaternion::EulerAngles() const {
   return {wrap(pitch / kDeg), wrap(yaw / kDeg), wrap(roll / kDeg)};
 }
 
-float Quaternion::Heading() const { return EulerAngles().y; }
+float Quaternion::Heading() const {
+  return EulerAngles().y;
+}
 
 }  // namespace rr

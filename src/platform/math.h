@@ -19,11 +19,15 @@ struct Vector3 {
   static constexpr Vector3 Forward() { return {0, 0, 1}; }
 };
 
-inline float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Dot(const Vector3& a, const Vector3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vector3 Cross(const Vector3& a, const Vector3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float Distance(const Vector3& a, const Vector3& b) { return (a - b).Length(); }
+inline float Distance(const Vector3& a, const Vector3& b) {
+  return (a - b).Length();
+}
 
 // Unit quaternion. Euler angles are in degrees, applied Z, then X, then Y (roll, pitch, yaw),
 // with Y the vertical axis.
@@ -59,6 +63,8 @@ inline bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), 1e-6f);
 }
 // Rounds to the nearest integer, halves to the even neighbour.
-inline int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
+inline int RoundToInt(float v) {
+  return static_cast<int>(std::nearbyint(v));
+}
 
 }  // namespace rr

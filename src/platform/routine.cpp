@@ -154,4 +154,3 @@ void RoutineRunner::TickScheduled() {
 }
 
 }  // namespace rr
-

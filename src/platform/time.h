@@ -8,8 +8,8 @@ class Time {
  public:
   static float deltaTime() { return static_cast<float>(delta_); }
   static float unscaledDeltaTime() { return static_cast<float>(unscaledDelta_); }
-  static double time() { return time_; }                       // game time since launch
-  static double realtimeSinceStartup() { return realtime_; }   // unscaled time since launch
+  static double time() { return time_; }                      // game time since launch
+  static double realtimeSinceStartup() { return realtime_; }  // unscaled time since launch
   static float timeScale() { return scale_; }
   static void SetTimeScale(float scale) { scale_ = scale < 0 ? 0 : scale; }
   static float fixedDeltaTime() { return 0.02f; }

@@ -43,8 +43,8 @@ void GameManager::OnEnable() {
   levelIndex_ = ValidLevel(levelIndex);
   if (activateNow) SetActive(levelsArr[levelIndex_], true);
 
-  GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(truckIndex),
-                                  Vector3{}, Quaternion::Identity());
+  GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(truckIndex), Vector3{},
+                                  Quaternion::Identity());
   if (!truck) return;
   const Transform& start = startPointArr[levelIndex_]->transform();
   truck->transform().SetRotation(Quaternion::AngleAxis(start.rotation().Heading(), Vector3::Up()));
@@ -81,11 +81,20 @@ void GameManager::SetupGPMusics() {
     return;
   }
   switch (PlayerPrefs::GetInt(prefs::kCurrentTheme, 0)) {
-    case 0: PlayClip(ClipName::MountainBGMusic); break;
-    case 1: PlayClip(ClipName::CastleBGMusic); break;
-    case 2: PlayClip(ClipName::StadiumBGMusic); break;
-    case 3: PlayClip(ClipName::CityBGMusic); break;
-    default: break;
+    case 0:
+      PlayClip(ClipName::MountainBGMusic);
+      break;
+    case 1:
+      PlayClip(ClipName::CastleBGMusic);
+      break;
+    case 2:
+      PlayClip(ClipName::StadiumBGMusic);
+      break;
+    case 3:
+      PlayClip(ClipName::CityBGMusic);
+      break;
+    default:
+      break;
   }
 }
 

@@ -7,7 +7,8 @@ namespace rr {
 void BuildBootScene(Scene& scene) {
   GameObject& canvas = ui::Canvas(scene, "Canvas");
   ui::Panel(scene, canvas, "Background", {0.08f, 0.09f, 0.12f, 1});
-  ui::Label(scene, canvas, "Title", "RIG RALLY", {0, 120, 900, 120}, 96).color = {0.98f, 0.7f, 0.12f, 1};
+  ui::Label(scene, canvas, "Title", "RIG RALLY", {0, 120, 900, 120}, 96).color = {0.98f, 0.7f,
+                                                                                  0.12f, 1};
   ui::Picture(scene, canvas, "LoadingFrame", {0, -180, 808, 36}, {0.2f, 0.2f, 0.24f, 1});
   Image& bar = ui::Bar(scene, canvas, "LoadingBar", {0, -180, 800, 28}, {0.98f, 0.7f, 0.12f, 1});
   Text& text = ui::Label(scene, canvas, "LoadingText", "0 %", {0, -240, 300, 40}, 30);

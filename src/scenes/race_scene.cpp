@@ -46,7 +46,8 @@ void AddLevel(Scene& scene, GameObject& levels, int index, GameManager& race) {
   race.startPointArr.push_back(&start);
 }
 
-void AddResultsTexts(Scene& scene, GameObject& panel, std::initializer_list<std::pair<const char*, Ref<Text>*>> lines) {
+void AddResultsTexts(Scene& scene, GameObject& panel,
+                     std::initializer_list<std::pair<const char*, Ref<Text>*>> lines) {
   float y = 140;
   for (auto& [name, field] : lines) {
     *field = &ui::Label(scene, panel, name, "0", {0, y, 600, 44}, 32);
@@ -56,7 +57,9 @@ void AddResultsTexts(Scene& scene, GameObject& panel, std::initializer_list<std:
 
 }  // namespace
 
-int LevelCount(int theme) { return theme == 2 || theme == 3 ? 5 : 10; }
+int LevelCount(int theme) {
+  return theme == 2 || theme == 3 ? 5 : 10;
+}
 
 void BuildRaceScene(Scene& scene, int theme) {
   AddSoundService(scene);
@@ -83,8 +86,8 @@ void BuildRaceScene(Scene& scene, int theme) {
   race.timerText = &ui::Label(scene, gameplay, "TimerText", theme < 0 ? "01:30" : "00:00",
                               {0, -40, 220, 50, 0.5f, 1}, 36);
   race.coinsText = &ui::Label(scene, gameplay, "CoinsText", "0", {-120, -40, 160, 50, 1, 1}, 32);
-  race.nosButton = &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0},
-                                {0.2f, 0.7f, 1, 1});
+  race.nosButton =
+      &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
   race.nosButton->fillMethod = Image::FillMethod::Radial;
   race.gamePlayPanel = &gameplay;
 
@@ -103,8 +106,8 @@ void BuildRaceScene(Scene& scene, int theme) {
                    {"RaceBonusWinText", &race.RaceBonusWinText},
                    {"SubTotalWinText", &race.SubTotalWinText},
                    {"TotalWinText", &race.TotalWinText}});
-  race.doubleRewardBtn = &ui::Picture(scene, complete, "DoubleRewardBtn", {0, -200, 300, 80},
-                                      {0.3f, 0.8f, 0.3f, 1});
+  race.doubleRewardBtn =
+      &ui::Picture(scene, complete, "DoubleRewardBtn", {0, -200, 300, 80}, {0.3f, 0.8f, 0.3f, 1});
   race.completePanel = &complete;
 
   GameObject& fail = ui::Panel(scene, canvas, "FailPanel", kPanelShade, false);
@@ -119,7 +122,8 @@ void BuildRaceScene(Scene& scene, int theme) {
   ui::Label(scene, *race.StuntTimeOutPanel, "TimeOutTitle", "TIME UP", {0, 160, 600, 90}, 64);
 
   GameObject& loading = ui::Panel(scene, canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
-  race.loaderImage = &ui::Bar(scene, loading, "LoadingBar", {0, -180, 800, 28}, {0.98f, 0.7f, 0.12f, 1});
+  race.loaderImage =
+      &ui::Bar(scene, loading, "LoadingBar", {0, -180, 800, 28}, {0.98f, 0.7f, 0.12f, 1});
   race.loaderText = &ui::Label(scene, loading, "LoadingText", "0 %", {0, -240, 300, 40}, 30);
   race.LoadingPanel = &loading;
 }

@@ -30,7 +30,8 @@ void RegisterTruckTemplates() {
       root.SetTag("Player");
       Scene& scene = root.scene();
       scene.CreateObject("Body", &root).transform().localPosition = {0, 1.2f, 0};
-      for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) scene.CreateObject(wheel, &root);
+      for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"})
+        scene.CreateObject(wheel, &root);
       auto& vehicle = root.AddComponent<VehicleController>();
       vehicle.driver = VehicleController::Driver::Player;
       vehicle.maxSpeed = kTrucks[index].maxSpeed;

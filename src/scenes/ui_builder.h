@@ -9,7 +9,7 @@
 namespace rr::ui {
 
 struct Box {
-  float x = 0, y = 0;          // offset of the pivot from the anchor, reference pixels
+  float x = 0, y = 0;  // offset of the pivot from the anchor, reference pixels
   float width = 100, height = 40;
   float anchorX = 0.5f, anchorY = 0.5f;
 };

@@ -29,11 +29,18 @@ const json* Object(const json& snapshot, const std::string& path) {
 }
 
 TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},          {"--seconds", "-1"},     {"--seconds"},
-      {"--fps", "0"},       {"--fps", "60x"},        {"--scene", "7"},
-      {"--inspect-at", "soon"}, {"--click", "Play"}, {"--click", "@3"},
-      {"--key", "enter@1"}, {"--autoplay=0"},        {"--seed", "-4"}};
+  const std::vector<std::vector<std::string>> cases = {{"--bogus"},
+                                                       {"--seconds", "-1"},
+                                                       {"--seconds"},
+                                                       {"--fps", "0"},
+                                                       {"--fps", "60x"},
+                                                       {"--scene", "7"},
+                                                       {"--inspect-at", "soon"},
+                                                       {"--click", "Play"},
+                                                       {"--click", "@3"},
+                                                       {"--key", "enter@1"},
+                                                       {"--autoplay=0"},
+                                                       {"--seed", "-4"}};
   for (auto args : cases) {
     TempDir dir;
     const std::string data = dir / "data";
@@ -49,14 +56,15 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
 TEST(CommandLine, HelpListsTheOptions) {
   auto run = RunGameBinary({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--headless", "--data-dir", "--inspect-at", "--click", "--scene", "prefs"})
+  for (const char* option :
+       {"--headless", "--data-dir", "--inspect-at", "--click", "--scene", "prefs"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
 TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
   TempDir dir;
-  auto run = RunGameBinary({"--headless", "--data-dir", dir.path(), "--inspect-at", "2.05",
-                            "--inspect-at", "4.3"});
+  auto run = RunGameBinary(
+      {"--headless", "--data-dir", dir.path(), "--inspect-at", "2.05", "--inspect-at", "4.3"});
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u);
@@ -67,7 +75,8 @@ TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
   const json* text = Object(lines[0], "Canvas/LoadingText");
   ASSERT_TRUE(bar && text);
   EXPECT_NEAR((*bar)["fill"].get<double>(), 0.5, 0.03);
-  EXPECT_EQ((*text)["text"], std::to_string(std::lround((*bar)["fill"].get<double>() * 100)) + " %");
+  EXPECT_EQ((*text)["text"],
+            std::to_string(std::lround((*bar)["fill"].get<double>() * 100)) + " %");
 
   EXPECT_EQ(lines[1]["scene"], 1);
   EXPECT_EQ(lines[1]["timeScale"], 1.0);
@@ -75,8 +84,8 @@ TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
 
 TEST(HeadlessRun, RaceSceneCountsDownAndReleasesEveryTruck) {
   TempDir dir;
-  auto run = RunGameBinary({"--headless", "--data-dir", dir.path(), "--scene", "2",
-                            "--inspect-at", "6.0", "--inspect-at", "7.5", "--inspect-at", "7.7"});
+  auto run = RunGameBinary({"--headless", "--data-dir", dir.path(), "--scene", "2", "--inspect-at",
+                            "6.0", "--inspect-at", "7.5", "--inspect-at", "7.7"});
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 3u);
@@ -112,15 +121,16 @@ TEST(HeadlessRun, RaceSceneCountsDownAndReleasesEveryTruck) {
 
 TEST(HeadlessRun, ClickOnAMissingButtonIsReportedAndTheRunGoesOn) {
   TempDir dir;
-  auto run = RunGameBinary({"--headless", "--data-dir", dir.path(), "--click", "NoSuchButton@0.5",
-                            "--seconds", "1"});
+  auto run = RunGameBinary(
+      {"--headless", "--data-dir", dir.path(), "--click", "NoSuchButton@0.5", "--seconds", "1"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.err.find("no active button named 'NoSuchButton'"), std::string::npos) << run.err;
 }
 
 TEST(HeadlessRun, MenuPlayButtonLeadsIntoTheRaceOfTheSavedTheme) {
   TempDir dir;
-  ASSERT_EQ(RunGameBinary({"prefs", "set", "CurTheme", "int", "3", "--data-dir", dir.path()}).status, 0);
+  ASSERT_EQ(
+      RunGameBinary({"prefs", "set", "CurTheme", "int", "3", "--data-dir", dir.path()}).status, 0);
   auto run = RunGameBinary({"--headless", "--data-dir", dir.path(), "--scene", "1", "--click",
                             "PlayButton@0.5", "--inspect-at", "1.0"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -12,9 +12,9 @@ namespace rr {
 namespace {
 
 TEST(LoadingPercentText, RoundsHalvesToTheEvenNeighbour) {
-  const std::pair<float, const char*> cases[] = {
-      {0.375f, "38 %"}, {0.125f, "12 %"}, {1.0f, "100 %"}, {0.0f, "0 %"}, {0.005f, "0 %"},
-      {0.4875f, "49 %"}};
+  const std::pair<float, const char*> cases[] = {{0.375f, "38 %"}, {0.125f, "12 %"},
+                                                 {1.0f, "100 %"},  {0.0f, "0 %"},
+                                                 {0.005f, "0 %"},  {0.4875f, "49 %"}};
   for (auto [progress, text] : cases) EXPECT_EQ(LoadingPercentText(progress), text) << progress;
 }
 

@@ -43,9 +43,9 @@ class SoundManagerTest : public ::testing::Test {
 
 TEST_F(SoundManagerTest, EffectsPlayAsOverlappingOneShotsAtFullVolume) {
   SoundManager& sound = Start();
-  for (ClipName effect : {ClipName::ClickBtnSound, ClipName::CloseBtnSound,
-                          ClipName::StartBtnSound, ClipName::CoinPickUpSound,
-                          ClipName::NewTruckUnlockSound, ClipName::PanelMoveSound}) {
+  for (ClipName effect :
+       {ClipName::ClickBtnSound, ClipName::CloseBtnSound, ClipName::StartBtnSound,
+        ClipName::CoinPickUpSound, ClipName::NewTruckUnlockSound, ClipName::PanelMoveSound}) {
     SCOPED_TRACE(static_cast<int>(effect));
     AudioMixer::Instance().StopAll();
     sound.soundSource->SetVolume(0.3f);

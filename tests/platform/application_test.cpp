@@ -51,7 +51,8 @@ TEST_F(OpenUrlTest, OpensOnlyWebAddresses) {
       EXPECT_TRUE(log.lines().empty());
     } else {
       EXPECT_TRUE(opened.empty()) << "'" << c.url << "'";
-      EXPECT_EQ(log.lines(), std::vector<std::string>{"Refused to open an address that is not http or https"});
+      EXPECT_EQ(log.lines(),
+                std::vector<std::string>{"Refused to open an address that is not http or https"});
     }
   }
 }
@@ -74,7 +75,8 @@ TEST(ApplicationSettings, HoldUntilReset) {
 
   Application::Reset();
   EXPECT_FALSE(Application::quitRequested());
-  EXPECT_EQ(Application::targetFrameRate(), -1) << "no frame rate of its own: as fast as the platform runs";
+  EXPECT_EQ(Application::targetFrameRate(), -1)
+      << "no frame rate of its own: as fast as the platform runs";
   EXPECT_FALSE(Application::keepScreenAwake());
 }
 

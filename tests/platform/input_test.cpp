@@ -12,7 +12,9 @@ struct Edges {
   bool down, held, up;
   bool operator==(const Edges&) const = default;
 };
-Edges KeyEdges(Key k) { return {Input::GetKeyDown(k), Input::GetKey(k), Input::GetKeyUp(k)}; }
+Edges KeyEdges(Key k) {
+  return {Input::GetKeyDown(k), Input::GetKey(k), Input::GetKeyUp(k)};
+}
 Edges PointerEdges() {
   return {Input::GetMouseButtonDown(), Input::GetMouseButton(), Input::GetMouseButtonUp()};
 }

@@ -64,8 +64,9 @@ TEST_F(InspectorTest, DescribesTheRunningSceneOnOneLine) {
   for (const json& o : j["objects"]) byPath[o["path"]] = o;
   std::vector<std::string> paths;
   for (const json& o : j["objects"]) paths.push_back(o["path"]);
-  EXPECT_EQ(paths, (std::vector<std::string>{"Canvas", "Canvas/Title", "Canvas/Fuel", "Canvas/Start",
-                                             "Canvas/Volume", "Canvas/Pause", "Truck", "Radio"}));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"Canvas", "Canvas/Title", "Canvas/Fuel", "Canvas/Start",
+                                      "Canvas/Volume", "Canvas/Pause", "Truck", "Radio"}));
 
   EXPECT_EQ(byPath["Canvas"], (json{{"path", "Canvas"}, {"active", true}}));
   EXPECT_EQ(byPath["Canvas/Title"]["text"], "Lap 1\n\"Castle\"");

@@ -25,7 +25,8 @@ class EngineLifecycle : public ::testing::Test {
 };
 
 TEST_F(EngineLifecycle, AComponentGoesFromAwakeToOnDestroyInOrder) {
-  ScopedScene scene(40, [this](Scene& s) { s.CreateObject("Truck").AddComponent<Recorder>(calls, "T"); });
+  ScopedScene scene(
+      40, [this](Scene& s) { s.CreateObject("Truck").AddComponent<Recorder>(calls, "T"); });
   h.engine().StartScene(40);
   EXPECT_EQ(calls, (Calls{"T.Awake", "T.OnEnable"}));
 
@@ -38,7 +39,8 @@ TEST_F(EngineLifecycle, AComponentGoesFromAwakeToOnDestroyInOrder) {
   calls.clear();
   Destroy(h.Get("Truck"));
   h.Frame();
-  EXPECT_EQ(calls, (Calls{"T.FixedUpdate", "T.Update", "T.LateUpdate", "T.OnDisable", "T.OnDestroy"}));
+  EXPECT_EQ(calls,
+            (Calls{"T.FixedUpdate", "T.Update", "T.LateUpdate", "T.OnDisable", "T.OnDestroy"}));
 }
 
 TEST_F(EngineLifecycle, ADisabledComponentIsAwokenButWaitsForItsEnableToStart) {
@@ -160,7 +162,8 @@ TEST_F(EngineLifecycle, AFrameRunsItsPhasesInOrderAndAppliesChangesAtItsEnd) {
     s.CreateObject("Doomed").AddComponent<Ticker>(calls, "Doomed");
     s.CreateObject("Kept").AddComponent<Recorder>(calls, "Kept");
   });
-  ScopedScene second(41, [this](Scene& s) { s.CreateObject("Next").AddComponent<Recorder>(calls, "Next"); });
+  ScopedScene second(
+      41, [this](Scene& s) { s.CreateObject("Next").AddComponent<Recorder>(calls, "Next"); });
   h.engine().AddFrameStartHook([this] { calls.push_back("frame-start"); });
   h.engine().AddFixedStepHook([this](float) { calls.push_back("physics"); });
   h.engine().AddFrameEndHook([this] { calls.push_back("frame-end"); });
@@ -200,9 +203,12 @@ TEST(EngineObjectsCreatedMidFrame, StartAndUpdateFromTheNextFrameOn) {
   const struct {
     const char* name;
     Phase phase;
-  } cases[] = {{"frame-start hook", Phase::FrameStart}, {"FixedUpdate", Phase::FixedUpdate},
-               {"Start", Phase::Start},                 {"Update", Phase::Update},
-               {"routine", Phase::Routine},             {"LateUpdate", Phase::LateUpdate},
+  } cases[] = {{"frame-start hook", Phase::FrameStart},
+               {"FixedUpdate", Phase::FixedUpdate},
+               {"Start", Phase::Start},
+               {"Update", Phase::Update},
+               {"routine", Phase::Routine},
+               {"LateUpdate", Phase::LateUpdate},
                {"frame-end hook", Phase::FrameEnd}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

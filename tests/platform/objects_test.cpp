@@ -17,7 +17,9 @@ using test::ScopedScene;
 struct Cargo : Component {};
 struct Fragile : Cargo {};
 
-MATCHER_P2(Near, expected, tolerance, "") { return Distance(arg, expected) <= tolerance; }
+MATCHER_P2(Near, expected, tolerance, "") {
+  return Distance(arg, expected) <= tolerance;
+}
 
 TEST(EngineRef, ReadsEmptyOnceItsTargetIsDestroyed) {
   test::Harness h;
@@ -43,7 +45,8 @@ TEST(EngineRef, ReadsEmptyOnceItsTargetIsDestroyed) {
 TEST(EngineRef, ReadsEmptyOnceItsSceneIsReplaced) {
   test::Harness h;
   Ref<Cargo> cargo;
-  ScopedScene yard(40, [&cargo](Scene& s) { cargo = &s.CreateObject("Crate").AddComponent<Cargo>(); });
+  ScopedScene yard(40,
+                   [&cargo](Scene& s) { cargo = &s.CreateObject("Crate").AddComponent<Cargo>(); });
   ScopedScene empty(41, [](Scene&) {});
   h.engine().StartScene(40);
   ASSERT_TRUE(cargo);

@@ -12,8 +12,12 @@ class PointerTest : public ::testing::Test {
   void SetUp() override {
     Scene& scene = h.scene();
     GameObject& canvas = ui::Canvas(scene, "Canvas");
-    ui::PushButton(scene, canvas, "Below", "B", {0, 0, 200, 100}).AddListener([this] { pressed += "below;"; });
-    ui::PushButton(scene, canvas, "Above", "A", {50, 0, 200, 100}).AddListener([this] { pressed += "above;"; });
+    ui::PushButton(scene, canvas, "Below", "B", {0, 0, 200, 100}).AddListener([this] {
+      pressed += "below;";
+    });
+    ui::PushButton(scene, canvas, "Above", "A", {50, 0, 200, 100}).AddListener([this] {
+      pressed += "above;";
+    });
     modal = &ui::Panel(scene, ui::Canvas(scene, "Overlay", 5), "Modal", {0, 0, 0, 0.5f}, false);
   }
   void Tap(float x, float y) {

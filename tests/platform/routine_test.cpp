@@ -80,8 +80,10 @@ TEST(RoutineWaits, EndOnTheFrameTheirClockReaches) {
       {"Wait 0.25 s a minute in", 1, 3600, [](long* f) { return StampAfter(Wait{0.25}, f); }, 3615},
       {"Wait at half speed", 0.5f, 0, [](long* f) { return StampAfter(Wait{0.1}, f); }, 12},
       {"Wait while time stands", 0, 0, [](long* f) { return StampAfter(Wait{0.1}, f); }, -1},
-      {"WaitRealtime while time stands", 0, 0, [](long* f) { return StampAfter(WaitRealtime{0.1}, f); }, 6},
-      {"WaitRealtime at double speed", 2, 0, [](long* f) { return StampAfter(WaitRealtime{0.1}, f); }, 6},
+      {"WaitRealtime while time stands", 0, 0,
+       [](long* f) { return StampAfter(WaitRealtime{0.1}, f); }, 6},
+      {"WaitRealtime at double speed", 2, 0,
+       [](long* f) { return StampAfter(WaitRealtime{0.1}, f); }, 6},
       {"Wait 0", 1, 10, [](long* f) { return StampAfter(Wait{0}, f); }, 11},
       {"NextFrame", 0, 10, [](long* f) { return StampAfter(NextFrame{}, f); }, 11},
   };
@@ -126,7 +128,8 @@ TEST_F(RoutineTest, AnAwaitedRoutineRunsToItsEndBeforeTheCallerGoesOn) {
   RoutineId id = host.StartCoroutine(Outer(&calls));
   host.StopCoroutine(id);
   h.Frame();
-  EXPECT_EQ(calls, (Calls{"outer begins", "inner begins"})) << "stopping the caller stops the callee";
+  EXPECT_EQ(calls, (Calls{"outer begins", "inner begins"}))
+      << "stopping the caller stops the callee";
 }
 
 TEST_F(RoutineTest, ARoutineStartedDuringAFrameIsFirstResumedInTheNext) {
@@ -184,10 +187,18 @@ Routine Quits(Host* host, Exit how, const RoutineId* self, Calls* calls) {
   co_await NextFrame{};
   calls->push_back("quitting");
   switch (how) {
-    case Exit::StopItself: host->StopCoroutine(*self); break;
-    case Exit::StopAll: host->StopAllCoroutines(); break;
-    case Exit::HideItsObject: host->gameObject().SetActive(false); break;
-    case Exit::DestroyItsObject: Destroy(host->gameObject()); break;
+    case Exit::StopItself:
+      host->StopCoroutine(*self);
+      break;
+    case Exit::StopAll:
+      host->StopAllCoroutines();
+      break;
+    case Exit::HideItsObject:
+      host->gameObject().SetActive(false);
+      break;
+    case Exit::DestroyItsObject:
+      Destroy(host->gameObject());
+      break;
   }
   calls->push_back("reached its next wait");
   co_await NextFrame{};

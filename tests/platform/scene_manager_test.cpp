@@ -27,8 +27,10 @@ class SceneLoading : public ::testing::Test {
  protected:
   void SetUp() override { h.engine().StartScene(40); }
   Calls calls;
-  ScopedScene garage{40, [this](Scene& s) { s.CreateObject("Garage").AddComponent<Recorder>(calls, "Garage"); }};
-  ScopedScene track{41, [this](Scene& s) { s.CreateObject("Track").AddComponent<Recorder>(calls, "Track"); }};
+  ScopedScene garage{
+      40, [this](Scene& s) { s.CreateObject("Garage").AddComponent<Recorder>(calls, "Garage"); }};
+  ScopedScene track{
+      41, [this](Scene& s) { s.CreateObject("Track").AddComponent<Recorder>(calls, "Track"); }};
   test::Harness h;
 };
 
@@ -92,7 +94,8 @@ TEST_F(SceneLoading, PersistentObjectsSurviveLoadsWithTheirChildrenStateAndRouti
   ASSERT_EQ(h.scene().buildIndex(), 41);
   EXPECT_FALSE(garage);
   EXPECT_EQ(test::Except(calls, {"FixedUpdate", "Update", "LateUpdate"}),
-            (Calls{"Garage.OnDisable", "Garage.OnDestroy", "Track.Awake", "Track.OnEnable", "Track.Start"}))
+            (Calls{"Garage.OnDisable", "Garage.OnDestroy", "Track.Awake", "Track.OnEnable",
+                   "Track.Start"}))
       << "nothing ends or restarts on the persistent object";
   EXPECT_EQ(frames, 3) << "its routine went on through the load";
   GameObject* needle = FindObject("Radio/Dial/Needle");

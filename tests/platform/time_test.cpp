@@ -37,10 +37,11 @@ TEST(EngineTime, PhysicsStepsEveryTwentyMillisecondsOfGameTime) {
     float timeScale;
     double seconds;  // of real time
     int steps;
-  } cases[] = {{60, 1, 1, 50},     {50, 1, 1, 50},   {30, 1, 3, 150},   {60, 0.5f, 1, 25},
-               {60, 2, 1, 100},    {60, 0, 1, 0},    {60, 1, 100, 5000}, {144, 1, 10, 500}};
+  } cases[] = {{60, 1, 1, 50},  {50, 1, 1, 50}, {30, 1, 3, 150},    {60, 0.5f, 1, 25},
+               {60, 2, 1, 100}, {60, 0, 1, 0},  {60, 1, 100, 5000}, {144, 1, 10, 500}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.fps << " fps, scale " << c.timeScale << ", " << c.seconds << " s");
+    SCOPED_TRACE(testing::Message()
+                 << c.fps << " fps, scale " << c.timeScale << ", " << c.seconds << " s");
     test::Harness h(1.0 / c.fps);
     Time::SetTimeScale(c.timeScale);
     auto& steps = h.scene().CreateObject("Body").AddComponent<Steps>();

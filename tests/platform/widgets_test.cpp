@@ -62,7 +62,8 @@ TEST_F(WidgetTest, ASliderKeepsItsValueInRangeAndReportsOnlyChanges) {
   slider.maxValue = 10;
   std::vector<float> reported;
   slider.AddListener([&](float v) { reported.push_back(v); });
-  const std::pair<float, float> steps[] = {{5, 5}, {5, 5}, {12, 10}, {15, 10}, {-3, 0}, {2.5f, 2.5f}};
+  const std::pair<float, float> steps[] = {{5, 5},   {5, 5},  {12, 10},
+                                           {15, 10}, {-3, 0}, {2.5f, 2.5f}};
   for (auto [set, kept] : steps) {
     slider.SetValue(set);
     EXPECT_EQ(slider.value(), kept) << "set " << set;
@@ -80,9 +81,10 @@ TEST_F(WidgetTest, AnInputFieldCutsItsTextToTheLimitInCharactersNotBytes) {
     std::string in, kept;
   } cases[] = {
       {3, "Rigger", "Rig"},
-      {2, "h\xC3\xA9llo", "h\xC3\xA9"},                                  // é is two bytes
-      {1, "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5"},                   // CJK, three bytes each
-      {2, "\xF0\x9F\x9A\x9A\xF0\x9F\x9A\x9A\xF0\x9F\x9A\x9A", "\xF0\x9F\x9A\x9A\xF0\x9F\x9A\x9A"},  // trucks
+      {2, "h\xC3\xA9llo", "h\xC3\xA9"},                 // é is two bytes
+      {1, "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5"},  // CJK, three bytes each
+      {2, "\xF0\x9F\x9A\x9A\xF0\x9F\x9A\x9A\xF0\x9F\x9A\x9A",
+       "\xF0\x9F\x9A\x9A\xF0\x9F\x9A\x9A"},  // trucks
       {5, "Ace", "Ace"},
       {0, "no limit at all", "no limit at all"},
   };
@@ -155,15 +157,45 @@ TEST_F(WidgetTest, CanvasRectFollowsAnchorsPivotAndTheParentRect) {
     Vector3 anchorMin, anchorMax, pivot, position, size;
     RectTransform::Rect want;
   } cases[] = {
-      {"centred on the canvas", false, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {}, {100, 100, 0},
+      {"centred on the canvas",
+       false,
+       {0.5f, 0.5f, 0},
+       {0.5f, 0.5f, 0},
+       {0.5f, 0.5f, 0},
+       {},
+       {100, 100, 0},
        {590, 310, 100, 100}},
-      {"stretched over the canvas", false, {0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {}, {0, 0, 0},
+      {"stretched over the canvas",
+       false,
+       {0, 0, 0},
+       {1, 1, 0},
+       {0.5f, 0.5f, 0},
+       {},
+       {0, 0, 0},
        {0, 0, 1280, 720}},
-      {"bottom left of the panel", true, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {10, 5, 0}, {200, 50, 0},
+      {"bottom left of the panel",
+       true,
+       {0, 0, 0},
+       {0, 0, 0},
+       {0, 0, 0},
+       {10, 5, 0},
+       {200, 50, 0},
        {30, 25, 200, 50}},
-      {"top right of the panel", true, {1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {-10, -10, 0}, {100, 40, 0},
+      {"top right of the panel",
+       true,
+       {1, 1, 0},
+       {1, 1, 0},
+       {1, 1, 0},
+       {-10, -10, 0},
+       {100, 40, 0},
        {1150, 650, 100, 40}},
-      {"a strip along the panel top", true, {0, 1, 0}, {1, 1, 0}, {0.5f, 1, 0}, {}, {-20, 60, 0},
+      {"a strip along the panel top",
+       true,
+       {0, 1, 0},
+       {1, 1, 0},
+       {0.5f, 1, 0},
+       {},
+       {-20, 60, 0},
        {30, 640, 1220, 60}},
   };
   for (const auto& c : cases) {

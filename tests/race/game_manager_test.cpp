@@ -138,9 +138,12 @@ TEST_F(RaceTest, TestModeIgnoresSavedProgressExceptOnTheStuntMap) {
 
 TEST_F(RaceTest, MusicFollowsTheThemeAndTheStuntMap) {
   const GameClips& clips = LoadGameClips();
-  const std::tuple<int, int, ClipRef> cases[] = {
-      {2, 0, clips.mountainBGMusic}, {2, 1, clips.castleBGMusic}, {2, 2, clips.stadiumBGMusic},
-      {2, 3, clips.cityBGMusic},     {2, 9, nullptr},             {6, 2, clips.openStuntBGMusic}};
+  const std::tuple<int, int, ClipRef> cases[] = {{2, 0, clips.mountainBGMusic},
+                                                 {2, 1, clips.castleBGMusic},
+                                                 {2, 2, clips.stadiumBGMusic},
+                                                 {2, 3, clips.cityBGMusic},
+                                                 {2, 9, nullptr},
+                                                 {6, 2, clips.openStuntBGMusic}};
   for (auto& [scene, theme, clip] : cases) {
     PlayerPrefs::SetInt(prefs::kCurrentTheme, theme);
     Start(scene);

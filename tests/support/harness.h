@@ -24,7 +24,8 @@ class Harness {
     AudioListener::SetVolume(1);
     PlayerPrefs::UseInMemory();
     engine_ = std::make_unique<Engine>();
-    engine_->AddFrameEndHook([] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
+    engine_->AddFrameEndHook(
+        [] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
   }
   ~Harness() {
     engine_.reset();

@@ -15,17 +15,24 @@ RectTransform::Rect RectTransform::CanvasRect() const {
   if (GameObject* p = gameObject().parent())
     if (auto* prt = p->GetComponent<RectTransform>()) parent = prt->CanvasRect();
   float minX = parent.x + parent.width * anchorMin.x, maxX = parent.x + parent.width * anchorMax.x;
-  float minY = parent.y + parent.height * anchorMin.y, maxY = parent.y + parent.height * anchorMax.y;
+  float minY = parent.y + parent.height * anchorMin.y,
+        maxY = parent.y + parent.height * anchorMax.y;
   float width = (maxX - minX) + sizeDelta.x, height = (maxY - minY) + sizeDelta.y;
   float refX = minX + (maxX - minX) * pivot.x + anchoredPosition.x;
   float refY = minY + (maxY - minY) * pivot.y + anchoredPosition.y;
   return {refX - width * pivot.x, refY - height * pivot.y, width, height};
 }
 
-void Text::Inspect(Inspection& out) const { out.Set("text", text_); }
+void Text::Inspect(Inspection& out) const {
+  out.Set("text", text_);
+}
 
-void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.0f, 1.0f); }
-void Image::Inspect(Inspection& out) const { out.Set("fill", static_cast<double>(fillAmount_)); }
+void Image::SetFillAmount(float amount) {
+  fillAmount_ = std::clamp(amount, 0.0f, 1.0f);
+}
+void Image::Inspect(Inspection& out) const {
+  out.Set("fill", static_cast<double>(fillAmount_));
+}
 
 bool Button::Press() {
   if (!interactable || !isActiveAndEnabled()) return false;
@@ -33,9 +40,13 @@ bool Button::Press() {
   for (auto& action : actions) action();
   return true;
 }
-void Button::Inspect(Inspection& out) const { out.Set("interactable", interactable); }
+void Button::Inspect(Inspection& out) const {
+  out.Set("interactable", interactable);
+}
 
-void Slider::SetValueWithoutNotify(float v) { value_ = std::clamp(v, minValue, maxValue); }
+void Slider::SetValueWithoutNotify(float v) {
+  value_ = std::clamp(v, minValue, maxValue);
+}
 void Slider::SetValue(float v) {
   float before = value_;
   SetValueWithoutNotify(v);
@@ -43,7 +54,9 @@ void Slider::SetValue(float v) {
   auto actions = onValueChanged_;
   for (auto& action : actions) action(value_);
 }
-void Slider::Inspect(Inspection& out) const { out.Set("value", static_cast<double>(value_)); }
+void Slider::Inspect(Inspection& out) const {
+  out.Set("value", static_cast<double>(value_));
+}
 
 void InputField::SetText(const std::string& text) {
   std::string cut;
@@ -61,7 +74,9 @@ void InputField::SetText(const std::string& text) {
   auto actions = onValueChanged_;
   for (auto& action : actions) action(text_);
 }
-void InputField::Inspect(Inspection& out) const { out.Set("text", text_); }
+void InputField::Inspect(Inspection& out) const {
+  out.Set("text", text_);
+}
 
 void Animator::Play(const std::string& stateName) {
   current_ = stateName;
@@ -71,7 +86,9 @@ void Animator::Play(const std::string& stateName) {
 void Animator::OnEnable() {
   if (!defaultState.empty()) Play(defaultState);
 }
-void Animator::Update() { stateTime_ += Time::deltaTime(); }
+void Animator::Update() {
+  stateTime_ += Time::deltaTime();
+}
 void Animator::Inspect(Inspection& out) const {
   if (!current_.empty()) out.Set("anim", current_);
 }

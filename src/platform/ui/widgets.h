@@ -90,7 +90,9 @@ class Slider : public Component {
   // Sets the value (kept in range) and calls the value-changed actions when it changes.
   void SetValue(float v);
   void SetValueWithoutNotify(float v);
-  void AddListener(std::function<void(float)> action) { onValueChanged_.push_back(std::move(action)); }
+  void AddListener(std::function<void(float)> action) {
+    onValueChanged_.push_back(std::move(action));
+  }
   void Inspect(Inspection& out) const override;
 
  private:

@@ -17,8 +17,10 @@ void VehicleController::FixedUpdate() {
     if (driver == Driver::Opponent) {
       throttle = 1;
     } else {
-      throttle = (Input::GetKey(Key::Accelerate) ? 1.0f : 0.0f) - (Input::GetKey(Key::Brake) ? 1.0f : 0.0f);
-      steer = (Input::GetKey(Key::SteerRight) ? 1.0f : 0.0f) - (Input::GetKey(Key::SteerLeft) ? 1.0f : 0.0f);
+      throttle = (Input::GetKey(Key::Accelerate) ? 1.0f : 0.0f) -
+                 (Input::GetKey(Key::Brake) ? 1.0f : 0.0f);
+      steer = (Input::GetKey(Key::SteerRight) ? 1.0f : 0.0f) -
+              (Input::GetKey(Key::SteerLeft) ? 1.0f : 0.0f);
       steer = std::clamp(steer + Input::steerAxis(), -1.0f, 1.0f);
     }
   }

@@ -25,9 +25,9 @@ class VehicleController : public Component {
 
   bool canControl = true;
   Driver driver = Driver::Player;
-  float maxSpeed = 30;      // metres per second
-  float acceleration = 6;   // metres per second squared at full throttle
-  float turnRate = 60;      // degrees per second at full steering
+  float maxSpeed = 30;     // metres per second
+  float acceleration = 6;  // metres per second squared at full throttle
+  float turnRate = 60;     // degrees per second at full steering
 
   float speed() const { return speed_; }
   void AddVelocity(float metresPerSecond) { speed_ += metresPerSecond; }
