@@ -52,8 +52,9 @@ class Routine {
   Handle Release() { return std::exchange(handle_, {}); }
   explicit operator bool() const { return static_cast<bool>(handle_); }
 
-  // co_await on a routine runs it as a nested step of the awaiting one.
-  bool await_ready() const noexcept { return false; }
+  // co_await on a routine runs it as a nested step of the awaiting one; an empty routine is
+  // already over.
+  bool await_ready() const noexcept { return !handle_; }
   void await_suspend(Handle parent) {
     parent.promise().wait = WaitKind::Child;
     parent.promise().child = Release();

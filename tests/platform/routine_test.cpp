@@ -132,6 +132,17 @@ TEST_F(RoutineTest, AnAwaitedRoutineRunsToItsEndBeforeTheCallerGoesOn) {
       << "stopping the caller stops the callee";
 }
 
+Routine AwaitEmpty(bool* after) {
+  co_await Routine();  // e.g. a routine that was never made
+  *after = true;
+}
+
+TEST_F(RoutineTest, AwaitingAnEmptyRoutineGoesOnAtOnce) {
+  bool after = false;
+  host.StartCoroutine(AwaitEmpty(&after));
+  EXPECT_TRUE(after);
+}
+
 TEST_F(RoutineTest, ARoutineStartedDuringAFrameIsFirstResumedInTheNext) {
   // Started from another component's Update, and from a routine of the same component.
   long fromUpdate = -1, fromRoutine = -1;
