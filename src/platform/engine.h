@@ -5,9 +5,11 @@
 // One frame, in this order:
 //   1. clocks advance (Time::BeginFrame), input edges are computed, frame-start hooks run
 //      (scripted input), pointer presses reach the UI;
-//   2. fixed steps: every 0.02 s of game time, FixedUpdate on every live component, then the
-//      physics step hooks (which raise trigger events);
-//   3. Start for components that have not started, then Update;
+//   2. Start for components that have not started (so Start comes before a component's first
+//      FixedUpdate as well as its first Update);
+//   3. fixed steps: every 0.02 s of game time, FixedUpdate on every live component, then the
+//      physics world steps and raises trigger events; then Start again for components that
+//      became live during the steps, then Update;
 //   4. routines resumed, scheduled calls made;
 //   5. LateUpdate;
 //   6. audio advanced, the frame rendered by the backend;
