@@ -14,7 +14,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/inspector.h"
+#include "platform/scene_readout.h"
 #include "platform/paths.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/random.h"
@@ -83,7 +83,7 @@ int RunHeadless(const Options& options) {
     engine.Frame(frameTime);
     while (!script.inspections.empty() &&
            script.inspections.front() <= Time::realtimeSinceStartup() + kMomentTolerance) {
-      std::cout << InspectRunningScene() << '\n' << std::flush;
+      std::cout << ReadOutRunningScene() << '\n' << std::flush;
       script.inspections.erase(script.inspections.begin());
     }
     if (end && Time::realtimeSinceStartup() + kMomentTolerance >= *end) break;

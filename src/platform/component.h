@@ -12,7 +12,7 @@ namespace rr {
 
 class GameObject;
 class Transform;
-class Inspection;
+class Readout;
 
 class Component : public Object {
  public:
@@ -54,7 +54,7 @@ class Component : public Object {
   virtual void OnDestroy() {}
 
   // What the inspector prints for this component (text, fill, audio, ...).
-  virtual void Inspect(Inspection& /*out*/) const {}
+  virtual void Inspect(Readout& /*out*/) const {}
 
  private:
   friend class GameObject;

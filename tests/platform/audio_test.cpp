@@ -12,7 +12,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/synth.h"
-#include "platform/inspection.h"
+#include "platform/readout.h"
 #include "platform/scene.h"
 
 namespace rr {
@@ -237,10 +237,10 @@ TEST_F(AudioTest, InspectShowsClipAndState) {
   src->clip = Level(0.5f, 0.1, 44100, "horn");
   src->SetVolume(0.8f);
   src->Play();
-  Inspection out;
+  Readout out;
   src->Inspect(out);
   ASSERT_TRUE(out.Has("audio"));
-  const Inspection& audio = out.Child("audio");
+  const Readout& audio = out.Child("audio");
   EXPECT_EQ(std::get<std::string>(audio.fields().at("clip")), "horn");
   EXPECT_DOUBLE_EQ(std::get<double>(audio.fields().at("volume")), 0.8);
   EXPECT_EQ(std::get<bool>(audio.fields().at("loop")), false);
@@ -248,7 +248,7 @@ TEST_F(AudioTest, InspectShowsClipAndState) {
 
   mixer().AdvanceHeadless(0.2);
   src->clip = nullptr;
-  Inspection after;
+  Readout after;
   src->Inspect(after);
   EXPECT_EQ(std::get<std::string>(after.Child("audio").fields().at("clip")), "");
   EXPECT_EQ(std::get<bool>(after.Child("audio").fields().at("playing")), false);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/game_object.h"
-#include "platform/inspection.h"
+#include "platform/readout.h"
 #include "platform/log.h"
 
 namespace rr {
@@ -71,8 +71,8 @@ void AudioSource::OnDestroy() {
   voice_ = 0;
 }
 
-void AudioSource::Inspect(Inspection& out) const {
-  Inspection& audio = out.Child("audio");
+void AudioSource::Inspect(Readout& out) const {
+  Readout& audio = out.Child("audio");
   audio.Set("clip", clip ? clip->name : std::string());
   // Rounded so 0.8f reads as 0.8 rather than 0.800000011920929.
   audio.Set("volume", std::round(static_cast<double>(volume_) * 1e4) / 1e4);

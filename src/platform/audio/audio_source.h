@@ -41,7 +41,7 @@ class AudioSource : public Component {
 
   void OnDisable() override;
   void OnDestroy() override;
-  void Inspect(Inspection& out) const override;
+  void Inspect(Readout& out) const override;
 
  private:
   bool CanPlay(const char* what) const;

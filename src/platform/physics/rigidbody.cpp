@@ -2,7 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
-#include "platform/inspection.h"
+#include "platform/readout.h"
 
 namespace rr {
 
@@ -54,7 +54,7 @@ void Rigidbody::MovePosition(const Vector3& position) {
   pendingMove_ = position;
 }
 
-void Rigidbody::Inspect(Inspection& out) const {
+void Rigidbody::Inspect(Readout& out) const {
   out.Set("position", transform().position());
   out.Set("velocity", velocity());
 }

@@ -44,7 +44,7 @@ class Rigidbody : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
-  void Inspect(Inspection& out) const override;
+  void Inspect(Readout& out) const override;
 
  private:
   friend class PhysicsWorld;

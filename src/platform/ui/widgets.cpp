@@ -5,7 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/inspection.h"
+#include "platform/readout.h"
 #include "platform/time.h"
 
 namespace rr {
@@ -23,14 +23,14 @@ RectTransform::Rect RectTransform::CanvasRect() const {
   return {refX - width * pivot.x, refY - height * pivot.y, width, height};
 }
 
-void Text::Inspect(Inspection& out) const {
+void Text::Inspect(Readout& out) const {
   out.Set("text", text_);
 }
 
 void Image::SetFillAmount(float amount) {
   fillAmount_ = std::clamp(amount, 0.0f, 1.0f);
 }
-void Image::Inspect(Inspection& out) const {
+void Image::Inspect(Readout& out) const {
   out.Set("fill", static_cast<double>(fillAmount_));
 }
 
@@ -40,7 +40,7 @@ bool Button::Press() {
   for (auto& action : actions) action();
   return true;
 }
-void Button::Inspect(Inspection& out) const {
+void Button::Inspect(Readout& out) const {
   out.Set("interactable", interactable);
 }
 
@@ -54,7 +54,7 @@ void Slider::SetValue(float v) {
   auto actions = onValueChanged_;
   for (auto& action : actions) action(value_);
 }
-void Slider::Inspect(Inspection& out) const {
+void Slider::Inspect(Readout& out) const {
   out.Set("value", static_cast<double>(value_));
 }
 
@@ -74,7 +74,7 @@ void InputField::SetText(const std::string& text) {
   auto actions = onValueChanged_;
   for (auto& action : actions) action(text_);
 }
-void InputField::Inspect(Inspection& out) const {
+void InputField::Inspect(Readout& out) const {
   out.Set("text", text_);
 }
 
@@ -89,7 +89,7 @@ void Animator::OnEnable() {
 void Animator::Update() {
   stateTime_ += Time::deltaTime();
 }
-void Animator::Inspect(Inspection& out) const {
+void Animator::Inspect(Readout& out) const {
   if (!current_.empty()) out.Set("anim", current_);
 }
 

@@ -47,7 +47,7 @@ class Text : public Component {
   float fontSize = 28;
   Color color = Color::White();
   Align alignment = Align::Center;
-  void Inspect(Inspection& out) const override;
+  void Inspect(Readout& out) const override;
 
  private:
   std::string text_;
@@ -63,7 +63,7 @@ class Image : public Component {
 
   float fillAmount() const { return fillAmount_; }
   void SetFillAmount(float amount);  // kept in 0..1
-  void Inspect(Inspection& out) const override;
+  void Inspect(Readout& out) const override;
 
  private:
   float fillAmount_ = 1;
@@ -76,7 +76,7 @@ class Button : public Component {
   void RemoveAllListeners() { onClick_.clear(); }
   // A press as the player makes it: ignored unless the button is live and interactable.
   bool Press();
-  void Inspect(Inspection& out) const override;
+  void Inspect(Readout& out) const override;
 
  private:
   std::vector<std::function<void()>> onClick_;
@@ -93,7 +93,7 @@ class Slider : public Component {
   void AddListener(std::function<void(float)> action) {
     onValueChanged_.push_back(std::move(action));
   }
-  void Inspect(Inspection& out) const override;
+  void Inspect(Readout& out) const override;
 
  private:
   float value_ = 0;
@@ -110,7 +110,7 @@ class InputField : public Component {
   void AddListener(std::function<void(const std::string&)> action) {
     onValueChanged_.push_back(std::move(action));
   }
-  void Inspect(Inspection& out) const override;
+  void Inspect(Readout& out) const override;
 
  private:
   std::string text_;
@@ -128,7 +128,7 @@ class Animator : public Component {
   const std::vector<std::string>& history() const { return history_; }
   float stateTime() const { return stateTime_; }
   void Update() override;
-  void Inspect(Inspection& out) const override;
+  void Inspect(Readout& out) const override;
 
  private:
   std::string current_;

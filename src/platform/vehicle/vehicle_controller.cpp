@@ -4,7 +4,7 @@
 
 #include "platform/game_object.h"
 #include "platform/input.h"
-#include "platform/inspection.h"
+#include "platform/readout.h"
 #include "platform/time.h"
 
 namespace rr {
@@ -36,7 +36,7 @@ void VehicleController::FixedUpdate() {
   t.SetPosition(t.position() + t.forward() * (speed_ * dt));
 }
 
-void VehicleController::Inspect(Inspection& out) const {
+void VehicleController::Inspect(Readout& out) const {
   out.Set("control", canControl);
   out.Set("position", transform().position());
   out.Set("heading", static_cast<double>(transform().rotation().Heading()));

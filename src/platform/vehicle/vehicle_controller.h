@@ -32,7 +32,7 @@ class VehicleController : public Component {
   float speed() const { return speed_; }
   void AddVelocity(float metresPerSecond) { speed_ += metresPerSecond; }
   void FixedUpdate() override;
-  void Inspect(Inspection& out) const override;
+  void Inspect(Readout& out) const override;
 
  private:
   float speed_ = 0;

@@ -6,6 +6,6 @@
 
 namespace rr {
 
-std::string InspectRunningScene();
+std::string ReadOutRunningScene();
 
 }  // namespace rr

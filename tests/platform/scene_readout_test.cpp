@@ -1,5 +1,5 @@
 // The inspector line that tools and tests read out of a headless run.
-#include "platform/inspector.h"
+#include "platform/scene_readout.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ TEST_F(InspectorTest, DescribesTheRunningSceneOnOneLine) {
   Time::SetTimeScale(0.3f);
   AudioListener::SetVolume(0.6f);
   h.Advance(0.5);
-  const std::string line = InspectRunningScene();
+  const std::string line = ReadOutRunningScene();
   ASSERT_EQ(line.find('\n'), std::string::npos) << line;
   const json j = json::parse(line);
 

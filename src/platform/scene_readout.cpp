@@ -1,10 +1,10 @@
-#include "platform/inspector.h"
+#include "platform/scene_readout.h"
 
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
-#include "platform/inspection.h"
+#include "platform/readout.h"
 #include "platform/time.h"
 
 namespace rr {
@@ -16,7 +16,7 @@ double Rounded(double v) {
   return std::round(v * 1e6) / 1e6;
 }
 
-json ToJson(const Inspection& in) {
+json ToJson(const Readout& in) {
   json out = json::object();
   for (const auto& [key, value] : in.fields()) {
     std::visit(
@@ -24,7 +24,7 @@ json ToJson(const Inspection& in) {
           using V = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<V, Vector3>) {
             out[key] = json::array({Rounded(v.x), Rounded(v.y), Rounded(v.z)});
-          } else if constexpr (std::is_same_v<V, std::shared_ptr<Inspection>>) {
+          } else if constexpr (std::is_same_v<V, std::shared_ptr<Readout>>) {
             out[key] = ToJson(*v);
           } else if constexpr (std::is_same_v<V, double>) {
             out[key] = Rounded(v);
@@ -39,12 +39,12 @@ json ToJson(const Inspection& in) {
 
 }  // namespace
 
-std::string InspectRunningScene() {
+std::string ReadOutRunningScene() {
   Engine& engine = Engine::Current();
   json objects = json::array();
   for (Scene* scene : engine.scenes()) {
     for (GameObject* o : scene->Objects()) {
-      Inspection fields;
+      Readout fields;
       for (auto& c : o->components()) c->Inspect(fields);
       json entry = {{"path", o->Path()}, {"active", o->activeInHierarchy()}};
       if (o->tag() != "Untagged") entry["tag"] = o->tag();
