@@ -62,6 +62,23 @@ void SetLatencyCounters(benchmark::State& state, std::vector<double>& us) {
   state.counters["writes"] = static_cast<double>(us.size());
 }
 
+// Times one call of `write` for the latency counters; false (with the benchmark skipped) when
+// the write failed.
+template <class Write>
+bool TimeOneWrite(benchmark::State& state, std::vector<double>& us, Write write) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool ok = write();
+  const auto t1 = std::chrono::steady_clock::now();
+  if (!ok) {
+    state.SkipWithError("write failed");
+    return false;
+  }
+  const double seconds = std::chrono::duration<double>(t1 - t0).count();
+  state.SetIterationTime(seconds);
+  us.push_back(seconds * 1e6);
+  return true;
+}
+
 // Arg: writes per run of the game. 5000 is one long run; there the first thousand writes grow
 // the WAL and later ones reuse it. 200 is closer to a real play session: the store is closed
 // and opened again (not timed) every 200 writes, so each write lands in a WAL that is growing.
@@ -82,16 +99,8 @@ void BM_SetIntFileStore(benchmark::State& state) {
       }
       if (coins == 0) FillLikeAPlayer(*store);
     }
-    const auto t0 = std::chrono::steady_clock::now();
-    const bool ok = store->SetInt(rr::prefs::kTotalCoins, ++coins);
-    const auto t1 = std::chrono::steady_clock::now();
-    if (!ok) {
-      state.SkipWithError("write failed");
+    if (!TimeOneWrite(state, us, [&] { return store->SetInt(rr::prefs::kTotalCoins, ++coins); }))
       break;
-    }
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    us.push_back(seconds * 1e6);
   }
   SetLatencyCounters(state, us);
 }
@@ -123,19 +132,12 @@ void BM_FdatasyncBaseline(benchmark::State& state) {
   us.reserve(static_cast<size_t>(state.max_iterations));
   int i = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const bool ok =
-        pwrite(fd, block.data(), block.size(), static_cast<off_t>(i++ % kBlocks) * 4096) ==
-            static_cast<ssize_t>(block.size()) &&
-        fdatasync(fd) == 0;
-    const auto t1 = std::chrono::steady_clock::now();
-    if (!ok) {
-      state.SkipWithError("write failed");
+    const off_t at = static_cast<off_t>(i++ % kBlocks) * 4096;
+    if (!TimeOneWrite(state, us, [&] {
+          return pwrite(fd, block.data(), block.size(), at) == static_cast<ssize_t>(block.size()) &&
+                 fdatasync(fd) == 0;
+        }))
       break;
-    }
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(seconds);
-    us.push_back(seconds * 1e6);
   }
   close(fd);
   SetLatencyCounters(state, us);

@@ -64,7 +64,7 @@ TEST(CommandLine, HelpListsTheOptions) {
 TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
   TempDir dir;
   auto run = RunGameBinary(
-      {"--headless", "--data-dir", dir.path(), "--inspect-at", "2.05", "--inspect-at", "4.3"});
+      {"--headless", "--data-dir", dir.str(), "--inspect-at", "2.05", "--inspect-at", "4.3"});
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u);
@@ -84,7 +84,7 @@ TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
 
 TEST(HeadlessRun, RaceSceneCountsDownAndReleasesEveryTruck) {
   TempDir dir;
-  auto run = RunGameBinary({"--headless", "--data-dir", dir.path(), "--scene", "2", "--inspect-at",
+  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--scene", "2", "--inspect-at",
                             "6.0", "--inspect-at", "7.5", "--inspect-at", "7.7"});
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = Lines(run.out);
@@ -122,16 +122,16 @@ TEST(HeadlessRun, RaceSceneCountsDownAndReleasesEveryTruck) {
 TEST(HeadlessRun, ClickOnAMissingButtonIsReportedAndTheRunGoesOn) {
   TempDir dir;
   auto run = RunGameBinary(
-      {"--headless", "--data-dir", dir.path(), "--click", "NoSuchButton@0.5", "--seconds", "1"});
+      {"--headless", "--data-dir", dir.str(), "--click", "NoSuchButton@0.5", "--seconds", "1"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.err.find("no active button named 'NoSuchButton'"), std::string::npos) << run.err;
 }
 
 TEST(HeadlessRun, MenuPlayButtonLeadsIntoTheRaceOfTheSavedTheme) {
   TempDir dir;
-  ASSERT_EQ(
-      RunGameBinary({"prefs", "set", "CurTheme", "int", "3", "--data-dir", dir.path()}).status, 0);
-  auto run = RunGameBinary({"--headless", "--data-dir", dir.path(), "--scene", "1", "--click",
+  ASSERT_EQ(RunGameBinary({"prefs", "set", "CurTheme", "int", "3", "--data-dir", dir.str()}).status,
+            0);
+  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--scene", "1", "--click",
                             "PlayButton@0.5", "--inspect-at", "1.0"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Lines(run.out).at(0)["scene"], 5);
@@ -140,7 +140,7 @@ TEST(HeadlessRun, MenuPlayButtonLeadsIntoTheRaceOfTheSavedTheme) {
 TEST(HeadlessRun, TheSameSeededRunRepeatsExactly) {
   auto once = [] {
     TempDir dir;
-    return RunGameBinary({"--headless", "--data-dir", dir.path(), "--seed", "7", "--scene", "2",
+    return RunGameBinary({"--headless", "--data-dir", dir.str(), "--seed", "7", "--scene", "2",
                           "--autoplay", "--seconds", "10", "--inspect-at", "9.5"});
   };
   auto first = once(), second = once();
@@ -159,14 +159,14 @@ TEST(HeadlessRun, ADamagedStoreIsSetAsideAndTheGameStarts) {
     std::ofstream garbage(dir / "prefs.db", std::ios::binary);
     garbage << std::string(4096, '\x5a');
   }
-  auto run = RunGameBinary({"--headless", "--data-dir", dir.path(), "--inspect-at", "0.5"});
+  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--inspect-at", "0.5"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Lines(run.out).at(0)["scene"], 0);
   bool setAside = false;
-  for (auto& entry : std::filesystem::directory_iterator(dir.path()))
+  for (auto& entry : std::filesystem::directory_iterator(dir.str()))
     setAside |= entry.path().filename().string().rfind("prefs.db.damaged-", 0) == 0;
   EXPECT_TRUE(setAside);
-  auto get = RunGameBinary({"prefs", "set", "totalCoins", "int", "5", "--data-dir", dir.path()});
+  auto get = RunGameBinary({"prefs", "set", "totalCoins", "int", "5", "--data-dir", dir.str()});
   EXPECT_EQ(get.status, 0) << get.err;
 }
 

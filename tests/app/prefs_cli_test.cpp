@@ -10,6 +10,7 @@
 
 #include "core/prefs_keys.h"
 #include "platform/prefs/pref_store.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -27,16 +28,7 @@ struct Result {
 
 class PrefsCliTest : public ::testing::Test {
  protected:
-  PrefsCliTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rr-prefs-cli-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    root_ = tmpl;
-    dataDir_ = (root_ / "data").string();  // not created: commands decide whether to
-  }
-  ~PrefsCliTest() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  PrefsCliTest() : root_(tmp_.path()), dataDir_(tmp_ / "data") {}  // data: not created
 
   Result Run(const Args& args) {
     std::ostringstream out, err;
@@ -46,6 +38,7 @@ class PrefsCliTest : public ::testing::Test {
   PrefStore Store() { return PrefStore::Open(dataDir_); }
   bool DataDirExists() const { return fs::exists(dataDir_); }
 
+  test::TempDir tmp_;
   fs::path root_;
   std::string dataDir_;
 };
