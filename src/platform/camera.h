@@ -1,6 +1,8 @@
 #pragma once
-// A camera in the scene: the renderer draws from the active camera with the highest depth.
+// A camera in the scene: the renderer draws from the active camera with the highest depth,
+// clearing to the sky colour and fading distant surfaces into the fog.
 #include "platform/component.h"
+#include "platform/math.h"
 
 namespace rr {
 
@@ -9,6 +11,10 @@ class Camera : public Component {
   float fieldOfView = 60;  // vertical, degrees
   float depth = 0;
   float nearClip = 0.3f, farClip = 2000;
+  Color skyColor{0.53f, 0.72f, 0.92f, 1};
+  bool fog = true;
+  Color fogColor{0.7f, 0.8f, 0.9f, 1};
+  float fogStart = 120, fogEnd = 900;  // metres from the camera
 };
 
 }  // namespace rr

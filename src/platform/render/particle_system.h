@@ -1,0 +1,50 @@
+#pragma once
+// A burst or stream of simple particles (coin sparkle, fireworks, truck change). The game plays,
+// stops and emits; the desktop renderer simulates and draws the particles, headless runs only
+// keep the state, which is what the game and the inspector read.
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace rr {
+
+class ParticleSystem : public Component {
+ public:
+  // Settings of the effect, set by the scene data.
+  Color startColor = Color::White();
+  Color endColor{1, 1, 1, 0};
+  float startSize = 0.3f;
+  float startSpeed = 5;
+  float lifetime = 1;         // seconds of game time a particle lives
+  float emissionRate = 0;     // particles per second while playing; 0 = bursts only
+  int burstCount = 30;        // emitted at once by Play
+  float spreadDegrees = 180;  // cone around the object's up axis
+  float gravity = 1;          // multiple of the world's gravity
+  bool loop = false;
+  bool playOnAwake = false;
+
+  void Awake() override {
+    if (playOnAwake) Play();
+  }
+  void Play() {
+    playing_ = true;
+    ++plays_;
+    pendingBurst_ += burstCount;
+  }
+  void Stop() { playing_ = false; }
+  void Emit(int count) { pendingBurst_ += count > 0 ? count : 0; }
+  bool isPlaying() const { return playing_; }
+  int playCount() const { return plays_; }
+  // The renderer takes the particles asked for since it last looked.
+  int TakePendingBurst() {
+    int n = pendingBurst_;
+    pendingBurst_ = 0;
+    return n;
+  }
+
+ private:
+  bool playing_ = false;
+  int plays_ = 0;
+  int pendingBurst_ = 0;
+};
+
+}  // namespace rr
