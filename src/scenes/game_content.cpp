@@ -1,5 +1,8 @@
 #include "scenes/game_content.h"
 
+#include "ads/ads_controller.h"
+#include "ads/self_ads.h"
+#include "platform/engine.h"
 #include "platform/scene_manager.h"
 #include "scenes/scene_builders.h"
 
@@ -16,7 +19,10 @@ void RegisterGameContent() {
 }
 
 void CreatePersistentServices() {
-  // The ad services keep themselves alive across scene loads; none exist in this build yet.
+  // The ad services keep themselves alive across scene loads.
+  Scene& scene = Engine::Current().persistentScene();
+  scene.CreateObject("AdsController").AddComponent<AdsController>();
+  scene.CreateObject("SelfAds").AddComponent<SelfAds>();
 }
 
 }  // namespace rr
