@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "platform/readout.h"
 #include "platform/time.h"
+#include "platform/ui/text_fit.h"
 
 namespace rr {
 
@@ -74,6 +75,24 @@ void InputField::SetText(const std::string& text) {
   auto actions = onValueChanged_;
   for (auto& action : actions) action(text_);
 }
+bool InputField::Type(const std::string& keystrokes) {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  std::string text = text_;
+  int characters = static_cast<int>(CodePoints(text).size());
+  const std::string typed = ValidUtf8(keystrokes);
+  for (std::size_t i = 0; i < typed.size();) {
+    std::size_t len = 1;
+    while (i + len < typed.size() && (static_cast<unsigned char>(typed[i + len]) & 0xC0) == 0x80)
+      ++len;
+    if (characterLimit <= 0 || characters < characterLimit) {
+      text.append(typed, i, len);
+      ++characters;
+    }
+    i += len;
+  }
+  SetText(text);
+  return true;
+}
 void InputField::Inspect(Readout& out) const {
   out.Set("text", text_);
 }
@@ -140,6 +159,14 @@ bool ClickButtonNamed(const std::string& name) {
     for (GameObject* o : scene->Objects())
       if (o->name() == name && o->activeInHierarchy())
         if (auto* button = o->GetComponent<Button>(); button && button->Press()) return true;
+  return false;
+}
+
+bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text) {
+  for (Scene* scene : Engine::Current().scenes())
+    for (GameObject* o : scene->Objects())
+      if (o->name() == name && o->activeInHierarchy())
+        if (auto* field = o->GetComponent<InputField>(); field && field->Type(text)) return true;
   return false;
 }
 

@@ -107,6 +107,11 @@ class InputField : public Component {
   const std::string& text() const { return text_; }
   // Sets the text, cut to the character limit (counted in UTF-8 characters).
   void SetText(const std::string& text);
+  // Types characters at the end of the text, one keystroke each, as a player would: keys
+  // beyond the character limit are ignored, and bytes that are not UTF-8 arrive as U+FFFD.
+  // Returns false, typing nothing, when the field does not take input (hidden or not
+  // interactable).
+  bool Type(const std::string& keystrokes);
   void AddListener(std::function<void(const std::string&)> action) {
     onValueChanged_.push_back(std::move(action));
   }
@@ -143,5 +148,9 @@ void DispatchPointer();
 // Presses the active, interactable button on the object named `name` in the running scene.
 // Returns false when no such button exists.
 bool ClickButtonNamed(const std::string& name);
+
+// Types into the active, interactable input field on the object named `name` in the running
+// scene (see InputField::Type). Returns false when no such field exists.
+bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text);
 
 }  // namespace rr
