@@ -27,14 +27,20 @@ void Autoplay::Tick() {
   const double now = Time::realtimeSinceStartup();
   const int scene = Engine::Current().activeScene().buildIndex();
 
-  if (scene == 1 && now - lastClickAt_ >= kClickInterval) {
-    if (ClickButtonNamed("PlayButton")) {
-      lastClickAt_ = now;
-      Say("pressed PlayButton in scene", scene);
-    }
+  if (scene == 1) {
+    menus_.Tick();
     return;
   }
-  if (scene >= 2) Drive();
+  if (scene >= 2) {
+    // After a race the next-level button leads back into the menu's level selection.
+    if (racesDriven_ > 0 && raceStartedAt_ < 0 && now - lastClickAt_ >= kClickInterval &&
+        ClickButtonNamed("NextLevelButton")) {
+      lastClickAt_ = now;
+      Say("pressed NextLevelButton in scene", scene);
+      return;
+    }
+    Drive();
+  }
 }
 
 void Autoplay::Drive() {

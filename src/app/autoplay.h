@@ -1,5 +1,6 @@
 #pragma once
 // The built-in driver: plays as a player would, with buttons by name and driving input only.
+#include "app/autoplay_menus.h"
 
 namespace rr {
 
@@ -12,6 +13,7 @@ class Autoplay {
 
  private:
   void Drive();
+  AutoplayMenus menus_;
   int races_;
   int racesDriven_ = 0;
   double raceStartedAt_ = -1;

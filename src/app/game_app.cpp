@@ -14,10 +14,10 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/scene_readout.h"
 #include "platform/paths.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/random.h"
+#include "platform/scene_readout.h"
 #include "platform/time.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_clips.h"
@@ -36,13 +36,14 @@ struct Script {
   std::vector<double> inspections;
   std::vector<std::pair<std::string, double>> clicks;
   std::vector<double> backKeys;
+  std::vector<Options::TypedText> typing;
 };
 
 constexpr double kMomentTolerance = 1e-9;
 
 int RunHeadless(const Options& options) {
   const double frameTime = 1.0 / options.fps;
-  Script script{options.inspectAt, options.clicks, options.backKeys};
+  Script script{options.inspectAt, options.clicks, options.backKeys, options.typing};
   std::sort(script.inspections.begin(), script.inspections.end());
 
   std::unique_ptr<Autoplay> autoplay;
@@ -56,6 +57,13 @@ int RunHeadless(const Options& options) {
       if (!ClickButtonNamed(click.first))
         std::fprintf(stderr, "rigrally: no active button named '%s' at %.3f s\n",
                      click.first.c_str(), Time::realtimeSinceStartup());
+      return true;
+    });
+    std::erase_if(script.typing, [&](const Options::TypedText& typed) {
+      if (typed.at > now) return false;
+      if (!TypeIntoInputFieldNamed(typed.field, typed.text))
+        std::fprintf(stderr, "rigrally: no active input field named '%s' at %.3f s\n",
+                     typed.field.c_str(), Time::realtimeSinceStartup());
       return true;
     });
     if (autoplay) autoplay->Tick();
