@@ -137,11 +137,11 @@ void LevelSelection::UnlockNewGun() {
 Routine LevelSelection::ReqAndLoadIAR() {
   _reviewManager.emplace();
   ReviewOperationRef request = _reviewManager->RequestReviewFlow();
-  co_await Until([request] { return request->isDone(); });
+  while (!request->isDone()) co_await NextFrame();
   if (request->Error() != ReviewErrorCode::NoError) co_return;
   _playReviewInfo = request->GetResult();
   ReviewOperationRef launch = _reviewManager->LaunchReviewFlow(*_playReviewInfo);
-  co_await Until([launch] { return launch->isDone(); });
+  while (!launch->isDone()) co_await NextFrame();
   _playReviewInfo.reset();
 }
 

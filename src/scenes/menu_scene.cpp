@@ -107,16 +107,16 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
       ScreenPanel(scene, m.canvas, "MainMenuPanel", Color::Clear(), &menu.mainMenuAnimtor);
   menu.MainMenuPanel = &panel;
 
-  Button& badge = IconButton(scene, panel, "ProfileButton", "", {24, -24, 330, 92, 0, 1}, kCard);
+  Button& badge = IconButton(scene, panel, "ProfileButton", "", {24, -24, 440, 92, 0, 1}, kCard);
   auto& badgeRect = *badge.gameObject().GetComponent<RectTransform>();
   badgeRect.pivot = {0, 1, 0};
   Bind(badge, menu, &MenuManager::OpenProfilePanel);
   profile.avatarHolderMenu =
-      &ui::Picture(scene, badge.gameObject(), "AvatarImage", {-115, 0, 76, 76}, Color::White());
+      &ui::Picture(scene, badge.gameObject(), "AvatarImage", {-170, 0, 76, 76}, Color::White());
   profile.avatarHolderMenu->raycastTarget = false;
   profile.avatarHolderMenu->sprite = AvatarSprite(0);
   Text& nickname =
-      ui::Label(scene, badge.gameObject(), "NicknameText", "Bot", {40, 0, 220, 60}, 28);
+      ui::Label(scene, badge.gameObject(), "NicknameText", "Bot", {40, 0, 320, 60}, 26);
   nickname.alignment = Text::Align::Left;
   profile.nicknameTextMenu = &nickname;
 
