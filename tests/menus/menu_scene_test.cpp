@@ -612,6 +612,54 @@ TEST_F(MenuSceneTest, FreeCoinsCountUpFromTheOldBalance) {
   EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/FreeCoinsButton/FreeCoinsText"), "GET 100 Free coins");
 }
 
+// Which effect a press plays: only the expected clip is left on the service, so a new voice
+// means that clip played (and an empty field plays nothing).
+TEST_F(MenuSceneTest, EachMenuControlPlaysItsOwnSound) {
+  struct Case {
+    const char* button;
+    ClipRef SoundManager::*clip;  // null: no sound
+    const char* panelFirst;       // a panel to reach first, by its button on the main menu
+    int voices = 1;
+  };
+  const Case cases[] = {
+      {"PlayButton", &SoundManager::clickBtnSound, nullptr},
+      {"GarageButton", &SoundManager::clickBtnSound, nullptr},
+      {"SettingsButton", &SoundManager::clickBtnSound, nullptr},
+      {"ProfileButton", &SoundManager::clickBtnSound, nullptr},
+      {"ContinueButton", nullptr, nullptr},
+      {"Theme0Button", &SoundManager::clickBtnSound, "PlayButton"},
+      {"MapBackButton", &SoundManager::closeBtnSound, "PlayButton"},
+      {"StuntMapButton", &SoundManager::startBtnSound, "PlayButton"},
+      {"SettingsBackButton", &SoundManager::closeBtnSound, "SettingsButton"},
+      {"EquipButton", &SoundManager::startBtnSound, "GarageButton"},
+      // The garage's back runs the garage's own back and the menu's closing of the panel,
+      // each with its close sound.
+      {"GarageBackButton", &SoundManager::closeBtnSound, "GarageButton", 2},
+  };
+  ClipRef SoundManager::*const effects[] = {
+      &SoundManager::clickBtnSound,   &SoundManager::closeBtnSound,
+      &SoundManager::startBtnSound,   &SoundManager::countingCoinSound,
+      &SoundManager::coinPickUpSound, &SoundManager::newtruckUnlockSound,
+      &SoundManager::panelMoveSound};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    ReturningPlayer();
+    Open();
+    h.Advance(0.6);
+    if (c.panelFirst) {
+      ASSERT_TRUE(h.Click(c.panelFirst));
+      h.Advance(1.0);
+    }
+    SoundManager& sound = *SoundManager::Instance;
+    const ClipRef kept = c.clip ? sound.*(c.clip) : nullptr;
+    for (auto field : effects) sound.*field = nullptr;
+    if (c.clip) sound.*(c.clip) = kept;
+    const int before = AudioMixer::Instance().VoiceCount();
+    ASSERT_TRUE(h.Click(c.button));
+    EXPECT_EQ(AudioMixer::Instance().VoiceCount() - before, c.clip ? c.voices : 0);
+  }
+}
+
 TEST(CountUpStep, TruncatesTheTargetsShareOfAFrameAndNeverStalls) {
   struct Case {
     float target, duration, frame;
