@@ -543,6 +543,36 @@ TEST_F(MenuSceneTest, TheBadgeShowsAnyStoredBytesSafelyAndCutsALongName) {
   }
 }
 
+TEST_F(MenuSceneTest, AStoredProfileIsRestoredAndAnAvatarPressIsKeptWithoutConfirming) {
+  PlayerPrefs::SetString(prefs::kNickname, "Ann");
+  PlayerPrefs::SetInt(prefs::kAvatar, 2);
+  Open();
+  const int voices = AudioMixer::Instance().VoiceCount();
+  h.Frame();  // the profile controller starts: the restored avatar choice clicks once
+  EXPECT_EQ(AudioMixer::Instance().VoiceCount() - voices, 1);
+  auto* badge = h.Get("Canvas/MainMenuPanel/ProfileButton/AvatarImage").GetComponent<Image>();
+  auto* preview = h.Get("Canvas/UserProfilePanel/AvatarPreview").GetComponent<Image>();
+  EXPECT_EQ(badge->sprite->name, "Avatar2");
+  EXPECT_EQ(preview->sprite->name, "Avatar2");
+  EXPECT_EQ(h.Get("Canvas/UserProfilePanel/NicknameField").GetComponent<InputField>()->text(),
+            "Ann");
+
+  h.AdvanceTo(0.6);
+  ASSERT_TRUE(h.Click("ProfileButton"));
+  h.Advance(0.5);
+  ASSERT_TRUE(h.Click("Avatar3Button"));
+  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kAvatar, -1), 3);
+  EXPECT_EQ(preview->sprite->name, "Avatar3");
+  EXPECT_EQ(badge->sprite->name, "Avatar2");  // the badge waits for a confirm
+  for (int a = 0; a < 6; ++a)
+    EXPECT_EQ(h.Get("Canvas/UserProfilePanel/Avatar" + std::to_string(a) + "Button/Avatar" +
+                    std::to_string(a) + "Check")
+                  .activeSelf(),
+              a == 3);
+  ASSERT_TRUE(h.Click("ConfirmProfileButton"));
+  EXPECT_EQ(badge->sprite->name, "Avatar3");
+}
+
 TEST_F(MenuSceneTest, ThePrivacyPolicyOpensTheMakersPageOverHttps) {
   std::vector<std::string> opened;
   Application::SetUrlOpener([&](const std::string& url) {

@@ -45,6 +45,23 @@ TEST_F(OrbitCameraTest, DragTurnsItFreelyInTheGarageAndWithinItsRangeOnTheMainMe
   EXPECT_LE(orbit.pitch(), orbit.yMaxLimit + 1e-3);
 }
 
+TEST_F(OrbitCameraTest, ADragThatStartsOnTheUiLeavesTheViewAlone) {
+  GameObject& panel = h.scene().CreateObject("Panel");
+  auto& rect = panel.AddComponent<RectTransform>();
+  rect.anchorMin = {0, 0, 0};
+  rect.anchorMax = {1, 1, 0};
+  rect.sizeDelta = {0, 0, 0};
+  panel.AddComponent<Image>();
+  OrbitCamera& orbit = Make();
+  orbit.limitXAxis = orbit.limitYAxis = false;
+  const float yaw = orbit.yaw();
+  Drag(300, 0);
+  EXPECT_FLOAT_EQ(orbit.yaw(), yaw);
+  panel.GetComponent<Image>()->raycastTarget = false;  // see-through: the drag reaches the view
+  Drag(300, 0);
+  EXPECT_NE(orbit.yaw(), yaw);
+}
+
 TEST_F(OrbitCameraTest, TheWheelZoomsOnlyWhileZoomIsOnAndTheDistanceComesBackAfter) {
   OrbitCamera& orbit = Make();
   OrbitCamera::AddZoomInput(3);

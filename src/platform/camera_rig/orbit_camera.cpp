@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "platform/readout.h"
 #include "platform/time.h"
+#include "platform/ui/widgets.h"
 
 namespace rr {
 namespace {
@@ -52,7 +53,8 @@ void OrbitCamera::LateUpdate() {
   const float dt = Time::unscaledDeltaTime();
   const Vector3 pointer = Input::mousePosition();
   if (Input::GetMouseButtonDown()) {
-    dragging_ = true;
+    // A press on a button or a panel is the UI's, not a turn of the view.
+    dragging_ = !IsTouchTargetAt(pointer.x, pointer.y);
     lastPointer_ = pointer;
   } else if (!Input::GetMouseButton()) {
     dragging_ = false;

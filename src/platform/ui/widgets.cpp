@@ -162,6 +162,17 @@ bool ClickButtonNamed(const std::string& name) {
   return false;
 }
 
+bool IsTouchTargetAt(float x, float y) {
+  for (Scene* scene : Engine::Current().scenes())
+    for (GameObject* o : scene->Objects()) {
+      if (!o->activeInHierarchy()) continue;
+      auto* image = o->GetComponent<Image>();
+      auto* rect = o->GetComponent<RectTransform>();
+      if (image && image->raycastTarget && rect && rect->CanvasRect().Contains(x, y)) return true;
+    }
+  return false;
+}
+
 bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text) {
   for (Scene* scene : Engine::Current().scenes())
     for (GameObject* o : scene->Objects())

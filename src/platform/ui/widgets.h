@@ -149,6 +149,10 @@ void DispatchPointer();
 // Returns false when no such button exists.
 bool ClickButtonNamed(const std::string& name);
 
+// Whether a shown UI image that accepts touches covers the canvas point (x, y): a press there
+// belongs to the UI, not to the scene behind it.
+bool IsTouchTargetAt(float x, float y);
+
 // Types into the active, interactable input field on the object named `name` in the running
 // scene (see InputField::Type). Returns false when no such field exists.
 bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text);
