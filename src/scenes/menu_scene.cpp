@@ -362,6 +362,7 @@ void BuildProfile(Menu& m, PlayerProfile& profile) {
   field.AddComponent<Image>().color = {0.9f, 0.92f, 0.95f, 1};
   auto& input = field.AddComponent<InputField>();
   input.characterLimit = 16;
+  input.focusOnShow = true;
   profile.nicknameIF = &input;
   profile.nicknameAnim = &field.AddComponent<Animator>();
   ui::Label(scene, panel, "NicknameHint", "NICKNAME", {-270, 140, 180, 44}, 28);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/input.h"
 #include "platform/ui/widgets.h"
 #include "support/harness.h"
 
@@ -55,6 +56,34 @@ TEST(InputFieldTyping, KeysPastTheLimitAreIgnoredAndBadBytesArriveAsReplacements
   EXPECT_FALSE(field.Type("c"));
   object.SetActive(false);
   EXPECT_FALSE(TypeIntoInputFieldNamed("Field", "a"));
+}
+
+TEST(InputFieldTyping, TheKeyboardGoesToTheFieldLastPressedAndBackspaceErasesACharacter) {
+  test::Harness h;
+  GameObject& object = h.scene().CreateObject("Field");
+  auto& rect = object.AddComponent<RectTransform>();
+  rect.sizeDelta = {200, 50, 0};  // centred on the canvas
+  auto& field = object.AddComponent<InputField>();
+  h.scene().Activate();
+  TypeIntoFocusedField("lost");
+  EXPECT_EQ(field.text(), "");
+  Input::SetPointer({640, 360, 0}, true);
+  h.Frame();
+  Input::SetPointer({640, 360, 0}, false);
+  h.Frame();
+  ASSERT_TRUE(field.focused());
+  TypeIntoFocusedField("Zoë");
+  EraseInFocusedField();
+  TypeIntoFocusedField("e!");
+  EXPECT_EQ(field.text(), "Zoe!");
+  Input::SetPointer({10, 10, 0}, true);  // a press elsewhere drops the focus
+  h.Frame();
+  TypeIntoFocusedField("x");
+  EXPECT_EQ(field.text(), "Zoe!");
+  object.SetActive(false);
+  field.focusOnShow = true;
+  object.SetActive(true);
+  EXPECT_TRUE(field.focused());
 }
 
 }  // namespace

@@ -93,6 +93,29 @@ bool InputField::Type(const std::string& keystrokes) {
   SetText(text);
   return true;
 }
+void InputField::EraseLast() {
+  if (!interactable || !isActiveAndEnabled() || text_.empty()) return;
+  std::size_t end = text_.size() - 1;
+  while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;
+  SetText(text_.substr(0, end));
+}
+void InputField::OnEnable() {
+  if (focusOnShow) focused_ = this;
+}
+void InputField::OnDisable() {
+  if (focused()) focused_ = nullptr;
+}
+void InputField::Update() {
+  if (!Input::GetMouseButtonDown()) return;
+  const Vector3 at = Input::mousePosition();
+  auto* rect = gameObject().GetComponent<RectTransform>();
+  const bool inside = rect && rect->CanvasRect().Contains(at.x, at.y);
+  if (inside && interactable) {
+    focused_ = this;
+  } else if (focused()) {
+    focused_ = nullptr;
+  }
+}
 void InputField::Inspect(Readout& out) const {
   out.Set("text", text_);
 }
@@ -160,6 +183,13 @@ bool ClickButtonNamed(const std::string& name) {
       if (o->name() == name && o->activeInHierarchy())
         if (auto* button = o->GetComponent<Button>(); button && button->Press()) return true;
   return false;
+}
+
+void TypeIntoFocusedField(const std::string& text) {
+  if (InputField* field = InputField::Focused()) field->Type(text);
+}
+void EraseInFocusedField() {
+  if (InputField* field = InputField::Focused()) field->EraseLast();
 }
 
 bool IsTouchTargetAt(float x, float y) {

@@ -112,12 +112,25 @@ class InputField : public Component {
   // Returns false, typing nothing, when the field does not take input (hidden or not
   // interactable).
   bool Type(const std::string& keystrokes);
+  // Removes the last character (the backspace key).
+  void EraseLast();
   void AddListener(std::function<void(const std::string&)> action) {
     onValueChanged_.push_back(std::move(action));
   }
   void Inspect(Readout& out) const override;
 
+  // Keyboard focus: a press inside the field takes it, a press elsewhere drops it; a field
+  // with focusOnShow takes it whenever it is shown.
+  bool focusOnShow = false;
+  bool focused() const { return focused_ == this; }
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+  // The field that has the keyboard, or null.
+  static InputField* Focused() { return focused_.get(); }
+
  private:
+  static inline Ref<InputField> focused_;
   std::string text_;
   std::vector<std::function<void(const std::string&)>> onValueChanged_;
 };
@@ -148,6 +161,10 @@ void DispatchPointer();
 // Presses the active, interactable button on the object named `name` in the running scene.
 // Returns false when no such button exists.
 bool ClickButtonNamed(const std::string& name);
+
+// Backend side: text typed on the keyboard and the backspace key go to the focused field.
+void TypeIntoFocusedField(const std::string& text);
+void EraseInFocusedField();
 
 // Whether a shown UI image that accepts touches covers the canvas point (x, y): a press there
 // belongs to the UI, not to the scene behind it.
