@@ -1,3 +1,5 @@
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "ads/ads_controller.h"
@@ -12,6 +14,7 @@
 #include "platform/daily_reward/daily_reward_calendar.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/light.h"
+#include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "platform/resources.h"
 #include "platform/ui/slider_drag.h"
@@ -64,6 +67,31 @@ Button& IconButton(Scene& scene, GameObject& parent, const std::string& name,
   return button;
 }
 
+// A round turntable: top disc and rim, radius r, the top at height h/2 above the origin.
+std::shared_ptr<const Mesh> StageMesh(float r, float h) {
+  auto mesh = std::make_shared<Mesh>();
+  constexpr int kSegments = 40;
+  const float top = h / 2, bottom = -h / 2;
+  mesh->positions.push_back({0, top, 0});
+  mesh->normals.push_back(Vector3::Up());
+  for (int i = 0; i <= kSegments; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / kSegments;
+    const Vector3 out{std::cos(a), 0, std::sin(a)};
+    mesh->positions.push_back({out.x * r, top, out.z * r});
+    mesh->normals.push_back(Vector3::Up());
+    mesh->positions.push_back({out.x * r, top, out.z * r});
+    mesh->normals.push_back(out);
+    mesh->positions.push_back({out.x * r, bottom, out.z * r});
+    mesh->normals.push_back(out);
+  }
+  for (std::uint32_t i = 0; i < kSegments; ++i) {
+    const std::uint32_t a = 1 + 3 * i, b = 1 + 3 * (i + 1);
+    mesh->indices.insert(mesh->indices.end(), {0, b, a});  // top, seen from above
+    mesh->indices.insert(mesh->indices.end(), {a + 1, b + 1, b + 2, a + 1, b + 2, a + 2});  // rim
+  }
+  return mesh;
+}
+
 struct Menu {
   Scene& scene;
   GameObject& canvas;
@@ -87,6 +115,9 @@ void BuildStage(Menu& m) {
   GameObject& floor = scene.CreateObject("StageFloor", &stage);
   floor.transform().localPosition = {0, -0.5f, 0};
   floor.AddComponent<BoxCollider>().size = {14, 1, 14};
+  auto& look = floor.AddComponent<MeshRenderer>();
+  look.mesh = StageMesh(6.5f, 0.5f);
+  look.material.baseColor = {0.32f, 0.34f, 0.4f, 1};
 
   for (int i = 0; i < kTruckCount; ++i) {
     GameObject& model = scene.CreateObject("Player" + std::to_string(i), &stage);

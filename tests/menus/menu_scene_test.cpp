@@ -14,6 +14,7 @@
 #include "platform/camera_rig/orbit_camera.h"
 #include "platform/daily_reward/daily_reward_calendar.h"
 #include "platform/log.h"
+#include "platform/render/mesh.h"
 #include "platform/review/review_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
@@ -78,6 +79,10 @@ TEST_F(MenuSceneTest, FreshInstallShowsOnlyTheProfileAfterOneAndAHalfSecondsAndI
   EXPECT_EQ(ShownPanels(), Panels{"UserProfilePanel"});
   EXPECT_TRUE(log.Contains("in first time"));
   EXPECT_FALSE(log.Contains("in after time"));
+  // The stage under the camera shows the selected truck (truck 0 on a fresh install).
+  EXPECT_TRUE(h.Active("Stage/Player0"));
+  EXPECT_FALSE(h.Active("Stage/Player1"));
+  EXPECT_TRUE(h.Get("Stage/StageFloor").GetComponent<MeshRenderer>()->mesh->Valid());
 }
 
 TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu) {
