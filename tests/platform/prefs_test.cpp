@@ -566,8 +566,12 @@ const ReadOnlyCase kReadOnlyCases[] = {
        test::GiveToOtherUser(dir);
        fs::permissions(dir / "prefs.db", fs::perms(0444));
      }},
-    {"OwnedByAnotherUser",  // as after one run with sudo
+    {"OwnedByAnotherUser",  // directory and files
      [](const fs::path&) {}},
+    {"AnotherUsersFilesInTheDataDirectory",  // as after one run with sudo
+     [](const fs::path& dir) {
+       if (::chown(dir.c_str(), 65534, 65534) != 0) std::abort();
+     }},
     {"ReadOnlyDataDirectory",
      [](const fs::path& dir) {
        fs::remove(dir / "prefs.db-wal");  // a clean close left everything in prefs.db

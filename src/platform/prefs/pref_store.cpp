@@ -195,13 +195,14 @@ class HeldFiles {
   }
 
  private:
+  // Never destroyed: a store that is itself a static (the game's) may close after exit began.
   static std::map<Id, int>& Held() {
-    static std::map<Id, int> held;
-    return held;
+    static auto* held = new std::map<Id, int>;
+    return *held;
   }
   static std::mutex& Mutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
   }
 };
 
