@@ -297,6 +297,10 @@ const BadStoreCase kBadStoreCases[] = {
      [](const fs::path& dir) { fs::create_directory(dir / "prefs.db"); }},
 };
 
+void PrintTo(const BadStoreCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class PrefsCliBadStoreTest : public ::testing::TestWithParam<BadStoreCase> {
  protected:
   test::TempDir tmp_;
@@ -364,14 +368,20 @@ TEST(PrefsCliFullDiskTest, SetFailsWithOneLine) {
   const std::string dataDir = (disk.path() / "rigrally").string();
   PrefStore::Open(dataDir).SetInt(kTotalCoins, 5);
   disk.Fill();
-  const std::string big(256 * 1024, 'b');
-  std::ostringstream out, err;
-  EXPECT_EQ(RunPrefsCommand({"set", kNickname, "string", big}, dataDir, out, err), 1);
-  EXPECT_TRUE(IsOneCleanLine(err.str())) << err.str();
-  EXPECT_NE(err.str().find("full"), std::string::npos) << err.str();
-  std::ostringstream dumpOut, dumpErr;
-  EXPECT_EQ(RunPrefsCommand({"dump"}, dataDir, dumpOut, dumpErr), 0) << dumpErr.str();
-  EXPECT_EQ(dumpOut.str(), Line(kTotalCoins, "int", "5"));
+  // In a child: should it die of a signal, the filesystem is still unmounted.
+  const std::string report = test::RunInChild([&] {
+    std::ostringstream out, err;
+    const int set = RunPrefsCommand({"set", kNickname, "string", std::string(256 * 1024, 'b')},
+                                    dataDir, out, err);
+    std::ostringstream dumpOut, dumpErr;
+    const int dump = RunPrefsCommand({"dump"}, dataDir, dumpOut, dumpErr);
+    return "set " + std::to_string(set) +
+           (IsOneCleanLine(err.str()) ? " one line" : " [" + err.str() + "]") +
+           (err.str().find("full") != std::string::npos ? " full" : "") + "; dump " +
+           std::to_string(dump) + " " + dumpOut.str() + dumpErr.str();
+  });
+  EXPECT_EQ(report, "set 1 one line full; dump 0 " + Line(kTotalCoins, "int", "5"))
+      << "on " << disk.kind();
 }
 
 TEST_F(PrefsCliTest, ErrorLinesShowControlCharactersEscaped) {
