@@ -166,8 +166,7 @@ int Set(const std::string& key, const std::string& typeWord, const std::string& 
   }
   if (ok) return 0;
   return Fail(err, kStoreFailed,
-              "could not write " + key + ": " +
-                  (store.Problem().empty() ? "the store refused it" : store.Problem()));
+              store.Problem().empty() ? "could not write " + key : store.Problem());
 }
 
 }  // namespace
