@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/ads_controller.h"
+#include "ads/self_ads.h"
 #include "core/sound_manager.h"
 #include "menus/level_selection.h"
 #include "menus/map_selection.h"
@@ -515,10 +516,12 @@ void BuildExitAndLoading(Menu& m, MapSelection& maps, LevelSelection& levels) {
        &MenuManager::YesExit);
   Bind(ui::PushButton(scene, exit, "NoExitButton", "NO", {130, -70, 200, 80}), menu,
        &MenuManager::NoExit);
-  // Slot of the house ad shown inside the exit confirmation.
-  ui::Picture(scene, exit, "ExitPanelAdSlot", {0, 250, 600, 150}, Color::White())
-      .gameObject()
-      .SetActive(false);
+  // Slot of the house ad inside the exit confirmation, handed to the shared house-ads service
+  // (which outlives this scene; the reference reads empty once the menu is gone).
+  Image& adSlot = ui::Picture(scene, exit, "ExitPanelAdSlot", {0, 250, 600, 150}, Color::White());
+  adSlot.gameObject().AddComponent<Button>();
+  adSlot.gameObject().SetActive(false);
+  if (SelfAds::instance) SelfAds::instance->exitPanelInterstitialAd = &adSlot.gameObject();
 
   GameObject& loading = ui::Panel(scene, m.canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
   menu.LoadingPanel = &loading;
