@@ -48,10 +48,10 @@ void AutoplayMenus::Tick() {
   if (Shown("Canvas/LoadingPanel")) return;  // a race is on its way
 
   if (Shown("Canvas/UserProfilePanel")) {
-    GameObject* field = FindObject("Canvas/UserProfilePanel/NicknameField");
+    GameObject* field = FindObject("Canvas/UserProfilePanel/NicknameIF");
     auto* input = field ? field->GetComponent<InputField>() : nullptr;
     if (input && input->text().empty()) {
-      TypeIntoInputFieldNamed("NicknameField", kNickname);
+      TypeIntoInputFieldNamed("NicknameIF", kNickname);
       std::fprintf(stderr, "autoplay: typed the nickname %s\n", kNickname);
     }
     Press("ConfirmProfileButton", "profile");

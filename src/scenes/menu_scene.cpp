@@ -143,12 +143,12 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
   auto& badgeRect = *badge.gameObject().GetComponent<RectTransform>();
   badgeRect.pivot = {0, 1, 0};
   Bind(badge, menu, &MenuManager::OpenProfilePanel);
-  profile.avatarHolderMenu =
-      &ui::Picture(scene, badge.gameObject(), "AvatarImage", {-170, 0, 76, 76}, Color::White());
+  profile.avatarHolderMenu = &ui::Picture(scene, badge.gameObject(), "AvatarHolderMenu",
+                                          {-170, 0, 76, 76}, Color::White());
   profile.avatarHolderMenu->raycastTarget = false;
   profile.avatarHolderMenu->sprite = AvatarSprite(0);
   Text& nickname =
-      ui::Label(scene, badge.gameObject(), "NicknameText", "Bot", {40, 0, 320, 60}, 26);
+      ui::Label(scene, badge.gameObject(), "NicknameTextMenu", "Bot", {40, 0, 320, 60}, 26);
   nickname.alignment = Text::Align::Left;
   profile.nicknameTextMenu = &nickname;
 
@@ -158,7 +158,7 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
   ui::Picture(scene, wallet, "CoinIcon", {-100, 0, 40, 40}, kGold).raycastTarget = false;
   menu.totalCoinsText = &ui::Label(scene, wallet, "TotalCoinsText", "0", {30, 0, 180, 50}, 32);
 
-  Button& freeCoins = IconButton(scene, panel, "FreeCoinsButton", "", {-24, -104, 260, 64, 1, 1},
+  Button& freeCoins = IconButton(scene, panel, "MenuWatchAdBtn", "", {-24, -104, 260, 64, 1, 1},
                                  {0.3f, 0.75f, 0.35f, 1});
   freeCoins.gameObject().GetComponent<RectTransform>()->pivot = {1, 1, 0};
   freeCoins.gameObject().SetActive(false);  // shown once a rewarded ad has loaded
@@ -166,7 +166,7 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
     if (AdsController::Instance) AdsController::Instance->ShowRewardedAd(1);
   });
   menu.menuWatchAdBtn = &freeCoins.gameObject();
-  menu.watchAdCoinsAmount = &ui::Label(scene, freeCoins.gameObject(), "FreeCoinsText",
+  menu.watchAdCoinsAmount = &ui::Label(scene, freeCoins.gameObject(), "WatchAdCoinsAmount",
                                        "GET 100 Free coins", {0, 0, 250, 56}, 24);
 
   ui::Label(scene, panel, "MenuTitle", "RIG RALLY", {0, 250, 700, 110}, 84).color = kGold;
@@ -274,8 +274,8 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   garage.player = menu.playerArr;
 
   ui::Picture(scene, panel, "GarageCard", {0, 110, 560, 150, 0.5f, 0}, kCard).raycastTarget = false;
-  garage.nameText = &ui::Label(scene, panel, "TruckNameText", "", {0, 150, 520, 56, 0.5f, 0}, 40);
-  garage.priceText = &ui::Label(scene, panel, "TruckPriceText", "", {0, 96, 300, 44, 0.5f, 0}, 32);
+  garage.nameText = &ui::Label(scene, panel, "NameText", "", {0, 150, 520, 56, 0.5f, 0}, 40);
+  garage.priceText = &ui::Label(scene, panel, "PriceText", "", {0, 96, 300, 44, 0.5f, 0}, 32);
   garage.lockedText =
       &ui::Label(scene, panel, "LockedText", "LOCKED", {-200, 96, 150, 40, 0.5f, 0}, 24)
            .gameObject();
@@ -287,29 +287,30 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   wallet.GetComponent<RectTransform>()->pivot = {1, 1, 0};
   ui::Picture(scene, wallet, "GarageWalletBack", {0, 0, 260, 64}, kCard).raycastTarget = false;
   ui::Picture(scene, wallet, "GarageCoinIcon", {-100, 0, 40, 40}, kGold).raycastTarget = false;
-  Text& coins = ui::Label(scene, wallet, "GarageCoinsText", "0", {30, 0, 180, 50}, 32);
+  Text& coins = ui::Label(scene, wallet, "TotalCoinsTextGarage", "0", {30, 0, 180, 50}, 32);
   garage.totalCoinsText = &coins;
   menu.totalCoinsTextGarage = &coins;
 
-  Button& freeCoins = IconButton(scene, panel, "GarageFreeCoinsButton", "",
-                                 {-24, -104, 260, 64, 1, 1}, {0.3f, 0.75f, 0.35f, 1});
+  Button& freeCoins = IconButton(scene, panel, "GarageWatchAdBtn", "", {-24, -104, 260, 64, 1, 1},
+                                 {0.3f, 0.75f, 0.35f, 1});
   freeCoins.gameObject().GetComponent<RectTransform>()->pivot = {1, 1, 0};
   freeCoins.gameObject().SetActive(false);
   freeCoins.AddListener([] {
     if (AdsController::Instance) AdsController::Instance->ShowRewardedAd(1);
   });
   menu.garageWatchAdBtn = &freeCoins.gameObject();
-  menu.watchAdCoinsAmountGarage = &ui::Label(scene, freeCoins.gameObject(), "GarageFreeCoinsText",
-                                             "GET 100 Free coins", {0, 0, 250, 56}, 24);
+  menu.watchAdCoinsAmountGarage =
+      &ui::Label(scene, freeCoins.gameObject(), "WatchAdCoinsAmountGarage", "GET 100 Free coins",
+                 {0, 0, 250, 56}, 24);
 
   Bind(IconButton(scene, panel, "LeftButton", "<", {80, 0, 110, 110, 0, 0.5f}, kSlate), garage,
        &PlayerChoose::ToggleLeft);
   Bind(IconButton(scene, panel, "RightButton", ">", {-80, 0, 110, 110, 1, 0.5f}, kSlate), garage,
        &PlayerChoose::ToggleRight);
-  Button& equip = ui::PushButton(scene, panel, "EquipButton", "EQUIP", {200, 40, 240, 80, 0.5f, 0});
+  Button& equip = ui::PushButton(scene, panel, "EquipBtn", "EQUIP", {200, 40, 240, 80, 0.5f, 0});
   Bind(equip, garage, &PlayerChoose::ConfirmButton);
   garage.equipBtn = &equip.gameObject();
-  Button& unlock = IconButton(scene, panel, "UnlockButton", "UNLOCK", {200, 40, 240, 80, 0.5f, 0},
+  Button& unlock = IconButton(scene, panel, "UnlockBtn", "UNLOCK", {200, 40, 240, 80, 0.5f, 0},
                               {0.3f, 0.75f, 0.35f, 1});
   Bind(unlock, garage, &PlayerChoose::OnUnlock);
   garage.unlockBtn = &unlock.gameObject();
@@ -320,12 +321,12 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
 
   GameObject& effects = scene.CreateObject("GarageEffects");
   effects.transform().localPosition = {0, 0.5f, 0};
-  auto& burst = scene.CreateObject("UnlockEffect", &effects).AddComponent<ParticleSystem>();
+  auto& burst = scene.CreateObject("PlayerUnlockEffect", &effects).AddComponent<ParticleSystem>();
   burst.startColor = kGold;
   burst.burstCount = 80;
   garage.playerUnlockEffect = &burst;
   for (int k = 0; k < 6; ++k) {
-    auto& change = scene.CreateObject("ChangeEffect" + std::to_string(k), &effects)
+    auto& change = scene.CreateObject("PlayerChangeEffect" + std::to_string(k), &effects)
                        .AddComponent<ParticleSystem>();
     change.startColor = kGarageTrucks[static_cast<std::size_t>(k)].paint;
     change.burstCount = 40;
@@ -390,7 +391,7 @@ void BuildProfile(Menu& m, PlayerProfile& profile) {
   ui::Picture(scene, panel, "ProfileCard", {0, 0, 820, 560}, kCard).raycastTarget = false;
   ui::Label(scene, panel, "ProfileTitle", "YOUR PROFILE", {0, 230, 600, 70}, 52);
 
-  GameObject& field = ui::Rect(scene, panel, "NicknameField", {60, 140, 440, 64});
+  GameObject& field = ui::Rect(scene, panel, "NicknameIF", {60, 140, 440, 64});
   field.AddComponent<Image>().color = {0.9f, 0.92f, 0.95f, 1};
   auto& input = field.AddComponent<InputField>();
   input.characterLimit = 16;
@@ -400,7 +401,7 @@ void BuildProfile(Menu& m, PlayerProfile& profile) {
   ui::Label(scene, panel, "NicknameHint", "NICKNAME", {-270, 140, 180, 44}, 28);
 
   profile.avatarHolderPanel =
-      &ui::Picture(scene, panel, "AvatarPreview", {-300, 10, 120, 120}, Color::White());
+      &ui::Picture(scene, panel, "AvatarHolderPanel", {-300, 10, 120, 120}, Color::White());
   profile.avatarHolderPanel->raycastTarget = false;
   profile.avatarHolderPanel->sprite = AvatarSprite(0);
   for (int a = 0; a < kAvatarCount; ++a) {
@@ -433,7 +434,7 @@ void BuildNotice(Menu& m, LevelSelection& levels, PlayerChoose& garage) {
   ui::Picture(scene, notice, "NotifyCard", {0, 0, 560, 360}, kCard);
   ui::Label(scene, notice, "NotifyTitle", "NEW TRUCK AVAILABLE!", {0, 130, 520, 56}, 36);
   levels.TruckImgHolder =
-      &ui::Picture(scene, notice, "NotifyTruckImage", {0, 20, 256, 128}, Color::White());
+      &ui::Picture(scene, notice, "TruckImgHolder", {0, 20, 256, 128}, Color::White());
   levels.TruckImgHolder->raycastTarget = false;
   Bind(ui::PushButton(scene, notice, "NotifyGarageButton", "GO TO GARAGE", {90, -120, 280, 70}),
        levels, &LevelSelection::UnlockNewGun);

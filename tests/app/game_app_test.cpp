@@ -39,9 +39,9 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
                                                        {"--click", "Play"},
                                                        {"--click", "@3"},
                                                        {"--key", "enter@1"},
-                                                       {"--type", "NicknameField@1"},
+                                                       {"--type", "NicknameIF@1"},
                                                        {"--type", "=Ann@1"},
-                                                       {"--type", "NicknameField=Ann"},
+                                                       {"--type", "NicknameIF=Ann"},
                                                        {"--autoplay=0"},
                                                        {"--seed", "-4"}};
   for (auto args : cases) {
@@ -138,7 +138,7 @@ TEST(HeadlessRun, APlayerTypesANicknameAndPlaysTheFurthestLevelOfAMap) {
         RunGameBinary({"prefs", "set", set[0], "int", set[1], "--data-dir", dir.str()}).status, 0);
   }
   auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--scene", "1", "--type",
-                            "NicknameField=Ann \xF0\x9F\x9A\x9A of the hills@1.6", "--click",
+                            "NicknameIF=Ann \xF0\x9F\x9A\x9A of the hills@1.6", "--click",
                             "ConfirmProfileButton@1.7", "--click", "PlayButton@2.5", "--click",
                             "Theme3Button@3.0", "--click", "Level3@4.0", "--inspect-at", "3.8",
                             "--inspect-at", "8.5"});

@@ -89,14 +89,14 @@ TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu
   Open();
   h.AdvanceTo(1.6);
   ASSERT_TRUE(h.Click("ConfirmProfileButton"));
-  EXPECT_EQ(State("Canvas/UserProfilePanel/NicknameField"), "EmptyNameAnim");
+  EXPECT_EQ(State("Canvas/UserProfilePanel/NicknameIF"), "EmptyNameAnim");
   EXPECT_FALSE(PlayerPrefs::HasKey(prefs::kNickname));
   h.Advance(1);
   EXPECT_EQ(ShownPanels(), Panels{"UserProfilePanel"});
 
   // Blanks and any characters are kept exactly as typed, up to the field's 16 characters.
   const std::string typed = " Zoë 🚚 driver of the long road";
-  ASSERT_TRUE(TypeIntoInputFieldNamed("NicknameField", typed));
+  ASSERT_TRUE(TypeIntoInputFieldNamed("NicknameIF", typed));
   const std::string kept = " Zoë 🚚 driver of";
   ASSERT_TRUE(h.Click("ConfirmProfileButton"));
   const double pressed = Time::realtimeSinceStartup();
@@ -109,7 +109,7 @@ TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu
   h.AdvanceTo(pressed + 0.52);
   EXPECT_EQ(ShownPanels(), Panels{"MainMenuPanel"});
   EXPECT_EQ(State("Canvas/MainMenuPanel"), "MenuIn");
-  EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/ProfileButton/NicknameText"), kept);
+  EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/ProfileButton/NicknameTextMenu"), kept);
 }
 
 TEST_F(MenuSceneTest, ReturningPlayerGetsTheMainMenuAtHalfASecondAndTheCalendarAtTwo) {
@@ -326,8 +326,7 @@ TEST_F(MenuSceneTest, TheUnlockNoticeNamesTheCheapestLockedTruckTheWalletCovers)
     h.Advance(0.1);
     EXPECT_EQ(Shown("TrucksUnlockNotifyPanel"), c.named >= 0);
     if (c.named >= 0) {
-      auto* picture =
-          h.Get("Canvas/TrucksUnlockNotifyPanel/NotifyTruckImage").GetComponent<Image>();
+      auto* picture = h.Get("Canvas/TrucksUnlockNotifyPanel/TruckImgHolder").GetComponent<Image>();
       EXPECT_EQ(picture->sprite, FindObjectOfType<LevelSelection>()->TrucksImgsArr[c.named]);
       EXPECT_EQ(State("Canvas/TrucksUnlockNotifyPanel"), "UnlockTruckNotifyIn");
       // The shortcut to the garage hides the notice at once and leaves the camera as it was.
@@ -352,10 +351,10 @@ class GarageTest : public MenuSceneTest {
     EXPECT_EQ(ShownPanels(), Panels{"TruckSelectionPanel"});
     return *FindObjectOfType<PlayerChoose>();
   }
-  std::string Name() { return h.TextOf("Canvas/TruckSelectionPanel/TruckNameText"); }
+  std::string Name() { return h.TextOf("Canvas/TruckSelectionPanel/NameText"); }
   bool Owned() {
-    return Shown("TruckSelectionPanel/EquipButton") && Shown("TruckSelectionPanel/UnlockedText") &&
-           !Shown("TruckSelectionPanel/UnlockButton") && !Shown("TruckSelectionPanel/LockedText");
+    return Shown("TruckSelectionPanel/EquipBtn") && Shown("TruckSelectionPanel/UnlockedText") &&
+           !Shown("TruckSelectionPanel/UnlockBtn") && !Shown("TruckSelectionPanel/LockedText");
   }
 };
 
@@ -365,7 +364,7 @@ TEST_F(GarageTest, FirstStartWritesOneOwnershipRecordPerTruck) {
     EXPECT_EQ(PlayerPrefs::GetInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0) << i;
   EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "first time locked"), kTruckCount);
   EXPECT_EQ(Name(), kGarageTrucks[0].name);
-  EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/TruckPriceText"), "0");
+  EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/PriceText"), "0");
   EXPECT_TRUE(Owned());
   // The garage lets the player turn and zoom around the truck.
   OrbitCamera& orbit = *Menu().orbitController();
@@ -379,7 +378,7 @@ TEST_F(GarageTest, BrowsingWrapsAroundAndWritesNothing) {
   ASSERT_TRUE(h.Click("LeftButton"));
   EXPECT_EQ(garage.shownTruck(), kTruckCount - 1);
   EXPECT_EQ(Name(), kGarageTrucks[kTruckCount - 1].name);
-  EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/TruckPriceText"),
+  EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/PriceText"),
             std::to_string(kGarageTrucks[kTruckCount - 1].price));
   EXPECT_FALSE(Owned());
   EXPECT_TRUE(h.Active("Stage/Player5"));
@@ -400,13 +399,13 @@ TEST_F(GarageTest, UnlockNeedsThePriceAndNotOneCoinLess) {
     PlayerPrefs::SetInt(prefs::kTotalCoins, coins);
     OpenGarage();
     ASSERT_TRUE(h.Click("RightButton"));
-    ASSERT_TRUE(h.Click("UnlockButton"));
+    ASSERT_TRUE(h.Click("UnlockBtn"));
     const bool enough = coins >= price;
     EXPECT_EQ(PlayerPrefs::GetInt(prefs::PlayerStatusKey(1), -1), enough ? 1 : 0);
     EXPECT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, -1), enough ? 0 : coins);
     EXPECT_EQ(Owned(), enough);
     EXPECT_EQ(State("Canvas/TruckSelectionPanel"), enough ? "TruckSelectionIn" : "LowCoinsAnim");
-    EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/GarageWallet/GarageCoinsText"),
+    EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/GarageWallet/TotalCoinsTextGarage"),
               std::to_string(enough ? 0 : coins));
     EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/Wallet/TotalCoinsText"),
               std::to_string(enough ? 0 : coins));
@@ -420,8 +419,8 @@ TEST_F(GarageTest, EquipWritesTheTruckAndReturnsToTheMainMenuWithTheCameraReset)
   OpenGarage();
   ASSERT_TRUE(h.Click("RightButton"));
   ASSERT_TRUE(h.Click("RightButton"));
-  ASSERT_TRUE(h.Click("UnlockButton"));
-  ASSERT_TRUE(h.Click("EquipButton"));
+  ASSERT_TRUE(h.Click("UnlockBtn"));
+  ASSERT_TRUE(h.Click("EquipBtn"));
   const double pressed = Time::realtimeSinceStartup();
   EXPECT_EQ(PlayerPrefs::GetInt(prefs::kSelectedTruck, -1), 2);
   EXPECT_EQ(State("Canvas/TruckSelectionPanel"), "TruckSelectionOut");
@@ -544,7 +543,7 @@ TEST_F(MenuSceneTest, TheBadgeShowsAnyStoredBytesSafelyAndCutsALongName) {
     PlayerPrefs::SetString(prefs::kNickname, c.stored);
     Open();
     h.Frame();
-    EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/ProfileButton/NicknameText"), c.shown);
+    EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/ProfileButton/NicknameTextMenu"), c.shown);
   }
 }
 
@@ -555,12 +554,11 @@ TEST_F(MenuSceneTest, AStoredProfileIsRestoredAndAnAvatarPressIsKeptWithoutConfi
   const int voices = AudioMixer::Instance().VoiceCount();
   h.Frame();  // the profile controller starts: the restored avatar choice clicks once
   EXPECT_EQ(AudioMixer::Instance().VoiceCount() - voices, 1);
-  auto* badge = h.Get("Canvas/MainMenuPanel/ProfileButton/AvatarImage").GetComponent<Image>();
-  auto* preview = h.Get("Canvas/UserProfilePanel/AvatarPreview").GetComponent<Image>();
+  auto* badge = h.Get("Canvas/MainMenuPanel/ProfileButton/AvatarHolderMenu").GetComponent<Image>();
+  auto* preview = h.Get("Canvas/UserProfilePanel/AvatarHolderPanel").GetComponent<Image>();
   EXPECT_EQ(badge->sprite->name, "Avatar2");
   EXPECT_EQ(preview->sprite->name, "Avatar2");
-  EXPECT_EQ(h.Get("Canvas/UserProfilePanel/NicknameField").GetComponent<InputField>()->text(),
-            "Ann");
+  EXPECT_EQ(h.Get("Canvas/UserProfilePanel/NicknameIF").GetComponent<InputField>()->text(), "Ann");
 
   h.AdvanceTo(0.6);
   ASSERT_TRUE(h.Click("ProfileButton"));
@@ -633,7 +631,8 @@ TEST_F(MenuSceneTest, FreeCoinsCountUpFromTheOldBalance) {
   h.AdvanceTo(0.6);
   Menu().GrantFreeCoinsByAd(100, 1);
   EXPECT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, -1), 5100);
-  EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/FreeCoinsButton/FreeCoinsText"), "GET 200 Free coins");
+  EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/MenuWatchAdBtn/WatchAdCoinsAmount"),
+            "GET 200 Free coins");
   const std::string wallet = "Canvas/MainMenuPanel/Wallet/TotalCoinsText";
   std::vector<std::string> shown;
   for (int frame = 0; frame < 40; ++frame) {
@@ -642,9 +641,11 @@ TEST_F(MenuSceneTest, FreeCoinsCountUpFromTheOldBalance) {
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"5000", "5056", "5100"}));
   Menu().GrantFreeCoinsByAd(200, 2);
-  EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/FreeCoinsButton/FreeCoinsText"), "GET 300 Free coins");
+  EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/MenuWatchAdBtn/WatchAdCoinsAmount"),
+            "GET 300 Free coins");
   Menu().GrantFreeCoinsByAd(300, 3);
-  EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/FreeCoinsButton/FreeCoinsText"), "GET 100 Free coins");
+  EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/MenuWatchAdBtn/WatchAdCoinsAmount"),
+            "GET 100 Free coins");
 }
 
 // Which effect a press plays: only the expected clip is left on the service, so a new voice
@@ -666,7 +667,7 @@ TEST_F(MenuSceneTest, EachMenuControlPlaysItsOwnSound) {
       {"MapBackButton", &SoundManager::closeBtnSound, "PlayButton"},
       {"StuntMapButton", &SoundManager::startBtnSound, "PlayButton"},
       {"SettingsBackButton", &SoundManager::closeBtnSound, "SettingsButton"},
-      {"EquipButton", &SoundManager::startBtnSound, "GarageButton"},
+      {"EquipBtn", &SoundManager::startBtnSound, "GarageButton"},
       // The garage's back runs the garage's own back and the menu's closing of the panel,
       // each with its close sound.
       {"GarageBackButton", &SoundManager::closeBtnSound, "GarageButton", 2},
