@@ -134,6 +134,31 @@ TEST_F(MenuSceneTest, ReturningPlayerGetsTheMainMenuAtHalfASecondAndTheCalendarA
   EXPECT_EQ(ShownPanels(), (Panels{"MapSelectionPanel", "DailyRewardPanel"}));
 }
 
+// A tap where the player sees a button reaches that button: nothing shown lies over it.
+TEST_F(MenuSceneTest, TapsOnTheShownButtonsReachThem) {
+  ReturningPlayer();
+  Open();
+  auto tap = [&](const std::string& path) {
+    const auto area = h.Get(path).GetComponent<RectTransform>()->CanvasRect();
+    const Vector3 at{area.x + area.width / 2, area.y + area.height / 2, 0};
+    Input::SetPointer(at, true);
+    h.Frame();
+    Input::SetPointer(at, false);
+    h.Frame();
+  };
+  h.AdvanceTo(0.6);
+  tap("Canvas/MainMenuPanel/PlayButton");
+  h.Advance(0.5);
+  ASSERT_EQ(ShownPanels(), Panels{"MapSelectionPanel"});
+  tap("Canvas/MapSelectionPanel/Theme0Button");
+  h.AdvanceTo(2.2);  // level selection, and the calendar over it
+  ASSERT_EQ(ShownPanels(), (Panels{"LevelSelectionPanel", "DailyRewardPanel"}));
+  tap("Canvas/DailyRewardPanel/CalendarCloseX");
+  EXPECT_EQ(ShownPanels(), Panels{"LevelSelectionPanel"});
+  tap("Canvas/LevelSelectionPanel/Theme0Levels/Level1");
+  EXPECT_TRUE(Shown("LoadingPanel"));
+}
+
 TEST_F(MenuSceneTest, AWonRaceOpensLevelOrMapSelectionWithoutTheCalendar) {
   struct Case {
     bool nextLevel, nextMap;
