@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/build_indices.h"
 #include "core/prefs_keys.h"
-#include "core/scene_loading.h"
 #include "core/sound_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -14,7 +14,6 @@
 
 namespace rr {
 namespace {
-constexpr int kStuntSceneIndex = 6;
 
 void PlayClip(ClipName clip) {
   if (SoundManager* sound = SoundManager::Instance.get()) sound->PlayClip(clip);
@@ -27,7 +26,7 @@ void SetActive(const Ref<GameObject>& object, bool active) {
 void GameManager::OnEnable() {
   for (auto& level : levelsArr) SetActive(level, false);
 
-  const bool stuntScene = gameObject().scene().buildIndex() == kStuntSceneIndex;
+  const bool stuntScene = gameObject().scene().buildIndex() == kStuntScene;
   int levelIndex = 0;
   int truckIndex = 0;
   bool activateNow = isTestingOn;
@@ -41,23 +40,37 @@ void GameManager::OnEnable() {
     truckIndex = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
   }
   levelIndex_ = ValidLevel(levelIndex);
+  if (levelIndex_ < 0) return;  // no track at all: the scene runs without a player truck
   if (activateNow) SetActive(levelsArr[levelIndex_], true);
 
-  GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(truckIndex), Vector3{},
-                                  Quaternion::Identity());
+  GameObject* start = levelIndex_ < static_cast<int>(startPointArr.size())
+                          ? startPointArr[levelIndex_].get()
+                          : nullptr;
+  if (!start) {
+    Log("Level " + std::to_string(levelIndex_) +
+        " has no start point; running without a player truck");
+    return;
+  }
+  // The truck wakes (and its body enters the physics world) at the start point.
+  const Quaternion heading =
+      Quaternion::AngleAxis(start->transform().rotation().Heading(), Vector3::Up());
+  GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(truckIndex),
+                                  start->transform().position(), heading);
   if (!truck) return;
-  const Transform& start = startPointArr[levelIndex_]->transform();
-  truck->transform().SetRotation(Quaternion::AngleAxis(start.rotation().Heading(), Vector3::Up()));
-  truck->transform().SetPosition(start.position());
-  truck->SetActive(true);
   playerTruck_ = truck;
 }
 
 int GameManager::ValidLevel(int levelIndex) const {
   // A saved index outside this scene's levels would leave the race without a track.
-  const int count = static_cast<int>(std::min(levelsArr.size(), startPointArr.size()));
-  if (levelIndex >= 0 && levelIndex < count && levelsArr[levelIndex] && startPointArr[levelIndex])
-    return levelIndex;
+  auto exists = [this](int i) {
+    return i >= 0 && i < static_cast<int>(levelsArr.size()) && levelsArr[i];
+  };
+  if (exists(levelIndex)) return levelIndex;
+  if (!exists(0)) {
+    Log("This race scene has no level " + std::to_string(levelIndex) +
+        (levelIndex == 0 ? "" : " and no level 0") + "; running without a player truck");
+    return -1;
+  }
   Log("Level " + std::to_string(levelIndex) + " is not in this race scene; playing level 0");
   return 0;
 }
@@ -67,7 +80,7 @@ void GameManager::Start() {
   SetupGPMusics();
   IsNextLevelRequested = false;
   IsNextMapRequested = false;
-  if (!isTestingOn) SetActive(levelsArr[levelIndex_], true);
+  if (!isTestingOn && levelIndex_ >= 0) SetActive(levelsArr[levelIndex_], true);
   SetAllTrucksControl(false);
   StartCoroutine(StartCountdownFun());
   // The double-reward button shows only when a rewarded ad is ready at the start; no ad
@@ -76,7 +89,7 @@ void GameManager::Start() {
 }
 
 void GameManager::SetupGPMusics() {
-  if (gameObject().scene().buildIndex() == kStuntSceneIndex) {
+  if (gameObject().scene().buildIndex() == kStuntScene) {
     PlayClip(ClipName::OpenStuntBGMusic);
     return;
   }
@@ -123,13 +136,6 @@ void GameManager::EndCountdownFun() {
 void GameManager::SetAllTrucksControl(bool canControl) {
   for (VehicleController* vehicle : FindObjectsOfType<VehicleController>())
     vehicle->canControl = canControl;
-}
-
-Routine GameManager::LoadScene(int sceneIndex) {
-  return LoadSceneWithProgress(
-      sceneIndex,
-      {&loaderText, &loaderImage, &currentValue, &targetValue, &progressAnimationMultiplier},
-      LoadingPanel);
 }
 
 }  // namespace rr

@@ -4,6 +4,7 @@
 // control over.
 #include <vector>
 
+#include "core/scene_loading.h"
 #include "platform/component.h"
 #include "platform/game_object.h"
 #include "platform/object.h"
@@ -12,7 +13,7 @@
 
 namespace rr {
 
-class GameManager : public Component {
+class GameManager : public Component, public SceneLoader {
  public:
   bool isTestingOn = false;
   int testLevelNo = 0;
@@ -41,11 +42,7 @@ class GameManager : public Component {
   int coinsCounter = 0;
   static inline bool IsNextLevelRequested = false;
   static inline bool IsNextMapRequested = false;
-  Ref<GameObject> LoadingPanel;
-  Ref<Text> loaderText;
-  Ref<Image> loaderImage;
-  float currentValue = 0, targetValue = 0;
-  float progressAnimationMultiplier = 0.25f;
+  Ref<GameObject> LoadingPanel;  // also the panel of its loading display (SceneLoader)
   bool isRacing = false;
   Ref<GameObject> StuntTimeOutPanel;
   float secondsCountStunt = 90.0f;
@@ -56,7 +53,6 @@ class GameManager : public Component {
   void SetupGPMusics();
   Routine StartCountdownFun();
   void EndCountdownFun();
-  Routine LoadScene(int sceneIndex);
 
   // The truck placed at the start of this race (empty before placement).
   Ref<GameObject> playerTruck() const { return playerTruck_; }
