@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ads/ads_controller.h"
+#include "core/build_indices.h"
 #include "core/prefs_keys.h"
-#include "core/scene_loading.h"
 #include "core/sound_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -20,9 +20,6 @@
 
 namespace rr {
 namespace {
-constexpr int kStuntSceneIndex = 6;
-constexpr int kMenuSceneIndex = 1;
-constexpr int kFirstThemeSceneIndex = 2;
 constexpr int kLastTheme = 3;
 constexpr float kNosFull = 5.0f;
 constexpr float kNosEmpty = 0.01f;
@@ -72,7 +69,7 @@ int CountUpStep(float targetVal, float duration, float frameTime) {
 void GameManager::OnEnable() {
   for (auto& level : levelsArr) SetActive(level, false);
 
-  const bool stuntScene = gameObject().scene().buildIndex() == kStuntSceneIndex;
+  const bool stuntScene = gameObject().scene().buildIndex() == kStuntScene;
   int levelIndex = 0;
   int truckIndex = 0;
   bool activateNow = isTestingOn;
@@ -86,29 +83,39 @@ void GameManager::OnEnable() {
     truckIndex = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
   }
   levelIndex_ = ValidLevel(levelIndex);
-  if (levelIndex_ < 0) return;
+  if (levelIndex_ < 0) return;  // no track at all: the scene runs without a player truck
   if (activateNow) SetActive(levelsArr[levelIndex_], true);
 
-  const Transform& start = startPointArr[levelIndex_]->transform();
-  GameObject* truck =
-      Instantiate("PlayerTrucks/Player" + std::to_string(truckIndex), start.position(),
-                  Quaternion::AngleAxis(start.rotation().Heading(), Vector3::Up()));
+  GameObject* start = levelIndex_ < static_cast<int>(startPointArr.size())
+                          ? startPointArr[levelIndex_].get()
+                          : nullptr;
+  if (!start) {
+    Log("Level " + std::to_string(levelIndex_) +
+        " has no start point; running without a player truck");
+    return;
+  }
+  // The truck wakes (and its body enters the physics world) at the start point.
+  const Quaternion heading =
+      Quaternion::AngleAxis(start->transform().rotation().Heading(), Vector3::Up());
+  GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(truckIndex),
+                                  start->transform().position(), heading);
   if (!truck) return;
-  truck->SetActive(true);
   playerTruck_ = truck;
 }
 
 int GameManager::ValidLevel(int levelIndex) const {
   // A saved index outside this scene's levels would leave the race without a track.
-  const int count = static_cast<int>(std::min(levelsArr.size(), startPointArr.size()));
-  if (levelIndex >= 0 && levelIndex < count && levelsArr[levelIndex] && startPointArr[levelIndex])
-    return levelIndex;
-  if (count > 0 && levelsArr[0] && startPointArr[0]) {
-    Log("Level " + std::to_string(levelIndex) + " is not in this race scene; playing level 0");
-    return 0;
+  auto exists = [this](int i) {
+    return i >= 0 && i < static_cast<int>(levelsArr.size()) && levelsArr[i];
+  };
+  if (exists(levelIndex)) return levelIndex;
+  if (!exists(0)) {
+    Log("This race scene has no level " + std::to_string(levelIndex) +
+        (levelIndex == 0 ? "" : " and no level 0") + "; running without a player truck");
+    return -1;
   }
-  Log("This race scene has no level to play");
-  return -1;
+  Log("Level " + std::to_string(levelIndex) + " is not in this race scene; playing level 0");
+  return 0;
 }
 
 void GameManager::Start() {
@@ -123,7 +130,7 @@ void GameManager::Start() {
 }
 
 void GameManager::SetupGPMusics() {
-  if (gameObject().scene().buildIndex() == kStuntSceneIndex) {
+  if (gameObject().scene().buildIndex() == kStuntScene) {
     PlayClip(ClipName::OpenStuntBGMusic);
     return;
   }
@@ -172,13 +179,6 @@ void GameManager::SetAllTrucksControl(bool canControl) {
     vehicle->canControl = canControl;
 }
 
-Routine GameManager::LoadScene(int sceneIndex) {
-  return LoadSceneWithProgress(
-      sceneIndex,
-      {&loaderText, &loaderImage, &currentValue, &targetValue, &progressAnimationMultiplier},
-      LoadingPanel);
-}
-
 void GameManager::StartLoad(int sceneIndex) {
   StartCoroutine(LoadScene(sceneIndex));
 }
@@ -193,7 +193,7 @@ void GameManager::Update() {
 void GameManager::UpdateTimerUI() {
   if (coinsText) coinsText->SetText(std::to_string(coinsCounter));
   const float dt = Time::deltaTime();
-  if (gameObject().scene().buildIndex() == kStuntSceneIndex) {
+  if (gameObject().scene().buildIndex() == kStuntScene) {
     secondsCountStunt -= dt;
     if (timerText) timerText->SetText(std::to_string(static_cast<int>(secondsCountStunt)));
     if (secondsCountStunt <= 0) {
@@ -265,7 +265,7 @@ void GameManager::RestartRace() {
     // The win completed a theme and moved on to level 0 of the next one (or of nothing, after
     // the last theme). Racing that from this scene would be a level of another theme on this
     // theme's track; race the level just won again instead. Nothing unlocked is taken back.
-    const int sceneTheme = gameObject().scene().buildIndex() - kFirstThemeSceneIndex;
+    const int sceneTheme = gameObject().scene().buildIndex() - kFirstThemeScene;
     if (sceneTheme >= 0 && sceneTheme <= kLastTheme) {
       SetInt(prefs::kCurrentTheme, sceneTheme);
       SetInt(prefs::kCurrentLevel, levelIndex_);
@@ -282,7 +282,7 @@ void GameManager::GetBackToHome() {
   Time::SetTimeScale(1);
   IsNextLevelRequested = false;
   IsNextMapRequested = false;
-  StartLoad(kMenuSceneIndex);
+  StartLoad(kMenuScene);
   ShowInterstitialIfLoaded();
 }
 
@@ -401,7 +401,7 @@ void GameManager::EnableNextLevel() {
 void GameManager::startNextLevel() {
   PlayClip(ClipName::ClickBtnSound);
   Log("Load next level");
-  StartLoad(kMenuSceneIndex);
+  StartLoad(kMenuScene);
   if (RewardedAdLoaded()) Ads()->ShowRewardedAd(0);
 }
 

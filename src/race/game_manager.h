@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scene_loading.h"
 #include "platform/component.h"
 #include "platform/game_object.h"
 #include "platform/object.h"
@@ -14,7 +15,7 @@
 
 namespace rr {
 
-class GameManager : public Component {
+class GameManager : public Component, public SceneLoader {
  public:
   bool isTestingOn = false;
   int testLevelNo = 0;
@@ -43,11 +44,7 @@ class GameManager : public Component {
   int coinsCounter = 0;
   static inline bool IsNextLevelRequested = false;
   static inline bool IsNextMapRequested = false;
-  Ref<GameObject> LoadingPanel;
-  Ref<Text> loaderText;
-  Ref<Image> loaderImage;
-  float currentValue = 0, targetValue = 0;
-  float progressAnimationMultiplier = 0.25f;
+  Ref<GameObject> LoadingPanel;  // also the panel of its loading display (SceneLoader)
   bool isRacing = false;
   Ref<GameObject> StuntTimeOutPanel;
   float secondsCountStunt = 90.0f;
@@ -60,7 +57,6 @@ class GameManager : public Component {
   void SetupGPMusics();
   Routine StartCountdownFun();
   void EndCountdownFun();
-  Routine LoadScene(int sceneIndex);
 
   // Clock, nitro and in-race buttons.
   void UpdateTimerUI();

@@ -228,9 +228,12 @@ void BuildRaceScene(Scene& scene, int theme) {
   AddStuntTimeOutPanel(scene, canvas, race);
 
   GameObject& loading = ui::Panel(scene, canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
-  race.loaderImage =
+  auto& display = loading.AddComponent<LoadingDisplay>();
+  display.loaderImage =
       &ui::Bar(scene, loading, "LoadingBar", {0, -180, 800, 28}, {0.98f, 0.7f, 0.12f, 1});
-  race.loaderText = &ui::Label(scene, loading, "LoadingText", "0 %", {0, -240, 300, 40}, 30);
+  display.loaderText = &ui::Label(scene, loading, "LoadingText", "0 %", {0, -240, 300, 40}, 30);
+  display.panel = &loading;
+  race.loadingDisplay = &display;
   race.LoadingPanel = &loading;
 }
 

@@ -5,10 +5,18 @@
 #include "platform/game_object.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/internal/engine_state.h"
 #include "platform/readout.h"
 #include "platform/time.h"
 
 namespace rr {
+
+MobileControllerType VehicleSettings::controllerType() {
+  return internal::State().controllerType;
+}
+void VehicleSettings::SetControllerType(MobileControllerType type) {
+  internal::State().controllerType = type;
+}
 
 // Simple kinematic driving on flat ground; the physics-based trucks replace it.
 void VehicleController::FixedUpdate() {
