@@ -26,6 +26,13 @@ class VehicleController : public Component {
   float acceleration = 6;  // metres per second squared at full throttle
   float turnRate = 60;     // degrees per second at full steering
 
+  float resetTimer = 0;  // seconds the truck has been stuck or upside down
+
+  // Back on its wheels where it stands: heading kept, pitch and roll cleared, 3 units higher.
+  void ResetCarImediate();
+  // Left without effect on purpose: the add-velocity button does nothing.
+  void AddVelocityToTruck() {}
+
   float speed() const { return speed_; }
   void AddVelocity(float metresPerSecond) { speed_ += metresPerSecond; }
   void FixedUpdate() override;
