@@ -12,9 +12,9 @@
 
 namespace rr {
 namespace {
-// How long the driver drives each race. The tracks have no finish line yet, so a race ends for
-// the driver when this time has passed since it took control.
+// How long the driver drives on the stunt map, which has no finish line.
 constexpr double kDrivingSeconds = 30;
+constexpr int kStuntSceneIndex = 6;
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
 
 void Say(const char* what, int value) {
@@ -28,15 +28,24 @@ void Autoplay::Tick() {
   const int scene = Engine::Current().activeScene().buildIndex();
 
   if (scene == 1) {
+    leavingRace_ = false;
     menus_.Tick();
     return;
   }
   if (scene >= 2) {
-    // After a race the next-level button leads back into the menu's level selection.
-    if (racesDriven_ > 0 && raceStartedAt_ < 0 && now - lastClickAt_ >= kClickInterval &&
-        ClickButtonNamed("NextLevelButton")) {
-      lastClickAt_ = now;
-      Say("pressed NextLevelButton in scene", scene);
+    // The results are up: the race is over, and the next-level button leads back into the
+    // menu's level selection (map selection after a completed theme).
+    if (ButtonShown("NextLevelButton")) {
+      Input::SetKey(Key::Accelerate, false);
+      Input::SetSteerAxis(0);
+      if (raceStartedAt_ >= 0) EndRace();
+      // One press: the button stays up while the menu loads behind the bar.
+      if (!finished_ && !leavingRace_ && now - lastClickAt_ >= kClickInterval &&
+          ClickButtonNamed("NextLevelButton")) {
+        leavingRace_ = true;
+        lastClickAt_ = now;
+        Say("pressed NextLevelButton in scene", scene);
+      }
       return;
     }
     Drive();
@@ -55,16 +64,22 @@ void Autoplay::Drive() {
   }
   // A gentle weave keeps the truck on its road.
   Input::SetSteerAxis(0.15f * static_cast<float>(std::sin((Time::time() - raceStartedAt_) * 0.8)));
-  if (Time::time() - raceStartedAt_ >= kDrivingSeconds) {
+  // The stunt map has no finish line: a drive there ends after a while.
+  if (Engine::Current().activeScene().buildIndex() == kStuntSceneIndex &&
+      Time::time() - raceStartedAt_ >= kDrivingSeconds) {
     Input::SetKey(Key::Accelerate, false);
     Input::SetSteerAxis(0);
-    raceStartedAt_ = -1;
-    ++racesDriven_;
-    Say("races driven:", racesDriven_);
-    if (racesDriven_ >= races_) {
-      finished_ = true;
-      Application::Quit();
-    }
+    EndRace();
+  }
+}
+
+void Autoplay::EndRace() {
+  raceStartedAt_ = -1;
+  ++racesDriven_;
+  Say("races driven:", racesDriven_);
+  if (racesDriven_ >= races_) {
+    finished_ = true;
+    Application::Quit();
   }
 }
 

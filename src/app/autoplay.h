@@ -13,12 +13,14 @@ class Autoplay {
 
  private:
   void Drive();
+  void EndRace();
   AutoplayMenus menus_;
   int races_;
   int racesDriven_ = 0;
   double raceStartedAt_ = -1;
   double lastClickAt_ = -10;
   bool finished_ = false;
+  bool leavingRace_ = false;  // the next-level button was pressed
 };
 
 }  // namespace rr

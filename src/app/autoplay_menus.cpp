@@ -36,6 +36,10 @@ std::string Furthest(const std::string& prefix, int first, int last, const std::
 
 }  // namespace
 
+bool ButtonShown(const std::string& name) {
+  return PressableButton(name) != nullptr;
+}
+
 bool AutoplayMenus::Press(const std::string& button, const char* why) {
   if (button.empty() || !ClickButtonNamed(button)) return false;
   lastActionAt_ = Time::realtimeSinceStartup();

@@ -7,6 +7,9 @@
 
 namespace rr {
 
+// Whether an active, interactable button of that name is shown in the running scene.
+bool ButtonShown(const std::string& name);
+
 class AutoplayMenus {
  public:
   // One look at the menu scene; presses at most one button.

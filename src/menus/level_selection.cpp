@@ -145,11 +145,5 @@ Routine LevelSelection::ReqAndLoadIAR() {
   _playReviewInfo.reset();
 }
 
-Routine LevelSelection::LoadScene(int sceneIndex) {
-  return LoadSceneWithProgress(sceneIndex,
-                               LoadingDisplay{&loaderText, &loaderImage, &currentValue,
-                                              &targetValue, &progressAnimationMultiplier},
-                               nullptr);
-}
 
 }  // namespace rr

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scene_loading.h"
 #include "platform/component.h"
 #include "platform/game_object.h"
 #include "platform/object.h"
@@ -24,7 +25,7 @@ struct themeDetail {
   std::vector<Ref<Button>> levelsBtnsArr;  // each has a child "Text" with its number
 };
 
-class LevelSelection : public Component {
+class LevelSelection : public Component, public SceneLoader {
  public:
   std::vector<themeDetail> levelssDetailArr;  // by theme number
   Ref<GameObject> TrucksUnlockNotifyPanel;
@@ -41,16 +42,11 @@ class LevelSelection : public Component {
   Ref<GameObject> TruckSelectionPanel;
   Ref<Animator> truckSelectionAnimator;  // the garage panel's own animator
   Ref<Animator> levelsAnimator;          // this panel's own animator
-  Ref<Text> loaderText;
-  Ref<Image> loaderImage;
 
   int themeNo = 0;
   int activeTheme = 0;
   std::optional<ReviewManager> _reviewManager;
   std::optional<PlayReviewInfo> _playReviewInfo;
-  float currentValue = 0;
-  float targetValue = 0;
-  float progressAnimationMultiplier = 0.25f;
   int userLevelNo = 0;
   int missionCount = 0;
 
@@ -66,7 +62,6 @@ class LevelSelection : public Component {
   void SetupMissions();
   void CheckNewTruckStatus();
   Routine ReqAndLoadIAR();
-  Routine LoadScene(int sceneIndex);
 
  private:
   themeDetail* CurrentTheme();

@@ -82,11 +82,5 @@ void MapSelection::OnBack() {
   InterstitialCheck();
 }
 
-Routine MapSelection::LoadScene(int sceneIndex) {
-  return LoadSceneWithProgress(sceneIndex,
-                               LoadingDisplay{&loaderText, &loaderImage, &currentValue,
-                                              &targetValue, &progressAnimationMultiplier},
-                               nullptr);
-}
 
 }  // namespace rr

@@ -3,6 +3,7 @@
 // and the free stunt map.
 #include <vector>
 
+#include "core/scene_loading.h"
 #include "platform/component.h"
 #include "platform/game_object.h"
 #include "platform/object.h"
@@ -11,7 +12,7 @@
 
 namespace rr {
 
-class MapSelection : public Component {
+class MapSelection : public Component, public SceneLoader {
  public:
   std::vector<Ref<Button>> themesBtns;   // by theme number
   std::vector<Ref<GameObject>> lockImg;  // lock pictures over the theme buttons
@@ -21,11 +22,6 @@ class MapSelection : public Component {
   Ref<GameObject> MenuPanel;
   Ref<Animator> menuAnimator;  // the main menu panel's own animator
   Ref<GameObject> LoadingPanel;
-  Ref<Text> loaderText;
-  Ref<Image> loaderImage;
-  float currentValue = 0;
-  float targetValue = 0;
-  float progressAnimationMultiplier = 0.25f;
 
   void Start() override;
   void Update() override;
@@ -35,7 +31,6 @@ class MapSelection : public Component {
   void OnBack();
   void LockAllThemes();
 
-  Routine LoadScene(int sceneIndex);
 };
 
 // The pulse colour of a frontier button: white toward gray (0.5) by p, alpha 1.

@@ -1,7 +1,6 @@
 #include "menus/menu_manager.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "ads/ads_controller.h"
@@ -48,16 +47,6 @@ void InterstitialCheck() {
 
 MenuManager* FindMenuManager() {
   return FindObjectOfType<MenuManager>();
-}
-
-int CountUpStep(float targetVal, float duration, float frameTime) {
-  const double frames = static_cast<double>(duration) / static_cast<double>(frameTime);
-  double step = static_cast<double>(targetVal) / frames;
-  // A duration of 0 (or less) shows the target at once instead of dividing by nothing.
-  if (!(duration > 0)) step = targetVal;
-  if (std::isnan(step)) step = 1;
-  step = std::trunc(std::clamp(step, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-  return step == 0 ? 1 : static_cast<int>(step);
 }
 
 void MenuManager::Awake() {

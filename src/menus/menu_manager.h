@@ -92,8 +92,4 @@ void InterstitialCheck();
 // The one MenuManager of the running scene, or null.
 MenuManager* FindMenuManager();
 
-// One frame's step of a count-up display: the target over the number of frames in `duration`,
-// truncated toward zero, at least 1.
-int CountUpStep(float targetVal, float duration, float frameTime);
-
 }  // namespace rr

@@ -530,8 +530,11 @@ void BuildExitAndLoading(Menu& m, MapSelection& maps, LevelSelection& levels) {
   Image& bar = ui::Bar(scene, loading, "LoadingBar", {0, -180, 800, 28}, kGold);
   Text& text = ui::Label(scene, loading, "LoadingText", "0 %", {0, -240, 300, 40}, 30);
   maps.LoadingPanel = levels.LoadingPanel = &loading;
-  maps.loaderImage = levels.loaderImage = &bar;
-  maps.loaderText = levels.loaderText = &text;
+  // One display for both loads: map selection's stunt map and level selection's races.
+  auto& display = loading.AddComponent<LoadingDisplay>();
+  display.loaderImage = &bar;
+  display.loaderText = &text;
+  maps.loadingDisplay = levels.loadingDisplay = &display;
 }
 
 }  // namespace

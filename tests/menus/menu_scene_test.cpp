@@ -530,27 +530,28 @@ TEST_F(MenuSceneTest, TheStoredMusicSettingIsTheMasterVolumeInTheMenuAndTheRace)
   EXPECT_FLOAT_EQ(AudioListener::volume(), 0.3f);  // the race's service has no sliders
 }
 
-TEST_F(MenuSceneTest, TheControlChoiceSurvivesARestart) {
+TEST(MenuRestart, TheControlChoiceSurvivesARestart) {
   test::TempDir dir;
+  GameManager::IsNextLevelRequested = GameManager::IsNextMapRequested = false;
   {
     test::Harness run;
+    RegisterGameContent();
     PlayerPrefs::Open(dir.str());
-    ReturningPlayer();
+    PlayerPrefs::SetString(prefs::kNickname, "Ann");
     run.engine().StartScene(kMenuScene);
     run.AdvanceTo(0.6);
     ASSERT_TRUE(run.Click("SettingsButton"));
     run.Advance(1);
     ASSERT_TRUE(run.Click("SteeringButton"));
   }
-  VehicleSettings::SetControllerType(MobileControllerType::TouchScreen);
   test::Harness again;
+  RegisterGameContent();
   PlayerPrefs::Open(dir.str());
+  EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::TouchScreen);  // fresh run
   again.engine().StartScene(kMenuScene);
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::SteeringWheel);
-  EXPECT_FALSE(again.Active("Canvas/SettingsPanel/TouchButton/TouchCheck") ||
-               again.Get("Canvas/SettingsPanel/TouchButton/TouchCheck").activeSelf());
+  EXPECT_FALSE(again.Get("Canvas/SettingsPanel/TouchButton/TouchCheck").activeSelf());
   EXPECT_TRUE(again.Get("Canvas/SettingsPanel/SteeringButton/SteeringCheck").activeSelf());
-  PlayerPrefs::UseInMemory();
 }
 
 TEST_F(MenuSceneTest, TheBadgeShowsAnyStoredBytesSafelyAndCutsALongName) {
@@ -719,19 +720,6 @@ TEST_F(MenuSceneTest, EachMenuControlPlaysItsOwnSound) {
     ASSERT_TRUE(h.Click(c.button));
     EXPECT_EQ(AudioMixer::Instance().VoiceCount() - before, c.clip ? c.voices : 0);
   }
-}
-
-TEST(CountUpStep, TruncatesTheTargetsShareOfAFrameAndNeverStalls) {
-  struct Case {
-    float target, duration, frame;
-    int step;
-  };
-  const Case cases[] = {
-      {5100, 1.5f, 1 / 60.0f, 56}, {30, 1.5f, 1 / 60.0f, 1}, {9000, 1.5f, 1 / 60.0f, 100},
-      {100, 0, 1 / 60.0f, 100},    {100, 1.5f, 0, 1},        {100, -1, 1 / 60.0f, 100}};
-  for (const Case& c : cases)
-    EXPECT_EQ(CountUpStep(c.target, c.duration, c.frame), c.step)
-        << c.target << " " << c.duration << " " << c.frame;
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/game_object.h"
 #include "platform/input.h"
+#include "platform/internal/engine_state.h"
 #include "platform/readout.h"
 #include "platform/time.h"
 #include "platform/ui/widgets.h"
@@ -34,7 +36,7 @@ float DeltaDegrees(float a, float b) {
 }  // namespace
 
 void OrbitCamera::AddZoomInput(float steps) {
-  if (std::isfinite(steps)) pendingZoom_ += steps;
+  if (std::isfinite(steps)) internal::State().orbitZoom += steps;
 }
 
 void OrbitCamera::Awake() {
@@ -69,8 +71,7 @@ void OrbitCamera::LateUpdate() {
     yaw_ = WrapDegrees(yaw_ + idleSign_ * idleTurnDegreesPerSecond * dt);
   }
 
-  const float zoom = pendingZoom_;
-  pendingZoom_ = 0;
+  const float zoom = std::exchange(internal::State().orbitZoom, 0.0f);
   if (zoomEnabled) {
     currentDistance_ =
         std::clamp(currentDistance_ - zoom * zoomMetresPerStep, minDistance, maxDistance);

@@ -49,7 +49,6 @@ class OrbitCamera : public Component {
   float idleSign_ = 1;
   bool dragging_ = false;
   Vector3 lastPointer_;
-  static inline float pendingZoom_ = 0;
 };
 
 }  // namespace rr

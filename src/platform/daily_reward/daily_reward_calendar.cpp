@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/internal/engine_state.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/time.h"
 
@@ -17,9 +18,9 @@ std::int64_t SystemLocalSeconds() {
   return static_cast<std::int64_t>(now) + local.tm_gmtoff;
 }
 
-std::function<std::int64_t()>& Clock() {
-  static std::function<std::int64_t()> clock = SystemLocalSeconds;
-  return clock;
+std::int64_t Now() {
+  const auto& clock = internal::State().calendarClock;
+  return clock ? clock() : SystemLocalSeconds();
 }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -32,11 +33,11 @@ constexpr int kNeverClaimed = -1;
 }  // namespace
 
 void DailyRewardCalendar::SetClock(std::function<std::int64_t()> localSeconds) {
-  Clock() = localSeconds ? std::move(localSeconds) : SystemLocalSeconds;
+  internal::State().calendarClock = std::move(localSeconds);
 }
 
 std::int64_t DailyRewardCalendar::Today() {
-  return FloorDiv(Clock()(), kSecondsPerDay);
+  return FloorDiv(Now(), kSecondsPerDay);
 }
 
 bool DailyRewardCalendar::CanClaim() const {
@@ -95,7 +96,7 @@ void DailyRewardCalendar::Refresh() {
     if (claimable) {
       timerText->SetText("TODAY'S REWARD IS READY");
     } else {
-      const std::int64_t left = (Today() + 1) * kSecondsPerDay - Clock()();
+      const std::int64_t left = (Today() + 1) * kSecondsPerDay - Now();
       char buffer[48];
       std::snprintf(buffer, sizeof buffer, "NEXT REWARD IN %02d:%02d:%02d",
                     static_cast<int>(left / 3600), static_cast<int>(left / 60 % 60),

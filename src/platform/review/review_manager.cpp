@@ -1,8 +1,7 @@
 #include "platform/review/review_manager.h"
 
-#include <set>
-
 #include "platform/engine.h"
+#include "platform/internal/engine_state.h"
 #include "platform/log.h"
 #include "platform/time.h"
 #include "platform/ui/widgets.h"
@@ -10,13 +9,8 @@
 namespace rr {
 namespace {
 
-ReviewErrorCode forcedRequestError = ReviewErrorCode::NoError;
-ReviewErrorCode forcedLaunchError = ReviewErrorCode::NoError;
-int launches = 0;
-int nextToken = 1;
-std::set<std::string>& IssuedTokens() {
-  static std::set<std::string> tokens;
-  return tokens;
+internal::EngineState& S() {
+  return internal::State();
 }
 
 // How long the desktop note stays up unless the player closes it, seconds of real time.
@@ -91,10 +85,10 @@ bool ReviewOperation::isDone() const {
 ReviewOperationRef ReviewManager::RequestReviewFlow() {
   auto op = std::make_shared<ReviewOperation>();
   op->doneFrame_ = Time::frameCount() + 1;
-  op->error_ = forcedRequestError;
+  op->error_ = static_cast<ReviewErrorCode>(S().reviewRequestError);
   if (op->error_ == ReviewErrorCode::NoError) {
-    op->info_.token = "review-" + std::to_string(nextToken++);
-    IssuedTokens().insert(op->info_.token);
+    op->info_.token = "review-" + std::to_string(S().reviewNextToken++);
+    S().reviewTokens.insert(op->info_.token);
   }
   Log(std::string("Review flow requested: ") + ReviewErrorName(op->error_));
   return op;
@@ -103,26 +97,26 @@ ReviewOperationRef ReviewManager::RequestReviewFlow() {
 ReviewOperationRef ReviewManager::LaunchReviewFlow(const PlayReviewInfo& info) {
   auto op = std::make_shared<ReviewOperation>();
   op->doneFrame_ = Time::frameCount() + 1;
-  op->error_ = forcedLaunchError;
+  op->error_ = static_cast<ReviewErrorCode>(S().reviewLaunchError);
   // A token is good for one launch.
-  if (op->error_ == ReviewErrorCode::NoError && IssuedTokens().erase(info.token) == 0)
+  if (op->error_ == ReviewErrorCode::NoError && S().reviewTokens.erase(info.token) == 0)
     op->error_ = ReviewErrorCode::InvalidRequest;
   Log(std::string("Review flow launched: ") + ReviewErrorName(op->error_));
   if (op->error_ == ReviewErrorCode::NoError) {
-    ++launches;
+    ++S().reviewLaunches;
     ShowDesktopNote();
   }
   return op;
 }
 
 void ReviewManager::ForceRequestError(ReviewErrorCode code) {
-  forcedRequestError = code;
+  S().reviewRequestError = static_cast<int>(code);
 }
 void ReviewManager::ForceLaunchError(ReviewErrorCode code) {
-  forcedLaunchError = code;
+  S().reviewLaunchError = static_cast<int>(code);
 }
 int ReviewManager::launchCount() {
-  return launches;
+  return S().reviewLaunches;
 }
 
 }  // namespace rr

@@ -1,10 +1,13 @@
 #include "platform/ui/widgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/internal/engine_only.h"
+#include "platform/internal/engine_state.h"
 #include "platform/readout.h"
 #include "platform/time.h"
 #include "platform/ui/text_fit.h"
@@ -29,6 +32,7 @@ void Text::Inspect(Readout& out) const {
 }
 
 void Image::SetFillAmount(float amount) {
+  if (std::isnan(amount)) return;  // refused: the fill stays as it was
   fillAmount_ = std::clamp(amount, 0.0f, 1.0f);
 }
 void Image::Inspect(Readout& out) const {
@@ -46,6 +50,7 @@ void Button::Inspect(Readout& out) const {
 }
 
 void Slider::SetValueWithoutNotify(float v) {
+  if (std::isnan(v)) return;  // refused: the value stays as it was
   value_ = std::clamp(v, minValue, maxValue);
 }
 void Slider::SetValue(float v) {
@@ -99,11 +104,14 @@ void InputField::EraseLast() {
   while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;
   SetText(text_.substr(0, end));
 }
+InputField* InputField::Focused() {
+  return internal::State().focusedField.get();
+}
 void InputField::OnEnable() {
-  if (focusOnShow) focused_ = this;
+  if (focusOnShow) internal::State().focusedField = this;
 }
 void InputField::OnDisable() {
-  if (focused()) focused_ = nullptr;
+  if (focused()) internal::State().focusedField = nullptr;
 }
 void InputField::Update() {
   if (!Input::GetMouseButtonDown()) return;
@@ -111,9 +119,9 @@ void InputField::Update() {
   auto* rect = gameObject().GetComponent<RectTransform>();
   const bool inside = rect && rect->CanvasRect().Contains(at.x, at.y);
   if (inside && interactable) {
-    focused_ = this;
+    internal::State().focusedField = this;
   } else if (focused()) {
-    focused_ = nullptr;
+    internal::State().focusedField = nullptr;
   }
 }
 void InputField::Inspect(Readout& out) const {
@@ -163,11 +171,10 @@ Button* ButtonAt(float x, float y) {
   return best;
 }
 
-Ref<Button> pressedButton;
-
 }  // namespace
 
-void DispatchPointer() {
+void internal::DispatchPointer() {
+  Ref<Button>& pressedButton = State().input.pressedButton;
   const Vector3 at = Input::mousePosition();
   if (Input::GetMouseButtonDown()) pressedButton = ButtonAt(at.x, at.y);
   if (Input::GetMouseButtonUp()) {
