@@ -200,6 +200,7 @@ void BuildMapSelection(Menu& m) {
     const std::string name = "Theme" + std::to_string(t) + "Button";
     Button& theme =
         ui::PushButton(scene, panel, name, kThemeNames[t], {-450.0f + 300 * t, 40, 260, 260});
+    theme.interactable = false;  // opened by map selection from saved progress
     Bind(theme, maps, &MapSelection::OnThemeSelection, t);
     maps.themesBtns.push_back(&theme);
     GameObject& lock =
@@ -244,6 +245,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
       label->SetName("Text");
       label->GetComponent<Text>()->fontSize = 48;
       level.gameObject().GetComponent<Image>()->color = Color::White();
+      level.interactable = false;  // opened by level selection from saved progress
       Bind(level, levels, &LevelSelection::OnPlay, l);
       detail.levelsBtnsArr.push_back(&level);
     }

@@ -157,15 +157,23 @@ TEST(HeadlessRun, APlayerTypesANicknameAndPlaysTheFurthestLevelOfAMap) {
   EXPECT_EQ(level.out, "2\n");
 }
 
-TEST(HeadlessRun, TheDriverMakesAProfileAndGoesFromTheMenuIntoARace) {
+TEST(HeadlessRun, TheDriverMakesAProfileAndGoesFromTheMenuIntoRaceAfterRace) {
   TempDir dir;
-  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--autoplay"});
+  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--autoplay=2"});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* step : {"autoplay: typed the nickname Driver", "pressed ConfirmProfileButton",
-                           "pressed PlayButton", "pressed Theme0Button", "pressed Level1",
-                           "autoplay: took control in scene 2", "autoplay: races driven: 1"})
-    EXPECT_NE(run.err.find(step), std::string::npos) << step << "\n" << run.err;
+  std::size_t at = 0;
+  for (const char* step :
+       {"autoplay: typed the nickname Driver", "pressed ConfirmProfileButton", "pressed PlayButton",
+        "pressed Theme0Button", "pressed Level1", "autoplay: took control in scene 2",
+        "autoplay: races driven: 1", "autoplay: pressed NextLevelButton in scene 2",
+        "autoplay: took control in scene 2", "autoplay: races driven: 2"}) {
+    at = run.err.find(step, at);
+    ASSERT_NE(at, std::string::npos) << step << "\n" << run.err;
+  }
+  EXPECT_EQ(run.err.find("typed the nickname", run.err.find("races driven: 1")),
+            std::string::npos);  // the profile is made once
   EXPECT_EQ(RunGameBinary({"prefs", "get", "nickname", "--data-dir", dir.str()}).out, "Driver\n");
+  EXPECT_EQ(RunGameBinary({"prefs", "get", "MissionCount", "--data-dir", dir.str()}).out, "2\n");
 }
 
 TEST(HeadlessRun, TheSameSeededRunRepeatsExactly) {
