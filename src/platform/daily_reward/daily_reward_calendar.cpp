@@ -6,6 +6,7 @@
 
 #include "platform/internal/engine_state.h"
 #include "platform/prefs/player_prefs.h"
+#include "platform/readout.h"
 #include "platform/time.h"
 
 namespace rr {
@@ -114,6 +115,13 @@ void DailyRewardCalendar::OnEnable() {
 void DailyRewardCalendar::Update() {
   // The countdown ticks once a second of real time.
   if (Time::realtimeSinceStartup() - refreshedAt_ >= 1.0) Refresh();
+}
+
+void DailyRewardCalendar::Inspect(Readout& out) const {
+  Readout& calendar = out.Child("calendar");
+  calendar.Set("nextDay", static_cast<double>(NextDay() + 1));
+  calendar.Set("claimable", CanClaim());
+  calendar.Set("tally", static_cast<double>(Tally()));
 }
 
 }  // namespace rr

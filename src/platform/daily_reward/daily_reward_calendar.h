@@ -49,6 +49,7 @@ class DailyRewardCalendar : public Component {
 
   void OnEnable() override;
   void Update() override;
+  void Inspect(Readout& out) const override;
 
   // The local clock, seconds since the epoch in local time (tests replace it; empty restores
   // the system clock).
