@@ -674,6 +674,34 @@ TEST_F(MenuSceneTest, FreeCoinsCountUpFromTheOldBalance) {
             "GET 100 Free coins");
 }
 
+TEST_F(MenuSceneTest, TheCountUpStepsByTheTargetsShareOfEachFrame) {
+  struct Case {
+    float from, to;
+    std::vector<std::string> shown;  // after the delay, frame by frame
+  };
+  std::vector<std::string> oneByOne;
+  for (int i = 1; i <= 30; ++i) oneByOne.push_back(std::to_string(i));
+  const Case cases[] = {{5000, 5100, {"5056", "5100"}}, {0, 30, oneByOne}, {70, 70, {}}};
+  ReturningPlayer();
+  Open();
+  h.Frame();
+  Text& text = *h.Get("Canvas/MainMenuPanel/Wallet/TotalCoinsText").GetComponent<Text>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    text.SetText("unchanged");
+    Menu().StartCoroutine(Menu().ShowCounterNumbers(0.5f, c.from, c.to, 1.5f, &text));
+    h.Advance(0.45);
+    EXPECT_EQ(text.text(), "unchanged");
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 60; ++frame) {
+      h.Frame();
+      if (text.text() != "unchanged" && (shown.empty() || shown.back() != text.text()))
+        shown.push_back(text.text());
+    }
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
 // Which effect a press plays: only the expected clip is left on the service, so a new voice
 // means that clip played (and an empty field plays nothing).
 TEST_F(MenuSceneTest, EachMenuControlPlaysItsOwnSound) {
