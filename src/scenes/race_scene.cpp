@@ -1,8 +1,11 @@
 #include "core/sound_manager.h"
 #include "platform/camera.h"
-#include "platform/vehicle/vehicle_controller.h"
+#include "platform/physics/colliders.h"
+#include "platform/vehicle/driving_line.h"
+#include "platform/vehicle/line_follower.h"
 #include "race/game_manager.h"
 #include "scenes/scene_builders.h"
+#include "scenes/truck_model.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {
@@ -33,14 +36,23 @@ void AddLevel(Scene& scene, GameObject& levels, int index, GameManager& race) {
   start.transform().localPosition = {0, 0.6f, -120};
   start.transform().localRotation = Quaternion::Euler(tilt, heading, tilt * 0.5f);
 
-  GameObject& opponent = scene.CreateObject("Opponent", &level);
-  opponent.SetTag("AITruck");
-  opponent.transform().localRotation = Quaternion::AngleAxis(heading, Vector3::Up());
-  opponent.transform().localPosition =
-      start.transform().localPosition + opponent.transform().localRotation * Vector3{5, 0, 0};
-  auto& driver = opponent.AddComponent<VehicleController>();
-  driver.driver = VehicleController::Driver::Opponent;
-  driver.maxSpeed = 24;
+  const Quaternion facing = Quaternion::AngleAxis(heading, Vector3::Up());
+  const Vector3 startAt = start.transform().localPosition;
+  // The road runs from the start along its heading.
+  road.transform().localRotation = facing;
+  road.transform().localPosition = Vector3{startAt.x, 0, startAt.z} + facing * Vector3{0, 0, 130};
+  road.AddComponent<BoxCollider>().size = {16, 0.5f, 300};
+  auto& line = scene.CreateObject("OpponentLine", &level).AddComponent<DrivingLine>();
+  auto& playerLine = scene.CreateObject("PlayerLine", &level).AddComponent<DrivingLine>();
+  playerLine.forPlayer = true;
+  for (float d = 0; d <= 240; d += 20) {
+    line.points.push_back(startAt + facing * Vector3{3, 0, d});
+    playerLine.points.push_back(startAt + facing * Vector3{0, 0, d});
+  }
+  FollowerTuning tuning;
+  tuning.skill = 0.8f;
+  AddOpponentTruck(scene, &level, "Opponent", index % 6, startAt + facing * Vector3{5, 0, 0},
+                   heading, &line, tuning);
 
   race.levelsArr.push_back(&level);
   race.startPointArr.push_back(&start);
@@ -90,6 +102,7 @@ void BuildRaceScene(Scene& scene, int theme) {
       &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
   race.nosButton->fillMethod = Image::FillMethod::Radial;
   race.gamePlayPanel = &gameplay;
+  AddDrivingControls(scene, gameplay, race);
 
   race.pausePanel = &ui::Panel(scene, canvas, "PausePanel", kPanelShade, false);
   ui::Label(scene, *race.pausePanel, "PauseTitle", "PAUSED", {0, 160, 600, 90}, 64);
