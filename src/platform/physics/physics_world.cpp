@@ -677,17 +677,17 @@ void PhysicsWorld::Impl::ReadWheels(VehicleEntry& v) {
   btRaycastVehicle& vehicle = *v.vehicle;
   v.wheels.resize(static_cast<std::size_t>(vehicle.getNumWheels()));
   for (int i = 0; i < vehicle.getNumWheels(); ++i) {
-    vehicle.updateWheelTransform(i, false);
     const btWheelInfo& info = vehicle.getWheelInfo(i);
     WheelState& out = v.wheels[static_cast<std::size_t>(i)];
-    out.position = FromBt(info.m_worldTransform.getOrigin());
-    out.grounded = info.m_raycastInfo.m_isInContact;
+    out.grounded = info.m_raycastInfo.m_isInContact;  // before the transform update clears it
     out.contactPoint = FromBt(info.m_raycastInfo.m_contactPointWS);
     out.contactNormal = FromBt(info.m_raycastInfo.m_contactNormalWS);
     out.spin = info.m_rotation;
     out.steering = info.m_steering;
     out.suspensionLength = info.m_raycastInfo.m_suspensionLength;
     out.grip = info.m_skidInfo;
+    vehicle.updateWheelTransform(i, false);
+    out.position = FromBt(info.m_worldTransform.getOrigin());
   }
 }
 

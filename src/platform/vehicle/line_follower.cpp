@@ -39,6 +39,9 @@ float LineFollower::SpeedAhead(const DrivingLine& line, float from, float speed,
   const float decel = std::max(tuning.brakeDeceleration, 1.0f);
   const float horizon = speed * speed / (2 * decel) + 15;
   float allowed = top;
+  // The end of the line is where it stops (past the finish, in a race).
+  const float left = line.length() - from;
+  if (left < horizon) allowed = std::sqrt(2 * decel * std::max(left - 4, 0.0f));
   for (float d = 0; d <= horizon; d += kSample) {
     const float at = from + d;
     if (at > line.length()) break;
@@ -76,9 +79,11 @@ DriveInput LineFollower::Drive(const DrivingLine& line, const VehicleController&
   const float top = truck.spec.topSpeed * std::clamp(tuning.skill, 0.1f, 1.5f);
   target_ = SpeedAhead(line, place.distance, std::max(speed, 0.0f), top);
   if (std::fabs(alpha) > 1.6f) target_ = std::min(target_, 6.0f);  // facing away: turn slowly
-  if (speed < target_ - 0.5f) {
+  if (target_ < 0.5f) {
+    in.brake = speed > 1 ? 1.0f : 0.0f;  // at the end of the line: stop, and stay stopped
+  } else if (speed < target_ - 0.5f) {
     in.throttle = 1;
-  } else if (speed > target_ + 1.5f) {
+  } else if (speed > target_ + 1) {
     in.brake = 1;
   } else {
     in.throttle = 0.35f;  // hold the speed

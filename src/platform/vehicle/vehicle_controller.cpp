@@ -109,7 +109,8 @@ void VehicleController::Start() {
 // The truck starts with its wheels on the ground below it rather than dropping or popping up.
 void VehicleController::SettleOnGround() {
   Rigidbody* rb = body();
-  if (!rb || !Engine::Exists()) return;
+  if (!rb || !Engine::Exists() || Dot(transform().rotation() * Vector3::Up(), Vector3::Up()) < 0.9f)
+    return;
   const Vector3 at = transform().position();
   RaycastHit hit;
   if (!Engine::Current().physics().Raycast(at + Vector3{0, 2, 0}, {0, -1, 0}, 6, hit, rb)) return;
