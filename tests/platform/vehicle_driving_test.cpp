@@ -115,8 +115,8 @@ TEST_F(VehicleDriving, AClearedControlFlagMeansNoInputAndABrakedStop) {
   for (auto driver : {VehicleController::Driver::Player, VehicleController::Driver::Opponent}) {
     const bool player = driver == VehicleController::Driver::Player;
     SCOPED_TRACE(player ? "player" : "opponent");
-    auto& truck = AddTestTruck(h.scene(), player ? "P" : "O", {player ? -60.0f : 60.0f, 0, -150},
-                               driver);
+    auto& truck =
+        AddTestTruck(h.scene(), player ? "P" : "O", {player ? -60.0f : 60.0f, 0, -150}, driver);
     truck.SetInput({1, 0, 0.5f, false, true});
     Input::SetKey(Key::Accelerate, true);
     h.Advance(3);

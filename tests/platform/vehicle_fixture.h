@@ -27,7 +27,8 @@ struct FixtureTrack {
     const float cell = 20, origin = -cells * cell / 2;
     for (int i = 0; i <= cells; ++i)
       for (int j = 0; j <= cells; ++j)
-        v.push_back({origin + static_cast<float>(i) * cell, 0, origin + static_cast<float>(j) * cell});
+        v.push_back(
+            {origin + static_cast<float>(i) * cell, 0, origin + static_cast<float>(j) * cell});
     for (int i = 0; i < cells; ++i)
       for (int j = 0; j < cells; ++j) {
         const int a = i * (cells + 1) + j, b = a + cells + 1;
@@ -60,10 +61,9 @@ struct FixtureTrack {
 };
 
 // A truck of the default build on `scene`, at `at` facing +z, with its four wheel objects.
-inline VehicleController& AddTestTruck(Scene& scene, const std::string& name, Vector3 at,
-                                       VehicleController::Driver driver =
-                                           VehicleController::Driver::Player,
-                                       TruckSpec spec = {}) {
+inline VehicleController& AddTestTruck(
+    Scene& scene, const std::string& name, Vector3 at,
+    VehicleController::Driver driver = VehicleController::Driver::Player, TruckSpec spec = {}) {
   GameObject& root = scene.CreateObject(name);
   root.transform().localPosition = at;
   auto& truck = VehicleController::Build(root, spec, driver);

@@ -14,10 +14,10 @@ namespace {
 using test::FixtureTrack;
 
 struct FollowRun {
-  float maxOffset = 0;     // furthest from the line after the start, metres
-  float maxSpeed = 0;      // fastest anywhere
-  float turnSpeed = 0;     // fastest through the middle of the turn
-  float progress = 0;      // how far along the line it got
+  float maxOffset = 0;  // furthest from the line after the start, metres
+  float maxSpeed = 0;   // fastest anywhere
+  float turnSpeed = 0;  // fastest through the middle of the turn
+  float progress = 0;   // how far along the line it got
 };
 
 FollowRun Follow(float speedLimit, double seconds) {
@@ -25,8 +25,8 @@ FollowRun Follow(float speedLimit, double seconds) {
   FixtureTrack track(h.scene());
   DrivingLine& line = track.AddTurningLine(h.scene());
   if (speedLimit > 0) line.speedLimits.assign(line.points.size(), speedLimit);
-  auto& truck = test::AddTestTruck(h.scene(), "Opponent", {0, 0, 0},
-                                   VehicleController::Driver::Opponent);
+  auto& truck =
+      test::AddTestTruck(h.scene(), "Opponent", {0, 0, 0}, VehicleController::Driver::Opponent);
   auto& driver = truck.gameObject().AddComponent<OpponentDriver>();
   driver.line = &line;
   FollowRun run;
@@ -63,8 +63,8 @@ TEST(LineFollower, GivesNoInputToATruckWhoseFlagIsClear) {
   test::Harness h;
   FixtureTrack track(h.scene());
   DrivingLine& line = track.AddTurningLine(h.scene());
-  auto& truck = test::AddTestTruck(h.scene(), "Opponent", {0, 0, 0},
-                                   VehicleController::Driver::Opponent);
+  auto& truck =
+      test::AddTestTruck(h.scene(), "Opponent", {0, 0, 0}, VehicleController::Driver::Opponent);
   truck.gameObject().AddComponent<OpponentDriver>().line = &line;
   truck.canControl = false;
   h.Advance(3);
