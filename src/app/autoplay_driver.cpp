@@ -38,8 +38,7 @@ void AutoplayDriver::Steer(const VehicleController& truck) {
 }
 
 void AutoplayDriver::Release() {
-  for (Key k : {Key::Accelerate, Key::Brake, Key::Nitro, Key::Handbrake})
-    Input::SetKey(k, false);
+  for (Key k : {Key::Accelerate, Key::Brake, Key::Nitro, Key::Handbrake}) Input::SetKey(k, false);
   Input::SetSteerAxis(0);
 }
 
