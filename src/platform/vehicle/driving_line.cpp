@@ -5,11 +5,15 @@
 #include <limits>
 
 #include "platform/game_object.h"
+#include "platform/time.h"
 #include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
 
 void DrivingLine::Refresh() const {
+  // Lines and levels move rarely and never in the middle of a frame: check once a frame.
+  if (refreshedFrame_ == Time::frameCount() && world_.size() == points.size()) return;
+  refreshedFrame_ = Time::frameCount();
   const Transform& t = transform();
   const Vector3 position = t.position();
   const Quaternion rotation = t.rotation();

@@ -42,6 +42,7 @@ class DrivingLine : public Component {
   mutable std::vector<Vector3> cachedLocal_;
   mutable Vector3 cachedPosition_;
   mutable Quaternion cachedRotation_;
+  mutable long refreshedFrame_ = -1;
 };
 
 }  // namespace rr
