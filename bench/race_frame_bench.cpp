@@ -73,9 +73,8 @@ void BuildBenchRace(Scene& scene) {
   }
 }
 
+// After the engine is built: its fresh state is what this fills.
 void PrepareRun() {
-  Time::Reset();
-  Input::Reset();
   PlayerPrefs::UseInMemory();
   PlayerPrefs::SetInt(prefs::kCurrentTheme, 0);
   PlayerPrefs::SetInt(prefs::kCurrentLevel, kBenchLevel);
@@ -111,9 +110,9 @@ std::vector<Vector3> Sampled(const DrivingLine& line) {
 
 TrackCopy CopyBenchTrack() {
   TrackCopy copy;
-  PrepareRun();
   {
     Engine engine;
+    PrepareRun();
     engine.StartScene(kBenchScene);
     engine.Frame(kFrame);  // the level is shown, the trucks placed
     GameObject* level = engine.activeScene().Find("Levels/Level" + std::to_string(kBenchLevel));
@@ -146,14 +145,13 @@ TrackCopy CopyBenchTrack() {
       copy.trucks.push_back(std::move(t));
     }
   }
-  Time::Reset();
   return copy;
 }
 
 void BM_RaceFrame(benchmark::State& state) {
-  PrepareRun();
   {
     Engine engine;
+    PrepareRun();
     engine.AddFrameEndHook(
         [] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
     AutoplayDriver driver;
@@ -172,10 +170,8 @@ void BM_RaceFrame(benchmark::State& state) {
       state.SkipWithError("the player and three opponents are not all driving");
     for (auto _ : state) engine.Frame(kFrame);
     state.counters["voices"] = AudioMixer::Instance().VoiceCount();
+    AutoplayDriver::Release();
   }
-  AutoplayDriver::Release();
-  AudioMixer::Instance().Reset();
-  Time::Reset();
 }
 // 2000 frames (40 s of racing after the start) per repetition: the trucks are still on their
 // lines at the end, on the real levels and on the bench track.

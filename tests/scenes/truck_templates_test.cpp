@@ -25,8 +25,8 @@ int CountRenderers(const GameObject& o) {
 }
 
 TEST(TruckTemplates, SixTrucksEachBiggerStrongerAndFasterThanTheLast) {
-  RegisterGameContent();
   test::Harness h;
+  RegisterGameContent();
   std::set<std::string> looks;
   TruckSpec before;
   for (int i = 0; i < kTruckCount; ++i) {
@@ -78,8 +78,8 @@ TEST(TruckTemplates, SixTrucksEachBiggerStrongerAndFasterThanTheLast) {
 }
 
 TEST(TruckTemplates, ALaterTruckOutrunsTheFreeOneAndTheWheelsFollowThePhysics) {
-  RegisterGameContent();
   test::Harness h;
+  RegisterGameContent();
   test::FixtureTrack track(h.scene());
   GameObject* first = Instantiate("PlayerTrucks/Player0", {-20, 0, -200}, {});
   GameObject* last = Instantiate("PlayerTrucks/Player5", {20, 0, -200}, {});
@@ -98,7 +98,6 @@ TEST(TruckTemplates, ALaterTruckOutrunsTheFreeOneAndTheWheelsFollowThePhysics) {
   const Vector3 local = first->transform().rotation() * Vector3{-1, 0, 0};
   const Vector3 toWheel = wheel->transform().position() - first->transform().position();
   EXPECT_GT(Dot(toWheel, local), 0.5f) << "on the left of the truck";
-  Input::Reset();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/internal/engine_state.h"
 #include "platform/log.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
@@ -32,6 +33,13 @@ float Clamp01(float v) {
 }
 
 }  // namespace
+
+MobileControllerType VehicleSettings::controllerType() {
+  return internal::State().controllerType;
+}
+void VehicleSettings::SetControllerType(MobileControllerType type) {
+  internal::State().controllerType = type;
+}
 
 VehicleController& VehicleController::Build(GameObject& root, const TruckSpec& spec,
                                             Driver driver) {
