@@ -135,8 +135,7 @@ void VehicleController::EnsureVehicle(Rigidbody& rb) {
 
 DriveInput VehicleController::ReadInput() {
   if (driver == Driver::Opponent) return driverInput_;
-  if (!controls_) controls_ = FindObjectOfType<OnScreenControls>();
-  if (OnScreenControls* controls = controls_.get()) return controls->input();
+  if (OnScreenControls* controls = OnScreenControls::Active()) return controls->input();
   return OnScreenControls::KeyInput();
 }
 

@@ -20,7 +20,6 @@
 namespace rr {
 
 class DrivingLine;
-class OnScreenControls;
 class Rigidbody;
 
 enum class MobileControllerType { TouchScreen, SteeringWheel };
@@ -93,7 +92,6 @@ class VehicleController : public Component {
 
   DriveInput driverInput_;
   DriveInput applied_;
-  Ref<OnScreenControls> controls_;
   VehicleControls wheelControls_;
   float speed_ = 0;
   float steering_ = 0;  // current front wheel angle, radians
