@@ -556,7 +556,7 @@ void PhysicsWorld::Step(float dt) {
     }
   for (auto& c : w.colliders) {
     if (c->role != Role::Trigger || !c->object) continue;
-    w.SyncPose(*c);  // a trigger riding on a body has just moved with it
+    if (c->body) w.SyncPose(*c);  // riding on a body, it has just moved with it
     btVector3 lo, hi;
     c->object->getCollisionShape()->getAabb(c->object->getWorldTransform(), lo, hi);
     const bool near = std::any_of(bounds.begin(), bounds.end(), [&](const auto& b) {
