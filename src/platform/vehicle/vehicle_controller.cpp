@@ -57,7 +57,12 @@ VehicleController& VehicleController::Build(GameObject& root, const TruckSpec& s
 }
 
 Rigidbody* VehicleController::body() const {
-  return gameObject().GetComponent<Rigidbody>();
+  Rigidbody* rb = body_.get();
+  if (!rb) {  // asked many times a step: looked up once
+    rb = gameObject().GetComponent<Rigidbody>();
+    body_ = rb;
+  }
+  return rb;
 }
 
 const std::vector<WheelState>& VehicleController::wheels() const {

@@ -90,6 +90,7 @@ class VehicleController : public Component {
   DrivingLine* LineForReset();
   VehicleSetup MakeSetup() const;
 
+  mutable Ref<Rigidbody> body_;
   DriveInput driverInput_;
   DriveInput applied_;
   VehicleControls wheelControls_;
