@@ -24,6 +24,7 @@ void Say(const char* what, int value) {
 
 void Autoplay::Tick() {
   if (finished_) return;
+  if (auto why = watchdog_.Check()) return GiveUp(*why);
   const double now = Time::realtimeSinceStartup();
   const int scene = Engine::Current().activeScene().buildIndex();
 
@@ -53,13 +54,23 @@ void Autoplay::Drive() {
     Input::SetKey(Key::Accelerate, false);
     Input::SetSteerAxis(0);
     raceStartedAt_ = -1;
-    ++racesDriven_;
-    Say("races driven:", racesDriven_);
-    if (racesDriven_ >= races_) {
+    ++drives_;
+    // Not a finished race: the tracks have no finish line yet.
+    std::fprintf(stderr, "autoplay: drove %.0f s in scene %d (%d of %d)\n", kDrivingSeconds,
+                 Engine::Current().activeScene().buildIndex(), drives_, races_);
+    if (drives_ >= races_) {
       finished_ = true;
       Application::Quit();
     }
   }
+}
+
+void Autoplay::GiveUp(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  Input::SetKey(Key::Accelerate, false);
+  Input::SetSteerAxis(0);
+  finished_ = failed_ = true;
+  Application::Quit();
 }
 
 }  // namespace rr

@@ -14,10 +14,10 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/scene_readout.h"
 #include "platform/paths.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/random.h"
+#include "platform/scene_readout.h"
 #include "platform/time.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_clips.h"
@@ -88,7 +88,7 @@ int RunHeadless(const Options& options) {
     }
     if (end && Time::realtimeSinceStartup() + kMomentTolerance >= *end) break;
   }
-  return 0;
+  return autoplay && autoplay->failed() ? 1 : 0;
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// The built-in driver's stop conditions: a dead end in saved progress, and a run that gets
+// nowhere.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/autoplay_watchdog.h"
+#include "platform/engine.h"
+#include "scenes/game_content.h"
+#include "support/harness.h"
+#include "support/process.h"
+
+namespace rr {
+namespace {
+
+using test::RunGameBinary;
+using test::TempDir;
+
+std::string LastLine(const std::string& text) {
+  const auto end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const auto start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+TEST(Autoplay, StopsWithOneLineAndStatusOneWhereSavedProgressLeadsNowhere) {
+  const struct {
+    const char* key;
+    const char* value;
+    int status;
+    std::string lastLine;
+  } cases[] = {
+      {"CurTheme", "99", 1,
+       R"(autoplay: cannot reach a race: saved theme "CurTheme" 99 has no race scene)"},
+      {"CurTheme", "-1", 1,
+       R"(autoplay: cannot reach a race: saved theme "CurTheme" -1 has no race scene)"},
+      {"STruck", "6", 1,
+       R"(autoplay: cannot reach a race: saved truck "STruck" 6 has no truck template)"},
+      {"STruck", "5", 0, "autoplay: drove 30 s in scene 2 (1 of 1)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(
+        RunGameBinary({"prefs", "set", c.key, "int", c.value, "--data-dir", dir.str()}).status, 0);
+    // An inspection at 40 s shows up only if the run was still going then.
+    auto run =
+        RunGameBinary({"--headless", "--data-dir", dir.str(), "--autoplay", "--inspect-at", "40"});
+    EXPECT_EQ(run.status, c.status) << c.key << " " << c.value << "\n" << run.err;
+    EXPECT_EQ(LastLine(run.err), c.lastLine) << c.key << " " << c.value;
+    if (c.status != 0) {
+      EXPECT_EQ(run.out, "") << "still running at 40 s: " << c.key << " " << c.value;
+      EXPECT_EQ(run.err.find("autoplay: cannot"), run.err.rfind("autoplay: cannot")) << run.err;
+    }
+  }
+}
+
+class WatchdogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterGameContent();
+    h.engine().StartScene(kFirstThemeScene);
+  }
+  // Runs frames until the watchdog speaks or `seconds` have passed; returns what it said.
+  std::optional<std::string> RunFor(double seconds) {
+    const double until = Time::realtimeSinceStartup() + seconds;
+    while (Time::realtimeSinceStartup() < until) {
+      if (auto said = watchdog.Check()) return said;
+      h.Frame();
+    }
+    return std::nullopt;
+  }
+  test::Harness h;
+  AutoplayWatchdog watchdog;
+};
+
+TEST_F(WatchdogTest, ATruckThatNeverMovesStopsTheDriverAfterAMinute) {
+  auto said = RunFor(90);
+  ASSERT_TRUE(said.has_value());
+  EXPECT_EQ(*said, "autoplay: no progress for 60 s (still in scene 2, the truck has not moved)");
+  EXPECT_NEAR(Time::realtimeSinceStartup(), AutoplayWatchdog::kNoProgressSeconds, 0.05);
+}
+
+TEST_F(WatchdogTest, MovingTheTruckOrChangingTheSceneCountsAsProgress) {
+  EXPECT_FALSE(RunFor(50).has_value());
+  GameObject* truck = FindWithTag("Player");
+  ASSERT_NE(truck, nullptr);
+  truck->transform().SetPosition(truck->transform().position() + Vector3{0, 0, 3});
+  EXPECT_FALSE(RunFor(50).has_value());  // 100 s in, 50 s after the move
+  h.engine().StartScene(kMenuScene);
+  EXPECT_FALSE(RunFor(50).has_value());  // 50 s after the scene change
+  auto said = RunFor(20);
+  ASSERT_TRUE(said.has_value());
+  EXPECT_EQ(*said, "autoplay: no progress for 60 s (still in scene 1, no truck to drive)");
+}
+
+}  // namespace
+}  // namespace rr
