@@ -2,6 +2,7 @@
 // inspector's view of them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -75,8 +76,9 @@ TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
   const json* text = Object(lines[0], "Canvas/LoadingText");
   ASSERT_TRUE(bar && text);
   EXPECT_NEAR((*bar)["fill"].get<double>(), 0.5, 0.03);
-  EXPECT_EQ((*text)["text"],
-            std::to_string(std::lround((*bar)["fill"].get<double>() * 100)) + " %");
+  // The text shows the fill in whole percent, halves rounded to the even neighbour.
+  const float percent = static_cast<float>((*bar)["fill"].get<double>()) * 100.0f;
+  EXPECT_EQ((*text)["text"], std::to_string(static_cast<int>(std::nearbyint(percent))) + " %");
 
   EXPECT_EQ(lines[1]["scene"], 1);
   EXPECT_EQ(lines[1]["timeScale"], 1.0);
