@@ -100,6 +100,7 @@ int RunGame(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
     return 2;
   }
+  if (!parsed.warning.empty()) std::fprintf(stderr, "%s\n", parsed.warning.c_str());
   Options& options = parsed.options;
   if (options.help) {
     std::fputs(UsageText(), stdout);

@@ -62,6 +62,33 @@ TEST(CommandLine, HelpListsTheOptions) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
+TEST(CommandLine, InspectionsPastTheEndOfTheRunGiveOneWarningLine) {
+  const struct {
+    std::vector<std::string> times;
+    std::size_t printed;
+    std::string warning;
+  } cases[] = {
+      {{"0.5", "1"}, 2, ""},
+      {{"3", "0.5"},
+       1,
+       "rigrally: warning: --inspect-at 3 is past the end of the run (--seconds 1) and will not "
+       "print\n"},
+      {{"4", "1.5", "2"},
+       0,
+       "rigrally: warning: --inspect-at 1.5, 2 and 4 are past the end of the run (--seconds 1) "
+       "and will not print\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args = {"--headless", "--data-dir", dir.str(), "--seconds", "1"};
+    for (const auto& t : c.times) args.insert(args.end(), {"--inspect-at", t});
+    auto run = RunGameBinary(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), c.printed) << c.times[0];
+    EXPECT_EQ(run.err, c.warning);
+  }
+}
+
 TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
   TempDir dir;
   auto run = RunGameBinary(
