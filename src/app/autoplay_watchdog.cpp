@@ -25,28 +25,33 @@ std::string Seconds(double s) {
 
 std::optional<std::string> AutoplayWatchdog::Check() {
   const double now = Time::realtimeSinceStartup();
+  const int scene = Engine::Current().activeScene().buildIndex();
+  bool progress = false;
   if (!watching_) {
     watching_ = true;
     // Counts every scene the engine builds from now on, restarts of the same scene included.
     Engine::Current().AddSceneLoadedHook([loaded = scenesLoaded_](Scene&) { ++*loaded; });
-    scene_ = Engine::Current().activeScene().buildIndex();
-    NoteProgress(now);
+    scene_ = scene;
+    progress = true;
   }
   // A new scene is progress when it is another one than before, or a race (a restart); a menu
   // that only reloads itself is not.
-  const int scene = Engine::Current().activeScene().buildIndex();
   if (*scenesLoaded_ != scenesSeen_) {
     scenesSeen_ = *scenesLoaded_;
-    if (scene != scene_ || IsRaceScene(scene)) NoteProgress(now);
+    progress |= scene != scene_ || IsRaceScene(scene);
     scene_ = scene;
   }
-
+  // truck_ may point at an object that is gone: it is compared, never followed.
   const GameObject* truck = FindWithTag("Player");
   if (truck != truck_) {
     truck_ = truck;
     if (truck) truckMark_ = truck->transform().position();
   } else if (truck && (truck->transform().position() - truckMark_).Length() >= kProgressMetres) {
-    NoteProgress(now);
+    progress = true;
+  }
+  if (progress) {
+    lastProgressAt_ = now;
+    if (truck) truckMark_ = truck->transform().position();
   }
 
   const double idle = now - lastProgressAt_;
@@ -54,11 +59,6 @@ std::optional<std::string> AutoplayWatchdog::Check() {
     if (auto reason = DeadEnd()) return reason;
   if (idle >= kNoProgressSeconds) return Stalled();
   return std::nullopt;
-}
-
-void AutoplayWatchdog::NoteProgress(double now) {
-  lastProgressAt_ = now;
-  if (truck_) truckMark_ = truck_->transform().position();
 }
 
 std::optional<std::string> AutoplayWatchdog::DeadEnd() const {

@@ -27,7 +27,6 @@ class AutoplayWatchdog {
   std::optional<std::string> Check();
 
  private:
-  void NoteProgress(double now);
   std::optional<std::string> DeadEnd() const;
   std::string Stalled() const;
 
@@ -36,7 +35,7 @@ class AutoplayWatchdog {
   long scenesSeen_ = 0;
   int scene_ = -1;
   double lastProgressAt_ = 0;
-  const GameObject* truck_ = nullptr;  // identity only, never dereferenced
+  const GameObject* truck_ = nullptr;  // the truck last seen: compared, never followed
   Vector3 truckMark_{};
 };
 
