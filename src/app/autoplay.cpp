@@ -54,11 +54,11 @@ void Autoplay::Drive() {
     Input::SetKey(Key::Accelerate, false);
     Input::SetSteerAxis(0);
     raceStartedAt_ = -1;
-    ++drives_;
+    ++racesDriven_;
     // Not a finished race: the tracks have no finish line yet.
     std::fprintf(stderr, "autoplay: drove %.0f s in scene %d (%d of %d)\n", kDrivingSeconds,
-                 Engine::Current().activeScene().buildIndex(), drives_, races_);
-    if (drives_ >= races_) {
+                 Engine::Current().activeScene().buildIndex(), racesDriven_, races_);
+    if (racesDriven_ >= races_) {
       finished_ = true;
       Application::Quit();
     }

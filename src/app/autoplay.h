@@ -19,7 +19,7 @@ class Autoplay {
   void Drive();
   void GiveUp(const std::string& why);
   int races_;
-  int drives_ = 0;
+  int racesDriven_ = 0;
   double raceStartedAt_ = -1;
   double lastClickAt_ = -10;
   bool finished_ = false;
