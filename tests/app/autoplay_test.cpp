@@ -6,6 +6,7 @@
 
 #include "app/autoplay_watchdog.h"
 #include "platform/engine.h"
+#include "platform/prefs/player_prefs.h"
 #include "scenes/game_content.h"
 #include "support/harness.h"
 #include "support/process.h"
@@ -24,17 +25,13 @@ std::string LastLine(const std::string& text) {
                      end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
-TEST(Autoplay, StopsWithOneLineAndStatusOneWhereSavedProgressLeadsNowhere) {
+TEST(Autoplay, StopsWithOneLineAndStatusOneWhenItCannotReachARace) {
   const struct {
     const char* key;
     const char* value;
     int status;
     std::string lastLine;
   } cases[] = {
-      {"CurTheme", "99", 1,
-       R"(autoplay: cannot reach a race: saved theme "CurTheme" 99 has no race scene)"},
-      {"CurTheme", "-1", 1,
-       R"(autoplay: cannot reach a race: saved theme "CurTheme" -1 has no race scene)"},
       {"STruck", "6", 1,
        R"(autoplay: cannot reach a race: saved truck "STruck" 6 has no truck template)"},
       {"STruck", "5", 0, "autoplay: drove 30 s in scene 2 (1 of 1)"},
@@ -57,10 +54,8 @@ TEST(Autoplay, StopsWithOneLineAndStatusOneWhereSavedProgressLeadsNowhere) {
 
 class WatchdogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RegisterGameContent();
-    h.engine().StartScene(kFirstThemeScene);
-  }
+  void SetUp() override { RegisterGameContent(); }
+  void Start(int scene) { h.engine().StartScene(scene); }
   // Runs frames until the watchdog speaks or `seconds` have passed; returns what it said.
   std::optional<std::string> RunFor(double seconds) {
     const double until = Time::realtimeSinceStartup() + seconds;
@@ -74,7 +69,43 @@ class WatchdogTest : public ::testing::Test {
   AutoplayWatchdog watchdog;
 };
 
+TEST(Watchdog, SavedProgressThatLeadsNowhereStopsTheDriverAfterTenIdleSeconds) {
+  RegisterGameContent();
+  const struct {
+    const char* key;
+    int value;
+    int scene;
+    std::string line;
+  } cases[] = {
+      {"CurTheme", 99, kMenuScene,
+       R"(autoplay: cannot reach a race: saved theme "CurTheme" 99 has no race scene)"},
+      {"CurTheme", -1, kMenuScene,
+       R"(autoplay: cannot reach a race: saved theme "CurTheme" -1 has no race scene)"},
+      {"CurTheme", 4, kMenuScene,
+       R"(autoplay: cannot reach a race: saved theme "CurTheme" 4 has no race scene)"},
+      {"STruck", 6, kFirstThemeScene,
+       R"(autoplay: cannot reach a race: saved truck "STruck" 6 has no truck template)"},
+      {"STruck", -1, kStuntScene,
+       R"(autoplay: cannot reach a race: saved truck "STruck" -1 has no truck template)"},
+  };
+  for (const auto& c : cases) {
+    test::Harness run;
+    AutoplayWatchdog fresh;
+    PlayerPrefs::SetInt(c.key, c.value);
+    run.engine().StartScene(c.scene);
+    std::optional<std::string> said;
+    while (!said && Time::realtimeSinceStartup() < 30) {
+      said = fresh.Check();
+      run.Frame();
+    }
+    ASSERT_TRUE(said.has_value()) << c.key << " " << c.value;
+    EXPECT_EQ(*said, c.line);
+    EXPECT_NEAR(Time::realtimeSinceStartup(), AutoplayWatchdog::kDeadEndSeconds, 0.05) << *said;
+  }
+}
+
 TEST_F(WatchdogTest, ATruckThatNeverMovesStopsTheDriverAfterAMinute) {
+  Start(kFirstThemeScene);
   auto said = RunFor(90);
   ASSERT_TRUE(said.has_value());
   EXPECT_EQ(*said, "autoplay: no progress for 60 s (still in scene 2, the truck has not moved)");
@@ -82,6 +113,7 @@ TEST_F(WatchdogTest, ATruckThatNeverMovesStopsTheDriverAfterAMinute) {
 }
 
 TEST_F(WatchdogTest, MovingTheTruckOrChangingTheSceneCountsAsProgress) {
+  Start(kFirstThemeScene);
   EXPECT_FALSE(RunFor(50).has_value());
   GameObject* truck = FindWithTag("Player");
   ASSERT_NE(truck, nullptr);
