@@ -6,6 +6,7 @@
 
 #include "app/autoplay_watchdog.h"
 #include "platform/engine.h"
+#include "platform/engine_test_kit.h"
 #include "platform/prefs/player_prefs.h"
 #include "scenes/game_content.h"
 #include "support/harness.h"
@@ -52,10 +53,16 @@ TEST(Autoplay, StopsWithOneLineAndStatusOneWhenItCannotReachARace) {
   }
 }
 
+// Light stand-ins for the menu and a race scene (the watchdog goes by build index), so that
+// minutes of game time stay cheap: a race scene with or without a player truck.
 class WatchdogTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterGameContent(); }
-  void Start(int scene) { h.engine().StartScene(scene); }
+  void SetUp() override {
+    RegisterGameContent();  // the truck templates
+    menu.emplace(kMenuScene, [](Scene& s) { s.CreateObject("Canvas"); });
+    race.emplace(kFirstThemeScene, [](Scene& s) { s.CreateObject("Truck").SetTag("Player"); });
+    truckless.emplace(kStuntScene, [](Scene& s) { s.CreateObject("Road"); });
+  }
   // Runs frames until the watchdog speaks or `seconds` have passed; returns what it said.
   std::optional<std::string> RunFor(double seconds) {
     const double until = Time::realtimeSinceStartup() + seconds;
@@ -65,12 +72,12 @@ class WatchdogTest : public ::testing::Test {
     }
     return std::nullopt;
   }
+  std::optional<test::ScopedScene> menu, race, truckless;
   test::Harness h;
   AutoplayWatchdog watchdog;
 };
 
-TEST(Watchdog, SavedProgressThatLeadsNowhereStopsTheDriverAfterTenIdleSeconds) {
-  RegisterGameContent();
+TEST_F(WatchdogTest, SavedProgressThatLeadsNowhereStopsTheDriverAfterTenIdleSeconds) {
   const struct {
     const char* key;
     int value;
@@ -83,37 +90,56 @@ TEST(Watchdog, SavedProgressThatLeadsNowhereStopsTheDriverAfterTenIdleSeconds) {
        R"(autoplay: cannot reach a race: saved theme "CurTheme" -1 has no race scene)"},
       {"CurTheme", 4, kMenuScene,
        R"(autoplay: cannot reach a race: saved theme "CurTheme" 4 has no race scene)"},
-      {"STruck", 6, kFirstThemeScene,
+      {"STruck", 6, kStuntScene,
        R"(autoplay: cannot reach a race: saved truck "STruck" 6 has no truck template)"},
       {"STruck", -1, kStuntScene,
        R"(autoplay: cannot reach a race: saved truck "STruck" -1 has no truck template)"},
+      {"STruck", 0, kStuntScene, "autoplay: cannot race: scene 6 has no player truck"},
   };
   for (const auto& c : cases) {
-    test::Harness run;
-    AutoplayWatchdog fresh;
+    PlayerPrefs::DeleteAll();
     PlayerPrefs::SetInt(c.key, c.value);
-    run.engine().StartScene(c.scene);
+    h.engine().StartScene(c.scene);
+    AutoplayWatchdog fresh;
+    const double start = Time::realtimeSinceStartup();
     std::optional<std::string> said;
-    while (!said && Time::realtimeSinceStartup() < 30) {
+    while (!said && Time::realtimeSinceStartup() < start + 30) {
       said = fresh.Check();
-      run.Frame();
+      h.Frame();
     }
     ASSERT_TRUE(said.has_value()) << c.key << " " << c.value;
     EXPECT_EQ(*said, c.line);
-    EXPECT_NEAR(Time::realtimeSinceStartup(), AutoplayWatchdog::kDeadEndSeconds, 0.05) << *said;
+    EXPECT_NEAR(Time::realtimeSinceStartup() - start, AutoplayWatchdog::kDeadEndSeconds, 0.05)
+        << *said;
   }
 }
 
+TEST_F(WatchdogTest, AValidSaveIsNoDeadEnd) {
+  PlayerPrefs::SetInt("CurTheme", 3);
+  PlayerPrefs::SetInt("STruck", 5);
+  h.engine().StartScene(kMenuScene);
+  EXPECT_FALSE(RunFor(59).has_value());
+}
+
 TEST_F(WatchdogTest, ATruckThatNeverMovesStopsTheDriverAfterAMinute) {
-  Start(kFirstThemeScene);
+  h.engine().StartScene(kFirstThemeScene);
   auto said = RunFor(90);
   ASSERT_TRUE(said.has_value());
   EXPECT_EQ(*said, "autoplay: no progress for 60 s (still in scene 2, the truck has not moved)");
   EXPECT_NEAR(Time::realtimeSinceStartup(), AutoplayWatchdog::kNoProgressSeconds, 0.05);
 }
 
-TEST_F(WatchdogTest, MovingTheTruckOrChangingTheSceneCountsAsProgress) {
-  Start(kFirstThemeScene);
+TEST_F(WatchdogTest, HalfAMetreOfDriftIsNoProgress) {
+  h.engine().StartScene(kFirstThemeScene);
+  EXPECT_FALSE(RunFor(50).has_value());
+  GameObject* truck = FindWithTag("Player");
+  ASSERT_NE(truck, nullptr);
+  truck->transform().SetPosition(truck->transform().position() + Vector3{0, 0, 0.5f});
+  EXPECT_TRUE(RunFor(20).has_value()) << "half a metre is not progress";
+}
+
+TEST_F(WatchdogTest, MovingTheTruckOrEnteringAnotherSceneIsProgressAReloadedMenuIsNot) {
+  h.engine().StartScene(kFirstThemeScene);
   EXPECT_FALSE(RunFor(50).has_value());
   GameObject* truck = FindWithTag("Player");
   ASSERT_NE(truck, nullptr);
@@ -121,9 +147,11 @@ TEST_F(WatchdogTest, MovingTheTruckOrChangingTheSceneCountsAsProgress) {
   EXPECT_FALSE(RunFor(50).has_value());  // 100 s in, 50 s after the move
   h.engine().StartScene(kMenuScene);
   EXPECT_FALSE(RunFor(50).has_value());  // 50 s after the scene change
+  h.engine().StartScene(kMenuScene);     // the same menu again
   auto said = RunFor(20);
   ASSERT_TRUE(said.has_value());
   EXPECT_EQ(*said, "autoplay: no progress for 60 s (still in scene 1, no truck to drive)");
+  EXPECT_NEAR(Time::realtimeSinceStartup(), 160, 0.05);
 }
 
 }  // namespace
