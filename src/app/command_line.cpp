@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "app/late_inspections.h"
 #include "platform/text_escape.h"
 
 namespace rr {
@@ -26,28 +26,6 @@ bool ParseInt(const std::string& text, long long min, long long max, long long& 
 
 bool ParseTime(const std::string& text, double& out) {
   return ParseDouble(text, out) && out >= 0;
-}
-
-std::string FormatSeconds(double s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", s);
-  return text;
-}
-
-// The inspections that a run ending at --seconds never reaches, as one line.
-std::string LateInspections(const Options& o) {
-  if (!o.seconds) return "";
-  std::vector<double> late;
-  for (double t : o.inspectAt)
-    if (t > *o.seconds + 1e-9) late.push_back(t);
-  if (late.empty()) return "";
-  std::sort(late.begin(), late.end());
-  std::string times;
-  for (std::size_t k = 0; k < late.size(); ++k)
-    times += (k == 0 ? "" : k + 1 == late.size() ? " and " : ", ") + FormatSeconds(late[k]);
-  return "rigrally: warning: --inspect-at " + times + (late.size() == 1 ? " is" : " are") +
-         " past the end of the run (--seconds " + FormatSeconds(*o.seconds) +
-         ") and will not print";
 }
 
 // Options that are planned for the windowed and advertising builds.
@@ -182,7 +160,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return fail("unknown argument '" + args[i] + "'");
     }
   }
-  result.warning = LateInspections(o);
+  result.warning = LateInspectionWarning(o);
   return result;
 }
 
