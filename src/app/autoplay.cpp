@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/race_outcome.h"
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -12,9 +13,6 @@
 
 namespace rr {
 namespace {
-// How long the driver drives each race. The tracks have no finish line yet, so a race ends for
-// the driver when this time has passed since it took control.
-constexpr double kDrivingSeconds = 30;
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
 
 void Say(const char* what, int value) {
@@ -39,6 +37,9 @@ void Autoplay::Tick() {
 }
 
 void Autoplay::Drive() {
+  // A race ends for the driver when its results show, won or lost.
+  if (raceStartedAt_ >= 0)
+    if (auto outcome = RaceOutcome()) return FinishRace(*outcome);
   GameObject* truck = FindWithTag("Player");
   VehicleController* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
   const bool driving = vehicle && vehicle->canControl;
@@ -50,18 +51,18 @@ void Autoplay::Drive() {
   }
   // A gentle weave keeps the truck on its road.
   Input::SetSteerAxis(0.15f * static_cast<float>(std::sin((Time::time() - raceStartedAt_) * 0.8)));
-  if (Time::time() - raceStartedAt_ >= kDrivingSeconds) {
-    Input::SetKey(Key::Accelerate, false);
-    Input::SetSteerAxis(0);
-    raceStartedAt_ = -1;
-    ++racesDriven_;
-    // Not a finished race: the tracks have no finish line yet.
-    std::fprintf(stderr, "autoplay: drove %.0f s in scene %d (%d of %d)\n", kDrivingSeconds,
-                 Engine::Current().activeScene().buildIndex(), racesDriven_, races_);
-    if (racesDriven_ >= races_) {
-      finished_ = true;
-      Application::Quit();
-    }
+}
+
+void Autoplay::FinishRace(const std::string& outcome) {
+  Input::SetKey(Key::Accelerate, false);
+  Input::SetSteerAxis(0);
+  raceStartedAt_ = -1;
+  ++racesDriven_;
+  std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d)\n",
+               Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_);
+  if (racesDriven_ >= races_) {
+    finished_ = true;
+    Application::Quit();
   }
 }
 

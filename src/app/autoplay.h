@@ -17,6 +17,7 @@ class Autoplay {
 
  private:
   void Drive();
+  void FinishRace(const std::string& outcome);
   void GiveUp(const std::string& why);
   int races_;
   int racesDriven_ = 0;

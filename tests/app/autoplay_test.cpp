@@ -1,5 +1,5 @@
-// The built-in driver's stop conditions: a dead end in saved progress, and a run that gets
-// nowhere.
+// The built-in driver's stop conditions: a finished race, a dead end in saved progress, and a
+// run that gets nowhere.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +35,7 @@ TEST(Autoplay, StopsWithOneLineAndStatusOneWhenItCannotReachARace) {
   } cases[] = {
       {"STruck", "6", 1,
        R"(autoplay: cannot reach a race: saved truck "STruck" 6 has no truck template)"},
-      {"STruck", "5", 0, "autoplay: drove 30 s in scene 2 (1 of 1)"},
+      {"STruck", "5", 0, "autoplay: finished the race in scene 2: "},  // won or lost
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -45,7 +45,8 @@ TEST(Autoplay, StopsWithOneLineAndStatusOneWhenItCannotReachARace) {
     auto run =
         RunGameBinary({"--headless", "--data-dir", dir.str(), "--autoplay", "--inspect-at", "40"});
     EXPECT_EQ(run.status, c.status) << c.key << " " << c.value << "\n" << run.err;
-    EXPECT_EQ(LastLine(run.err), c.lastLine) << c.key << " " << c.value;
+    EXPECT_EQ(LastLine(run.err).substr(0, c.lastLine.size()), c.lastLine)
+        << c.key << " " << c.value;
     if (c.status != 0) {
       EXPECT_EQ(run.out, "") << "still running at 40 s: " << c.key << " " << c.value;
       EXPECT_EQ(run.err.find("autoplay: cannot"), run.err.rfind("autoplay: cannot")) << run.err;
