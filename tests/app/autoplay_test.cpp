@@ -26,7 +26,7 @@ std::string LastLine(const std::string& text) {
                      end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
-TEST(Autoplay, StopsWithOneLineAndStatusOneWhenItCannotReachARace) {
+TEST(Autoplay, EndsAfterItsRaceOrWithOneLineAndStatusOneAtADeadEnd) {
   const struct {
     const char* key;
     const char* value;
