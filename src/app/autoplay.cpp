@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/race_outcome.h"
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -12,9 +13,6 @@
 
 namespace rr {
 namespace {
-// How long the driver drives on the stunt map, which has no finish line.
-constexpr double kDrivingSeconds = 30;
-constexpr int kStuntSceneIndex = 6;
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
 
 void Say(const char* what, int value) {
@@ -24,6 +22,7 @@ void Say(const char* what, int value) {
 
 void Autoplay::Tick() {
   if (finished_) return;
+  if (auto why = watchdog_.Check()) return GiveUp(*why);
   const double now = Time::realtimeSinceStartup();
   const int scene = Engine::Current().activeScene().buildIndex();
 
@@ -33,54 +32,63 @@ void Autoplay::Tick() {
     return;
   }
   if (scene >= 2) {
-    // The results are up: the race is over, and the next-level button leads back into the
-    // menu's level selection (map selection after a completed theme).
-    if (ButtonShown("NextLevelButton")) {
-      Input::SetKey(Key::Accelerate, false);
-      Input::SetSteerAxis(0);
-      if (raceStartedAt_ >= 0) EndRace();
-      // One press: the button stays up while the menu loads behind the bar.
-      if (!finished_ && !leavingRace_ && now - lastClickAt_ >= kClickInterval &&
-          ClickButtonNamed("NextLevelButton")) {
-        leavingRace_ = true;
-        lastClickAt_ = now;
-        Say("pressed NextLevelButton in scene", scene);
-      }
-      return;
-    }
     Drive();
+    LeaveRace(now, scene);
+  }
+}
+
+// After its results the next-level button leads back into the menu: level selection after a
+// win, map selection after a completed theme, the main menu after a loss. The stunt map's
+// time-out offers home instead. One press: the button stays up while the menu loads.
+void Autoplay::LeaveRace(double now, int scene) {
+  if (finished_ || leavingRace_ || racesDriven_ == 0 || raceStartedAt_ >= 0 || !RaceOutcome() ||
+      now - lastClickAt_ < kClickInterval)
+    return;
+  for (const char* button : {"NextLevelButton", "HomeButton"}) {
+    if (!ClickButtonNamed(button)) continue;
+    leavingRace_ = true;
+    lastClickAt_ = now;
+    std::fprintf(stderr, "autoplay: pressed %s in scene %d\n", button, scene);
+    return;
   }
 }
 
 void Autoplay::Drive() {
+  // A race ends for the driver when its results show, won or lost.
+  if (raceStartedAt_ >= 0)
+    if (auto outcome = RaceOutcome()) return FinishRace(*outcome);
   GameObject* truck = FindWithTag("Player");
   VehicleController* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
   const bool driving = vehicle && vehicle->canControl;
-  Input::SetKey(Key::Accelerate, driving);
-  if (!driving) return;
+  // The results of the race just driven stay up while the next scene loads: no new race.
+  if (!driving || RaceOutcome()) {
+    AutoplayDriver::Release();
+    return;
+  }
+  driver_.Steer(*vehicle);
   if (raceStartedAt_ < 0) {
     raceStartedAt_ = Time::time();
     Say("took control in scene", Engine::Current().activeScene().buildIndex());
   }
-  // A gentle weave keeps the truck on its road.
-  Input::SetSteerAxis(0.15f * static_cast<float>(std::sin((Time::time() - raceStartedAt_) * 0.8)));
-  // The stunt map has no finish line: a drive there ends after a while.
-  if (Engine::Current().activeScene().buildIndex() == kStuntSceneIndex &&
-      Time::time() - raceStartedAt_ >= kDrivingSeconds) {
-    Input::SetKey(Key::Accelerate, false);
-    Input::SetSteerAxis(0);
-    EndRace();
-  }
 }
 
-void Autoplay::EndRace() {
+void Autoplay::FinishRace(const std::string& outcome) {
+  AutoplayDriver::Release();
   raceStartedAt_ = -1;
   ++racesDriven_;
-  Say("races driven:", racesDriven_);
+  std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d)\n",
+               Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_);
   if (racesDriven_ >= races_) {
     finished_ = true;
     Application::Quit();
   }
+}
+
+void Autoplay::GiveUp(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  AutoplayDriver::Release();
+  finished_ = failed_ = true;
+  Application::Quit();
 }
 
 }  // namespace rr

@@ -1,6 +1,10 @@
 #pragma once
 // The built-in driver: plays as a player would, with buttons by name and driving input only.
+#include <string>
+
+#include "app/autoplay_driver.h"
 #include "app/autoplay_menus.h"
+#include "app/autoplay_watchdog.h"
 
 namespace rr {
 
@@ -10,17 +14,24 @@ class Autoplay {
   // Called at the start of every frame, before the game updates.
   void Tick();
   bool finished() const { return finished_; }
+  // Whether it gave up (the run should end with status 1).
+  bool failed() const { return failed_; }
 
  private:
   void Drive();
-  void EndRace();
+  void FinishRace(const std::string& outcome);
+  void GiveUp(const std::string& why);
+  void LeaveRace(double now, int scene);
   AutoplayMenus menus_;
   int races_;
   int racesDriven_ = 0;
   double raceStartedAt_ = -1;
   double lastClickAt_ = -10;
   bool finished_ = false;
-  bool leavingRace_ = false;  // the next-level button was pressed
+  bool leavingRace_ = false;  // the button out of the finished race was pressed
+  AutoplayDriver driver_;
+  bool failed_ = false;
+  AutoplayWatchdog watchdog_;
 };
 
 }  // namespace rr
