@@ -11,6 +11,10 @@
 namespace rr {
 namespace {
 
+// Metres per second. A harder kick (20) drove the trucks' chassis through the turntable in one
+// physics step, leaving them sunk into the stage.
+constexpr float kDropKick = 8.0f;
+
 void Play(ClipName clip) {
   if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
 }
@@ -95,7 +99,7 @@ void PlayerChoose::Browse(int step) {
     model->SetActive(true);
     // A downward kick drops the truck onto the stage.
     if (auto* body = model->GetComponent<Rigidbody>())
-      body->SetVelocity(body->velocity() - Vector3::Up() * 20.0f);
+      body->SetVelocity(body->velocity() - Vector3::Up() * kDropKick);
   }
   Refresh();
 }

@@ -114,15 +114,20 @@ void BuildStage(Menu& m) {
 
   GameObject& stage = scene.CreateObject("Stage");
   GameObject& floor = scene.CreateObject("StageFloor", &stage);
-  floor.transform().localPosition = {0, -0.5f, 0};
-  floor.AddComponent<BoxCollider>().size = {14, 1, 14};
+  floor.transform().localPosition = {0, -0.25f, 0};  // the turntable's top is at height 0
+  // A deep box under the top, so a truck kicked down onto it is pushed back up, never out
+  // through the bottom.
+  auto& ground = floor.AddComponent<BoxCollider>();
+  ground.size = {14, 6, 14};
+  ground.center = {0, -2.75f, 0};
   auto& look = floor.AddComponent<MeshRenderer>();
   look.mesh = StageMesh(6.5f, 0.5f);
   look.material.baseColor = {0.32f, 0.34f, 0.4f, 1};
 
   for (int i = 0; i < kTruckCount; ++i) {
     GameObject& model = scene.CreateObject("Player" + std::to_string(i), &stage);
-    model.SetActive(false);  // the menu shows the selected one
+    model.SetActive(false);                          // the menu shows the selected one
+    model.transform().localPosition = {0, 0.8f, 0};  // it settles onto the turntable
     if (const ObjectTemplate* build = Resources::Load("PlayerTrucks/Player" + std::to_string(i)))
       (*build)(model);
     // On the stage the truck only stands there.

@@ -413,6 +413,11 @@ TEST_F(GarageTest, BrowsingWrapsAroundAndWritesNothing) {
   ASSERT_TRUE(h.Click("RightButton"));
   EXPECT_EQ(garage.shownTruck(), 1);
   EXPECT_EQ(PlayerPrefs::GetInt(prefs::kSelectedTruck, -1), -1);  // never written by browsing
+  // The kick drops the shown truck onto the turntable, and it comes to rest standing on it.
+  h.Advance(1.5);
+  const float y = h.Get("Stage/Player1").transform().position().y;
+  EXPECT_GT(y, 0.1f);
+  EXPECT_LT(y, 1.5f);
   for (int i = 0; i < kTruckCount; ++i)
     EXPECT_EQ(PlayerPrefs::GetInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0);
 }
