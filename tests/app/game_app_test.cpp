@@ -205,6 +205,27 @@ TEST(HeadlessRun, TheDriverMakesAProfileAndGoesFromTheMenuIntoRaceAfterRace) {
   EXPECT_EQ(RunGameBinary({"prefs", "get", "MissionCount", "--data-dir", dir.str()}).out, "2\n");
 }
 
+TEST(HeadlessRun, AfterTheLastLevelOfAThemeTheDriverGoesOnInTheNextTheme) {
+  TempDir dir;
+  for (std::vector<std::string> set : {std::vector<std::string>{"nickname", "string", "Driver"},
+                                       {"Theme0FLevel", "int", "9"},
+                                       {"CurLevel", "int", "9"}}) {
+    ASSERT_EQ(
+        RunGameBinary({"prefs", "set", set[0], set[1], set[2], "--data-dir", dir.str()}).status, 0);
+  }
+  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--autoplay=2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto first = run.err.find("(1 of 2): theme 0 level 9");
+  ASSERT_NE(first, std::string::npos) << run.err;
+  if (run.err.compare(first - 4, 4, "won ") == 0) {
+    // A won last level opens theme 1: map selection, then its first level in scene 3.
+    EXPECT_NE(run.err.find("pressed Theme1Button", first), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("finished the race in scene 3", first), std::string::npos) << run.err;
+  } else {
+    EXPECT_NE(run.err.find("pressed PlayButton", first), std::string::npos) << run.err;
+  }
+}
+
 TEST(HeadlessRun, TheSameSeededRunRepeatsExactly) {
   auto once = [] {
     TempDir dir;
