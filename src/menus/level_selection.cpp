@@ -145,5 +145,4 @@ Routine LevelSelection::ReqAndLoadIAR() {
   _playReviewInfo.reset();
 }
 
-
 }  // namespace rr

@@ -82,5 +82,4 @@ void MapSelection::OnBack() {
   InterstitialCheck();
 }
 
-
 }  // namespace rr

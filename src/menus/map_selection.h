@@ -30,7 +30,6 @@ class MapSelection : public Component, public SceneLoader {
   void StundMapSelect();
   void OnBack();
   void LockAllThemes();
-
 };
 
 // The pulse colour of a frontier button: white toward gray (0.5) by p, alpha 1.
