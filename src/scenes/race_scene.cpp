@@ -3,6 +3,7 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
 #include "scenes/scene_builders.h"
+#include "scenes/track_builder.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {
@@ -17,33 +18,6 @@ GameObject& AddCamera(Scene& scene, GameObject& parent, const std::string& name,
   object.transform().localPosition = at;
   object.SetActive(active);
   return object;
-}
-
-// One level: a straight flat road, its start point and an opponent beside the start.
-void AddLevel(Scene& scene, GameObject& levels, int index, GameManager& race) {
-  GameObject& level = scene.CreateObject("Level" + std::to_string(index), &levels);
-  level.transform().localPosition = {index * 400.0f, 0, 0};
-
-  GameObject& road = scene.CreateObject("Road", &level);
-  road.transform().localScale = {12, 0.5f, 300};
-
-  GameObject& start = scene.CreateObject("StartPoint", &level);
-  const float heading = static_cast<float>((index * 37) % 360);
-  const float tilt = index % 3 == 1 ? 6.0f : 0.0f;  // some starts sit on a slope
-  start.transform().localPosition = {0, 0.6f, -120};
-  start.transform().localRotation = Quaternion::Euler(tilt, heading, tilt * 0.5f);
-
-  GameObject& opponent = scene.CreateObject("Opponent", &level);
-  opponent.SetTag("AITruck");
-  opponent.transform().localRotation = Quaternion::AngleAxis(heading, Vector3::Up());
-  opponent.transform().localPosition =
-      start.transform().localPosition + opponent.transform().localRotation * Vector3{5, 0, 0};
-  auto& driver = opponent.AddComponent<VehicleController>();
-  driver.driver = VehicleController::Driver::Opponent;
-  driver.maxSpeed = 24;
-
-  race.levelsArr.push_back(&level);
-  race.startPointArr.push_back(&start);
 }
 
 void AddResultsTexts(Scene& scene, GameObject& panel,
@@ -72,8 +46,7 @@ void BuildRaceScene(Scene& scene, int theme) {
   race.completeCamera = &AddCamera(scene, cameras, "CompleteCamera", {0, 10, 20}, false);
 
   GameObject& levels = scene.CreateObject("Levels");
-  const int count = theme < 0 ? 10 : LevelCount(theme);
-  for (int i = 0; i < count; ++i) AddLevel(scene, levels, i, race);
+  AddLevels(scene, levels, theme, race);
 
   GameObject& canvas = ui::Canvas(scene, "Canvas");
 

@@ -1,0 +1,301 @@
+#include "scenes/track_builder.h"
+
+#include <memory>
+
+#include "platform/camera.h"
+#include "platform/level/asset_paths.h"
+#include "platform/level/level_reader.h"
+#include "platform/level/track_mesh.h"
+#include "platform/log.h"
+#include "platform/physics/colliders.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particle_system.h"
+#include "platform/resources.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "race/game_manager.h"
+#include "scenes/scene_builders.h"
+
+namespace rr {
+namespace {
+
+using level::Level;
+using level::Theme;
+using level::TrackGeometry;
+
+constexpr float kStartLift = 0.6f;  // trucks are placed just above the road and settle on it
+constexpr float kGroundMargin = 160;
+
+MeshRenderer& Draw(GameObject& object, std::shared_ptr<const Mesh> mesh) {
+  auto& renderer = object.AddComponent<MeshRenderer>();
+  renderer.mesh = std::move(mesh);
+  return renderer;
+}
+
+// A drawn mesh in level space, with a static collider made of `solid` (the drawn mesh itself
+// when null).
+GameObject& AddMeshObject(Scene& scene, GameObject& parent, const std::string& name, Mesh mesh,
+                          const Mesh* solid) {
+  GameObject& object = scene.CreateObject(name, &parent);
+  const Mesh& collide = solid ? *solid : mesh;
+  if (!collide.indices.empty()) {
+    auto& collider = object.AddComponent<MeshCollider>();
+    collider.SetMesh(collide.positions, level::ColliderIndices(collide));
+  }
+  Draw(object, std::make_shared<const Mesh>(std::move(mesh)));
+  return object;
+}
+
+GameObject& AddTrigger(Scene& scene, GameObject& parent, const std::string& name, Vector3 at,
+                       float heading, Vector3 size) {
+  GameObject& object = scene.CreateObject(name, &parent);
+  object.transform().localPosition = at;
+  object.transform().localRotation = Quaternion::AngleAxis(heading, Vector3::Up());
+  auto& box = object.AddComponent<BoxCollider>();
+  box.isTrigger = true;
+  box.size = size;
+  return object;
+}
+
+void AddFireworks(Scene& scene, GameObject& levelObject, const Level& data,
+                  const TrackGeometry& track) {
+  if (data.finishStation < 0 || data.fireworks.empty()) return;
+  const level::TrackFrame finish = track.At(data.finishStation);
+  GameObject& trigger =
+      AddTrigger(scene, levelObject, "FireWorksTrigger", finish.centre + Vector3{0, 2.5f, 0},
+                 level::HeadingOf(finish.forward), {finish.width + 4, 5, 3});
+  for (std::size_t i = 0; i < data.fireworks.size(); ++i) {
+    const level::Placement& p = data.fireworks[i];
+    GameObject& pos = scene.CreateObject("FirePos" + std::to_string(i), &trigger);
+    pos.transform().SetPosition(track.Position(p, 0.5f));
+    GameObject& show = scene.CreateObject("Fireworks", &pos);
+    auto& particles = show.AddComponent<ParticleSystem>();
+    particles.startColor = i % 2 ? Color{1, 0.85f, 0.2f, 1} : Color{0.3f, 0.8f, 1, 1};
+    particles.endColor = {1, 0.3f, 0.6f, 0};
+    particles.startSpeed = 18;
+    particles.lifetime = 1.6f;
+    particles.burstCount = 80;
+    particles.spreadDegrees = 25;
+    particles.gravity = 0.4f;
+  }
+}
+
+void AddOpponents(Scene& scene, GameObject& levelObject, const Level& data,
+                  const TrackGeometry& track) {
+  if (data.opponents.empty()) return;
+  GameObject& group = scene.CreateObject("Opponents", &levelObject);
+  for (std::size_t i = 0; i < data.opponents.size(); ++i) {
+    const level::Opponent& o = data.opponents[i];
+    GameObject& truck = scene.CreateObject("Opponent" + std::to_string(i), &group);
+    if (const ObjectTemplate* kind =
+            Resources::Load("PlayerTrucks/Player" + std::to_string(o.truck)))
+      (*kind)(truck);
+    truck.SetTag("AITruck");
+    truck.transform().localPosition = track.Position(o.start, kStartLift);
+    truck.transform().localRotation = Quaternion::AngleAxis(track.Heading(o.start), Vector3::Up());
+    auto* driver = truck.GetComponent<VehicleController>();
+    if (!driver) driver = &truck.AddComponent<VehicleController>();
+    driver->driver = VehicleController::Driver::Opponent;
+    driver->maxSpeed *= o.skill;
+  }
+}
+
+void AddCoins(Scene& scene, GameObject& levelObject, const Level& data, const TrackGeometry& track,
+              const Theme& theme) {
+  if (data.coins.empty()) return;
+  GameObject& group = scene.CreateObject("Coins", &levelObject);
+  auto mesh = std::make_shared<const Mesh>(level::CoinMesh(theme.coin));
+  for (const level::Coin& c : data.coins) {
+    GameObject& coin = scene.CreateObject("Coin", &group);
+    coin.transform().localPosition = track.Position(c.place, c.height);
+    coin.transform().localRotation = Quaternion::AngleAxis(track.Heading(c.place), Vector3::Up());
+    Draw(coin, mesh).material.castsShadow = false;
+    auto& trigger = coin.AddComponent<SphereCollider>();
+    trigger.isTrigger = true;
+    trigger.radius = 1.1f;
+  }
+}
+
+void AddViewChangers(Scene& scene, GameObject& levelObject, const Level& data,
+                     const TrackGeometry& track) {
+  if (data.viewChangers.empty()) return;
+  GameObject& group = scene.CreateObject("ViewChangers", &levelObject);
+  for (const level::ViewChanger& v : data.viewChangers) {
+    const float width = v.width > 0       ? v.width
+                        : v.place.onTrack ? track.At(v.place.station).width + 2
+                                          : 12;
+    AddTrigger(scene, group, "CameraViewChanger", track.Position(v.place, 2),
+               track.Heading(v.place), {width, 4, 1.5f});
+  }
+}
+
+// Everything of one level under `object`, which sits at the level's origin.
+void BuildLevel(Scene& scene, GameObject& object, const Level& data, const Theme& theme,
+                bool withStartPoint) {
+  const TrackGeometry track(data);
+  const float groundY = level::GroundHeight(track);
+
+  Mesh ground, fence;
+  if (data.arenaSize > 0) {
+    level::AddArena(ground, fence, data.arenaSize, groundY, theme);
+    GameObject& g = scene.CreateObject("Ground", &object);
+    Draw(g, std::make_shared<const Mesh>(std::move(ground)));
+    auto& box = g.AddComponent<BoxCollider>();
+    box.center = {0, groundY - 1, 0};
+    box.size = {data.arenaSize, 2, data.arenaSize};
+    AddMeshObject(scene, object, "Fence", std::move(fence), nullptr);
+  } else {
+    Vector3 centre, size;
+    level::AddGround(ground, track, groundY, kGroundMargin, theme.ground, centre, size);
+    GameObject& g = scene.CreateObject("Ground", &object);
+    Draw(g, std::make_shared<const Mesh>(std::move(ground)));
+    auto& box = g.AddComponent<BoxCollider>();
+    box.center = centre - Vector3{0, 1, 0};
+    box.size = {size.x, 2, size.z};
+  }
+
+  level::TrackMeshes meshes = level::BuildTrackMeshes(track, theme, groundY);
+  AddMeshObject(scene, object, "Road", std::move(meshes.road), &meshes.surface);
+  AddMeshObject(scene, object, "Barriers", std::move(meshes.barriers), nullptr);
+  if (!meshes.supports.indices.empty())
+    AddMeshObject(scene, object, "Pillars", std::move(meshes.supports), nullptr);
+
+  if (!data.ramps.empty()) {
+    Mesh ramps;
+    for (const level::Ramp& r : data.ramps) level::AddRamp(ramps, track, r, theme.ramp);
+    AddMeshObject(scene, object, "Ramps", std::move(ramps), nullptr);
+  }
+  if (!data.obstacles.empty()) {
+    Mesh obstacles;
+    for (const level::Obstacle& o : data.obstacles)
+      level::AddObstacle(obstacles, track, o, theme.obstacle);
+    AddMeshObject(scene, object, "Obstacles", std::move(obstacles), nullptr);
+  }
+  Mesh scenery;
+  level::AddScenery(scenery, track, data, theme, groundY);
+  if (!scenery.indices.empty()) {
+    GameObject& s = scene.CreateObject("Scenery", &object);
+    Draw(s, std::make_shared<const Mesh>(std::move(scenery)));
+  }
+
+  if (withStartPoint) {
+    GameObject& start = scene.CreateObject("StartPoint", &object);
+    const level::Placement& p = data.starts.front().place;
+    start.transform().localPosition = track.Position(p, kStartLift);
+    start.transform().localRotation = Quaternion::AngleAxis(track.Heading(p), Vector3::Up());
+  }
+
+  if (data.finishStation >= 0) {
+    const level::TrackFrame f = track.At(data.finishStation);
+    AddTrigger(scene, object, "Finish", f.centre + f.up * 2.5f, level::HeadingOf(f.forward),
+               {f.width + 4, 5, 3});
+    Mesh banner;
+    level::AddFinishBanner(banner, track, data.finishStation);
+    GameObject& b = scene.CreateObject("FinishBanner", &object);
+    Draw(b, std::make_shared<const Mesh>(std::move(banner)));
+  }
+  AddCoins(scene, object, data, track, theme);
+  AddViewChangers(scene, object, data, track);
+  AddFireworks(scene, object, data, track);
+  AddOpponents(scene, object, data, track);
+}
+
+// The theme's sky and fog on every camera of the scene, and its sun.
+void ApplyThemeLook(Scene& scene, const Theme& theme) {
+  for (GameObject* o : scene.Objects())
+    if (auto* camera = o->GetComponent<Camera>()) {
+      camera->skyColor = theme.sky;
+      camera->fogColor = theme.fog;
+      camera->fogStart = theme.fogStart;
+      camera->fogEnd = theme.fogEnd;
+    }
+  GameObject& sun = scene.CreateObject("Sun");
+  // The light shines along its forward axis: down from where the sun stands.
+  sun.transform().localRotation = Quaternion::Euler(theme.sunPitch, theme.sunHeading + 180, 0);
+  auto& light = sun.AddComponent<Light>();
+  light.color = theme.sun;
+  light.intensity = theme.sunIntensity;
+  light.ambient = theme.ambient;
+}
+
+}  // namespace
+
+std::string ThemeFolder(int theme) {
+  static const char* const kFolders[] = {"mountain", "castle", "stadium", "city"};
+  return theme >= 0 && theme < 4 ? kFolders[theme] : "stunt";
+}
+
+std::string LevelFilePath(int theme, int index) {
+  const std::string dir = AssetsDir() + "/levels/" + ThemeFolder(theme) + "/";
+  return theme < 0 ? dir + "arena.json" : dir + std::to_string(index) + ".json";
+}
+
+Level PlainLevel() {
+  Level data;
+  data.name = "Plain road";
+  for (int i = 0; i <= 20; ++i) data.track.push_back({{0, 0, i * 30.0f}, 14, 0, false});
+  data.starts.push_back({});
+  data.starts.back().place = {true, 15, -2.5f, {}, 0};
+  data.finishStation = 585;
+  level::Opponent rival;
+  rival.name = "Rival";
+  rival.start = {true, 15, 2.5f, {}, 0};
+  rival.skill = 0.6f;
+  rival.line.points = {{2.5f, 0, 15}, {2.5f, 0, 600}};
+  rival.line.speedLimits = {0, 0};
+  data.opponents.push_back(rival);
+  return data;
+}
+
+Level LoadLevelOrPlain(const std::string& path, int index) {
+  Level data;
+  std::string error;
+  if (level::ReadLevelFile(path, data, error)) return data;
+  Log("Level file " + path + " not used: " + error + "; level " + std::to_string(index) +
+      " is a plain straight road instead");
+  return PlainLevel();
+}
+
+Theme LoadThemeOrDefault(const std::string& path) {
+  Theme theme;
+  std::string error;
+  if (level::ReadThemeFile(path, theme, error)) return theme;
+  Log("Theme file " + path + " not used: " + error + "; the default look is used instead");
+  return Theme{};
+}
+
+void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race) {
+  const Theme look =
+      LoadThemeOrDefault(AssetsDir() + "/levels/" + ThemeFolder(theme) + "/theme.json");
+  ApplyThemeLook(scene, look);
+
+  if (theme < 0) {
+    // The stunt arena is one place with ten start points; each "level" is one of them.
+    Level arena = LoadLevelOrPlain(LevelFilePath(theme, 0), 0);
+    GameObject& arenaObject = scene.CreateObject("Arena", &levels);
+    BuildLevel(scene, arenaObject, arena, look, false);
+    const TrackGeometry track(arena);
+    for (int i = 0; i < LevelCount(theme); ++i) {
+      GameObject& spot = scene.CreateObject("Stunt" + std::to_string(i), &levels);
+      GameObject& start = scene.CreateObject("StartPoint", &spot);
+      const level::Placement& p = arena.starts[i % arena.starts.size()].place;
+      start.transform().localPosition = track.Position(p, kStartLift);
+      start.transform().localRotation = Quaternion::AngleAxis(track.Heading(p), Vector3::Up());
+      spot.SetActive(false);
+      race.levelsArr.push_back(&spot);
+      race.startPointArr.push_back(&start);
+    }
+    return;
+  }
+
+  for (int i = 0; i < LevelCount(theme); ++i) {
+    const Level data = LoadLevelOrPlain(LevelFilePath(theme, i), i);
+    GameObject& object = scene.CreateObject("Level" + std::to_string(i), &levels);
+    BuildLevel(scene, object, data, look, true);
+    object.SetActive(false);  // the race shows the one it races
+    race.levelsArr.push_back(&object);
+    race.startPointArr.push_back(object.Find("StartPoint"));
+  }
+}
+
+}  // namespace rr
