@@ -353,6 +353,9 @@ bool Parse(std::string_view text, T& out, std::string& error, F readInto) {
   } catch (const json::parse_error& e) {
     error = "not valid JSON (at byte " + std::to_string(e.byte) + ")";
     return false;
+  } catch (const json::exception&) {  // a number too large for any type, and the like
+    error = "not valid JSON";
+    return false;
   }
   try {
     T value;

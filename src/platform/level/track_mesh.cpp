@@ -155,6 +155,16 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
   }
 }
 
+// True when a pillar under the bridge at `at` would stand on a stretch of road passing below.
+bool OverRoad(const std::vector<TrackFrame>& frames, const TrackFrame& at) {
+  for (const TrackFrame& f : frames) {
+    if (std::fabs(f.station - at.station) < 40 || f.centre.y > at.centre.y - 3) continue;
+    const float flat = Vector3{f.centre.x - at.centre.x, 0, f.centre.z - at.centre.z}.Length();
+    if (flat < f.width * 0.5f + at.width * 0.3f + kKerbWidth + 2) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::uint32_t MeshBuilder::Vertex(Vector3 p, Vector3 n, Color c) {
@@ -292,7 +302,7 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
       const Vector3 down{0, -kDeckThickness, 0};
       road.Quad(aL + down, aR + down, bR + down, bL + down, -Vector3::Up(),
                 Shade(theme.barrier, 0.5f));
-      if (a.station >= nextPillar) {
+      if (a.station >= nextPillar && !OverRoad(frames, a)) {
         nextPillar = a.station + kPillarSpacing;
         const float h = a.centre.y - kDeckThickness - groundY;
         if (h > 0.5f) {

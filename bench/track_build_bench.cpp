@@ -1,0 +1,50 @@
+// Cost of building a race scene's tracks while its loading bar runs: reading the level files,
+// making the meshes and colliders of every level (BuildRaceScene), and then starting the scene
+// as the engine does on a load, up to the end of its first frame, which also builds the
+// physics shapes of the level being raced. The budget is 100 ms per scene on this machine.
+#include <benchmark/benchmark.h>
+
+#include "platform/audio/audio_mixer.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/time.h"
+#include "scenes/game_content.h"
+#include "scenes/scene_builders.h"
+
+namespace {
+
+int ThemeOf(int scene) {
+  return scene == rr::kStuntScene ? -1 : scene - rr::kFirstThemeScene;
+}
+
+void BM_BuildRaceScene(benchmark::State& state) {
+  const int scene = static_cast<int>(state.range(0));
+  rr::RegisterGameContent();
+  for (auto _ : state) {
+    rr::Scene built(scene, "Bench");
+    rr::BuildRaceScene(built, ThemeOf(scene));
+    benchmark::DoNotOptimize(built.Objects().size());
+  }
+}
+BENCHMARK(BM_BuildRaceScene)->DenseRange(2, 6)->Unit(benchmark::kMillisecond);
+
+void BM_StartRaceScene(benchmark::State& state) {
+  const int scene = static_cast<int>(state.range(0));
+  rr::Time::Reset();
+  rr::Input::Reset();
+  rr::PlayerPrefs::UseInMemory();
+  rr::RegisterGameContent();
+  {
+    rr::Engine engine;
+    for (auto _ : state) {
+      engine.StartScene(scene);
+      engine.Frame(1.0 / 30);  // long enough for one physics step
+    }
+  }
+  rr::AudioMixer::Instance().Reset();
+  rr::Time::Reset();
+}
+BENCHMARK(BM_StartRaceScene)->DenseRange(2, 6)->Unit(benchmark::kMillisecond);
+
+}  // namespace
