@@ -1,6 +1,5 @@
 #include "core/sound_manager.h"
 #include "platform/camera.h"
-#include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_builder.h"
@@ -63,6 +62,7 @@ void BuildRaceScene(Scene& scene, int theme) {
       &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
   race.nosButton->fillMethod = Image::FillMethod::Radial;
   race.gamePlayPanel = &gameplay;
+  AddDrivingControls(scene, gameplay, race);
 
   race.pausePanel = &ui::Panel(scene, canvas, "PausePanel", kPanelShade, false);
   ui::Label(scene, *race.pausePanel, "PauseTitle", "PAUSED", {0, 160, 600, 90}, 64);

@@ -11,10 +11,11 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
-#include "platform/resources.h"
-#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/driving_line.h"
+#include "platform/vehicle/line_follower.h"
 #include "race/game_manager.h"
 #include "scenes/scene_builders.h"
+#include "scenes/truck_model.h"
 
 namespace rr {
 namespace {
@@ -80,23 +81,40 @@ void AddFireworks(Scene& scene, GameObject& levelObject, const Level& data,
   }
 }
 
-void AddOpponents(Scene& scene, GameObject& levelObject, const Level& data,
-                  const TrackGeometry& track) {
+DrivingLine& AddLine(Scene& scene, GameObject& parent, const std::string& name,
+                     const level::Line& data) {
+  auto& line = scene.CreateObject(name, &parent).AddComponent<DrivingLine>();
+  line.points = data.points;
+  line.speedLimits = data.speedLimits;
+  return line;
+}
+
+// The player's line (the built-in driver and the truck resets follow it) and each opponent on
+// its own line.
+void AddDrivers(Scene& scene, GameObject& levelObject, const Level& data,
+                const TrackGeometry& track) {
+  level::Line playerLine = data.playerLine;
+  if (playerLine.points.size() < 2) {
+    playerLine = {};
+    for (const level::TrackFrame& f : track.frames()) {
+      playerLine.points.push_back(f.centre);
+      playerLine.speedLimits.push_back(0);
+    }
+  }
+  GameObject& lines = scene.CreateObject("DrivingLines", &levelObject);
+  AddLine(scene, lines, "PlayerLine", playerLine).forPlayer = true;
   if (data.opponents.empty()) return;
+
   GameObject& group = scene.CreateObject("Opponents", &levelObject);
   for (std::size_t i = 0; i < data.opponents.size(); ++i) {
     const level::Opponent& o = data.opponents[i];
-    GameObject& truck = scene.CreateObject("Opponent" + std::to_string(i), &group);
-    if (const ObjectTemplate* kind =
-            Resources::Load("PlayerTrucks/Player" + std::to_string(o.truck)))
-      (*kind)(truck);
-    truck.SetTag("AITruck");
-    truck.transform().localPosition = track.Position(o.start, kStartLift);
-    truck.transform().localRotation = Quaternion::AngleAxis(track.Heading(o.start), Vector3::Up());
-    auto* driver = truck.GetComponent<VehicleController>();
-    if (!driver) driver = &truck.AddComponent<VehicleController>();
-    driver->driver = VehicleController::Driver::Opponent;
-    driver->maxSpeed *= o.skill;
+    const std::string name = "Opponent" + std::to_string(i);
+    DrivingLine& line = AddLine(scene, lines, name + "Line", o.line);
+    FollowerTuning tuning;
+    tuning.skill = o.skill;
+    tuning.cornerGrip = o.cornerGrip;
+    AddOpponentTruck(scene, &group, name, o.truck, track.Position(o.start, kStartLift),
+                     track.Heading(o.start), &line, tuning);
   }
 }
 
@@ -197,7 +215,7 @@ void BuildLevel(Scene& scene, GameObject& object, const Level& data, const Theme
   AddCoins(scene, object, data, track, theme);
   AddViewChangers(scene, object, data, track);
   AddFireworks(scene, object, data, track);
-  AddOpponents(scene, object, data, track);
+  AddDrivers(scene, object, data, track);
 }
 
 // The theme's sky and fog on every camera of the scene, and its sun.
