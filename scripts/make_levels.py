@@ -159,7 +159,8 @@ def frame(points, i):
 def line_for(points, sts, base_offset, obstacles, ramps, start_station, skill_gap=6.0,
              jump_speed=None):
     """A driving line: the centre line shifted to `base_offset`, stepping around obstacles and
-    lined up with each ramp."""
+    kept on each ramp. Opponents keep to lanes either side of the player's line, so there is
+    room to pass them."""
     out = []
     i = 0
     while i < len(points):
@@ -173,7 +174,8 @@ def line_for(points, sts, base_offset, obstacles, ramps, start_station, skill_ga
         for r in ramps:
             d = r["station"] - s
             if -r["length"] - 5 < d < 35:
-                off = 0.0  # straight over the middle of the ramp
+                edge = r["width"] / 2 - 1.6  # every wheel on the ramp
+                off = max(-edge, min(edge, off))
                 if jump_speed and 0 <= d < 30:
                     limit = jump_speed * (1.15 if r["bigJump"] else 1.0)
         for o in obstacles:
@@ -233,6 +235,9 @@ def check_crossings(name, points):
 
 def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,), trucks=(0,),
                seed=1, density=1.0, jump_speed=17.0, coin_every=140.0):
+    # Opponents grow keener as the field grows: two rivals push harder than one, three more.
+    skill = tuple(min(0.97, k + [0.0, 0.03, 0.06][opponents - 1]) for k in skill)
+    grip = tuple(g + [0.0, 0.8, 1.6][opponents - 1] for g in grip)
     b = Builder(width)
     b.piece(S(40))  # the start straight
     for p in pieces:
@@ -277,7 +282,7 @@ def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,),
             "start": start,
             "skill": skill[i % len(skill)],
             "cornerGrip": grip[i % len(grip)],
-            "line": line_for(pts, sts, lanes[i] * 0.4, b.obstacles, b.ramps, start["station"],
+            "line": line_for(pts, sts, lanes[i] * 1.15, b.obstacles, b.ramps, start["station"],
                              jump_speed=jump_speed),
         })
     player_start = 12.0
@@ -287,7 +292,7 @@ def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,),
         "track": [[r1(p[0]), r1(p[1]), r1(p[2]), r1(p[3]), r1(p[4])] + ([1] if p[5] else [])
                   for p in pts],
         "start": {"station": player_start, "offset": -2.6},
-        "playerLine": line_for(pts, sts, -0.5, b.obstacles, b.ramps, player_start,
+        "playerLine": line_for(pts, sts, 0.0, b.obstacles, b.ramps, player_start,
                                jump_speed=jump_speed),
         "finish": {"station": r1(finish)},
         "ramps": b.ramps,
@@ -409,7 +414,8 @@ CASTLE = [
                                     T(170, 30), S(140, -8), O("block", 3, [2, 2, 2], 40),
                                     T(-90, 50), S(200), J(2.8, 13, True), T(-60, 42),
                                     S(200), LOOP(-270, 50), T(90, 55), O("barrel", -3, [1.4, 1.4, 1.4], 50),
-                                    S(220), T(-60, 90), S(300)],
+                                    S(220), T(-60, 90), S(200), T(-45, 80), T(45, 80),
+                                    S(260)],
                             opponents=3, skill=(0.87, 0.82, 0.78), trucks=(4, 3, 3), seed=40,
                             width=11)),
 ]
@@ -462,10 +468,10 @@ CITY = [
                        width=12)),
     ("Midnight Circuit", dict(pieces=[S(160), T(90, 28), S(140), T(-90, 28), S(140),
                                       J(2.6, 12, True), T(90, 30), S(120), T(-90, 30), S(120),
-                                      LOOP(-270, 42), T(-90, 35),
-                                      O("block", -3, [2.2, 1.2, 4], 40), S(160), T(-45, 70),
+                                      LOOP(-270, 42), T(-90, 35), S(40),
+                                      O("block", -3, [2.2, 1.2, 4], 60), S(120), T(-45, 70),
                                       T(45, 70), S(160), T(90, 30), S(140), T(-90, 30),
-                                      S(300)],
+                                      S(160), T(90, 30), S(120), T(-90, 30), S(260)],
                               opponents=3, skill=(0.87, 0.82, 0.78), trucks=(4, 3, 3),
                               seed=75, width=11.5)),
 ]
