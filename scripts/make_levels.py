@@ -510,11 +510,29 @@ def make_arena():
             d = r["length"] + 6 + k * 4
             coins.append({"at": [r1(x + math.sin(hr) * d), 0, r1(z + math.cos(hr) * d)],
                           "height": 2.5 + r["height"]})
+    # Ten start points on a circle facing its centre, each clear of every ramp and obstacle
+    # (and what lies just ahead of it).
+    def clear(x, z, heading):
+        things = [(r["at"][0], r["at"][2], r["length"] + 6) for r in ramps]
+        things += [(o["at"][0], o["at"][2], 5) for o in obstacles]
+        hr = math.radians(heading)
+        for d in (0, 8, 16):
+            px, pz = x + math.sin(hr) * d, z + math.cos(hr) * d
+            if any(math.hypot(px - tx, pz - tz) < room for tx, tz, room in things):
+                return False
+        return True
+
     starts = []
     for i in range(10):
-        a = 2 * math.pi * i / 10 + 0.3
-        starts.append({"at": [r1(math.sin(a) * 45), 0, r1(math.cos(a) * 45)],
-                       "heading": r1((math.degrees(a) + 180) % 360)})
+        for k in range(60):
+            a = 2 * math.pi * i / 10 + 0.3 + k * 0.01 * (-1) ** k
+            x, z = math.sin(a) * 45, math.cos(a) * 45
+            heading = (math.degrees(a) + 180) % 360
+            if clear(x, z, heading):
+                break
+        else:
+            raise SystemExit(f"arena: no clear place for start point {i}")
+        starts.append({"at": [r1(x), 0, r1(z)], "heading": r1(heading)})
     return {
         "version": 1,
         "name": "Stunt Arena",

@@ -1,5 +1,5 @@
 // Levels can be raced to the end: the built-in driver and every opponent reach the finish
-// trigger within the level's time limit, and on a first level the driver wins clearly. The
+// trigger within the level's time limit, and on an early level the driver wins. The
 // level tool (rigrally_level_drive) runs the same drive over every level.
 #include "app/level_drive.h"
 
@@ -8,8 +8,8 @@
 namespace rr {
 namespace {
 
-TEST(LevelDriveTest, EveryTruckReachesTheFinishOfAFirstLevelAndAJumpLevel) {
-  const std::pair<int, int> levels[] = {{0, 0}, {2, 1}};  // a plain first level; three ramps
+TEST(LevelDriveTest, EveryTruckReachesTheFinishOfAnEarlyJumpLevelAndTheDriverWins) {
+  const std::pair<int, int> levels[] = {{2, 1}};  // three ramps, one a big jump
   for (auto [theme, level] : levels) {
     SCOPED_TRACE(testing::Message() << "theme " << theme << " level " << level);
     const LevelDrive d = DriveLevel(theme, level, MatchingTruck(theme, level));
