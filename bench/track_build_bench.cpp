@@ -1,9 +1,11 @@
 // Cost of building a race scene's tracks while its loading bar runs: reading the level files,
 // making the meshes and colliders of every level (BuildRaceScene), and then starting the scene
-// as the engine does on a load, up to the end of its first frame, which also builds the
-// physics shapes of the level being raced. The budget is 100 ms per scene on this machine.
+// as the engine does on a load, up to the end of its first frame, in which the raced level makes
+// its meshes and the physics world its shapes (hidden levels make theirs only when shown). The
+// budget is 100 ms per scene on this machine.
 #include <benchmark/benchmark.h>
 
+#include "core/prefs_keys.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -29,12 +31,14 @@ void BM_BuildRaceScene(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildRaceScene)->DenseRange(2, 6)->Unit(benchmark::kMillisecond);
 
+// The scene's last level, the longest of its theme, is the one raced.
 void BM_StartRaceScene(benchmark::State& state) {
   const int scene = static_cast<int>(state.range(0));
   rr::Time::Reset();
   rr::Input::Reset();
   rr::PlayerPrefs::UseInMemory();
   rr::RegisterGameContent();
+  rr::PlayerPrefs::SetInt(rr::prefs::kCurrentLevel, rr::LevelCount(ThemeOf(scene)) - 1);
   {
     rr::Engine engine;
     for (auto _ : state) {

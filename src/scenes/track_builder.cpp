@@ -1,10 +1,12 @@
 #include "scenes/track_builder.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/camera.h"
 #include "platform/level/asset_paths.h"
 #include "platform/level/level_reader.h"
+#include "platform/level/level_track.h"
 #include "platform/level/track_mesh.h"
 #include "platform/log.h"
 #include "platform/physics/colliders.h"
@@ -31,20 +33,6 @@ MeshRenderer& Draw(GameObject& object, std::shared_ptr<const Mesh> mesh) {
   auto& renderer = object.AddComponent<MeshRenderer>();
   renderer.mesh = std::move(mesh);
   return renderer;
-}
-
-// A drawn mesh in level space, with a static collider made of `solid` (the drawn mesh itself
-// when null).
-GameObject& AddMeshObject(Scene& scene, GameObject& parent, const std::string& name, Mesh mesh,
-                          const Mesh* solid) {
-  GameObject& object = scene.CreateObject(name, &parent);
-  const Mesh& collide = solid ? *solid : mesh;
-  if (!collide.indices.empty()) {
-    auto& collider = object.AddComponent<MeshCollider>();
-    collider.SetMesh(collide.positions, level::ColliderIndices(collide));
-  }
-  Draw(object, std::make_shared<const Mesh>(std::move(mesh)));
-  return object;
 }
 
 GameObject& AddTrigger(Scene& scene, GameObject& parent, const std::string& name, Vector3 at,
@@ -148,53 +136,52 @@ void AddViewChangers(Scene& scene, GameObject& levelObject, const Level& data,
 }
 
 // Everything of one level under `object`, which sits at the level's origin.
-void BuildLevel(Scene& scene, GameObject& object, const Level& data, const Theme& theme,
-                bool withStartPoint) {
-  const TrackGeometry track(data);
-  const float groundY = level::GroundHeight(track);
+// The objects that draw a level and that the trucks drive on; their meshes are made when the
+// level is first shown (LevelTrack).
+void AddTrackParts(Scene& scene, GameObject& object, std::shared_ptr<const Level> data,
+                   std::shared_ptr<const Theme> theme, const TrackGeometry& track) {
+  using Part = level::LevelTrack::Part;
+  auto& loader = object.AddComponent<level::LevelTrack>();
+  loader.level = data;
+  loader.theme = theme;
+  auto add = [&](const char* name, Part part, bool collides) -> GameObject& {
+    GameObject& o = scene.CreateObject(name, &object);
+    level::LevelTrack::Slot slot{part, &o.AddComponent<MeshRenderer>(), nullptr};
+    if (collides) slot.collider = &o.AddComponent<MeshCollider>();
+    loader.slots.push_back(slot);
+    return o;
+  };
 
-  Mesh ground, fence;
-  if (data.arenaSize > 0) {
-    level::AddArena(ground, fence, data.arenaSize, groundY, theme);
-    GameObject& g = scene.CreateObject("Ground", &object);
-    Draw(g, std::make_shared<const Mesh>(std::move(ground)));
-    auto& box = g.AddComponent<BoxCollider>();
+  const float groundY = level::GroundHeight(track);
+  GameObject& ground = add("Ground", Part::Ground, false);
+  auto& box = ground.AddComponent<BoxCollider>();
+  if (data->arenaSize > 0) {
     box.center = {0, groundY - 1, 0};
-    box.size = {data.arenaSize, 2, data.arenaSize};
-    AddMeshObject(scene, object, "Fence", std::move(fence), nullptr);
+    box.size = {data->arenaSize, 2, data->arenaSize};
+    add("Fence", Part::Fence, true);
   } else {
     Vector3 centre, size;
-    level::AddGround(ground, track, groundY, kGroundMargin, theme.ground, centre, size);
-    GameObject& g = scene.CreateObject("Ground", &object);
-    Draw(g, std::make_shared<const Mesh>(std::move(ground)));
-    auto& box = g.AddComponent<BoxCollider>();
+    level::GroundBounds(track, groundY, kGroundMargin, centre, size);
     box.center = centre - Vector3{0, 1, 0};
     box.size = {size.x, 2, size.z};
   }
+  add("Road", Part::Road, true);
+  add("Barriers", Part::Barriers, true);
+  if (std::any_of(data->track.begin(), data->track.end(),
+                  [](const level::TrackPoint& p) { return p.bridge; }))
+    add("Pillars", Part::Pillars, true);
+  if (!data->ramps.empty()) add("Ramps", Part::Ramps, true);
+  if (!data->obstacles.empty()) add("Obstacles", Part::Obstacles, true);
+  add("Scenery", Part::Scenery, false);
+  if (data->finishStation >= 0) add("FinishBanner", Part::FinishBanner, false);
+}
 
-  level::TrackMeshes meshes = level::BuildTrackMeshes(track, theme, groundY);
-  AddMeshObject(scene, object, "Road", std::move(meshes.road), &meshes.surface);
-  AddMeshObject(scene, object, "Barriers", std::move(meshes.barriers), nullptr);
-  if (!meshes.supports.indices.empty())
-    AddMeshObject(scene, object, "Pillars", std::move(meshes.supports), nullptr);
-
-  if (!data.ramps.empty()) {
-    Mesh ramps;
-    for (const level::Ramp& r : data.ramps) level::AddRamp(ramps, track, r, theme.ramp);
-    AddMeshObject(scene, object, "Ramps", std::move(ramps), nullptr);
-  }
-  if (!data.obstacles.empty()) {
-    Mesh obstacles;
-    for (const level::Obstacle& o : data.obstacles)
-      level::AddObstacle(obstacles, track, o, theme.obstacle);
-    AddMeshObject(scene, object, "Obstacles", std::move(obstacles), nullptr);
-  }
-  Mesh scenery;
-  level::AddScenery(scenery, track, data, theme, groundY);
-  if (!scenery.indices.empty()) {
-    GameObject& s = scene.CreateObject("Scenery", &object);
-    Draw(s, std::make_shared<const Mesh>(std::move(scenery)));
-  }
+// Everything of one level under `object`, which sits at the level's origin.
+void BuildLevel(Scene& scene, GameObject& object, std::shared_ptr<const Level> shared,
+                std::shared_ptr<const Theme> theme, bool withStartPoint) {
+  const Level& data = *shared;
+  const TrackGeometry track(data);
+  AddTrackParts(scene, object, shared, theme, track);
 
   if (withStartPoint) {
     GameObject& start = scene.CreateObject("StartPoint", &object);
@@ -207,12 +194,8 @@ void BuildLevel(Scene& scene, GameObject& object, const Level& data, const Theme
     const level::TrackFrame f = track.At(data.finishStation);
     AddTrigger(scene, object, "Finish", f.centre + f.up * 2.5f, level::HeadingOf(f.forward),
                {f.width + 4, 5, 3});
-    Mesh banner;
-    level::AddFinishBanner(banner, track, data.finishStation);
-    GameObject& b = scene.CreateObject("FinishBanner", &object);
-    Draw(b, std::make_shared<const Mesh>(std::move(banner)));
   }
-  AddCoins(scene, object, data, track, theme);
+  AddCoins(scene, object, data, track, *theme);
   AddViewChangers(scene, object, data, track);
   AddFireworks(scene, object, data, track);
   AddDrivers(scene, object, data, track);
@@ -283,15 +266,16 @@ Theme LoadThemeOrDefault(const std::string& path) {
 }
 
 void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race) {
-  const Theme look =
-      LoadThemeOrDefault(AssetsDir() + "/levels/" + ThemeFolder(theme) + "/theme.json");
-  ApplyThemeLook(scene, look);
+  const auto look = std::make_shared<const Theme>(
+      LoadThemeOrDefault(AssetsDir() + "/levels/" + ThemeFolder(theme) + "/theme.json"));
+  ApplyThemeLook(scene, *look);
 
   if (theme < 0) {
     // The stunt arena is one place with ten start points; each "level" is one of them.
-    Level arena = LoadLevelOrPlain(LevelFilePath(theme, 0), 0);
+    const auto shared = std::make_shared<const Level>(LoadLevelOrPlain(LevelFilePath(theme, 0), 0));
+    const Level& arena = *shared;
     GameObject& arenaObject = scene.CreateObject("Arena", &levels);
-    BuildLevel(scene, arenaObject, arena, look, false);
+    BuildLevel(scene, arenaObject, shared, look, false);
     const TrackGeometry track(arena);
     for (int i = 0; i < LevelCount(theme); ++i) {
       GameObject& spot = scene.CreateObject("Stunt" + std::to_string(i), &levels);
@@ -307,9 +291,9 @@ void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race) {
   }
 
   for (int i = 0; i < LevelCount(theme); ++i) {
-    const Level data = LoadLevelOrPlain(LevelFilePath(theme, i), i);
+    auto data = std::make_shared<const Level>(LoadLevelOrPlain(LevelFilePath(theme, i), i));
     GameObject& object = scene.CreateObject("Level" + std::to_string(i), &levels);
-    BuildLevel(scene, object, data, look, true);
+    BuildLevel(scene, object, std::move(data), look, true);
     object.SetActive(false);  // the race shows the one it races
     race.levelsArr.push_back(&object);
     race.startPointArr.push_back(object.Find("StartPoint"));

@@ -107,6 +107,12 @@ TEST_F(RaceScenesTest, EachLevelHasARoadAFinishTriggerCoinsAndOpponentsOnItsTrac
       SCOPED_TRACE(i);
       GameObject& level = *race.levelsArr[i];
       EXPECT_EQ(level.parent()->name(), "Levels");
+      // Only the raced level is shown, and only a shown level has made its meshes.
+      EXPECT_EQ(level.activeSelf(), i == 0);
+      const auto* drawn = level.Find("Road")->GetComponent<MeshRenderer>();
+      ASSERT_NE(drawn, nullptr);
+      EXPECT_EQ(drawn->mesh != nullptr, i == 0);
+      level.SetActive(true);
       auto* road = level.Find("Road")->GetComponent<MeshCollider>();
       ASSERT_NE(road, nullptr);
       EXPECT_GT(road->indices().size(), 300u);
@@ -129,8 +135,6 @@ TEST_F(RaceScenesTest, EachLevelHasARoadAFinishTriggerCoinsAndOpponentsOnItsTrac
         EXPECT_LT(
             Distance(o->transform().position(), race.startPointArr[i]->transform().position()), 20);
       }
-      // Only the raced level is shown.
-      EXPECT_EQ(level.activeSelf(), i == 0);
     }
   }
 }

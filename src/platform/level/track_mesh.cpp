@@ -367,8 +367,8 @@ void AddObstacle(Mesh& mesh, const TrackGeometry& track, const Obstacle& o, Colo
   }
 }
 
-void AddGround(Mesh& mesh, const TrackGeometry& track, float groundY, float margin, Color color,
-               Vector3& centre, Vector3& size) {
+void GroundBounds(const TrackGeometry& track, float groundY, float margin, Vector3& centre,
+                  Vector3& size) {
   Vector3 lo{1e30f, 0, 1e30f}, hi{-1e30f, 0, -1e30f};
   for (const TrackFrame& f : track.frames()) {
     lo = {std::min(lo.x, f.centre.x), 0, std::min(lo.z, f.centre.z)};
@@ -379,6 +379,12 @@ void AddGround(Mesh& mesh, const TrackGeometry& track, float groundY, float marg
   hi = hi + Vector3{margin, 0, margin};
   centre = {(lo.x + hi.x) * 0.5f, groundY, (lo.z + hi.z) * 0.5f};
   size = {hi.x - lo.x, 0, hi.z - lo.z};
+}
+
+void AddGround(Mesh& mesh, const TrackGeometry& track, float groundY, float margin, Color color,
+               Vector3& centre, Vector3& size) {
+  GroundBounds(track, groundY, margin, centre, size);
+  const Vector3 lo = centre - size * 0.5f, hi = centre + size * 0.5f;
   MeshBuilder b(mesh);
   // A grid of tiles in two tones, so speed reads even far from the road.
   const float tile = 50;

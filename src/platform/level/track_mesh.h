@@ -43,7 +43,10 @@ float GroundHeight(const TrackGeometry& track);
 
 void AddRamp(Mesh& mesh, const TrackGeometry& track, const Ramp& ramp, Color color);
 void AddObstacle(Mesh& mesh, const TrackGeometry& track, const Obstacle& obstacle, Color color);
-// A flat field covering the track and a margin around it; returns its centre and size.
+// The flat field covering the track and a margin around it: its centre and size (y 0).
+void GroundBounds(const TrackGeometry& track, float groundY, float margin, Vector3& centre,
+                  Vector3& size);
+// That field as a mesh of tiles; returns its centre and size.
 void AddGround(Mesh& mesh, const TrackGeometry& track, float groundY, float margin, Color color,
                Vector3& centre, Vector3& size);
 // A square field of edge `size` around the origin, fenced.
