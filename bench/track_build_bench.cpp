@@ -6,11 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/prefs_keys.h"
-#include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
-#include "platform/input.h"
 #include "platform/prefs/player_prefs.h"
-#include "platform/time.h"
 #include "scenes/game_content.h"
 #include "scenes/scene_builders.h"
 
@@ -22,6 +19,7 @@ int ThemeOf(int scene) {
 
 void BM_BuildRaceScene(benchmark::State& state) {
   const int scene = static_cast<int>(state.range(0));
+  rr::Engine engine;
   rr::RegisterGameContent();
   for (auto _ : state) {
     rr::Scene built(scene, "Bench");
@@ -34,20 +32,13 @@ BENCHMARK(BM_BuildRaceScene)->DenseRange(2, 6)->Unit(benchmark::kMillisecond);
 // The scene's last level, the longest of its theme, is the one raced.
 void BM_StartRaceScene(benchmark::State& state) {
   const int scene = static_cast<int>(state.range(0));
-  rr::Time::Reset();
-  rr::Input::Reset();
-  rr::PlayerPrefs::UseInMemory();
+  rr::Engine engine;
   rr::RegisterGameContent();
   rr::PlayerPrefs::SetInt(rr::prefs::kCurrentLevel, rr::LevelCount(ThemeOf(scene)) - 1);
-  {
-    rr::Engine engine;
-    for (auto _ : state) {
-      engine.StartScene(scene);
-      engine.Frame(1.0 / 30);  // long enough for one physics step
-    }
+  for (auto _ : state) {
+    engine.StartScene(scene);
+    engine.Frame(1.0 / 30);  // long enough for one physics step
   }
-  rr::AudioMixer::Instance().Reset();
-  rr::Time::Reset();
 }
 BENCHMARK(BM_StartRaceScene)->DenseRange(2, 6)->Unit(benchmark::kMillisecond);
 

@@ -40,7 +40,7 @@ struct Script {
 
 constexpr double kMomentTolerance = 1e-9;
 
-int RunHeadless(const Options& options) {
+int RunHeadless(const Options& options, const std::string& dataDir) {
   const double frameTime = 1.0 / options.fps;
   Script script{options.inspectAt, options.clicks, options.backKeys};
   std::sort(script.inspections.begin(), script.inspections.end());
@@ -48,7 +48,12 @@ int RunHeadless(const Options& options) {
   std::unique_ptr<Autoplay> autoplay;
   if (options.autoplayRaces) autoplay = std::make_unique<Autoplay>(*options.autoplayRaces);
 
+  // The engine owns what the static facades read (clocks, input, saved progress, random numbers,
+  // the scene and template tables), so all of it is set up once it stands.
   Engine engine;
+  PlayerPrefs::Open(dataDir);
+  Random::Seed(options.seed);
+  RegisterGameContent();
   engine.AddFrameStartHook([&] {
     const double now = Time::realtimeSinceStartup() + kMomentTolerance;
     std::erase_if(script.clicks, [&](const auto& click) {
@@ -116,10 +121,7 @@ int RunGame(int argc, char** argv) {
 
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  PlayerPrefs::Open(dataDir);
-  Random::Seed(options.seed);
-  RegisterGameContent();
-  return RunHeadless(options);
+  return RunHeadless(options, dataDir);
 }
 
 }  // namespace rr

@@ -7,7 +7,6 @@
 
 #include "app/autoplay_driver.h"
 #include "core/prefs_keys.h"
-#include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -16,6 +15,7 @@
 #include "platform/prefs/player_prefs.h"
 #include "platform/time.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "race/endpoint.h"
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
 #include "scenes/track_builder.h"
@@ -66,16 +66,14 @@ LevelDrive DriveLevel(int theme, int level, int truck, bool trace) {
   }
   out.limit = TimeLimitFor(out.length);
 
-  Time::Reset();
-  Input::Reset();
-  Application::Reset();
-  PlayerPrefs::UseInMemory();
-  RegisterGameContent();
-  PlayerPrefs::SetInt(prefs::kCurrentTheme, theme);
-  PlayerPrefs::SetInt(prefs::kCurrentLevel, level);
-  PlayerPrefs::SetInt(prefs::kSelectedTruck, truck);
   {
+    // A fresh engine starts every clock, the input, an in-memory store and the scene table anew;
+    // the game's content and the race's progress are set up in it.
     auto engine = std::make_unique<Engine>();
+    RegisterGameContent();
+    PlayerPrefs::SetInt(prefs::kCurrentTheme, theme);
+    PlayerPrefs::SetInt(prefs::kCurrentLevel, level);
+    PlayerPrefs::SetInt(prefs::kSelectedTruck, truck);
     engine->AddFrameEndHook(
         [] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
     AutoplayDriver driver;
@@ -97,6 +95,9 @@ LevelDrive DriveLevel(int theme, int level, int truck, bool trace) {
         finish ? race->levelsArr[level]->Find("Opponents") : static_cast<GameObject*>(nullptr);
     GameObject* player = FindWithTag("Player");
     if (finish && player) {
+      // The race ends at the first arrival and stops every truck; here every truck races on
+      // to the line, so the finish only records.
+      if (auto* rule = finish->GetComponent<endpoint>()) rule->SetEnabled(false);
       auto& recorder = finish->AddComponent<FinishRecorder>();
       // Wait for the countdown to hand over control, then race.
       auto* vehicle = player->GetComponent<VehicleController>();
@@ -124,8 +125,6 @@ LevelDrive DriveLevel(int theme, int level, int truck, bool trace) {
     }
     AutoplayDriver::Release();
   }
-  AudioMixer::Instance().Reset();
-  Time::Reset();
   return out;
 }
 

@@ -12,11 +12,12 @@
 #include "platform/physics/colliders.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
-#include "platform/render/particle_system.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
+#include "race/camera_view_changer.h"
 #include "race/game_manager.h"
 #include "scenes/scene_builders.h"
+#include "scenes/track_props.h"
 #include "scenes/truck_model.h"
 
 namespace rr {
@@ -35,38 +36,23 @@ MeshRenderer& Draw(GameObject& object, std::shared_ptr<const Mesh> mesh) {
   return renderer;
 }
 
-GameObject& AddTrigger(Scene& scene, GameObject& parent, const std::string& name, Vector3 at,
-                       float heading, Vector3 size) {
-  GameObject& object = scene.CreateObject(name, &parent);
-  object.transform().localPosition = at;
-  object.transform().localRotation = Quaternion::AngleAxis(heading, Vector3::Up());
-  auto& box = object.AddComponent<BoxCollider>();
-  box.isTrigger = true;
-  box.size = size;
-  return object;
+// Marker objects the race's props are put on by name (DressLevel): the finish, its fireworks
+// launchers, coins, slow-motion view changers and the fireworks beside the start.
+GameObject& AddMarker(Scene& scene, GameObject& parent, const char* name, Vector3 at,
+                      float heading) {
+  GameObject& marker = scene.CreateObject(name, &parent);
+  marker.transform().localPosition = at;
+  marker.transform().localRotation = Quaternion::AngleAxis(heading, Vector3::Up());
+  return marker;
 }
 
-void AddFireworks(Scene& scene, GameObject& levelObject, const Level& data,
-                  const TrackGeometry& track) {
-  if (data.finishStation < 0 || data.fireworks.empty()) return;
-  const level::TrackFrame finish = track.At(data.finishStation);
-  GameObject& trigger =
-      AddTrigger(scene, levelObject, "FireWorksTrigger", finish.centre + Vector3{0, 2.5f, 0},
-                 level::HeadingOf(finish.forward), {finish.width + 4, 5, 3});
-  for (std::size_t i = 0; i < data.fireworks.size(); ++i) {
-    const level::Placement& p = data.fireworks[i];
-    GameObject& pos = scene.CreateObject("FirePos" + std::to_string(i), &trigger);
-    pos.transform().SetPosition(track.Position(p, 0.5f));
-    GameObject& show = scene.CreateObject("Fireworks", &pos);
-    auto& particles = show.AddComponent<ParticleSystem>();
-    particles.startColor = i % 2 ? Color{1, 0.85f, 0.2f, 1} : Color{0.3f, 0.8f, 1, 1};
-    particles.endColor = {1, 0.3f, 0.6f, 0};
-    particles.startSpeed = 18;
-    particles.lifetime = 1.6f;
-    particles.burstCount = 80;
-    particles.spreadDegrees = 25;
-    particles.gravity = 0.4f;
-  }
+void AddFinishAndFireworks(Scene& scene, GameObject& levelObject, const Level& data,
+                           const TrackGeometry& track) {
+  if (data.finishStation < 0) return;
+  const level::TrackFrame f = track.At(data.finishStation);
+  AddMarker(scene, levelObject, "Finish", f.centre, level::HeadingOf(f.forward));
+  for (const level::Placement& p : data.fireworks)
+    AddMarker(scene, levelObject, "FireworksLauncher", track.Position(p, 0.5f), track.Heading(p));
 }
 
 DrivingLine& AddLine(Scene& scene, GameObject& parent, const std::string& name,
@@ -109,30 +95,33 @@ void AddDrivers(Scene& scene, GameObject& levelObject, const Level& data,
 void AddCoins(Scene& scene, GameObject& levelObject, const Level& data, const TrackGeometry& track,
               const Theme& theme) {
   if (data.coins.empty()) return;
-  GameObject& group = scene.CreateObject("Coins", &levelObject);
   auto mesh = std::make_shared<const Mesh>(level::CoinMesh(theme.coin));
   for (const level::Coin& c : data.coins) {
-    GameObject& coin = scene.CreateObject("Coin", &group);
-    coin.transform().localPosition = track.Position(c.place, c.height);
-    coin.transform().localRotation = Quaternion::AngleAxis(track.Heading(c.place), Vector3::Up());
+    GameObject& coin = AddMarker(scene, levelObject, "Coin", track.Position(c.place, c.height),
+                                 track.Heading(c.place));
     Draw(coin, mesh).material.castsShadow = false;
-    auto& trigger = coin.AddComponent<SphereCollider>();
-    trigger.isTrigger = true;
-    trigger.radius = 1.1f;
   }
 }
 
 void AddViewChangers(Scene& scene, GameObject& levelObject, const Level& data,
                      const TrackGeometry& track) {
-  if (data.viewChangers.empty()) return;
-  GameObject& group = scene.CreateObject("ViewChangers", &levelObject);
-  for (const level::ViewChanger& v : data.viewChangers) {
-    const float width = v.width > 0       ? v.width
-                        : v.place.onTrack ? track.At(v.place.station).width + 2
-                                          : 12;
-    AddTrigger(scene, group, "CameraViewChanger", track.Position(v.place, 2),
-               track.Heading(v.place), {width, 4, 1.5f});
-  }
+  for (const level::ViewChanger& v : data.viewChangers)
+    AddMarker(scene, levelObject, "CameraViewChanger", track.Position(v.place),
+              track.Heading(v.place));
+}
+
+// The race's components on the markers, then each view changer's own slow-motion length.
+void Dress(Scene& scene, GameObject& levelObject, const Level& data) {
+  float widest = 0;
+  for (const level::TrackPoint& p : data.track) widest = std::max(widest, p.width);
+  TrackPropSizes sizes;
+  sizes.trackWidth = widest + 2 * 0.9f;  // the kerbs too
+  DressLevel(scene, levelObject, sizes);
+  std::size_t next = 0;
+  for (GameObject* child : levelObject.children())
+    if (auto* view = child->GetComponent<CameraViewChanger>();
+        view && next < data.viewChangers.size())
+      view->slowMoTime = data.viewChangers[next++].slowMoTime;
 }
 
 // Everything of one level under `object`, which sits at the level's origin.
@@ -190,14 +179,18 @@ void BuildLevel(Scene& scene, GameObject& object, std::shared_ptr<const Level> s
     start.transform().localRotation = Quaternion::AngleAxis(track.Heading(p), Vector3::Up());
   }
 
-  if (data.finishStation >= 0) {
-    const level::TrackFrame f = track.At(data.finishStation);
-    AddTrigger(scene, object, "Finish", f.centre + f.up * 2.5f, level::HeadingOf(f.forward),
-               {f.width + 4, 5, 3});
-  }
+  AddFinishAndFireworks(scene, object, data, track);
   AddCoins(scene, object, data, track, *theme);
   AddViewChangers(scene, object, data, track);
-  AddFireworks(scene, object, data, track);
+  if (withStartPoint && data.finishStation >= 0) {
+    const level::Placement& p = data.starts.front().place;
+    level::Placement ahead = p;
+    ahead.station += 25;
+    ahead.offset = 0;
+    if (p.onTrack)
+      AddMarker(scene, object, "StartFireworks", track.Position(ahead), track.Heading(ahead));
+  }
+  Dress(scene, object, data);
   AddDrivers(scene, object, data, track);
 }
 

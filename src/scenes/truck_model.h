@@ -3,6 +3,7 @@
 // (garage order): 0 the modest free truck, each later one bigger, stronger and faster.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/game_object.h"
 #include "platform/render/mesh.h"
@@ -23,8 +24,14 @@ GameObject& AddOpponentTruck(Scene& scene, GameObject* parent, const std::string
                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,
                              const FollowerTuning& tuning);
 
-// Mesh makers: an axis-aligned box around `center`, and a cylinder lying along the x axis.
-std::shared_ptr<Mesh> BoxMesh(const Vector3& size, const Vector3& center = {});
-std::shared_ptr<Mesh> CylinderMesh(float radius, float width, int segments = 16);
+// The names of the parts a truck of `kind` is drawn from (chassis, cab, bed or box, bumpers,
+// lights, extras). A truck draws them as two meshes, "Body" and the unlit "Lights", and each
+// wheel (tyre and rim) as one: a few objects per truck keep the scene cheap to walk.
+std::vector<std::string> TruckPartNames(int kind);
+
+// Mesh makers, appending to `mesh` in one colour: an axis-aligned box around `center`, and a
+// cylinder around the x axis.
+void AppendBox(Mesh& mesh, const Vector3& size, const Vector3& center, Color color);
+void AppendCylinder(Mesh& mesh, float radius, float width, int segments, Color color);
 
 }  // namespace rr

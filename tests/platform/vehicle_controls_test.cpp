@@ -29,7 +29,6 @@ Image& Button(Scene& scene, GameObject& parent, const std::string& name, Vector3
 class OnScreenControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Input::Reset();
     GameObject& canvas = h.scene().CreateObject("Canvas");
     Fill(canvas.AddComponent<RectTransform>());
     controls = &canvas.AddComponent<OnScreenControls>();
@@ -44,10 +43,6 @@ class OnScreenControlsTest : public ::testing::Test {
     controls->wheelImage = &Button(h.scene(), wheel, "Wheel", {200, 200, 0});
     controls->accelerateButton = &Button(h.scene(), canvas, "Gas", {1150, 100, 0});
     controls->nitroButton = &Button(h.scene(), canvas, "Nitro", {1150, 300, 0});
-  }
-  void TearDown() override {
-    VehicleSettings::SetControllerType(MobileControllerType::TouchScreen);
-    Input::Reset();
   }
   void Touch(float x, float y) {
     Input::SetPointer({x, y, 0}, true);
@@ -141,7 +136,6 @@ TEST(VehicleCameraTest, CyclesChaseTopDownHoodFarAndFollowsTheTruck) {
   h.Frame();
   EXPECT_GT(cameraObject.transform().position().y, truckAt.y + 15);
   EXPECT_LT(cameraObject.transform().forward().y, -0.8f) << "looking down";
-  Input::Reset();
 }
 
 }  // namespace

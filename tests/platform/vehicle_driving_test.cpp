@@ -20,8 +20,6 @@ using test::UpOf;
 
 class VehicleDriving : public ::testing::Test {
  protected:
-  void SetUp() override { Input::Reset(); }
-  void TearDown() override { Input::Reset(); }
   // Holds the given keys for `seconds`, then lets them go.
   void Hold(std::initializer_list<Key> keys, double seconds) {
     for (Key k : keys) Input::SetKey(k, true);

@@ -49,8 +49,8 @@ struct Race {
 // Level 0 of the first theme with truck 2, the built-in driver at the wheel. `nudge` steers the
 // player a little off its line from the start, to show the hash sees a different race.
 Race RunRace(std::uint32_t seed, float nudge, double seconds) {
-  RegisterGameContent();
   test::Harness h;
+  RegisterGameContent();
   PlayerPrefs::SetInt(prefs::kSelectedTruck, 2);
   Random::Seed(seed);
   AutoplayDriver driver;

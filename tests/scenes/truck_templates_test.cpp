@@ -1,6 +1,7 @@
 // The six trucks of the garage as templates: each distinct, each later one better.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/engine.h"
@@ -24,8 +25,8 @@ int CountRenderers(const GameObject& o) {
 }
 
 TEST(TruckTemplates, SixTrucksEachBiggerStrongerAndFasterThanTheLast) {
-  RegisterGameContent();
   test::Harness h;
+  RegisterGameContent();
   std::set<std::string> looks;
   TruckSpec before;
   for (int i = 0; i < kTruckCount; ++i) {
@@ -48,30 +49,37 @@ TEST(TruckTemplates, SixTrucksEachBiggerStrongerAndFasterThanTheLast) {
     }
     before = s;
 
-    // Drawn from parts: chassis, cab, bumpers, lights and four wheels with tyres and rims.
-    EXPECT_GE(CountRenderers(*truck), 14);
-    for (const char* part : {"Body/Chassis", "Body/Cab", "Body/BumperFront", "Body/HeadlightL"}) {
-      const GameObject* o = truck->Find(part);
-      ASSERT_NE(o, nullptr) << part;
+    // Drawn from parts: chassis, cab, bumpers, lights, and four wheels with tyre and rim.
+    const std::vector<std::string> parts = TruckPartNames(i);
+    for (const char* part : {"Chassis", "Cab", "Windscreen", "BumperFront", "BumperRear",
+                             "HeadlightL", "HeadlightR", "TailLightL", "TailLightR"})
+      EXPECT_NE(std::find(parts.begin(), parts.end(), part), parts.end()) << part;
+    std::string look;
+    for (const char* path : {"Body", "Lights", "WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
+      const GameObject* o = truck->Find(path);
+      ASSERT_NE(o, nullptr) << path;
       const auto* r = o->GetComponent<MeshRenderer>();
-      ASSERT_NE(r, nullptr) << part;
-      ASSERT_TRUE(r->mesh && r->mesh->Valid() && r->mesh->TriangleCount() > 0) << part;
+      ASSERT_NE(r, nullptr) << path;
+      ASSERT_TRUE(r->mesh && r->mesh->Valid() && r->mesh->TriangleCount() >= 12) << path;
+      EXPECT_EQ(r->mesh->colors.size(), r->mesh->positions.size()) << path;
     }
-    for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
-      ASSERT_NE(truck->Find(std::string(wheel) + "/Tyre"), nullptr) << wheel;
-      ASSERT_NE(truck->Find(std::string(wheel) + "/Rim"), nullptr) << wheel;
-      EXPECT_EQ(vehicle->wheelObjects[0].get(), truck->Find("WheelFL"));
-    }
-    const Color paint = truck->Find("Body/Cab")->GetComponent<MeshRenderer>()->material.baseColor;
-    looks.insert(std::to_string(paint.r) + "," + std::to_string(paint.g) + "," +
-                 std::to_string(paint.b) + (truck->Find("Body/BedFloor") ? " bed" : " box"));
+    EXPECT_FALSE(truck->Find("Lights")->GetComponent<MeshRenderer>()->material.lit);
+    EXPECT_EQ(vehicle->wheelObjects[0].get(), truck->Find("WheelFL"));
+    // The look: the body's colours and its outline.
+    const Mesh& body = *truck->Find("Body")->GetComponent<MeshRenderer>()->mesh;
+    std::set<std::string> colours;
+    for (const Color& c : body.colors)
+      colours.insert(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
+    for (const auto& c : colours) look += c + ";";
+    look += std::to_string(body.TriangleCount());
+    looks.insert(look);
   }
   EXPECT_EQ(looks.size(), static_cast<std::size_t>(kTruckCount)) << "each looks different";
 }
 
 TEST(TruckTemplates, ALaterTruckOutrunsTheFreeOneAndTheWheelsFollowThePhysics) {
-  RegisterGameContent();
   test::Harness h;
+  RegisterGameContent();
   test::FixtureTrack track(h.scene());
   GameObject* first = Instantiate("PlayerTrucks/Player0", {-20, 0, -200}, {});
   GameObject* last = Instantiate("PlayerTrucks/Player5", {20, 0, -200}, {});
@@ -90,7 +98,6 @@ TEST(TruckTemplates, ALaterTruckOutrunsTheFreeOneAndTheWheelsFollowThePhysics) {
   const Vector3 local = first->transform().rotation() * Vector3{-1, 0, 0};
   const Vector3 toWheel = wheel->transform().position() - first->transform().position();
   EXPECT_GT(Dot(toWheel, local), 0.5f) << "on the left of the truck";
-  Input::Reset();
 }
 
 }  // namespace

@@ -144,8 +144,12 @@ class WheelRaycaster : public btVehicleRaycaster {
     query.skip = &self_;
     world_.rayTest(from, to, query);
     if (!query.hasHit()) return nullptr;
-    result.m_hitPointInWorld = query.m_hitPointWorld;
-    result.m_hitNormalInWorld = query.m_hitNormalWorld.normalized();
+    // Rebuilt from x, y and z: Bullet leaves the fourth lane of these unset, and the vehicle's
+    // vector maths would carry whatever it held from one step into the next.
+    const btVector3& p = query.m_hitPointWorld;
+    const btVector3 n = query.m_hitNormalWorld.normalized();
+    result.m_hitPointInWorld = btVector3(p.x(), p.y(), p.z());
+    result.m_hitNormalInWorld = btVector3(n.x(), n.y(), n.z());
     result.m_distFraction = query.m_closestHitFraction;
     return const_cast<btCollisionObject*>(query.m_collisionObject);
   }
@@ -679,15 +683,17 @@ void PhysicsWorld::Impl::ReadWheels(VehicleEntry& v) {
   for (int i = 0; i < vehicle.getNumWheels(); ++i) {
     const btWheelInfo& info = vehicle.getWheelInfo(i);
     WheelState& out = v.wheels[static_cast<std::size_t>(i)];
-    out.grounded = info.m_raycastInfo.m_isInContact;  // before the transform update clears it
-    out.contactPoint = FromBt(info.m_raycastInfo.m_contactPointWS);
-    out.contactNormal = FromBt(info.m_raycastInfo.m_contactNormalWS);
+    const btWheelInfo::RaycastInfo& ray = info.m_raycastInfo;
+    out.grounded = ray.m_isInContact;
+    out.contactPoint = out.grounded ? FromBt(ray.m_contactPointWS) : Vector3{};
+    out.contactNormal = FromBt(ray.m_contactNormalWS);
     out.spin = info.m_rotation;
     out.steering = info.m_steering;
     out.suspensionLength = info.m_raycastInfo.m_suspensionLength;
     out.grip = info.m_skidInfo;
-    vehicle.updateWheelTransform(i, false);
-    out.position = FromBt(info.m_worldTransform.getOrigin());
+    // Where this step's ray put it (the wheel transform Bullet keeps is a step behind, and
+    // unset before the first ray).
+    out.position = FromBt(ray.m_hardPointWS + ray.m_wheelDirectionWS * ray.m_suspensionLength);
   }
 }
 

@@ -5,11 +5,15 @@
 #include <limits>
 
 #include "platform/game_object.h"
+#include "platform/time.h"
 #include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
 
 void DrivingLine::Refresh() const {
+  // Lines and levels move rarely and never in the middle of a frame: check once a frame.
+  if (refreshedFrame_ == Time::frameCount() && world_.size() == points.size()) return;
+  refreshedFrame_ = Time::frameCount();
   const Transform& t = transform();
   const Vector3 position = t.position();
   const Quaternion rotation = t.rotation();
@@ -29,6 +33,38 @@ void DrivingLine::Refresh() const {
     world_.push_back(w);
     along_.push_back(total);
   }
+  // What a driver wants to know about the road ahead, worked out once per change: each
+  // segment's turn (the flat heading change from 4 m before it to 4 m after) and crest (the
+  // climb before it turning into a drop after it).
+  const std::size_t n = world_.size();
+  curvature_.assign(n, 0);
+  crest_.assign(n, false);
+  if (n < 2) return;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const float mid = (along_[i] + along_[i + 1]) / 2;
+    Vector3 a = DirectionNear(mid - 4), b = DirectionNear(mid + 4);
+    const float before = a.y, after = b.y;
+    a.y = b.y = 0;
+    a = vehicle::Normalized(a);
+    b = vehicle::Normalized(b);
+    curvature_[i] = std::acos(std::clamp(Dot(a, b), -1.0f, 1.0f)) / 8;
+    crest_[i] = before - after > 0.2f && before > -0.05f;
+  }
+}
+
+Vector3 DrivingLine::DirectionNear(float distance) const {
+  const auto n = static_cast<std::size_t>(SegmentAt(distance));
+  return vehicle::Normalized(world_[n + 1] - world_[n]);
+}
+
+float DrivingLine::CurvatureAt(float distance) const {
+  Refresh();
+  return world_.size() < 2 ? 0 : curvature_[static_cast<std::size_t>(SegmentAt(distance))];
+}
+
+bool DrivingLine::CrestAt(float distance) const {
+  Refresh();
+  return world_.size() >= 2 && crest_[static_cast<std::size_t>(SegmentAt(distance))];
 }
 
 float DrivingLine::length() const {
@@ -91,8 +127,7 @@ Vector3 DrivingLine::PointAt(float distance) const {
 Vector3 DrivingLine::DirectionAt(float distance) const {
   Refresh();
   if (world_.size() < 2) return transform().forward();
-  const auto n = static_cast<std::size_t>(SegmentAt(distance));
-  return vehicle::Normalized(world_[n + 1] - world_[n]);
+  return DirectionNear(distance);
 }
 
 float DrivingLine::SpeedLimitAt(float distance) const {

@@ -30,18 +30,26 @@ class DrivingLine : public Component {
   Vector3 PointAt(float distance) const;
   Vector3 DirectionAt(float distance) const;
   float SpeedLimitAt(float distance) const;  // 0: none
+  // Heading change per metre of the line around a distance (how sharp the turn is there).
+  float CurvatureAt(float distance) const;
+  // Whether the line drops away after climbing around a distance: a ramp's lip or a hilltop.
+  bool CrestAt(float distance) const;
   float length() const;
   bool Valid() const { return points.size() >= 2; }
 
  private:
   void Refresh() const;
   int SegmentAt(float distance) const;
+  Vector3 DirectionNear(float distance) const;  // without the refresh
   // World-space points and their distances, rebuilt when the points or the object move.
   mutable std::vector<Vector3> world_;
   mutable std::vector<float> along_;
+  mutable std::vector<float> curvature_;  // per segment
+  mutable std::vector<bool> crest_;       // per segment
   mutable std::vector<Vector3> cachedLocal_;
   mutable Vector3 cachedPosition_;
   mutable Quaternion cachedRotation_;
+  mutable long refreshedFrame_ = -1;
 };
 
 }  // namespace rr

@@ -12,25 +12,8 @@ namespace rr {
 namespace {
 
 using vehicle::Inverse;
-using vehicle::Normalized;
 
 constexpr float kSample = 3;  // metres between the points looked at ahead
-
-// Heading change per metre at a distance along the line, from the directions around it.
-float Curvature(const DrivingLine& line, float at) {
-  Vector3 a = line.DirectionAt(at - 4), b = line.DirectionAt(at + 4);
-  a.y = b.y = 0;
-  a = Normalized(a);
-  b = Normalized(b);
-  const float angle = std::acos(std::clamp(Dot(a, b), -1.0f, 1.0f));
-  return angle / 8;
-}
-
-// Where the line drops away after climbing: the lip of a ramp or the top of a hill.
-bool Crest(const DrivingLine& line, float at) {
-  const float before = line.DirectionAt(at - 2).y, after = line.DirectionAt(at + 2).y;
-  return before - after > 0.2f && before > -0.05f;
-}
 
 }  // namespace
 
@@ -46,9 +29,9 @@ float LineFollower::SpeedAhead(const DrivingLine& line, float from, float speed,
     const float at = from + d;
     if (at > line.length()) break;
     float limit = top;
-    const float k = Curvature(line, at);
+    const float k = line.CurvatureAt(at);
     if (k > 1e-4f) limit = std::min(limit, std::sqrt(tuning.cornerGrip / k));
-    if (Crest(line, at)) limit = std::min(limit, tuning.crestSpeed);
+    if (line.CrestAt(at)) limit = std::min(limit, tuning.crestSpeed);
     if (const float fixed = line.SpeedLimitAt(at); fixed > 0) limit = std::min(limit, fixed);
     // The speed it may have now and still be down to `limit` there.
     allowed = std::min(allowed, std::sqrt(limit * limit + 2 * decel * std::max(d - 2, 0.0f)));

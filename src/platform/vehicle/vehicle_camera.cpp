@@ -66,7 +66,10 @@ void VehicleCamera::SetMode(CameraMode next) {
 
 void VehicleCamera::LateUpdate() {
   GameObject* truck = target.get();
-  if (!truck) truck = FindWithTag("Player");
+  if (!truck || !truck->activeInHierarchy()) {
+    truck = FindWithTag("Player");
+    target = truck;
+  }
   if (!truck) return;
   const Transform& t = truck->transform();
   const Vector3 at = t.position();

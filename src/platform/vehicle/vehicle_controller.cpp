@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/game_object.h"
+#include "platform/internal/engine_state.h"
 #include "platform/log.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
@@ -32,6 +33,13 @@ float Clamp01(float v) {
 }
 
 }  // namespace
+
+MobileControllerType VehicleSettings::controllerType() {
+  return internal::State().controllerType;
+}
+void VehicleSettings::SetControllerType(MobileControllerType type) {
+  internal::State().controllerType = type;
+}
 
 VehicleController& VehicleController::Build(GameObject& root, const TruckSpec& spec,
                                             Driver driver) {
@@ -355,15 +363,24 @@ void VehicleController::RememberSafePlace() {
 
 void VehicleController::LateUpdate() {
   const std::vector<WheelState>& state = wheels();
+  if (state.empty()) return;
   const Quaternion chassis = transform().rotation();
+  const Quaternion toLocal = vehicle::Inverse(chassis);
+  const Vector3 origin = transform().position();
   for (std::size_t i = 0; i < wheelObjects.size() && i < state.size(); ++i) {
     GameObject* wheel = wheelObjects[i].get();
     if (!wheel) continue;
     const WheelState& w = state[i];
-    wheel->transform().SetPosition(w.position);
-    wheel->transform().SetRotation(
-        chassis * Quaternion::AngleAxis(w.steering * vehicle::kRadToDeg, Vector3::Up()) *
-        Quaternion::AngleAxis(w.spin * vehicle::kRadToDeg, {1, 0, 0}));
+    const Quaternion turn = Quaternion::AngleAxis(w.steering * vehicle::kRadToDeg, Vector3::Up()) *
+                            Quaternion::AngleAxis(w.spin * vehicle::kRadToDeg, {1, 0, 0});
+    Transform& t = wheel->transform();
+    if (wheel->parent() == &gameObject()) {  // the usual case: straight in the truck's space
+      t.localPosition = toLocal * (w.position - origin);
+      t.localRotation = turn;
+    } else {
+      t.SetPosition(w.position);
+      t.SetRotation(chassis * turn);
+    }
   }
 }
 

@@ -25,14 +25,11 @@ class Rigidbody;
 
 enum class MobileControllerType { TouchScreen, SteeringWheel };
 
-// Package-wide settings of the on-screen driving controls.
+// Package-wide settings of the on-screen driving controls (kept by the running engine).
 class VehicleSettings {
  public:
-  static MobileControllerType controllerType() { return type_; }
-  static void SetControllerType(MobileControllerType type) { type_ = type; }
-
- private:
-  static inline MobileControllerType type_ = MobileControllerType::TouchScreen;
+  static MobileControllerType controllerType();
+  static void SetControllerType(MobileControllerType type);
 };
 
 class VehicleController : public Component {
