@@ -74,3 +74,37 @@ TEST(TrackMeshTest, EveryStationOfAClosedLineIsOnIt) {
 
 }  // namespace
 }  // namespace rr::level
+
+namespace rr::level {
+namespace {
+
+TEST(TrackMeshTest, SceneryNeverStandsOnTheRoadEvenAroundAHairpin) {
+  // Out 150 m, a tight hairpin, and back 30 m beside the way out.
+  Level level;
+  for (int z = 0; z <= 150; z += 3) level.track.push_back({{0, 0, float(z)}, 12, 0, false});
+  for (int i = 1; i <= 20; ++i) {
+    const float a = 3.14159265f * i / 20;
+    level.track.push_back({{15 - 15 * std::cos(a), 0, 150 + 15 * std::sin(a)}, 12, 0, false});
+  }
+  for (int z = 147; z >= 0; z -= 3) level.track.push_back({{30, 0, float(z)}, 12, 0, false});
+  level.sceneryDensity = 3;
+  const TrackGeometry track(level);
+  for (PropKind kind : {PropKind::Rock, PropKind::Pine, PropKind::Wall, PropKind::Tower,
+                        PropKind::Stand, PropKind::FloodLight, PropKind::Block, PropKind::Lamp}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Theme theme;
+    theme.props = {{kind, 10, 0, 30, 0.8f, 1.4f}};
+    Mesh scenery;
+    AddScenery(scenery, track, level, theme, 0);
+    ASSERT_FALSE(scenery.positions.empty()) << "some room is left for every kind";
+    for (const Vector3& p : scenery.positions) {
+      float nearest = 1e9f;
+      for (const TrackFrame& f : track.frames())
+        nearest = std::min(nearest, Vector3{p.x - f.centre.x, 0, p.z - f.centre.z}.Length());
+      ASSERT_GT(nearest, 6 + 0.9f) << "a prop on the road or kerb at " << p.x << ", " << p.z;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rr::level

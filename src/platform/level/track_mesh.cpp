@@ -84,6 +84,34 @@ class Clearance {
   std::unordered_map<std::int64_t, std::vector<const TrackFrame*>> cells_;
 };
 
+struct Footprint {
+  float reach;       // from the prop's base point toward the road (and around it)
+  float halfLength;  // along the road
+  float depth = 0;   // how far it runs back from its base point, away from the road
+};
+
+Footprint FootprintOf(PropKind kind, float scale) {
+  switch (kind) {
+    case PropKind::Rock:
+      return {3 * scale, 0};
+    case PropKind::Pine:
+      return {2.6f * scale, 0};
+    case PropKind::Wall:
+      return {0.8f, 5};
+    case PropKind::Tower:
+      return {3.6f * scale, 0};
+    case PropKind::Stand:  // the roof overhangs the front row; the rows run back 8 m
+      return {1.5f, 12.5f * scale, 8};
+    case PropKind::FloodLight:
+      return {1.7f, 0};
+    case PropKind::Block:
+      return {11.5f, 0};  // up to 16 m square, turned with the road
+    case PropKind::Lamp:
+      return {0.8f, 0};
+  }
+  return {2, 0};
+}
+
 void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float scale,
              const Theme& t, Dice& dice) {
   const Vector3 fwd = HeadingDirection(heading);
@@ -120,13 +148,12 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
       break;
     }
     case PropKind::Stand: {
-      const Vector3 side = Normalized(Cross(Vector3::Up(), fwd));  // toward the track
-      for (int step = 0; step < 5; ++step) {
-        const Vector3 at = base - side * (step * 1.6f) + Vector3{0, 0, 0};
-        b.UprightBox(at, heading, {1.6f, 1.0f + step * 1.1f, 24 * scale},
+      // Rows rise away from the track: the lowest one stands at `base`.
+      const Vector3 away = Normalized(Cross(Vector3::Up(), fwd));
+      for (int step = 0; step < 5; ++step)
+        b.UprightBox(base + away * (step * 1.6f), heading, {1.6f, 1.0f + step * 1.1f, 24 * scale},
                      Shade(step % 2 ? t.propPrimary : t.propSecondary, 1));
-      }
-      b.UprightBox(base - side * 3.2f + Vector3{0, 8.5f, 0}, heading, {9, 0.4f, 25 * scale},
+      b.UprightBox(base + away * 3.2f + Vector3{0, 8.5f, 0}, heading, {9, 0.4f, 25 * scale},
                    Shade(t.propSecondary, 0.8f));
       break;
     }
@@ -467,17 +494,25 @@ void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, cons
       for (float s = dice.Uniform(0, spacing); s < track.length();
            s += spacing * dice.Uniform(0.6f, 1.4f)) {
         const TrackFrame f = track.At(s);
-        const float distance = dice.Uniform(rule.minDistance, rule.maxDistance);
         const float scale = dice.Uniform(rule.minScale, rule.maxScale);
+        // How far the prop reaches toward the road from where it stands, and along it.
+        const Footprint foot = FootprintOf(rule.kind, scale);
+        const float distance =
+            std::max(dice.Uniform(rule.minDistance, rule.maxDistance), foot.reach + 0.5f);
         const Vector3 across = Flat(f.right) * static_cast<float>(side);
         Vector3 at = f.centre + across * (f.width * 0.5f + kKerbWidth + distance);
         at.y = groundY;
-        // Big props need more room: walls, stands and blocks are several metres deep.
-        const float footprint = rule.kind == PropKind::Block   ? 9
-                                : rule.kind == PropKind::Stand ? 9
-                                : rule.kind == PropKind::Tower ? 4
-                                                               : 2;
-        if (!clearance.Clear(at, rule.minDistance * 0.7f + footprint)) continue;
+        // Clear of every stretch of road nearby (a bend, the road back from a hairpin), along
+        // the whole length of a long prop.
+        const Vector3 along = Flat(f.forward) * foot.halfLength;
+        const float room = kKerbWidth + foot.reach + 0.3f;
+        const Vector3 back = at + across * foot.depth;
+        if (!clearance.Clear(at, room) || !clearance.Clear(at + along, room) ||
+            !clearance.Clear(at - along, room) ||
+            (foot.depth > 0 &&
+             (!clearance.Clear(back, room) || !clearance.Clear(back + along, room) ||
+              !clearance.Clear(back - along, room))))
+          continue;
         // Props face the road: walls and stands run along it.
         float heading = HeadingOf(f.forward);
         if (rule.kind == PropKind::Stand && side < 0) heading += 180;
