@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/late_inspections.h"
 #include "platform/text_escape.h"
 
 namespace rr {
@@ -159,6 +160,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return fail("unknown argument '" + args[i] + "'");
     }
   }
+  result.warning = LateInspectionWarning(o);
   return result;
 }
 

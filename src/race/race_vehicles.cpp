@@ -10,20 +10,18 @@
 namespace rr {
 
 bool NitroButtonPressed() {
-  if (OnScreenControls* controls = FindObjectOfType<OnScreenControls>())
-    return controls->nitroPressed();
+  if (OnScreenControls* controls = OnScreenControls::Active()) return controls->nitroPressed();
   return Input::GetKey(Key::Nitro);  // a scene without on-screen controls
 }
 
 void NextCameraMode() {
-  if (VehicleCamera* camera = FindObjectOfType<VehicleCamera>()) camera->ChangeView();
+  if (VehicleCamera* camera = VehicleCamera::Active()) camera->ChangeView();
 }
 void ShowTopDownCamera() {
-  if (VehicleCamera* camera = FindObjectOfType<VehicleCamera>())
-    camera->SetMode(CameraMode::TopDown);
+  if (VehicleCamera* camera = VehicleCamera::Active()) camera->SetMode(CameraMode::TopDown);
 }
 void ShowChaseCamera() {
-  if (VehicleCamera* camera = FindObjectOfType<VehicleCamera>()) camera->SetMode(CameraMode::Chase);
+  if (VehicleCamera* camera = VehicleCamera::Active()) camera->SetMode(CameraMode::Chase);
 }
 
 void StopTruck(VehicleController& vehicle) {

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "platform/vehicle/on_screen_controls.h"
 #include "platform/vehicle/vehicle_camera.h"
 #include "race/game_manager.h"
@@ -6,26 +8,39 @@
 
 namespace rr {
 
+namespace {
+
+Image& ControlButton(Scene& scene, GameObject& parent, const std::string& name,
+                     const std::string& label, ui::Box box) {
+  Image& image = ui::Picture(scene, parent, name, box, {1, 1, 1, 0.35f});
+  ui::Label(scene, image.gameObject(), "Label", label, {0, 0, box.width, box.height}, 30).color = {
+      1, 1, 1, 0.9f};
+  return image;
+}
+
+}  // namespace
+
 void AddDrivingControls(Scene& scene, GameObject& gameplayPanel, GameManager& race) {
   GameObject& root = ui::Rect(scene, gameplayPanel, "DrivingControls", {0, 0, 1280, 720});
   auto& controls = root.AddComponent<OnScreenControls>();
-  const Color key{1, 1, 1, 0.35f};
 
   GameObject& touch = ui::Rect(scene, root, "TouchSteering", {0, 0, 1280, 720});
   controls.touchSteering = &touch;
-  controls.leftButton = &ui::Picture(scene, touch, "LeftButton", {110, 110, 150, 150, 0, 0}, key);
-  controls.rightButton = &ui::Picture(scene, touch, "RightButton", {290, 110, 150, 150, 0, 0}, key);
+  controls.leftButton = &ControlButton(scene, touch, "LeftButton", "<", {110, 110, 150, 150, 0, 0});
+  controls.rightButton =
+      &ControlButton(scene, touch, "RightButton", ">", {290, 110, 150, 150, 0, 0});
 
   GameObject& wheel = ui::Rect(scene, root, "SteeringWheel", {0, 0, 1280, 720});
   wheel.SetActive(false);
   controls.steeringWheel = &wheel;
-  controls.wheelImage = &ui::Picture(scene, wheel, "WheelImage", {200, 170, 300, 300, 0, 0}, key);
+  controls.wheelImage = &ControlButton(scene, wheel, "WheelImage", "O", {200, 170, 300, 300, 0, 0});
 
   controls.accelerateButton =
-      &ui::Picture(scene, root, "AccelerateButton", {-280, 110, 130, 180, 1, 0}, key);
-  controls.brakeButton = &ui::Picture(scene, root, "BrakeButton", {-440, 90, 130, 130, 1, 0}, key);
+      &ControlButton(scene, root, "AccelerateButton", "GAS", {-280, 110, 130, 180, 1, 0});
+  controls.brakeButton =
+      &ControlButton(scene, root, "BrakeButton", "BRAKE", {-440, 90, 130, 130, 1, 0});
   controls.handbrakeButton =
-      &ui::Picture(scene, root, "HandbrakeButton", {-440, 240, 110, 90, 1, 0}, key);
+      &ControlButton(scene, root, "HandbrakeButton", "HAND", {-440, 240, 110, 90, 1, 0});
   controls.nitroButton = race.nosButton;
 
   if (GameObject* camera = race.mainCamera.get()) camera->AddComponent<VehicleCamera>();

@@ -1,6 +1,6 @@
 // Levels can be raced to the end: the built-in driver and every opponent reach the finish
 // trigger within the level's time limit, and on an early level the driver wins. The
-// level tool (rigrally_level_drive) runs the same drive over every level.
+// level tool (level_drive) runs the same drive over every level.
 #include "app/level_drive.h"
 
 #include <gtest/gtest.h>

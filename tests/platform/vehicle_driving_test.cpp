@@ -135,6 +135,25 @@ TEST_F(VehicleDriving, AClearedControlFlagMeansNoInputAndABrakedStop) {
   }
 }
 
+TEST_F(VehicleDriving, TheFinishDragOnTopOfTheBrakesStopsATruckSooner) {
+  float stopping[2];
+  for (int withDrag = 0; withDrag < 2; ++withDrag) {
+    auto& truck =
+        AddTestTruck(h.scene(), withDrag ? "Drag" : "Brakes", {withDrag ? 60.0f : -60.0f, 0, -200});
+    h.Advance(0.5);
+    Hold({Key::Accelerate}, 4);
+    const float from = truck.transform().position().z;
+    truck.canControl = false;
+    if (withDrag) truck.body()->drag = 1.2f;
+    h.Advance(6);
+    EXPECT_NEAR(truck.speed(), 0, 0.2f);
+    stopping[withDrag] = truck.transform().position().z - from;
+    h.engine().Destroy(truck.gameObject(), 0);
+    h.Frame();
+  }
+  EXPECT_LT(stopping[1], stopping[0] * 0.9f);
+}
+
 TEST_F(VehicleDriving, NitroPullsHarderWhileItBurns) {
   float speeds[2];
   for (int nitro = 0; nitro < 2; ++nitro) {

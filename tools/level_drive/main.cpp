@@ -3,7 +3,7 @@
 // driver's truck is the best kind among the level's opponents (what a player who won the levels
 // before could have bought), or truck N for every level.
 //
-//   rigrally_level_drive [--truck N] [--theme T [--level L]] [--trace]
+//   level_drive [--truck N] [--theme T [--level L]] [--trace]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -545,9 +545,27 @@ void PhysicsWorld::Step(float dt) {
     Ref<GameObject> other;
   };
   std::vector<Enter> enters;
+  // Body bounds, so that a trigger no body is near (most coins, most of the time) skips its
+  // contact query: touching implies overlapping bounds.
+  std::vector<std::pair<btVector3, btVector3>> bounds;
+  for (auto& b : w.bodies)
+    if (b->body) {
+      btVector3 lo, hi;
+      b->body->getAabb(lo, hi);
+      bounds.emplace_back(lo, hi);
+    }
   for (auto& c : w.colliders) {
     if (c->role != Role::Trigger || !c->object) continue;
-    w.SyncPose(*c);  // a trigger riding on a body has just moved with it
+    if (c->body) w.SyncPose(*c);  // riding on a body, it has just moved with it
+    btVector3 lo, hi;
+    c->object->getCollisionShape()->getAabb(c->object->getWorldTransform(), lo, hi);
+    const bool near = std::any_of(bounds.begin(), bounds.end(), [&](const auto& b) {
+      return TestAabbAgainstAabb2(lo, hi, b.first, b.second);
+    });
+    if (!near) {
+      c->inside.clear();  // whoever was inside has left
+      continue;
+    }
     Overlaps query;
     query.trigger = c->object.get();
     query.m_collisionFilterGroup = kTriggerGroup;

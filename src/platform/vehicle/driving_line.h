@@ -37,6 +37,25 @@ class DrivingLine : public Component {
   float length() const;
   bool Valid() const { return points.size() >= 2; }
 
+  // What the road holds for each segment that starts or runs between two distances, nearest
+  // first: the follower's look ahead, one pass without a search per sample.
+  struct Stretch {
+    float distance;    // where the segment starts (or `from`, for the one under it)
+    float curvature;   // as CurvatureAt
+    bool crest;        // as CrestAt
+    float speedLimit;  // as SpeedLimitAt
+  };
+  template <class Visit>
+  void ForEachStretch(float from, float to, Visit visit) const {
+    Refresh();
+    if (world_.size() < 2) return;
+    for (auto i = static_cast<std::size_t>(SegmentAt(from)); i + 1 < world_.size(); ++i) {
+      const float start = along_[i] > from ? along_[i] : from;
+      if (start > to) break;
+      visit(Stretch{start, curvature_[i], crest_[i], i < speedLimits.size() ? speedLimits[i] : 0});
+    }
+  }
+
  private:
   void Refresh() const;
   int SegmentAt(float distance) const;

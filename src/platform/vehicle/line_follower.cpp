@@ -9,13 +9,6 @@
 #include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
-namespace {
-
-using vehicle::Inverse;
-
-constexpr float kSample = 3;  // metres between the points looked at ahead
-
-}  // namespace
 
 float LineFollower::SpeedAhead(const DrivingLine& line, float from, float speed, float top) const {
   // Look as far as it takes to stop from this speed, and a little more.
@@ -25,17 +18,15 @@ float LineFollower::SpeedAhead(const DrivingLine& line, float from, float speed,
   // The end of the line is where it stops (past the finish, in a race).
   const float left = line.length() - from;
   if (left < horizon) allowed = std::sqrt(2 * decel * std::max(left - 4, 0.0f));
-  for (float d = 0; d <= horizon; d += kSample) {
-    const float at = from + d;
-    if (at > line.length()) break;
+  line.ForEachStretch(from, from + horizon, [&](const DrivingLine::Stretch& s) {
     float limit = top;
-    const float k = line.CurvatureAt(at);
-    if (k > 1e-4f) limit = std::min(limit, std::sqrt(tuning.cornerGrip / k));
-    if (line.CrestAt(at)) limit = std::min(limit, tuning.crestSpeed);
-    if (const float fixed = line.SpeedLimitAt(at); fixed > 0) limit = std::min(limit, fixed);
+    if (s.curvature > 1e-4f) limit = std::min(limit, std::sqrt(tuning.cornerGrip / s.curvature));
+    if (s.crest) limit = std::min(limit, tuning.crestSpeed);
+    if (s.speedLimit > 0) limit = std::min(limit, s.speedLimit);
     // The speed it may have now and still be down to `limit` there.
+    const float d = s.distance - from;
     allowed = std::min(allowed, std::sqrt(limit * limit + 2 * decel * std::max(d - 2, 0.0f)));
-  }
+  });
   return allowed;
 }
 
@@ -52,7 +43,7 @@ DriveInput LineFollower::Drive(const DrivingLine& line, const VehicleController&
   // Steering: pursue a point ahead on the line.
   const float ahead = tuning.lookAhead + std::fabs(speed) * 0.45f;
   const Vector3 aim = line.PointAt(place.distance + ahead);
-  const Vector3 local = Inverse(t.rotation()) * (aim - at);
+  const Vector3 local = vehicle::Inverse(t.rotation()) * (aim - at);
   const float distance = std::max(std::sqrt(local.x * local.x + local.z * local.z), 1.0f);
   const float alpha = std::atan2(local.x, local.z);
   const float wheelAngle = std::atan(2 * truck.spec.wheelBase() * std::sin(alpha) / distance);

@@ -75,7 +75,7 @@ void OnScreenControls::Update() {
     if (GameObject* truck = FindWithTag("Player"))
       if (auto* vehicle = truck->GetComponent<VehicleController>()) vehicle->ResetCarImediate();
   if (Input::GetKeyDown(Key::ChangeCamera))
-    if (VehicleCamera* camera = FindObjectOfType<VehicleCamera>()) camera->ChangeView();
+    if (VehicleCamera* camera = VehicleCamera::Active()) camera->ChangeView();
 }
 
 }  // namespace rr

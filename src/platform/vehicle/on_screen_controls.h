@@ -29,13 +29,20 @@ class OnScreenControls : public Component {
   DriveInput input() const;
   // The keyboard and pad alone (no on-screen controls in the scene).
   static DriveInput KeyInput();
+  // The controls shown now (the last enabled), or null: asked every frame, so no scene search.
+  static OnScreenControls* Active() { return active_; }
 
+  void OnEnable() override { active_ = this; }
+  void OnDisable() override {
+    if (active_ == this) active_ = nullptr;
+  }
   void Update() override;
 
  private:
   bool Held(const Ref<Image>& button) const;
   float WheelSteer() const;
   float wheelAngle_ = 0;
+  static inline OnScreenControls* active_ = nullptr;
 };
 
 }  // namespace rr

@@ -20,12 +20,20 @@ class VehicleCamera : public Component {
   void ChangeView();
   void SetMode(CameraMode next);
 
+  // The driving camera shown now (the last enabled), or null.
+  static VehicleCamera* Active() { return active_; }
+
+  void OnEnable() override { active_ = this; }
+  void OnDisable() override {
+    if (active_ == this) active_ = nullptr;
+  }
   void LateUpdate() override;
   void Inspect(Readout& out) const override;
 
  private:
   bool placed_ = false;
   float heading_ = 0;
+  static inline VehicleCamera* active_ = nullptr;
 };
 
 const char* CameraModeName(CameraMode mode);

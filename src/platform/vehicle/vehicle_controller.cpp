@@ -57,7 +57,12 @@ VehicleController& VehicleController::Build(GameObject& root, const TruckSpec& s
 }
 
 Rigidbody* VehicleController::body() const {
-  return gameObject().GetComponent<Rigidbody>();
+  Rigidbody* rb = body_.get();
+  if (!rb) {  // asked many times a step: looked up once
+    rb = gameObject().GetComponent<Rigidbody>();
+    body_ = rb;
+  }
+  return rb;
 }
 
 const std::vector<WheelState>& VehicleController::wheels() const {
@@ -135,8 +140,7 @@ void VehicleController::EnsureVehicle(Rigidbody& rb) {
 
 DriveInput VehicleController::ReadInput() {
   if (driver == Driver::Opponent) return driverInput_;
-  if (!controls_) controls_ = FindObjectOfType<OnScreenControls>();
-  if (OnScreenControls* controls = controls_.get()) return controls->input();
+  if (OnScreenControls* controls = OnScreenControls::Active()) return controls->input();
   return OnScreenControls::KeyInput();
 }
 

@@ -20,7 +20,6 @@
 namespace rr {
 
 class DrivingLine;
-class OnScreenControls;
 class Rigidbody;
 
 enum class MobileControllerType { TouchScreen, SteeringWheel };
@@ -91,9 +90,9 @@ class VehicleController : public Component {
   DrivingLine* LineForReset();
   VehicleSetup MakeSetup() const;
 
+  mutable Ref<Rigidbody> body_;
   DriveInput driverInput_;
   DriveInput applied_;
-  Ref<OnScreenControls> controls_;
   VehicleControls wheelControls_;
   float speed_ = 0;
   float steering_ = 0;  // current front wheel angle, radians
