@@ -236,8 +236,8 @@ def check_crossings(name, points):
 def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,), trucks=(0,),
                seed=1, density=1.0, jump_speed=17.0, coin_every=140.0):
     # Opponents grow keener as the field grows: two rivals push harder than one, three more.
-    skill = tuple(min(0.97, k + [0.0, 0.02, 0.03][opponents - 1]) for k in skill)
-    grip = tuple(g + [0.0, 0.5, 1.0][opponents - 1] for g in grip)
+    skill = tuple(min(0.97, k + [0.0, 0.03, 0.05][opponents - 1]) for k in skill)
+    grip = tuple(g + [0.0, 0.8, 1.4][opponents - 1] for g in grip)
     b = Builder(width)
     b.piece(S(40))  # the start straight
     for p in pieces:
