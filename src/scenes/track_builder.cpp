@@ -28,7 +28,6 @@ using level::Theme;
 using level::TrackGeometry;
 
 constexpr float kStartLift = 0.6f;  // trucks are placed just above the road and settle on it
-constexpr float kGroundMargin = 160;
 
 MeshRenderer& Draw(GameObject& object, std::shared_ptr<const Mesh> mesh) {
   auto& renderer = object.AddComponent<MeshRenderer>();
@@ -150,7 +149,7 @@ void AddTrackParts(Scene& scene, GameObject& object, std::shared_ptr<const Level
     add("Fence", Part::Fence, true);
   } else {
     Vector3 centre, size;
-    level::GroundBounds(track, groundY, kGroundMargin, centre, size);
+    level::GroundBounds(track, groundY, level::kGroundMargin, centre, size);
     box.center = centre - Vector3{0, 1, 0};
     box.size = {size.x, 2, size.z};
   }

@@ -7,8 +7,6 @@
 namespace rr::level {
 namespace {
 
-constexpr float kGroundMargin = 160;
-
 struct Made {
   Mesh drawn;
   Mesh solid;  // empty: collide with the drawn mesh

@@ -43,6 +43,8 @@ float GroundHeight(const TrackGeometry& track);
 
 void AddRamp(Mesh& mesh, const TrackGeometry& track, const Ramp& ramp, Color color);
 void AddObstacle(Mesh& mesh, const TrackGeometry& track, const Obstacle& obstacle, Color color);
+// How far the ground reaches beyond the track on every side.
+constexpr float kGroundMargin = 160;
 // The flat field covering the track and a margin around it: its centre and size (y 0).
 void GroundBounds(const TrackGeometry& track, float groundY, float margin, Vector3& centre,
                   Vector3& size);
