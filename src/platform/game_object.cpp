@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstring>
 
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -18,10 +19,12 @@ std::atomic<std::uint64_t> hierarchyChanges{0};
 
 // Bit for bit, so that -0 and 0 (or one NaN and another) count as a change.
 template <class T>
-bool SameBits(const T& a, const T& b) {
+inline bool SameBits(const T& a, const T& b) {
+  static_assert(sizeof(T) % sizeof(std::uint32_t) == 0);
   constexpr std::size_t n = sizeof(T) / sizeof(std::uint32_t);
-  const auto x = std::bit_cast<std::array<std::uint32_t, n>>(a);
-  const auto y = std::bit_cast<std::array<std::uint32_t, n>>(b);
+  std::uint32_t x[n], y[n];
+  std::memcpy(x, &a, sizeof a);
+  std::memcpy(y, &b, sizeof b);
   std::uint32_t diff = 0;
   for (std::size_t i = 0; i < n; ++i) diff |= x[i] ^ y[i];
   return diff == 0;

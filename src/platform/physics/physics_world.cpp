@@ -225,6 +225,7 @@ struct PhysicsWorld::ColliderEntry {
   // transform stamp and place there), and the transform stamp its object's pose was last taken
   // from (0: take it again).
   std::uint64_t placedHierarchy = 0, placedMembership = 0, placedStamp = 0, poseStamp = 0;
+  float reach = 0;  // how far the shape reaches from its object's origin, however turned
   PartDesc part;
 };
 
@@ -383,6 +384,10 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
   entry.object->setCollisionShape(entry.shape.get());
   entry.object->setUserPointer(&entry);
   entry.object->setUserIndex(kColliderObject);
+  btVector3 middle;
+  btScalar radius;
+  entry.shape->getBoundingSphere(middle, radius);
+  entry.reach = (middle + ToBt(entry.desc.center)).length() + radius;
   entry.poseStamp = entry.component->transform().changeStamp();
   entry.pose = WorldPose(entry);
   entry.object->setWorldTransform(entry.pose);
@@ -599,6 +604,16 @@ void PhysicsWorld::Step(float dt) {
     }
   for (auto& c : w.colliders) {
     if (c->role != Role::Trigger || !c->object) continue;
+    // A trigger out of every body's reach (most coins, most of the time) needs no exact pose.
+    const btVector3 origin = ToBt(c->component->transform().position());
+    const btVector3 reach(c->reach, c->reach, c->reach);
+    const bool near = std::any_of(bounds.begin(), bounds.end(), [&](const Impl::BodyBounds& b) {
+      return b.body != c->body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
+    });
+    if (!near) {
+      c->inside.clear();  // whoever was inside has left
+      continue;
+    }
     w.SyncPose(*c);  // one riding on a body has just moved with it
     btVector3 lo, hi;
     c->object->getCollisionShape()->getAabb(c->object->getWorldTransform(), lo, hi);
