@@ -31,6 +31,7 @@ class Application {
     quitRequested_ = false;
     targetFrameRate_ = -1;
     keepAwake_ = false;
+    reachability_ = NetworkReachability::ReachableViaLocalAreaNetwork;
   }
 
  private:
