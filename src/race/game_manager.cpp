@@ -132,4 +132,39 @@ Routine GameManager::LoadScene(int sceneIndex) {
       LoadingPanel);
 }
 
+// --- Rewarded-ad grants ----------------------------------------------------------------------
+
+Routine GameManager::ShowCounterNumbers(float delyTime, float startfrom, float targetVal,
+                                        float duration, Ref<Text> scoreText) {
+  co_await Wait{delyTime};
+  float v = startfrom;
+  while (v < targetVal) {
+    const float frames = duration / std::max(Time::deltaTime(), 1e-6f);
+    const int step = std::max(1, static_cast<int>(targetVal / std::max(frames, 1.0f)));
+    v = std::min(v + static_cast<float>(step), targetVal);
+    if (scoreText) scoreText->SetText(std::to_string(static_cast<long long>(v)));
+    PlayClip(ClipName::CountingCoinSound);
+    co_await NextFrame();
+  }
+}
+
+void GameManager::GrantDoubleReward() {
+  constexpr int kDoubleReward = 250;
+  StartCoroutine(ShowCounterNumbers(1, 0, kDoubleReward, 1, RaceBonusWinText));
+  const int total = PlayerPrefs::GetInt(prefs::kTotalCoins, 0);
+  StartCoroutine(
+      ShowCounterNumbers(2, 0, static_cast<float>(total + kDoubleReward), 1, TotalWinText));
+  PlayerPrefs::SetInt(prefs::kTotalCoins,
+                      PlayerPrefs::GetInt(prefs::kTotalCoins, 0) + kDoubleReward);
+}
+
+void GameManager::GrantMoreStuntTime() {
+  PlayClip(ClipName::StartBtnSound);
+  SetActive(StuntTimeOutPanel, false);
+  if (auto* vehicle = FindObjectOfType<VehicleController>()) vehicle->canControl = true;
+  SetActive(gamePlayPanel, true);
+  isRacing = true;
+  secondsCountStunt = 90.0f;
+}
+
 }  // namespace rr

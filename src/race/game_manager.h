@@ -58,6 +58,12 @@ class GameManager : public Component {
   void EndCountdownFun();
   Routine LoadScene(int sceneIndex);
 
+  // Rewarded-ad grants and the results panel's count-up.
+  Routine ShowCounterNumbers(float delyTime, float startfrom, float targetVal, float duration,
+                             Ref<Text> scoreText);
+  void GrantDoubleReward();
+  void GrantMoreStuntTime();
+
   // The truck placed at the start of this race (empty before placement).
   Ref<GameObject> playerTruck() const { return playerTruck_; }
 

@@ -2,6 +2,7 @@
 #include "platform/camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
+#include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
 #include "scenes/ui_builder.h"
 
@@ -126,6 +127,8 @@ void BuildRaceScene(Scene& scene, int theme) {
       &ui::Bar(scene, loading, "LoadingBar", {0, -180, 800, 28}, {0.98f, 0.7f, 0.12f, 1});
   race.loaderText = &ui::Label(scene, loading, "LoadingText", "0 %", {0, -240, 300, 40}, 30);
   race.LoadingPanel = &loading;
+
+  AddHouseAdSlots(scene);
 }
 
 }  // namespace rr
