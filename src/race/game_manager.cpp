@@ -161,7 +161,11 @@ void GameManager::GrantDoubleReward() {
 void GameManager::GrantMoreStuntTime() {
   PlayClip(ClipName::StartBtnSound);
   SetActive(StuntTimeOutPanel, false);
-  if (auto* vehicle = FindObjectOfType<VehicleController>()) vehicle->canControl = true;
+  // The player's truck: the opponents carry vehicle controllers too.
+  GameObject* player = FindWithTag("Player");
+  auto* vehicle = player ? player->GetComponent<VehicleController>() : nullptr;
+  if (!vehicle) vehicle = FindObjectOfType<VehicleController>();
+  if (vehicle) vehicle->canControl = true;
   SetActive(gamePlayPanel, true);
   isRacing = true;
   secondsCountStunt = 90.0f;
