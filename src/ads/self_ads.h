@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/catalogue.h"
 #include "platform/component.h"
 #include "platform/game_object.h"
 #include "platform/object.h"
@@ -28,27 +29,6 @@ enum class store : int {
   samsungstore = 6,
   vendorPortal = 7,
 };
-
-// One catalogue entry; every value is a text.
-struct games {
-  std::string game_name;
-  std::string apple_link;
-  std::string google_link;
-  std::string huwaie_link;
-  std::string logo_landscape;
-  std::string logo_potrait;
-  std::string feature_landscape;
-  std::string feature_potrait;
-};
-
-// The catalogue as the server sends it.
-struct jsonparent {
-  std::string response;
-  std::vector<rr::games> games;
-};
-
-// Reads a catalogue body; nothing when the body is not a JSON object.
-std::optional<jsonparent> ReadCatalogue(const std::string& body);
 
 class SelfAds : public Component {
  public:

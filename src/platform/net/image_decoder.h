@@ -1,6 +1,7 @@
 #pragma once
-// Decoding downloaded pictures (PNG, JPEG) into RGBA textures, with caps checked before any
-// pixels are decoded. A picture that is too large or broken gives an empty texture.
+// Decoding downloaded pictures (PNG, JPEG) into RGBA textures. The file size and the picture's
+// dimensions are checked before any pixels are decoded, and the decoder's memory is capped;
+// a picture that is too large or broken gives an empty texture.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +10,7 @@
 namespace rr {
 
 constexpr std::size_t kMaxImageBytes = std::size_t{8} << 20;
-constexpr int kMaxImageDimension = 4096;
+constexpr int kMaxImageDimension = 2048;
 
 TextureRef DecodeTexture(const std::uint8_t* data, std::size_t size);
 
