@@ -67,6 +67,10 @@ std::optional<AdNetworkSettings> AdNetworkSettings::Parse(const std::string& tex
     s.off = true;
     return s;
   }
+  if (!text.empty() && text.back() == ',') {
+    error = "--ads: a setting is missing after the last ','";
+    return std::nullopt;
+  }
   std::stringstream in(text);
   std::string item;
   bool any = false;
