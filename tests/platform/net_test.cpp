@@ -154,7 +154,8 @@ TEST(ImageDecoder, FilesTheFuzzerFoundAreHandled) {
                                                 {"jpeg-fill-bytes-huffman-overflow.jpg", false},
                                                 {"png-huge-chunk.png", false},
                                                 {"png-empty-first-data-chunk.png", false},
-                                                {"png-empty-data-chunk-cut-short.png", false}};
+                                                {"png-empty-data-chunk-cut-short.png", false},
+                                                {"jpeg-inconsistent-huffman-code.jpg", false}};
   for (auto [name, decodes] : cases) {
     SCOPED_TRACE(name);
     std::ifstream in(std::string(RR_SOURCE_DIR) + "/tests/fuzz/seeds/image/" + name,

@@ -52,6 +52,10 @@ void BudgetFree(void* block) {
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 2048
+// The decoder's internal assertions fire on some corrupt JPEGs whose indices it has already
+// checked; a bad download must not end the game in a debug build, so they are off everywhere,
+// as in the packaged release build. The fuzz test runs the decoder under the sanitizers.
+#define STBI_ASSERT(x) ((void)0)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #include <stb/stb_image.h>
