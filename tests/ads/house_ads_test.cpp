@@ -136,6 +136,24 @@ TEST_F(HouseAdsTest, OneCatalogueRequestThenTheBannerInEveryLaterSceneWithoutTra
   EXPECT_EQ(server.requests().size(), 3u) << "no further traffic";
 }
 
+TEST_F(HouseAdsTest, TheCatalogueAddressEndsWithTheGameAndTheStorefront) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "play-store"},    {1, "play-store"},   {2, "huawei-store"},
+      {3, "oppo-store"},    {4, "mi-store"},     {5, "amazon-store"},
+      {6, "samsung-store"}, {7, "portal-store"}, {12, "play-store"}};
+  for (auto [value, id] : cases) {
+    SCOPED_TRACE(value);
+    server.ClearRequests();
+    test::Harness local;
+    CreatePersistentServices();
+    SelfAds::instance->onlineStores = static_cast<store>(value);
+    local.engine().StartScene(kFirstThemeScene);
+    local.Frame();
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().front(), std::string(tools::kCataloguePath) + "rig-rally/" + id);
+  }
+}
+
 TEST_F(HouseAdsTest, PortraitBuildsUseThePortraitPictures) {
   CreatePersistentServices();
   SelfAds::instance->isLandscapeOrientation = false;
