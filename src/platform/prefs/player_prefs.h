@@ -12,7 +12,8 @@ class PlayerPrefs {
  public:
   PlayerPrefs() = delete;
 
-  // Switches to the file store in `dataDir` (see PrefStore::Open for what happens on damage).
+  // Switches to the file store in `dataDir` (see PrefStore::Open for what happens when it is
+  // damaged, read-only, in use or on a full disk).
   static void Open(const std::string& dataDir);
   // Switches to a fresh, empty memory store. This is also what the game has before Open.
   static void UseInMemory();
