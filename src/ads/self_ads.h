@@ -32,8 +32,10 @@ enum class store : int {
 
 class SelfAds : public Component {
  public:
-  // The maker's catalogue server; scenes may name another (a test or demo server).
-  static constexpr const char* kDefaultCatalogueHost = "https://games.rigrally.example";
+  // The maker's catalogue server; scenes may name another (a test or demo server). Until the
+  // maker's server has its name, the default is a reserved name that never resolves, so the
+  // house ads stay idle without any traffic.
+  static constexpr const char* kDefaultCatalogueHost = "https://games.rigrally.invalid";
   static constexpr const char* kCataloguePath = "/admin_dashboard/admin/api/get_android_games/";
 
   explicit SelfAds(const std::string& catalogueHost = kDefaultCatalogueHost);

@@ -65,6 +65,16 @@ TEST_F(HttpClientTest, SpeaksOnlyHttpAndHttps) {
   }
 }
 
+TEST(HttpClient, ReservedNamesFailAtOnce) {
+  for (const char* url :
+       {"https://games.rigrally.invalid/x", "https://INVALID./", "http://a.b.invalid:8/"}) {
+    SCOPED_TRACE(url);
+    HttpResponse r = HttpClient::Get(url);
+    EXPECT_FALSE(r.answered);
+    EXPECT_NE(r.error.find("reserved"), std::string::npos);
+  }
+}
+
 TEST_F(HttpClientTest, StopsAtTheTimeoutAndAtTheBodyCap) {
   server.SetMode(CatalogueMode::Slow);
   server.SetSlowMs(3000);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cctype>
 #include <mutex>
 
 namespace rr {
@@ -45,11 +46,35 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return t.cancelled && t.cancelled->load() ? 1 : 0;
 }
 
+// Names under ".invalid" never resolve (RFC 6761); they fail here at once instead of waiting
+// on a name server that may not answer.
+bool ReservedNeverResolves(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return false;
+  bool reserved = false;
+  char* host = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+    std::string name = host;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    reserved =
+        name == "invalid" || (name.size() > 8 && name.compare(name.size() - 8, 8, ".invalid") == 0);
+  }
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  return reserved;
+}
+
 }  // namespace
 
 HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
   GlobalInit();
   HttpResponse response;
+  if (ReservedNeverResolves(url)) {
+    response.error = "Could not resolve host: the name is reserved and never resolves";
+    return response;
+  }
   CURL* curl = curl_easy_init();
   if (!curl) {
     response.error = "could not start a request";
