@@ -154,6 +154,19 @@ TEST_F(AdsControllerTest, FailedLoadsAreRetriedOncePerFailureAfterTheLatency) {
       "HandleRewardedAdFailedToLoad event received with message: Code: 3, Message: No fill"));
 }
 
+TEST_F(AdsControllerTest, EvenWithoutLatencyAFailingLoadIsRetriedAtMostOncePerFrame) {
+  AdNetworkSettings s = Settings(0, AdNetworkSettings::Watch::Complete);
+  s.latency = 0;
+  Use(s);
+  Launch();
+  for (int i = 0; i < 60; ++i) h.Frame();
+  for (AdFormat f : {AdFormat::Banner, AdFormat::Interstitial, AdFormat::Rewarded}) {
+    SCOPED_TRACE(static_cast<int>(f));
+    EXPECT_GT(Loads(f), 20);
+    EXPECT_LE(Loads(f), 60);
+  }
+}
+
 TEST_F(AdsControllerTest, OffMakesEveryLoadFailAfterItsLatency) {
   AdNetworkSettings off;
   off.off = true;
