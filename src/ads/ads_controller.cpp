@@ -4,6 +4,7 @@
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/readout.h"
 
 namespace rr {
 namespace {
@@ -35,6 +36,16 @@ void AdsController::Start() {
       self.RequestAndLoadRewardedAd();
     }));
   }));
+}
+
+void AdsController::Inspect(Readout& out) const {
+  Readout& ads = out.Child("ads");
+  ads.Set("comesFrom", static_cast<double>(comesFrom));
+  ads.Set("freeCoinsAdCounter", static_cast<double>(freeCoinsAdCounter));
+  ads.Set("interstitialLoaded", interstitialAd && interstitialAd->IsLoaded());
+  ads.Set("rewardedLoaded", rewardedAd && rewardedAd->IsLoaded());
+  ads.Set("bannerLoaded", bannerView && bannerView->isLoaded());
+  ads.Set("rewardedInterstitialHeld", static_cast<bool>(rewardedInterstitialAd));
 }
 
 bool AdsController::Reachable() const {

@@ -31,6 +31,7 @@ class AdsController : public Component {
 
   void Awake() override;
   void Start() override;
+  void Inspect(Readout& out) const override;
 
   bool IsInterstitialAdLoaded();
   void ShowInterstitialAd();

@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/net/http_client.h"
 #include "platform/net/texture_request.h"
+#include "platform/readout.h"
 
 namespace rr {
 namespace {
@@ -39,6 +40,14 @@ void SelfAds::Awake() {
   bannerLoaded = false;
   interstialLoaded = false;
   DontDestroyOnLoad(gameObject());
+}
+
+void SelfAds::Inspect(Readout& out) const {
+  Readout& ads = out.Child("houseAds");
+  ads.Set("catalogue", player.has_value());
+  ads.Set("isBannerLoadingStarted", isBannerLoadingStarted);
+  ads.Set("bannerLoaded", bannerLoaded);
+  ads.Set("interstialLoaded", interstialLoaded);
 }
 
 void SelfAds::requestAdsBanner() {

@@ -57,6 +57,7 @@ class SelfAds : public Component {
   bool isBannerLoadingStarted = false;
 
   void Awake() override;
+  void Inspect(Readout& out) const override;
 
   void requestAdsBanner();
   void requestAsync();

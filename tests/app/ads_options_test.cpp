@@ -86,6 +86,7 @@ TEST(AdsOptions, TheNetworksBannerShowsOnceLoadedWithNoCardUp) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("\"AdBanner/AdBannerStrip\""), std::string::npos);
   EXPECT_EQ(run.out.find("\"AdCard\""), std::string::npos);
+  EXPECT_NE(run.out.find("\"rewardedLoaded\":true"), std::string::npos) << run.out;
 }
 
 }  // namespace
