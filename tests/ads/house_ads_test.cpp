@@ -191,6 +191,30 @@ TEST_F(HouseAdsTest, EachClickOpensOneLinkWithTheSlotAndTheStorefront) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
+TEST_F(HouseAdsTest, TheExitPanelSlotIsPreparedOnlyAlongWithAFullScreenSlot) {
+  Launch();
+  SettleDownloads();
+  GameObject& exit = h.scene().CreateObject("ExitPanelAd");
+  auto& exitImage = exit.AddComponent<Image>();
+  auto& exitButton = exit.AddComponent<Button>();
+  ads().exitPanelInterstitialAd = &exit;
+
+  const Ref<GameObject> fullscreen = ads().InterstialImage;
+  ads().InterstialImage = nullptr;
+  ads().loadAdsInterstial();
+  ads().requestAdsInterstial();
+  EXPECT_FALSE(exitImage.sprite) << "nothing at all without the scene's full-screen slot";
+  exitButton.Press();
+  EXPECT_TRUE(opened.empty());
+
+  ads().InterstialImage = fullscreen;
+  ads().loadAdsInterstial();
+  EXPECT_EQ(exitImage.sprite, ads().InterstialSprite);
+  EXPECT_FALSE(h.Active(kFullscreenSlot)) << "prepared, not shown";
+  exitButton.Press();
+  EXPECT_EQ(opened, std::vector<std::string>{"https://play.example/sky/feature/play-store"});
+}
+
 TEST_F(HouseAdsTest, TheFullScreenSlotHasItsOwnCloseButton) {
   Launch();
   SettleDownloads();
