@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "platform/adsdk/ad_network.h"
-
 #include "platform/text_escape.h"
 
 namespace rr {
