@@ -42,7 +42,18 @@ struct Script {
 
 constexpr double kMomentTolerance = 1e-9;
 
-int RunHeadless(const Options& options) {
+// The simulated ad network and the house-ads server, from the command line.
+void ConfigureAds(const Options& options) {
+  std::string error;
+  auto settings = options.ads.empty() ? adsdk::AdNetworkSettings{}
+                                      : *adsdk::AdNetworkSettings::Parse(options.ads, error);
+  settings.seed = options.seed;
+  adsdk::AdNetwork::Instance().Configure(settings);
+  SetHouseAdsHost(options.houseAdsHost);
+  HttpClient::SetExtraCaFile(options.houseAdsCa);
+}
+
+int RunHeadless(const Options& options, const std::string& dataDir) {
   const double frameTime = 1.0 / options.fps;
   Script script{options.inspectAt, options.clicks, options.backKeys};
   std::sort(script.inspections.begin(), script.inspections.end());
@@ -50,7 +61,13 @@ int RunHeadless(const Options& options) {
   std::unique_ptr<Autoplay> autoplay;
   if (options.autoplayRaces) autoplay = std::make_unique<Autoplay>(*options.autoplayRaces);
 
+  // The engine owns what the static facades read (clocks, input, saved progress, random numbers,
+  // the scene and template tables), so all of it is set up once it stands.
   Engine engine;
+  PlayerPrefs::Open(dataDir);
+  Random::Seed(options.seed);
+  RegisterGameContent();
+  ConfigureAds(options);
   engine.AddFrameStartHook([&] {
     const double now = Time::realtimeSinceStartup() + kMomentTolerance;
     std::erase_if(script.clicks, [&](const auto& click) {
@@ -93,16 +110,6 @@ int RunHeadless(const Options& options) {
   return 0;
 }
 
-// The simulated ad network and the house-ads server, from the command line.
-void ConfigureAds(const Options& options) {
-  std::string error;
-  auto settings = options.ads.empty() ? adsdk::AdNetworkSettings{}
-                                      : *adsdk::AdNetworkSettings::Parse(options.ads, error);
-  settings.seed = options.seed;
-  adsdk::AdNetwork::Instance().Configure(settings);
-  SetHouseAdsHost(options.houseAdsHost);
-  HttpClient::SetExtraCaFile(options.houseAdsCa);
-}
 
 }  // namespace
 
@@ -129,11 +136,7 @@ int RunGame(int argc, char** argv) {
 
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  PlayerPrefs::Open(dataDir);
-  Random::Seed(options.seed);
-  RegisterGameContent();
-  ConfigureAds(options);
-  return RunHeadless(options);
+  return RunHeadless(options, dataDir);
 }
 
 }  // namespace rr

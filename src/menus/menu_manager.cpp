@@ -12,8 +12,11 @@
 #include "platform/time.h"
 
 namespace rr {
+namespace {
 
-int CountUpStep(float targetVal, float duration, float frameTime) {
+// One frame's step of a count-up display: the target over the number of frames in `duration`,
+// truncated toward zero, at least 1.
+int CounterStep(float targetVal, float duration, float frameTime) {
   const double frames = static_cast<double>(duration) / static_cast<double>(frameTime);
   double step = static_cast<double>(targetVal) / frames;
   if (!(duration > 0)) step = targetVal;
@@ -21,6 +24,8 @@ int CountUpStep(float targetVal, float duration, float frameTime) {
   step = std::trunc(std::clamp(step, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
   return step == 0 ? 1 : static_cast<int>(step);
 }
+
+}  // namespace
 
 void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   // The label announces the next reward: 200 and 300 on the rising steps, then 100 a time.
@@ -46,7 +51,7 @@ Routine MenuManager::ShowCounterNumbers(float delyTime, float startfrom, float t
   co_await Wait{delyTime};
   float current = startfrom;
   while (current < targetVal) {
-    const int step = CountUpStep(targetVal, duration, Time::deltaTime());
+    const int step = CounterStep(targetVal, duration, Time::deltaTime());
     current = std::clamp(current + static_cast<float>(step), 0.0f, targetVal);
     if (scoreText) scoreText->SetText(std::to_string(static_cast<long long>(current)));
     if (SoundManager* sound = SoundManager::Instance.get())

@@ -25,8 +25,4 @@ class MenuManager : public Component {
                              Ref<Text> scoreText);
 };
 
-// One frame's step of a count-up display: the target over the number of frames in `duration`,
-// truncated toward zero, at least 1.
-int CountUpStep(float targetVal, float duration, float frameTime);
-
 }  // namespace rr

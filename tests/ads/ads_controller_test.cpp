@@ -11,6 +11,7 @@
 #include "menus/menu_manager.h"
 #include "platform/adsdk/ad_network.h"
 #include "platform/log.h"
+#include "platform/scene_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
@@ -334,9 +335,12 @@ TEST_F(AdsControllerTest, PausesRewardedAdGrantsNothing) {
   h.Advance(2);
   PlayerPrefs::SetInt(prefs::kTotalCoins, 400);
   LogCapture log;
+  ads().comesFrom = 2;  // left over from an earlier double reward
+  h.Advance(8);         // the countdown hands control over and the pause button shows
   ASSERT_TRUE(ads().IsRewardedAdLoaded());
-  ads().ShowRewardedAd(0);
-  Time::SetTimeScale(0);  // the race pauses as the ad starts
+  ASSERT_TRUE(h.Click("PauseButton"));
+  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_TRUE(AdNetwork::Instance().showing());
   h.Advance(1.5);
   EXPECT_TRUE(log.Contains("HandleRewardedAdRewarded event received Reward"));
   EXPECT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, 0), 400);
@@ -344,14 +348,17 @@ TEST_F(AdsControllerTest, PausesRewardedAdGrantsNothing) {
 }
 
 TEST_F(AdsControllerTest, ADoubleRewardTurns1000Into1250AndCountsTheTotalFrom2Seconds) {
-  Launch(kFirstThemeScene);
-  h.Advance(2);
+  Launch(kMenuScene);
+  h.Advance(2);  // a rewarded ad is ready before the race starts: the button will show
+  SceneManager::LoadScene(kFirstThemeScene);
+  h.Advance(0.2);
   auto* race = FindObjectOfType<GameManager>();
   ASSERT_TRUE(race);
   PlayerPrefs::SetInt(prefs::kTotalCoins, 1000);
   race->TotalWinText->SetText("1000");
   ASSERT_TRUE(ads().IsRewardedAdLoaded());
-  ads().ShowRewardedAd(2);
+  race->completePanel->SetActive(true);  // the results panel of a won race
+  ASSERT_TRUE(h.Click("DoubleRewardBtn"));
   h.Advance(1.1);
   ASSERT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, 0), 1250);
   const double granted = Time::time();
@@ -367,18 +374,18 @@ TEST_F(AdsControllerTest, MoreStuntTimeRestoresTheRaceWithNinetySeconds) {
   Launch(kStuntScene);
   h.Advance(9);  // past the start countdown
   auto* race = FindObjectOfType<GameManager>();
-  ASSERT_TRUE(race && race->playerTruck());
-  auto* truck = race->playerTruck()->GetComponent<VehicleController>();
-  // The stunt clock ran out (and below zero).
-  race->StuntTimeOutPanel->SetActive(true);
-  race->gamePlayPanel->SetActive(false);
-  truck->canControl = false;
-  race->isRacing = false;
-  race->secondsCountStunt = -0.4f;
+  ASSERT_TRUE(race);
+  auto* truck = FindObjectOfType<VehicleController>();  // the one the time-out stops
+  ASSERT_TRUE(truck);
+  race->secondsCountStunt = 0.2f;
+  h.Advance(0.5);  // the stunt clock runs out, below zero
+  ASSERT_TRUE(race->StuntTimeOutPanel->activeSelf());
+  ASSERT_FALSE(truck->canControl);
+  ASSERT_FALSE(race->isRacing);
 
-  ASSERT_TRUE(ads().IsRewardedAdLoaded());
-  ads().ShowRewardedAd(3);
-  h.Advance(1.1);
+  ASSERT_TRUE(h.Click("WatchAdButton"));
+  EXPECT_EQ(ads().comesFrom, 3);
+  h.Advance(1.1);  // watched to the end
   EXPECT_FALSE(race->StuntTimeOutPanel->activeSelf());
   EXPECT_TRUE(race->gamePlayPanel->activeSelf());
   EXPECT_TRUE(truck->canControl);

@@ -145,6 +145,7 @@ TEST_F(HouseAdsTest, TheCatalogueAddressEndsWithTheGameAndTheStorefront) {
     SCOPED_TRACE(value);
     server.ClearRequests();
     test::Harness local;
+    RegisterGameContent();  // each engine holds its own scene table
     CreatePersistentServices();
     SelfAds::instance->onlineStores = static_cast<store>(value);
     local.engine().StartScene(kFirstThemeScene);
@@ -301,6 +302,7 @@ TEST_F(HouseAdsTest, ACatalogueWithoutGamesLeavesTheHouseAdsIdleForTheRun) {
     server.ClearRequests();
     server.SetMode(mode);
     test::Harness local;
+    RegisterGameContent();  // each engine holds its own scene table
     CreatePersistentServices();
     local.engine().StartScene(kMenuScene);
     local.Advance(0.3);
@@ -318,6 +320,7 @@ TEST_F(HouseAdsTest, ABadBannerPictureStillLetsTheFullScreenPictureLoad) {
     SCOPED_TRACE(static_cast<int>(mode));
     server.SetMode(mode);
     test::Harness local;
+    RegisterGameContent();  // each engine holds its own scene table
     CreatePersistentServices();
     local.engine().StartScene(kMenuScene);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -1,5 +1,6 @@
 #pragma once
-// The saved-progress store as the game sees it: one process-wide PrefStore behind static calls.
+// The saved-progress store as the game sees it: the running engine's PrefStore behind static
+// calls (a new engine starts with a fresh memory store until Open).
 // Main thread only. Nothing is cached here: every read asks the store and every write is in the
 // store (on disk, for a file store) when the call returns.
 #include <string>
