@@ -41,17 +41,17 @@ void Autoplay::Drive() {
   GameObject* truck = FindWithTag("Player");
   VehicleController* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
   const bool driving = vehicle && vehicle->canControl;
-  Input::SetKey(Key::Accelerate, driving);
-  if (!driving) return;
+  if (!driving) {
+    AutoplayDriver::Release();
+    return;
+  }
+  driver_.Steer(*vehicle);
   if (raceStartedAt_ < 0) {
     raceStartedAt_ = Time::time();
     Say("took control in scene", Engine::Current().activeScene().buildIndex());
   }
-  // A gentle weave keeps the truck on its road.
-  Input::SetSteerAxis(0.15f * static_cast<float>(std::sin((Time::time() - raceStartedAt_) * 0.8)));
   if (Time::time() - raceStartedAt_ >= kDrivingSeconds) {
-    Input::SetKey(Key::Accelerate, false);
-    Input::SetSteerAxis(0);
+    AutoplayDriver::Release();
     raceStartedAt_ = -1;
     ++racesDriven_;
     Say("races driven:", racesDriven_);

@@ -1,6 +1,8 @@
 #pragma once
 // The built-in driver: plays as a player would, with buttons by name and driving input only.
 
+#include "app/autoplay_driver.h"
+
 namespace rr {
 
 class Autoplay {
@@ -17,6 +19,7 @@ class Autoplay {
   double raceStartedAt_ = -1;
   double lastClickAt_ = -10;
   bool finished_ = false;
+  AutoplayDriver driver_;
 };
 
 }  // namespace rr
