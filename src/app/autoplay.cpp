@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/race_outcome.h"
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -12,10 +13,9 @@
 
 namespace rr {
 namespace {
-// How long the driver drives each race. The tracks have no finish line yet, so a race ends for
-// the driver when this time has passed since it took control.
-constexpr double kDrivingSeconds = 30;
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
+// The results take 4.8 s to count up after their panel opens.
+constexpr double kResultsSeconds = 5.0;
 
 void Say(const char* what, int value) {
   std::fprintf(stderr, "autoplay: %s %d\n", what, value);
@@ -24,6 +24,7 @@ void Say(const char* what, int value) {
 
 void Autoplay::Tick() {
   if (finished_) return;
+  if (auto why = watchdog_.Check()) return GiveUp(*why);
   const double now = Time::realtimeSinceStartup();
   const int scene = Engine::Current().activeScene().buildIndex();
 
@@ -38,6 +39,14 @@ void Autoplay::Tick() {
 }
 
 void Autoplay::Drive() {
+  // A race ends for the driver when its results show, won or lost.
+  // It watches the results count up, as a player would, before it goes on.
+  if (raceStartedAt_ >= 0)
+    if (auto outcome = RaceOutcome()) {
+      if (resultsAt_ < 0) resultsAt_ = Time::time();
+      if (Time::time() - resultsAt_ >= kResultsSeconds) FinishRace(*outcome);
+      return;
+    }
   GameObject* truck = FindWithTag("Player");
   VehicleController* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
   const bool driving = vehicle && vehicle->canControl;
@@ -48,18 +57,30 @@ void Autoplay::Drive() {
   driver_.Steer(*vehicle);
   if (raceStartedAt_ < 0) {
     raceStartedAt_ = Time::time();
+    resultsAt_ = -1;
+    raceName_ = RaceName();
     Say("took control in scene", Engine::Current().activeScene().buildIndex());
   }
-  if (Time::time() - raceStartedAt_ >= kDrivingSeconds) {
-    AutoplayDriver::Release();
-    raceStartedAt_ = -1;
-    ++racesDriven_;
-    Say("races driven:", racesDriven_);
-    if (racesDriven_ >= races_) {
-      finished_ = true;
-      Application::Quit();
-    }
+}
+
+void Autoplay::FinishRace(const std::string& outcome) {
+  AutoplayDriver::Release();
+  raceStartedAt_ = -1;
+  ++racesDriven_;
+  std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d): %s, %s\n",
+               Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
+               raceName_.c_str(), RaceFigures().c_str());
+  if (racesDriven_ >= races_) {
+    finished_ = true;
+    Application::Quit();
   }
+}
+
+void Autoplay::GiveUp(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  AutoplayDriver::Release();
+  finished_ = failed_ = true;
+  Application::Quit();
 }
 
 }  // namespace rr

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/late_inspections.h"
 #include "platform/adsdk/ad_network.h"
 #include "platform/text_escape.h"
 
@@ -199,6 +200,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return fail("unknown argument '" + args[i] + "'");
     }
   }
+  result.warning = LateInspectionWarning(o);
   return result;
 }
 

@@ -107,7 +107,7 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
     }
     if (end && Time::realtimeSinceStartup() + kMomentTolerance >= *end) break;
   }
-  return 0;
+  return autoplay && autoplay->failed() ? 1 : 0;
 }
 
 
@@ -120,6 +120,7 @@ int RunGame(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
     return 2;
   }
+  if (!parsed.warning.empty()) std::fprintf(stderr, "%s\n", parsed.warning.c_str());
   Options& options = parsed.options;
   if (options.help) {
     std::fputs(UsageText(), stdout);
