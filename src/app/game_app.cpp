@@ -10,14 +10,16 @@
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/prefs_cli.h"
+#include "platform/adsdk/ad_network.h"
 #include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/scene_readout.h"
+#include "platform/net/http_client.h"
 #include "platform/paths.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/random.h"
+#include "platform/scene_readout.h"
 #include "platform/time.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_clips.h"
@@ -40,6 +42,17 @@ struct Script {
 
 constexpr double kMomentTolerance = 1e-9;
 
+// The simulated ad network and the house-ads server, from the command line.
+void ConfigureAds(const Options& options) {
+  std::string error;
+  auto settings = options.ads.empty() ? adsdk::AdNetworkSettings{}
+                                      : *adsdk::AdNetworkSettings::Parse(options.ads, error);
+  settings.seed = options.seed;
+  adsdk::AdNetwork::Instance().Configure(settings);
+  SetHouseAdsHost(options.houseAdsHost);
+  HttpClient::SetExtraCaFile(options.houseAdsCa);
+}
+
 int RunHeadless(const Options& options, const std::string& dataDir) {
   const double frameTime = 1.0 / options.fps;
   Script script{options.inspectAt, options.clicks, options.backKeys};
@@ -54,6 +67,7 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   PlayerPrefs::Open(dataDir);
   Random::Seed(options.seed);
   RegisterGameContent();
+  ConfigureAds(options);
   engine.AddFrameStartHook([&] {
     const double now = Time::realtimeSinceStartup() + kMomentTolerance;
     std::erase_if(script.clicks, [&](const auto& click) {
@@ -95,6 +109,7 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   }
   return autoplay && autoplay->failed() ? 1 : 0;
 }
+
 
 }  // namespace
 
