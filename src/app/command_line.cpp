@@ -1,10 +1,13 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 
 #include "app/late_inspections.h"
+#include "platform/adsdk/ad_network.h"
 #include "platform/text_escape.h"
 
 namespace rr {
@@ -28,10 +31,27 @@ bool ParseTime(const std::string& text, double& out) {
   return ParseDouble(text, out) && out >= 0;
 }
 
+// scheme://host[:port], http or https, with nothing after the host but an optional "/".
+bool ParseServerAddress(std::string text, std::string& out) {
+  if (!text.empty() && text.back() == '/') text.pop_back();
+  std::string rest;
+  if (text.rfind("https://", 0) == 0)
+    rest = text.substr(8);
+  else if (text.rfind("http://", 0) == 0)
+    rest = text.substr(7);
+  else
+    return false;
+  if (rest.empty()) return false;
+  for (char c : rest)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' ||
+          c == '[' || c == ']'))
+      return false;
+  out = text;
+  return true;
+}
+
 // Options that are planned for the windowed and advertising builds.
-const char* const kNotInThisBuild[] = {
-    "--ads", "--house-ads-host", "--house-ads-ca", "--screenshot",
-    "--at",  "--window",         "--fullscreen"};
+const char* const kNotInThisBuild[] = {"--screenshot", "--at", "--window", "--fullscreen"};
 
 }  // namespace
 
@@ -49,7 +69,8 @@ const char* UsageText() {
          "[--scene N]\n"
          "                [--inspect-at S]... [--click NAME@S]... [--key back@S]... "
          "[--type NAME=TEXT@S]...\n"
-         "                [--autoplay[=RACES]]\n"
+         "                [--autoplay[=RACES]] [--ads=SETTINGS] [--house-ads-host URL]\n"
+         "                [--house-ads-ca FILE]\n"
          "       rigrally prefs dump|get KEY|set KEY int|float|string VALUE [--data-dir DIR]\n"
          "       rigrally --help\n"
          "\n"
@@ -64,6 +85,13 @@ const char* UsageText() {
          "  --key back@S      press the back key at S\n"
          "  --type NAME=TEXT@S  type TEXT into the active input field named NAME at S\n"
          "  --autoplay[=N]    let the built-in driver play N races (default 1), then quit\n"
+         "  --ads=SETTINGS    the simulated ad network: 'off' (every load fails after the\n"
+         "                    latency, as without a network) or a comma list of fill=P\n"
+         "                    (default 0.9), fail=P (0.05), latency=S (1.5, each load 0.6-1.4\n"
+         "                    times that), length=S (5, seconds an ad runs) and\n"
+         "                    watch=player|complete|skip (player: the close button ends an ad)\n"
+         "  --house-ads-host URL  https://HOST:PORT of the house-ads catalogue server\n"
+         "  --house-ads-ca FILE   a PEM certificate to trust for that server\n"
          "Times are seconds since launch, unscaled by the game's time scale.\n";
 }
 
@@ -164,6 +192,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       } else {
         o.autoplayRaces = 1;
       }
+    } else if (arg == "--ads") {
+      if (!next()) return fail("--ads needs settings");
+      std::string error;
+      if (!adsdk::AdNetworkSettings::Parse(value, error)) return fail(error);
+      o.ads = value;
+    } else if (arg == "--house-ads-host") {
+      if (!next() || !ParseServerAddress(value, o.houseAdsHost))
+        return fail("--house-ads-host needs an address like https://HOST:PORT");
+    } else if (arg == "--house-ads-ca") {
+      if (!next() || value.empty()) return fail("--house-ads-ca needs a certificate file");
+      if (!std::ifstream(value)) return fail("--house-ads-ca: cannot read '" + value + "'");
+      o.houseAdsCa = value;
     } else if (std::find(std::begin(kNotInThisBuild), std::end(kNotInThisBuild), arg) !=
                std::end(kNotInThisBuild)) {
       return fail(arg + " is not available in this build");

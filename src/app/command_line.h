@@ -25,6 +25,9 @@ struct Options {
   };
   std::vector<TypedText> typing;
   std::optional<int> autoplayRaces;
+  std::string ads;           // --ads settings of the simulated ad network; empty: the defaults
+  std::string houseAdsHost;  // scheme://host[:port] of the house-ads catalogue server
+  std::string houseAdsCa;    // PEM file of a further certificate to trust for it
 
   // `rigrally prefs ...`: the words after "prefs".
   bool prefsCommand = false;

@@ -10,10 +10,12 @@
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/prefs_cli.h"
+#include "platform/adsdk/ad_network.h"
 #include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/net/http_client.h"
 #include "platform/paths.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/random.h"
@@ -41,6 +43,17 @@ struct Script {
 
 constexpr double kMomentTolerance = 1e-9;
 
+// The simulated ad network and the house-ads server, from the command line.
+void ConfigureAds(const Options& options) {
+  std::string error;
+  auto settings = options.ads.empty() ? adsdk::AdNetworkSettings{}
+                                      : *adsdk::AdNetworkSettings::Parse(options.ads, error);
+  settings.seed = options.seed;
+  adsdk::AdNetwork::Instance().Configure(settings);
+  SetHouseAdsHost(options.houseAdsHost);
+  HttpClient::SetExtraCaFile(options.houseAdsCa);
+}
+
 int RunHeadless(const Options& options, const std::string& dataDir) {
   const double frameTime = 1.0 / options.fps;
   Script script{options.inspectAt, options.clicks, options.backKeys, options.typing};
@@ -55,6 +68,7 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   PlayerPrefs::Open(dataDir);
   Random::Seed(options.seed);
   RegisterGameContent();
+  ConfigureAds(options);
   engine.AddFrameStartHook([&] {
     const double now = Time::realtimeSinceStartup() + kMomentTolerance;
     std::erase_if(script.clicks, [&](const auto& click) {

@@ -22,6 +22,7 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
+#include "scenes/house_ad_slots.h"
 #include "scenes/menu_art.h"
 #include "scenes/scene_builders.h"
 #include "scenes/ui_builder.h"
@@ -578,6 +579,8 @@ void BuildMenuScene(Scene& scene) {
   maps.menuAnimator = manager.mainMenuAnimtor;
   levels->ThemesPanel = manager.MapSelectionPanel;
   levels->themesAnimator = manager.mapSelAnimator;
+
+  AddHouseAdSlots(scene);
 }
 
 }  // namespace rr

@@ -1,6 +1,7 @@
 #include "core/sound_manager.h"
 #include "platform/camera.h"
 #include "race/game_manager.h"
+#include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_builder.h"
 #include "scenes/ui_builder.h"
@@ -172,6 +173,8 @@ void BuildRaceScene(Scene& scene, int theme) {
   display.panel = &loading;
   race.loadingDisplay = &display;
   race.LoadingPanel = &loading;
+
+  AddHouseAdSlots(scene);
 }
 
 }  // namespace rr
