@@ -28,14 +28,31 @@ void Autoplay::Tick() {
   const double now = Time::realtimeSinceStartup();
   const int scene = Engine::Current().activeScene().buildIndex();
 
-  if (scene == 1 && now - lastClickAt_ >= kClickInterval) {
-    if (ClickButtonNamed("PlayButton")) {
-      lastClickAt_ = now;
-      Say("pressed PlayButton in scene", scene);
-    }
+  if (scene == 1) {
+    leavingRace_ = false;
+    menus_.Tick();
     return;
   }
-  if (scene >= 2) Drive();
+  if (scene >= 2) {
+    Drive();
+    LeaveRace(now, scene);
+  }
+}
+
+// After its results the next-level button leads back into the menu: level selection after a
+// win, map selection after a completed theme, the main menu after a loss. The stunt map's
+// time-out offers home instead. One press: the button stays up while the menu loads.
+void Autoplay::LeaveRace(double now, int scene) {
+  if (finished_ || leavingRace_ || racesDriven_ == 0 || raceStartedAt_ >= 0 || !RaceOutcome() ||
+      now - lastClickAt_ < kClickInterval)
+    return;
+  for (const char* button : {"NextLevelButton", "HomeButton"}) {
+    if (!ClickButtonNamed(button)) continue;
+    leavingRace_ = true;
+    lastClickAt_ = now;
+    std::fprintf(stderr, "autoplay: pressed %s in scene %d\n", button, scene);
+    return;
+  }
 }
 
 void Autoplay::Drive() {
@@ -50,7 +67,8 @@ void Autoplay::Drive() {
   GameObject* truck = FindWithTag("Player");
   VehicleController* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
   const bool driving = vehicle && vehicle->canControl;
-  if (!driving) {
+  // The results of the race just driven stay up while the next scene loads: no new race.
+  if (!driving || RaceOutcome()) {
     AutoplayDriver::Release();
     return;
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/autoplay_driver.h"
+#include "app/autoplay_menus.h"
 #include "app/autoplay_watchdog.h"
 
 namespace rr {
@@ -20,6 +21,8 @@ class Autoplay {
   void Drive();
   void FinishRace(const std::string& outcome);
   void GiveUp(const std::string& why);
+  void LeaveRace(double now, int scene);
+  AutoplayMenus menus_;
   int races_;
   int racesDriven_ = 0;
   double raceStartedAt_ = -1;
@@ -27,6 +30,7 @@ class Autoplay {
   std::string raceName_;
   double lastClickAt_ = -10;
   bool finished_ = false;
+  bool leavingRace_ = false;  // the button out of the finished race was pressed
   AutoplayDriver driver_;
   bool failed_ = false;
   AutoplayWatchdog watchdog_;

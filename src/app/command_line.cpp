@@ -60,6 +60,7 @@ double Options::LastScriptedTime() const {
   for (double t : inspectAt) last = std::max(last, t);
   for (auto& c : clicks) last = std::max(last, c.second);
   for (double t : backKeys) last = std::max(last, t);
+  for (auto& t : typing) last = std::max(last, t.at);
   return last;
 }
 
@@ -67,8 +68,9 @@ const char* UsageText() {
   return "usage: rigrally [--headless] [--data-dir DIR] [--seed N] [--fps N] [--seconds S] "
          "[--scene N]\n"
          "                [--inspect-at S]... [--click NAME@S]... [--key back@S]... "
-         "[--autoplay[=RACES]]\n"
-         "                [--ads=SETTINGS] [--house-ads-host URL] [--house-ads-ca FILE]\n"
+         "[--type NAME=TEXT@S]...\n"
+         "                [--autoplay[=RACES]] [--ads=SETTINGS] [--house-ads-host URL]\n"
+         "                [--house-ads-ca FILE]\n"
          "       rigrally prefs dump|get KEY|set KEY int|float|string VALUE [--data-dir DIR]\n"
          "       rigrally --help\n"
          "\n"
@@ -81,6 +83,7 @@ const char* UsageText() {
          "  --inspect-at S    print one JSON line describing the running scene at S\n"
          "  --click NAME@S    press the active button named NAME at S\n"
          "  --key back@S      press the back key at S\n"
+         "  --type NAME=TEXT@S  type TEXT into the active input field named NAME at S\n"
          "  --autoplay[=N]    let the built-in driver play N races (default 1), then quit\n"
          "  --ads=SETTINGS    the simulated ad network: 'off' (every load fails after the\n"
          "                    latency, as without a network) or a comma list of fill=P\n"
@@ -173,6 +176,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!next() || value.rfind("back@", 0) != 0 || !ParseTime(value.substr(5), time))
         return fail("--key needs back@SECONDS");
       o.backKeys.push_back(time);
+    } else if (arg == "--type") {
+      if (!next()) return fail("--type needs NAME=TEXT@SECONDS");
+      auto at = value.rfind('@');
+      auto eq = value.find('=');
+      if (at == std::string::npos || eq == std::string::npos || eq == 0 || eq > at ||
+          !ParseTime(value.substr(at + 1), time))
+        return fail("--type needs NAME=TEXT@SECONDS");
+      o.typing.push_back({value.substr(0, eq), value.substr(eq + 1, at - eq - 1), time});
     } else if (arg == "--autoplay") {
       if (hasInlineValue) {
         if (!ParseInt(value, 1, 1000, number))

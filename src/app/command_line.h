@@ -18,6 +18,12 @@ struct Options {
   std::vector<double> inspectAt;
   std::vector<std::pair<std::string, double>> clicks;  // button name, time
   std::vector<double> backKeys;
+  struct TypedText {
+    std::string field;  // input field name
+    std::string text;
+    double at;
+  };
+  std::vector<TypedText> typing;
   std::optional<int> autoplayRaces;
   std::string ads;           // --ads settings of the simulated ad network; empty: the defaults
   std::string houseAdsHost;  // scheme://host[:port] of the house-ads catalogue server

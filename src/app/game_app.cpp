@@ -38,6 +38,7 @@ struct Script {
   std::vector<double> inspections;
   std::vector<std::pair<std::string, double>> clicks;
   std::vector<double> backKeys;
+  std::vector<Options::TypedText> typing;
 };
 
 constexpr double kMomentTolerance = 1e-9;
@@ -55,7 +56,7 @@ void ConfigureAds(const Options& options) {
 
 int RunHeadless(const Options& options, const std::string& dataDir) {
   const double frameTime = 1.0 / options.fps;
-  Script script{options.inspectAt, options.clicks, options.backKeys};
+  Script script{options.inspectAt, options.clicks, options.backKeys, options.typing};
   std::sort(script.inspections.begin(), script.inspections.end());
 
   std::unique_ptr<Autoplay> autoplay;
@@ -75,6 +76,13 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
       if (!ClickButtonNamed(click.first))
         std::fprintf(stderr, "rigrally: no active button named '%s' at %.3f s\n",
                      click.first.c_str(), Time::realtimeSinceStartup());
+      return true;
+    });
+    std::erase_if(script.typing, [&](const Options::TypedText& typed) {
+      if (typed.at > now) return false;
+      if (!TypeIntoInputFieldNamed(typed.field, typed.text))
+        std::fprintf(stderr, "rigrally: no active input field named '%s' at %.3f s\n",
+                     typed.field.c_str(), Time::realtimeSinceStartup());
       return true;
     });
     if (autoplay) autoplay->Tick();
@@ -109,7 +117,6 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   }
   return autoplay && autoplay->failed() ? 1 : 0;
 }
-
 
 }  // namespace
 

@@ -1,31 +1,184 @@
 #include "menus/menu_manager.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <string>
 
 #include "ads/ads_controller.h"
+#include "ads/self_ads.h"
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
+#include "platform/application.h"
+#include "platform/camera_rig/orbit_camera.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
 #include "platform/prefs/player_prefs.h"
+#include "platform/scene_manager.h"
 #include "platform/time.h"
+#include "race/game_manager.h"
 
 namespace rr {
 namespace {
 
-// One frame's step of a count-up display: the target over the number of frames in `duration`,
-// truncated toward zero, at least 1.
-int CounterStep(float targetVal, float duration, float frameTime) {
-  const double frames = static_cast<double>(duration) / static_cast<double>(frameTime);
-  double step = static_cast<double>(targetVal) / frames;
-  if (!(duration > 0)) step = targetVal;
-  if (std::isnan(step)) step = 1;
-  step = std::trunc(std::clamp(step, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-  return step == 0 ? 1 : static_cast<int>(step);
+constexpr int kMenuSceneIndex = 1;
+
+void Play(ClipName clip) {
+  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
+}
+
+void SetShown(const Ref<GameObject>& object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+void PlayState(const Ref<Animator>& animator, const std::string& state) {
+  if (animator) animator->Play(state);
+}
+
+std::string WholeNumber(float value) {
+  return std::to_string(static_cast<long long>(value));
 }
 
 }  // namespace
+
+void InterstitialCheck() {
+  AdsController* ads = AdsController::Instance.get();
+  if (ads && ads->IsInterstitialAdLoaded()) ads->ShowInterstitialAd();
+}
+
+MenuManager* FindMenuManager() {
+  return FindObjectOfType<MenuManager>();
+}
+
+void MenuManager::Awake() {
+  Application::SetKeepScreenAwake(true);
+  OffAllScreensPanels();
+  if (PlayerPrefs::HasKey(prefs::kNickname)) {
+    Log("in after time");
+    if (GameManager::IsNextLevelRequested && GameManager::IsNextMapRequested) {
+      StartCoroutine(ShowPanel(MapSelectionPanel, mapSelAnimator, "MapSelectIn", 0.5f));
+    } else if (GameManager::IsNextLevelRequested) {
+      StartCoroutine(ShowPanel(LevelSelectionPanel, levelSelAnimator, "LevelSelectIn", 0.5f));
+    } else {
+      StartCoroutine(ShowPanel(MainMenuPanel, mainMenuAnimtor, "MenuIn", 0.5f));
+      Invoke(&MenuManager::EnableDailyReward, 2.0f);
+    }
+  } else {
+    Log("in first time");
+    StartCoroutine(ShowPanel(UserProfilePanel, profileAnimator, "UserProfileIn", 1.5f));
+  }
+}
+
+void MenuManager::OnEnable() {
+  Play(ClipName::LandingScreenMusic);
+}
+
+void MenuManager::Start() {
+  Application::SetTargetFrameRate(60);
+  if (totalCoinsText)
+    totalCoinsText->SetText(std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0)));
+  if (totalCoinsTextGarage)
+    totalCoinsTextGarage->SetText(std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0)));
+  const int selected = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
+  if (selected >= 0 && static_cast<std::size_t>(selected) < playerArr.size())
+    SetShown(playerArr[static_cast<std::size_t>(selected)], true);
+}
+
+void MenuManager::Update() {
+  if (Input::GetKey(Key::Back) && MainMenuPanel && MainMenuPanel->activeInHierarchy())
+    SetShown(ExitPanel, true);
+}
+
+void MenuManager::YesExit() {
+  Play(ClipName::ClickBtnSound);
+  Application::Quit();
+}
+
+void MenuManager::NoExit() {
+  Play(ClipName::ClickBtnSound);
+  SetShown(ExitPanel, false);
+}
+
+void MenuManager::EnableDailyReward() {
+  SetShown(DailyRewardPanel, true);
+}
+
+void MenuManager::OffAllScreensPanels() {
+  for (const Ref<GameObject>* panel :
+       {&MainMenuPanel, &LoadingPanel, &UserProfilePanel, &SettingsPanel, &MapSelectionPanel,
+        &LevelSelectionPanel, &DailyRewardPanel, &TruckSelectionPanel})
+    SetShown(*panel, false);
+}
+
+void MenuManager::Transition(Ref<GameObject> oldPanel, Ref<Animator> oldAnimator,
+                             const char* oldState, float oldWait, Ref<GameObject> panel,
+                             Ref<Animator> animator, const char* state, float wait) {
+  StartCoroutine(
+      ShowPanelNHideOld(oldPanel, oldAnimator, oldState, oldWait, panel, animator, state, wait));
+}
+
+void MenuManager::OpenMapSelection() {
+  Play(ClipName::ClickBtnSound);
+  Log("Play Clicked");
+  Transition(MainMenuPanel, mainMenuAnimtor, "MenuOut", 0.4f, MapSelectionPanel, mapSelAnimator,
+             "MapSelectIn", 0.01f);
+  if (SelfAds::instance) SelfAds::instance->loadAdsInterstial();
+}
+
+void MenuManager::OpenTruckSelection() {
+  Play(ClipName::ClickBtnSound);
+  SetOrbitGarageMode(true);
+  Transition(MainMenuPanel, mainMenuAnimtor, "MenuOut", 0.4f, TruckSelectionPanel, truckSelAnimator,
+             "TruckSelectionIn", 0.01f);
+}
+
+void MenuManager::OpenLevelSelection() {
+  Transition(MainMenuPanel, mainMenuAnimtor, "MenuOut", 0.4f, LevelSelectionPanel, levelSelAnimator,
+             "LevelSelectIn", 0.5f);
+}
+
+void MenuManager::OpenSettings() {
+  Play(ClipName::ClickBtnSound);
+  Transition(MainMenuPanel, mainMenuAnimtor, "MenuOut", 0.4f, SettingsPanel, settingsAnimator,
+             "SettingsIn", 0.5f);
+  InterstitialCheck();
+}
+
+void MenuManager::OpenProfilePanel() {
+  Play(ClipName::ClickBtnSound);
+  Transition(MainMenuPanel, mainMenuAnimtor, "MenuOut", 0.4f, UserProfilePanel, profileAnimator,
+             "UserProfileIn", 0.01f);
+  InterstitialCheck();
+}
+
+void MenuManager::CloseProfilePanel() {
+  Play(ClipName::CloseBtnSound);
+  Transition(UserProfilePanel, profileAnimator, "UserProfileOut", 0.4f, MainMenuPanel,
+             mainMenuAnimtor, "MenuIn", 0.1f);
+}
+
+void MenuManager::CloseTruckSelPanel() {
+  Play(ClipName::CloseBtnSound);
+  // Leaving without equipping: the stage shows the equipped truck again and the camera goes
+  // back to its main-menu mode, as after an equip.
+  SetOrbitGarageMode(false);
+  const int selected = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
+  for (std::size_t i = 0; i < playerArr.size(); ++i)
+    SetShown(playerArr[i], static_cast<int>(i) == selected);
+  // The garage leaves on its entry state here, as the panel's animation was made.
+  Transition(TruckSelectionPanel, truckSelAnimator, "TruckSelectionIn", 0.4f, MainMenuPanel,
+             mainMenuAnimtor, "MenuIn", 0.01f);
+}
+
+void MenuManager::CloseSettingPanel() {
+  Play(ClipName::CloseBtnSound);
+  Transition(SettingsPanel, settingsAnimator, "SettingsOut", 0.4f, MainMenuPanel, mainMenuAnimtor,
+             "MenuIn", 0.01f);
+}
+
+void MenuManager::PlayTheGame() {
+  Play(ClipName::ClickBtnSound);
+  SceneManager::LoadScene(kMenuSceneIndex);
+}
 
 void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   // The label announces the next reward: 200 and 300 on the rising steps, then 100 a time.
@@ -46,18 +199,56 @@ void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   PlayerPrefs::SetInt(prefs::kTotalCoins, balance);
 }
 
+Routine MenuManager::ShowPanel(Ref<GameObject> panelName, Ref<Animator> panelAnimator,
+                               std::string animName, float waitTime) {
+  co_await Wait(waitTime);
+  SetShown(panelName, true);
+  PlayState(panelAnimator, animName);
+}
+
+Routine MenuManager::CloseAfterShowPanel(Ref<GameObject> panelName, Ref<Animator> panelAnimator,
+                                         std::string animName, float waitTime) {
+  PlayState(panelAnimator, animName);
+  co_await Wait(waitTime);
+  SetShown(panelName, false);
+}
+
+Routine MenuManager::ShowPanelNHideOld(Ref<GameObject> oldPanelName, Ref<Animator> oldPanelAnimator,
+                                       std::string oldAnimName, float oldWaitTime,
+                                       Ref<GameObject> panelName, Ref<Animator> panelAnimator,
+                                       std::string animName, float waitTime) {
+  PlayState(oldPanelAnimator, oldAnimName);
+  co_await Wait(oldWaitTime);
+  SetShown(oldPanelName, false);
+  co_await Wait(waitTime);
+  SetShown(panelName, true);
+  // After showing: the animator of a hidden panel does not run.
+  PlayState(panelAnimator, animName);
+}
+
 Routine MenuManager::ShowCounterNumbers(float delyTime, float startfrom, float targetVal,
                                         float duration, Ref<Text> scoreText) {
-  co_await Wait{delyTime};
+  co_await Wait(delyTime);
   float current = startfrom;
   while (current < targetVal) {
-    const int step = CounterStep(targetVal, duration, Time::deltaTime());
+    const int step = CountUpStep(targetVal, duration, Time::deltaTime());
     current = std::clamp(current + static_cast<float>(step), 0.0f, targetVal);
-    if (scoreText) scoreText->SetText(std::to_string(static_cast<long long>(current)));
-    if (SoundManager* sound = SoundManager::Instance.get())
-      sound->PlayClip(ClipName::CountingCoinSound);
+    if (scoreText) scoreText->SetText(WholeNumber(current));
+    Play(ClipName::CountingCoinSound);
     co_await NextFrame();
   }
+}
+
+OrbitCamera* MenuManager::orbitController() const {
+  return MainCamera ? MainCamera->GetComponent<OrbitCamera>() : nullptr;
+}
+
+void MenuManager::SetOrbitGarageMode(bool garage) {
+  OrbitCamera* orbit = orbitController();
+  if (!orbit) return;
+  orbit->zoomEnabled = garage;
+  orbit->limitXAxis = !garage;
+  orbit->limitYAxis = !garage;
 }
 
 }  // namespace rr

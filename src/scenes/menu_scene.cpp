@@ -1,24 +1,585 @@
-#include "core/prefs_keys.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/scene_manager.h"
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "ads/ads_controller.h"
+#include "ads/self_ads.h"
+#include "core/sound_manager.h"
+#include "menus/level_selection.h"
+#include "menus/map_selection.h"
+#include "menus/menu_manager.h"
+#include "menus/player_choose.h"
+#include "menus/player_profile.h"
+#include "platform/camera.h"
+#include "platform/camera_rig/orbit_camera.h"
+#include "platform/daily_reward/daily_reward_calendar.h"
+#include "platform/physics/colliders.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particle_system.h"
+#include "platform/resources.h"
+#include "platform/ui/slider_drag.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_content.h"
+#include "scenes/garage_data.h"
 #include "scenes/house_ad_slots.h"
+#include "scenes/menu_art.h"
 #include "scenes/scene_builders.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {
+namespace {
 
-// The menu scene as far as the game has one: a title and a play button that starts the race
-// of the current theme.
-void BuildMenuScene(Scene& scene) {
-  AddSoundService(scene);
-  GameObject& canvas = ui::Canvas(scene, "Canvas");
-  ui::Panel(scene, canvas, "Background", {0.1f, 0.14f, 0.2f, 1});
-  ui::Label(scene, canvas, "MenuTitle", "Main menu", {0, 160, 800, 100}, 72);
-  Button& play = ui::PushButton(scene, canvas, "PlayButton", "PLAY", {0, -60, 320, 90});
-  play.AddListener([] {
-    SceneManager::LoadScene(kFirstThemeScene + PlayerPrefs::GetInt(prefs::kCurrentTheme, 0));
+constexpr Color kShade{0.05f, 0.07f, 0.1f, 0.82f};
+constexpr Color kCard{0.12f, 0.15f, 0.2f, 0.95f};
+constexpr Color kGold{0.98f, 0.7f, 0.12f, 1};
+constexpr Color kSlate{0.25f, 0.28f, 0.34f, 1};
+constexpr int kThemeLevels[4] = {10, 10, 5, 5};
+const char* const kThemeNames[4] = {"CASTLE", "CITY", "STADIUM", "MOUNTAIN"};
+
+// Where the privacy policy lives: the maker's site, the page "/Privacy-Policy.html".
+constexpr const char* kPrivacyPolicyHost = "https://www.rigrally-games.example";
+
+// Binds a button to a handler of a controller; the handler is skipped once the controller is
+// gone.
+template <class T, class... Args>
+void Bind(Button& button, T& target, void (T::*handler)(Args...), Args... args) {
+  Ref<T> ref = &target;
+  button.AddListener([ref, handler, args...] {
+    if (ref) (ref.get()->*handler)(args...);
   });
+}
+
+void PlayClip(ClipName clip) {
+  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
+}
+
+// A screen panel: hidden until the menu shows it, with the animator that plays its states.
+GameObject& ScreenPanel(Scene& scene, GameObject& canvas, const std::string& name, Color shade,
+                        Ref<Animator>* animator) {
+  GameObject& panel = ui::Panel(scene, canvas, name, shade, false);
+  *animator = &panel.AddComponent<Animator>();
+  return panel;
+}
+
+Button& IconButton(Scene& scene, GameObject& parent, const std::string& name,
+                   const std::string& label, ui::Box box, Color color) {
+  Button& button = ui::PushButton(scene, parent, name, label, box);
+  button.gameObject().GetComponent<Image>()->color = color;
+  return button;
+}
+
+// A round turntable: top disc and rim, radius r, the top at height h/2 above the origin.
+std::shared_ptr<const Mesh> StageMesh(float r, float h) {
+  auto mesh = std::make_shared<Mesh>();
+  constexpr int kSegments = 40;
+  const float top = h / 2, bottom = -h / 2;
+  mesh->positions.push_back({0, top, 0});
+  mesh->normals.push_back(Vector3::Up());
+  for (int i = 0; i <= kSegments; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / kSegments;
+    const Vector3 out{std::cos(a), 0, std::sin(a)};
+    mesh->positions.push_back({out.x * r, top, out.z * r});
+    mesh->normals.push_back(Vector3::Up());
+    mesh->positions.push_back({out.x * r, top, out.z * r});
+    mesh->normals.push_back(out);
+    mesh->positions.push_back({out.x * r, bottom, out.z * r});
+    mesh->normals.push_back(out);
+  }
+  for (std::uint32_t i = 0; i < kSegments; ++i) {
+    const std::uint32_t a = 1 + 3 * i, b = 1 + 3 * (i + 1);
+    mesh->indices.insert(mesh->indices.end(), {0, b, a});  // top, seen from above
+    mesh->indices.insert(mesh->indices.end(), {a + 1, b + 1, b + 2, a + 1, b + 2, a + 2});  // rim
+  }
+  return mesh;
+}
+
+struct Menu {
+  Scene& scene;
+  GameObject& canvas;
+  MenuManager& manager;
+  SoundManager& sound;
+};
+
+void BuildStage(Menu& m) {
+  Scene& scene = m.scene;
+  GameObject& cameraObject = scene.CreateObject("MainCamera");
+  cameraObject.AddComponent<Camera>().skyColor = {0.16f, 0.2f, 0.28f, 1};
+  auto& orbit = cameraObject.AddComponent<OrbitCamera>();
+  orbit.target = {0, 1.2f, 0};
+  m.manager.MainCamera = &cameraObject;
+
+  GameObject& sun = scene.CreateObject("Sun");
+  sun.AddComponent<Light>();
+  sun.transform().localRotation = Quaternion::Euler(50, 30, 0);
+
+  GameObject& stage = scene.CreateObject("Stage");
+  GameObject& floor = scene.CreateObject("StageFloor", &stage);
+  floor.transform().localPosition = {0, -0.25f, 0};  // the turntable's top is at height 0
+  // A deep box under the top, so a truck kicked down onto it is pushed back up, never out
+  // through the bottom.
+  auto& ground = floor.AddComponent<BoxCollider>();
+  ground.size = {14, 6, 14};
+  ground.center = {0, -2.75f, 0};
+  auto& look = floor.AddComponent<MeshRenderer>();
+  look.mesh = StageMesh(6.5f, 0.5f);
+  look.material.baseColor = {0.32f, 0.34f, 0.4f, 1};
+
+  for (int i = 0; i < kTruckCount; ++i) {
+    GameObject& model = scene.CreateObject("Player" + std::to_string(i), &stage);
+    model.SetActive(false);                          // the menu shows the selected one
+    model.transform().localPosition = {0, 0.8f, 0};  // it settles onto the turntable
+    if (const ObjectTemplate* build = Resources::Load("PlayerTrucks/Player" + std::to_string(i)))
+      (*build)(model);
+    // On the stage the truck only stands there.
+    if (auto* vehicle = model.GetComponent<VehicleController>()) vehicle->canControl = false;
+    model.SetTag("Untagged");
+    m.manager.playerArr.push_back(&model);
+  }
+}
+
+void BuildMainMenu(Menu& m, PlayerProfile& profile) {
+  Scene& scene = m.scene;
+  MenuManager& menu = m.manager;
+  GameObject& panel =
+      ScreenPanel(scene, m.canvas, "MainMenuPanel", Color::Clear(), &menu.mainMenuAnimtor);
+  menu.MainMenuPanel = &panel;
+
+  Button& badge = IconButton(scene, panel, "ProfileButton", "", {24, -24, 440, 92, 0, 1}, kCard);
+  auto& badgeRect = *badge.gameObject().GetComponent<RectTransform>();
+  badgeRect.pivot = {0, 1, 0};
+  Bind(badge, menu, &MenuManager::OpenProfilePanel);
+  profile.avatarHolderMenu = &ui::Picture(scene, badge.gameObject(), "AvatarHolderMenu",
+                                          {-170, 0, 76, 76}, Color::White());
+  profile.avatarHolderMenu->raycastTarget = false;
+  profile.avatarHolderMenu->sprite = AvatarSprite(0);
+  Text& nickname =
+      ui::Label(scene, badge.gameObject(), "NicknameTextMenu", "Bot", {40, 0, 320, 60}, 26);
+  nickname.alignment = Text::Align::Left;
+  profile.nicknameTextMenu = &nickname;
+
+  GameObject& wallet = ui::Rect(scene, panel, "Wallet", {-24, -24, 260, 64, 1, 1});
+  wallet.GetComponent<RectTransform>()->pivot = {1, 1, 0};
+  ui::Picture(scene, wallet, "WalletBack", {0, 0, 260, 64}, kCard).raycastTarget = false;
+  ui::Picture(scene, wallet, "CoinIcon", {-100, 0, 40, 40}, kGold).raycastTarget = false;
+  menu.totalCoinsText = &ui::Label(scene, wallet, "TotalCoinsText", "0", {30, 0, 180, 50}, 32);
+
+  Button& freeCoins = IconButton(scene, panel, "MenuWatchAdBtn", "", {-24, -104, 260, 64, 1, 1},
+                                 {0.3f, 0.75f, 0.35f, 1});
+  freeCoins.gameObject().GetComponent<RectTransform>()->pivot = {1, 1, 0};
+  freeCoins.gameObject().SetActive(false);  // shown once a rewarded ad has loaded
+  freeCoins.AddListener([] {
+    if (AdsController::Instance) AdsController::Instance->ShowRewardedAd(1);
+  });
+  menu.menuWatchAdBtn = &freeCoins.gameObject();
+  menu.watchAdCoinsAmount = &ui::Label(scene, freeCoins.gameObject(), "WatchAdCoinsAmount",
+                                       "GET 100 Free coins", {0, 0, 250, 56}, 24);
+
+  ui::Label(scene, panel, "MenuTitle", "RIG RALLY", {0, 250, 700, 110}, 84).color = kGold;
+  Bind(ui::PushButton(scene, panel, "PlayButton", "PLAY", {0, 70, 340, 96, 0.5f, 0}), menu,
+       &MenuManager::OpenMapSelection);
+  Bind(ui::PushButton(scene, panel, "ContinueButton", "CONTINUE", {-380, 70, 300, 80, 0.5f, 0}),
+       menu, &MenuManager::OpenLevelSelection);
+  Bind(ui::PushButton(scene, panel, "GarageButton", "GARAGE", {380, 70, 300, 80, 0.5f, 0}), menu,
+       &MenuManager::OpenTruckSelection);
+  Bind(IconButton(scene, panel, "SettingsButton", "SETTINGS", {-24, 24, 200, 64, 1, 0}, kSlate),
+       menu, &MenuManager::OpenSettings);
+  Button& quit = IconButton(scene, panel, "QuitButton", "QUIT", {24, 24, 160, 64, 0, 0}, kSlate);
+  Ref<MenuManager> menuRef = &menu;
+  quit.AddListener([menuRef] {
+    PlayClip(ClipName::ClickBtnSound);
+    if (menuRef && menuRef->ExitPanel) menuRef->ExitPanel->SetActive(true);
+  });
+}
+
+void BuildMapSelection(Menu& m) {
+  Scene& scene = m.scene;
+  MenuManager& menu = m.manager;
+  GameObject& panel =
+      ScreenPanel(scene, m.canvas, "MapSelectionPanel", kShade, &menu.mapSelAnimator);
+  menu.MapSelectionPanel = &panel;
+  auto& maps = panel.AddComponent<MapSelection>();
+  maps.mapAnimator = menu.mapSelAnimator;
+  maps.levelsAnimator = menu.levelSelAnimator;  // set again once level selection exists
+  ui::Label(scene, panel, "MapTitle", "CHOOSE A MAP", {0, -60, 700, 80, 0.5f, 1}, 56);
+  for (int t = 0; t < 4; ++t) {
+    const std::string name = "Theme" + std::to_string(t) + "Button";
+    Button& theme =
+        ui::PushButton(scene, panel, name, kThemeNames[t], {-450.0f + 300 * t, 40, 260, 260});
+    theme.interactable = false;  // opened by map selection from saved progress
+    Bind(theme, maps, &MapSelection::OnThemeSelection, t);
+    maps.themesBtns.push_back(&theme);
+    GameObject& lock =
+        ui::Rect(scene, theme.gameObject(), "Theme" + std::to_string(t) + "Lock", {0, 0, 260, 260});
+    auto& lockImage = lock.AddComponent<Image>();
+    lockImage.sprite = LevelButtonSprite(false);
+    lockImage.color = {1, 1, 1, 0.85f};
+    maps.lockImg.push_back(&lock);
+  }
+  Bind(IconButton(scene, panel, "StuntMapButton", "FREE STUNT MAP", {0, -200, 420, 90},
+                  {0.3f, 0.7f, 0.9f, 1}),
+       maps, &MapSelection::StundMapSelect);
+  Bind(IconButton(scene, panel, "MapBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate), maps,
+       &MapSelection::OnBack);
+}
+
+void BuildLevelSelection(Menu& m, LevelSelection*& out) {
+  Scene& scene = m.scene;
+  MenuManager& menu = m.manager;
+  GameObject& panel =
+      ScreenPanel(scene, m.canvas, "LevelSelectionPanel", kShade, &menu.levelSelAnimator);
+  menu.LevelSelectionPanel = &panel;
+  auto& levels = panel.AddComponent<LevelSelection>();
+  out = &levels;
+  levels.levelsAnimator = menu.levelSelAnimator;
+  levels.unlockBtnBG = LevelButtonSprite(true);
+  levels.lockBtnBG = LevelButtonSprite(false);
+  levels.themeNameText =
+      &ui::Label(scene, panel, "ThemeNameText", "", {0, -60, 700, 80, 0.5f, 1}, 56);
+  for (int t = 0; t < 4; ++t) {
+    themeDetail detail;
+    detail.themeName = kThemeNames[t];
+    GameObject& holder =
+        ui::Rect(scene, panel, "Theme" + std::to_string(t) + "Levels", {0, 0, 1100, 400});
+    detail.themeHolder = &holder;
+    for (int l = 0; l < kThemeLevels[t]; ++l) {
+      const float x = -440.0f + 220 * (l % 5), y = l < 5 ? 90.0f : -110.0f;
+      Button& level =
+          ui::PushButton(scene, holder, "Level" + std::to_string(l + 1), "", {x, y, 150, 150});
+      // The number label is the button's child "Text".
+      GameObject* label = level.gameObject().Find("Label");
+      label->SetName("Text");
+      label->GetComponent<Text>()->fontSize = 48;
+      level.gameObject().GetComponent<Image>()->color = Color::White();
+      level.interactable = false;  // opened by level selection from saved progress
+      Bind(level, levels, &LevelSelection::OnPlay, l);
+      detail.levelsBtnsArr.push_back(&level);
+    }
+    levels.levelssDetailArr.push_back(detail);
+  }
+  Bind(IconButton(scene, panel, "LevelBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate),
+       levels, &LevelSelection::OnBack);
+  for (int i = 0; i < kTruckCount; ++i) {
+    const GarageTruck& truck = kGarageTrucks[static_cast<std::size_t>(i)];
+    levels.TrucksImgsArr.push_back(TruckPictureSprite(truck.paint, i));
+    levels.TrucksPricesArr.push_back(truck.price);
+  }
+}
+
+void BuildGarage(Menu& m, PlayerChoose*& out) {
+  Scene& scene = m.scene;
+  MenuManager& menu = m.manager;
+  GameObject& panel =
+      ScreenPanel(scene, m.canvas, "TruckSelectionPanel", Color::Clear(), &menu.truckSelAnimator);
+  menu.TruckSelectionPanel = &panel;
+  auto& garage = panel.AddComponent<PlayerChoose>();
+  out = &garage;
+  garage.animator = menu.truckSelAnimator;
+  for (const GarageTruck& truck : kGarageTrucks) {
+    garage.playerNamesArr.push_back(truck.name);
+    garage.playerPricesArr.push_back(truck.price);
+  }
+  garage.player = menu.playerArr;
+
+  ui::Picture(scene, panel, "GarageCard", {0, 110, 560, 150, 0.5f, 0}, kCard).raycastTarget = false;
+  garage.nameText = &ui::Label(scene, panel, "NameText", "", {0, 150, 520, 56, 0.5f, 0}, 40);
+  garage.priceText = &ui::Label(scene, panel, "PriceText", "", {0, 96, 300, 44, 0.5f, 0}, 32);
+  garage.lockedText =
+      &ui::Label(scene, panel, "LockedText", "LOCKED", {-200, 96, 150, 40, 0.5f, 0}, 24)
+           .gameObject();
+  garage.unlockedText =
+      &ui::Label(scene, panel, "UnlockedText", "OWNED", {-200, 96, 150, 40, 0.5f, 0}, 24)
+           .gameObject();
+
+  GameObject& wallet = ui::Rect(scene, panel, "GarageWallet", {-24, -24, 260, 64, 1, 1});
+  wallet.GetComponent<RectTransform>()->pivot = {1, 1, 0};
+  ui::Picture(scene, wallet, "GarageWalletBack", {0, 0, 260, 64}, kCard).raycastTarget = false;
+  ui::Picture(scene, wallet, "GarageCoinIcon", {-100, 0, 40, 40}, kGold).raycastTarget = false;
+  Text& coins = ui::Label(scene, wallet, "TotalCoinsTextGarage", "0", {30, 0, 180, 50}, 32);
+  garage.totalCoinsText = &coins;
+  menu.totalCoinsTextGarage = &coins;
+
+  Button& freeCoins = IconButton(scene, panel, "GarageWatchAdBtn", "", {-24, -104, 260, 64, 1, 1},
+                                 {0.3f, 0.75f, 0.35f, 1});
+  freeCoins.gameObject().GetComponent<RectTransform>()->pivot = {1, 1, 0};
+  freeCoins.gameObject().SetActive(false);
+  freeCoins.AddListener([] {
+    if (AdsController::Instance) AdsController::Instance->ShowRewardedAd(1);
+  });
+  menu.garageWatchAdBtn = &freeCoins.gameObject();
+  menu.watchAdCoinsAmountGarage =
+      &ui::Label(scene, freeCoins.gameObject(), "WatchAdCoinsAmountGarage", "GET 100 Free coins",
+                 {0, 0, 250, 56}, 24);
+
+  Bind(IconButton(scene, panel, "LeftButton", "<", {80, 0, 110, 110, 0, 0.5f}, kSlate), garage,
+       &PlayerChoose::ToggleLeft);
+  Bind(IconButton(scene, panel, "RightButton", ">", {-80, 0, 110, 110, 1, 0.5f}, kSlate), garage,
+       &PlayerChoose::ToggleRight);
+  Button& equip = ui::PushButton(scene, panel, "EquipBtn", "EQUIP", {200, 40, 240, 80, 0.5f, 0});
+  Bind(equip, garage, &PlayerChoose::ConfirmButton);
+  garage.equipBtn = &equip.gameObject();
+  Button& unlock = IconButton(scene, panel, "UnlockBtn", "UNLOCK", {200, 40, 240, 80, 0.5f, 0},
+                              {0.3f, 0.75f, 0.35f, 1});
+  Bind(unlock, garage, &PlayerChoose::OnUnlock);
+  garage.unlockBtn = &unlock.gameObject();
+  Button& back =
+      IconButton(scene, panel, "GarageBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate);
+  Bind(back, garage, &PlayerChoose::OnBack);
+  Bind(back, menu, &MenuManager::CloseTruckSelPanel);
+
+  GameObject& effects = scene.CreateObject("GarageEffects");
+  effects.transform().localPosition = {0, 0.5f, 0};
+  auto& burst = scene.CreateObject("PlayerUnlockEffect", &effects).AddComponent<ParticleSystem>();
+  burst.startColor = kGold;
+  burst.burstCount = 80;
+  garage.playerUnlockEffect = &burst;
+  for (int k = 0; k < 6; ++k) {
+    auto& change = scene.CreateObject("PlayerChangeEffect" + std::to_string(k), &effects)
+                       .AddComponent<ParticleSystem>();
+    change.startColor = kGarageTrucks[static_cast<std::size_t>(k)].paint;
+    change.burstCount = 40;
+    garage.playerChangeEffect.push_back(&change);
+  }
+}
+
+void BuildSettings(Menu& m) {
+  Scene& scene = m.scene;
+  MenuManager& menu = m.manager;
+  SoundManager& sound = m.sound;
+  GameObject& panel = ScreenPanel(scene, m.canvas, "SettingsPanel", kShade, &menu.settingsAnimator);
+  menu.SettingsPanel = &panel;
+  ui::Picture(scene, panel, "SettingsCard", {0, 0, 760, 480}, kCard).raycastTarget = false;
+  ui::Label(scene, panel, "SettingsTitle", "SETTINGS", {0, 190, 600, 70}, 52);
+
+  auto slider = [&](const std::string& name, const std::string& label, float y) -> Slider& {
+    ui::Label(scene, panel, name + "Label", label, {-250, y, 180, 44}, 30);
+    ui::Picture(scene, panel, name + "Track", {20, y, 320, 14}, kSlate).raycastTarget = false;
+    GameObject& object = ui::Rect(scene, panel, name, {20, y, 340, 48});
+    auto& s = object.AddComponent<Slider>();
+    object.AddComponent<SliderDrag>();
+    return s;
+  };
+  Slider& soundSlider = slider("SoundSlider", "SOUND", 90);
+  Slider& musicSlider = slider("MusicSlider", "MUSIC", 10);
+  sound.soundSlider = &soundSlider;
+  sound.musicSlider = &musicSlider;
+  sound.SoundText = &ui::Label(scene, panel, "SoundText", "100 %", {270, 90, 120, 44}, 30);
+  sound.MusicText = &ui::Label(scene, panel, "MusicText", "100 %", {270, 10, 120, 44}, 30);
+  Ref<SoundManager> service = &sound;
+  soundSlider.AddListener([service](float v) {
+    if (service) service->SoundControl(v);
+  });
+  musicSlider.AddListener([service](float v) {
+    if (service) service->MusicControl(v);
+  });
+
+  Button& touch = IconButton(scene, panel, "TouchButton", "BUTTONS", {-150, -90, 240, 80}, kSlate);
+  Bind(touch, sound, &SoundManager::SetMobileController, 0);
+  Button& steering =
+      IconButton(scene, panel, "SteeringButton", "STEERING", {150, -90, 240, 80}, kSlate);
+  Bind(steering, sound, &SoundManager::SetMobileController, 1);
+  GameObject& touchCheck = ui::Rect(scene, touch.gameObject(), "TouchCheck", {100, 30, 32, 32});
+  touchCheck.AddComponent<Image>().color = kGold;
+  GameObject& steeringCheck =
+      ui::Rect(scene, steering.gameObject(), "SteeringCheck", {100, 30, 32, 32});
+  steeringCheck.AddComponent<Image>().color = kGold;
+  sound.touchCheck = &touchCheck;
+  sound.steeringCheck = &steeringCheck;
+
+  Bind(IconButton(scene, panel, "SettingsBackButton", "BACK", {0, -190, 200, 64}, kSlate), menu,
+       &MenuManager::CloseSettingPanel);
+}
+
+void BuildProfile(Menu& m, PlayerProfile& profile) {
+  Scene& scene = m.scene;
+  MenuManager& menu = m.manager;
+  GameObject& panel =
+      ScreenPanel(scene, m.canvas, "UserProfilePanel", kShade, &menu.profileAnimator);
+  menu.UserProfilePanel = &panel;
+  ui::Picture(scene, panel, "ProfileCard", {0, 0, 820, 560}, kCard).raycastTarget = false;
+  ui::Label(scene, panel, "ProfileTitle", "YOUR PROFILE", {0, 230, 600, 70}, 52);
+
+  GameObject& field = ui::Rect(scene, panel, "NicknameIF", {60, 140, 440, 64});
+  field.AddComponent<Image>().color = {0.9f, 0.92f, 0.95f, 1};
+  auto& input = field.AddComponent<InputField>();
+  input.characterLimit = 16;
+  input.focusOnShow = true;
+  profile.nicknameIF = &input;
+  profile.nicknameAnim = &field.AddComponent<Animator>();
+  ui::Label(scene, panel, "NicknameHint", "NICKNAME", {-270, 140, 180, 44}, 28);
+
+  profile.avatarHolderPanel =
+      &ui::Picture(scene, panel, "AvatarHolderPanel", {-300, 10, 120, 120}, Color::White());
+  profile.avatarHolderPanel->raycastTarget = false;
+  profile.avatarHolderPanel->sprite = AvatarSprite(0);
+  for (int a = 0; a < kAvatarCount; ++a) {
+    profile.avatarsArr.push_back(AvatarSprite(a));
+    Button& pick = ui::PushButton(scene, panel, "Avatar" + std::to_string(a) + "Button", "",
+                                  {-120.0f + 100 * a, 10, 88, 88});
+    auto* image = pick.gameObject().GetComponent<Image>();
+    image->color = Color::White();
+    image->sprite = profile.avatarsArr.back();
+    Bind(pick, profile, &PlayerProfile::OnChnageAvatar, a);
+    GameObject& check = ui::Rect(scene, pick.gameObject(), "Avatar" + std::to_string(a) + "Check",
+                                 {30, 30, 28, 28});
+    check.AddComponent<Image>().color = kGold;
+    check.SetActive(a == 0);
+    profile.avatarCheckArr.push_back(&check);
+  }
+  Bind(ui::PushButton(scene, panel, "ConfirmProfileButton", "LET'S GO", {0, -140, 300, 84}),
+       profile, &PlayerProfile::OnGoAhead);
+  Bind(
+      IconButton(scene, panel, "PrivacyPolicyButton", "PRIVACY POLICY", {0, -230, 300, 50}, kSlate),
+      profile, &PlayerProfile::ReadPrivacyPolicy);
+  profile.privacyPolicyHost = kPrivacyPolicyHost;
+}
+
+void BuildNotice(Menu& m, LevelSelection& levels, PlayerChoose& garage) {
+  Scene& scene = m.scene;
+  GameObject& notice = ui::Panel(scene, m.canvas, "TrucksUnlockNotifyPanel", Color::Clear(), false);
+  levels.TrucksUnlockNotifyPanel = &notice;
+  levels.notifyAnimator = &notice.AddComponent<Animator>();
+  ui::Picture(scene, notice, "NotifyCard", {0, 0, 560, 360}, kCard);
+  ui::Label(scene, notice, "NotifyTitle", "NEW TRUCK AVAILABLE!", {0, 130, 520, 56}, 36);
+  levels.TruckImgHolder =
+      &ui::Picture(scene, notice, "TruckImgHolder", {0, 20, 256, 128}, Color::White());
+  levels.TruckImgHolder->raycastTarget = false;
+  Bind(ui::PushButton(scene, notice, "NotifyGarageButton", "GO TO GARAGE", {90, -120, 280, 70}),
+       levels, &LevelSelection::UnlockNewGun);
+  Ref<GameObject> noticeRef = &notice;
+  IconButton(scene, notice, "NotifyCloseButton", "LATER", {-160, -120, 160, 70}, kSlate)
+      .AddListener([noticeRef] {
+        PlayClip(ClipName::CloseBtnSound);
+        if (noticeRef) noticeRef->SetActive(false);
+      });
+  levels.TruckSelectionPanel = m.manager.TruckSelectionPanel;
+  levels.truckSelectionAnimator = garage.animator;
+}
+
+void BuildCalendar(Menu& m) {
+  Scene& scene = m.scene;
+  MenuManager& menu = m.manager;
+  GameObject& window = ui::Panel(scene, m.canvas, "DailyRewardPanel", kShade, false);
+  menu.DailyRewardPanel = &window;
+  auto& calendar = window.AddComponent<DailyRewardCalendar>();
+  calendar.window = &window;
+  calendar.keepOpen = false;
+  ui::Picture(scene, window, "CalendarCard", {0, 0, 1000, 520}, kCard).raycastTarget = false;
+  ui::Label(scene, window, "CalendarTitle", "DAILY REWARDS", {0, 210, 700, 70}, 52);
+  for (int d = 0; d < DailyRewardCalendar::kDays; ++d) {
+    const std::string name = "Day" + std::to_string(d + 1);
+    Image& cell = ui::Picture(scene, window, name, {-405.0f + 135 * d, 60, 120, 150}, kSlate);
+    cell.raycastTarget = false;
+    calendar.dayImages.push_back(&cell);
+    calendar.dayTexts.push_back(
+        &ui::Label(scene, cell.gameObject(), name + "Text", "", {0, 0, 110, 120}, 26));
+    GameObject& mark = ui::Rect(scene, cell.gameObject(), name + "Claimed", {0, -50, 40, 40});
+    mark.AddComponent<Image>().color = {0.3f, 0.8f, 0.35f, 1};
+    mark.SetActive(false);
+    calendar.dayClaimedMarks.push_back(&mark);
+  }
+  calendar.timerText = &ui::Label(scene, window, "CalendarTimerText", "", {0, -60, 700, 44}, 28);
+  calendar.tallyText = &ui::Label(scene, window, "CalendarStarsText", "", {0, -110, 400, 44}, 28);
+  Button& claim = ui::PushButton(scene, window, "ClaimButton", "CLAIM", {0, -190, 260, 80});
+  calendar.claimButton = &claim;
+  Ref<DailyRewardCalendar> cal = &calendar;
+  claim.AddListener([cal] {
+    PlayClip(ClipName::StartBtnSound);
+    if (cal) cal->Claim();
+  });
+  Ref<GameObject> windowRef = &window;
+  auto closeWindow = [windowRef] {
+    PlayClip(ClipName::ClickBtnSound);
+    if (windowRef) windowRef->SetActive(false);
+  };
+  IconButton(scene, window, "CalendarCloseButton", "CLOSE", {-330, -190, 200, 70}, kSlate)
+      .AddListener(closeWindow);
+  IconButton(scene, window, "CalendarCloseX", "X", {470, 230, 64, 64}, kSlate)
+      .AddListener(closeWindow);
+
+  // The pop-up sits over the window, so it can play its exit while the window closes.
+  GameObject& popup = ui::Panel(scene, m.canvas, "RewardPopup", Color::Clear(), false);
+  calendar.rewardPopup = &popup;
+  calendar.rewardPopupAnimator = &popup.AddComponent<Animator>();
+  ui::Picture(scene, popup, "RewardCard", {0, 0, 480, 300}, kCard);
+  calendar.rewardPopupText = &ui::Label(scene, popup, "RewardText", "", {0, 40, 440, 80}, 48);
+  Ref<MenuManager> menuRef = &menu;
+  ui::PushButton(scene, popup, "RewardPopupCloseButton", "NICE!", {0, -90, 220, 70})
+      .AddListener([menuRef, cal] {
+        PlayClip(ClipName::ClickBtnSound);
+        if (!menuRef || !cal) return;
+        menuRef->StartCoroutine(menuRef->CloseAfterShowPanel(
+            cal->rewardPopup, cal->rewardPopupAnimator, "RewardedOut", 0.5f));
+        if (!cal->keepOpen && cal->window) cal->window->SetActive(false);
+      });
+}
+
+void BuildExitAndLoading(Menu& m, MapSelection& maps, LevelSelection& levels) {
+  Scene& scene = m.scene;
+  MenuManager& menu = m.manager;
+  GameObject& exit = ui::Panel(scene, m.canvas, "ExitPanel", kShade, false);
+  menu.ExitPanel = &exit;
+  ui::Picture(scene, exit, "ExitCard", {0, 0, 620, 320}, kCard).raycastTarget = false;
+  ui::Label(scene, exit, "ExitTitle", "LEAVE THE GAME?", {0, 90, 560, 60}, 44);
+  Bind(IconButton(scene, exit, "YesExitButton", "YES", {-130, -70, 200, 80}, kSlate), menu,
+       &MenuManager::YesExit);
+  Bind(ui::PushButton(scene, exit, "NoExitButton", "NO", {130, -70, 200, 80}), menu,
+       &MenuManager::NoExit);
+  // Slot of the house ad inside the exit confirmation, handed to the shared house-ads service
+  // (which outlives this scene; the reference reads empty once the menu is gone).
+  Image& adSlot = ui::Picture(scene, exit, "ExitPanelAdSlot", {0, 250, 600, 150}, Color::White());
+  adSlot.gameObject().AddComponent<Button>();
+  adSlot.gameObject().SetActive(false);
+  if (SelfAds::instance) SelfAds::instance->exitPanelInterstitialAd = &adSlot.gameObject();
+
+  GameObject& loading = ui::Panel(scene, m.canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
+  menu.LoadingPanel = &loading;
+  ui::Label(scene, loading, "LoadingTitle", "LOADING", {0, 60, 600, 90}, 64);
+  Image& bar = ui::Bar(scene, loading, "LoadingBar", {0, -180, 800, 28}, kGold);
+  Text& text = ui::Label(scene, loading, "LoadingText", "0 %", {0, -240, 300, 40}, 30);
+  maps.LoadingPanel = levels.LoadingPanel = &loading;
+  // One display for both loads: map selection's stunt map and level selection's races.
+  auto& display = loading.AddComponent<LoadingDisplay>();
+  display.loaderImage = &bar;
+  display.loaderText = &text;
+  maps.loadingDisplay = levels.loadingDisplay = &display;
+}
+
+}  // namespace
+
+// The menu scene: the truck stage under the orbiting camera, and the panels of the main menu,
+// map and level selection, garage, settings, profile, the daily-reward calendar and the exit
+// confirmation, each wired to its controller.
+void BuildMenuScene(Scene& scene) {
+  SoundManager& sound = AddSoundService(scene);
+  GameObject& managerObject = scene.CreateObject("MenuManager");
+  MenuManager& manager = managerObject.AddComponent<MenuManager>();
+  PlayerProfile& profile = scene.CreateObject("PlayerProfile").AddComponent<PlayerProfile>();
+  GameObject& canvas = ui::Canvas(scene, "Canvas");
+  Menu m{scene, canvas, manager, sound};
+
+  BuildStage(m);
+  BuildMainMenu(m, profile);
+  BuildMapSelection(m);
+  LevelSelection* levels = nullptr;
+  BuildLevelSelection(m, levels);
+  PlayerChoose* garage = nullptr;
+  BuildGarage(m, garage);
+  BuildSettings(m);
+  BuildProfile(m, profile);
+  BuildNotice(m, *levels, *garage);
+  BuildCalendar(m);
+  MapSelection& maps = *manager.MapSelectionPanel->GetComponent<MapSelection>();
+  BuildExitAndLoading(m, maps, *levels);
+
+  // Cross-panel references, now that every panel exists.
+  maps.LevelsPanel = manager.LevelSelectionPanel;
+  maps.levelsAnimator = manager.levelSelAnimator;
+  maps.MenuPanel = manager.MainMenuPanel;
+  maps.menuAnimator = manager.mainMenuAnimtor;
+  levels->ThemesPanel = manager.MapSelectionPanel;
+  levels->themesAnimator = manager.mapSelAnimator;
+
   AddHouseAdSlots(scene);
 }
 

@@ -3,6 +3,7 @@
 // its fallback, click-through links, and every kind of bad answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -109,11 +110,13 @@ TEST_F(HouseAdsTest, OneCatalogueRequestThenTheBannerInEveryLaterSceneWithoutTra
   const std::string path = std::string(tools::kCataloguePath) + "rig-rally/play-store";
   EXPECT_EQ(server.requests(),
             (std::vector<std::string>{path, "/images/banner.png", "/images/feature.png"}));
-  ASSERT_GE(log.lines().size(), 4u);
-  EXPECT_EQ(log.lines()[0], "net check");
-  EXPECT_EQ(log.lines()[1], server.origin() + path) << "no closing slash";
-  EXPECT_EQ(log.lines()[2].rfind(R"({"response":"success","games":[)", 0), 0u) << "the body";
-  EXPECT_EQ(log.lines()[3], "in landscape ort");
+  // The house-ads lines in order (the menu writes its own first-run line before them).
+  const auto& lines = log.lines();
+  const auto first = std::find(lines.begin(), lines.end(), "net check");
+  ASSERT_GE(lines.end() - first, 4);
+  EXPECT_EQ(first[1], server.origin() + path) << "no closing slash";
+  EXPECT_EQ(first[2].rfind(R"({"response":"success","games":[)", 0), 0u) << "the body";
+  EXPECT_EQ(first[3], "in landscape ort");
 
   ASSERT_TRUE(h.Active(kBannerSlot));
   const SpriteRef sprite = h.Get(kBannerSlot).GetComponent<Image>()->sprite;

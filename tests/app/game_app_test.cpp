@@ -40,6 +40,9 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
                                                        {"--click", "Play"},
                                                        {"--click", "@3"},
                                                        {"--key", "enter@1"},
+                                                       {"--type", "NicknameIF@1"},
+                                                       {"--type", "=Ann@1"},
+                                                       {"--type", "NicknameIF=Ann"},
                                                        {"--autoplay=0"},
                                                        {"--seed", "-4"}};
   for (auto args : cases) {
@@ -58,7 +61,7 @@ TEST(CommandLine, HelpListsTheOptions) {
   auto run = RunGameBinary({"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* option :
-       {"--headless", "--data-dir", "--inspect-at", "--click", "--scene", "prefs"})
+       {"--headless", "--data-dir", "--inspect-at", "--click", "--type", "--scene", "prefs"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -156,14 +159,71 @@ TEST(HeadlessRun, ClickOnAMissingButtonIsReportedAndTheRunGoesOn) {
   EXPECT_NE(run.err.find("no active button named 'NoSuchButton'"), std::string::npos) << run.err;
 }
 
-TEST(HeadlessRun, MenuPlayButtonLeadsIntoTheRaceOfTheSavedTheme) {
+TEST(HeadlessRun, APlayerTypesANicknameAndPlaysTheFurthestLevelOfAMap) {
   TempDir dir;
-  ASSERT_EQ(RunGameBinary({"prefs", "set", "CurTheme", "int", "3", "--data-dir", dir.str()}).status,
-            0);
-  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--scene", "1", "--click",
-                            "PlayButton@0.5", "--inspect-at", "1.0"});
+  for (std::vector<std::string> set :
+       {std::vector<std::string>{"FinalTheme", "3"}, {"Theme3FLevel", "2"}, {"CurLevel", "0"}}) {
+    ASSERT_EQ(
+        RunGameBinary({"prefs", "set", set[0], "int", set[1], "--data-dir", dir.str()}).status, 0);
+  }
+  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--scene", "1", "--type",
+                            "NicknameIF=Ann \xF0\x9F\x9A\x9A of the hills@1.6", "--click",
+                            "ConfirmProfileButton@1.7", "--click", "PlayButton@2.5", "--click",
+                            "Theme3Button@3.0", "--click", "Level3@4.0", "--inspect-at", "3.8",
+                            "--inspect-at", "8.5"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Lines(run.out).at(0)["scene"], 5);
+  auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u);
+  const json* level3 = Object(lines[0], "Canvas/LevelSelectionPanel/Theme3Levels/Level3");
+  const json* level4 = Object(lines[0], "Canvas/LevelSelectionPanel/Theme3Levels/Level4");
+  ASSERT_TRUE(level3 && level4);
+  EXPECT_EQ((*level3)["interactable"], true);
+  EXPECT_EQ((*level4)["interactable"], false);
+  EXPECT_EQ(lines[1]["scene"], 5);
+  auto nickname = RunGameBinary({"prefs", "get", "nickname", "--data-dir", dir.str()});
+  EXPECT_EQ(nickname.out, "Ann \xF0\x9F\x9A\x9A of the hil\n");  // 16 characters
+  auto level = RunGameBinary({"prefs", "get", "CurLevel", "--data-dir", dir.str()});
+  EXPECT_EQ(level.out, "2\n");
+}
+
+TEST(HeadlessRun, TheDriverMakesAProfileAndGoesFromTheMenuIntoRaceAfterRace) {
+  TempDir dir;
+  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--autoplay=2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::size_t at = 0;
+  for (const char* step :
+       {"autoplay: typed the nickname Driver", "pressed ConfirmProfileButton", "pressed PlayButton",
+        "pressed Theme0Button", "pressed Level1", "autoplay: took control in scene 2", "(1 of 2)",
+        "autoplay: pressed NextLevelButton in scene 2", "autoplay: took control in scene 2",
+        "(2 of 2)"}) {
+    at = run.err.find(step, at);
+    ASSERT_NE(at, std::string::npos) << step << "\n" << run.err;
+  }
+  EXPECT_EQ(run.err.find("typed the nickname", run.err.find("(1 of 2)")),
+            std::string::npos);  // the profile is made once
+  EXPECT_EQ(RunGameBinary({"prefs", "get", "nickname", "--data-dir", dir.str()}).out, "Driver\n");
+  EXPECT_EQ(RunGameBinary({"prefs", "get", "MissionCount", "--data-dir", dir.str()}).out, "2\n");
+}
+
+TEST(HeadlessRun, AfterTheLastLevelOfAThemeTheDriverGoesOnInTheNextTheme) {
+  TempDir dir;
+  for (std::vector<std::string> set : {std::vector<std::string>{"nickname", "string", "Driver"},
+                                       {"Theme0FLevel", "int", "9"},
+                                       {"CurLevel", "int", "9"}}) {
+    ASSERT_EQ(
+        RunGameBinary({"prefs", "set", set[0], set[1], set[2], "--data-dir", dir.str()}).status, 0);
+  }
+  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--autoplay=2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto first = run.err.find("(1 of 2): theme 0 level 9");
+  ASSERT_NE(first, std::string::npos) << run.err;
+  if (run.err.compare(first - 4, 4, "won ") == 0) {
+    // A won last level opens theme 1: map selection, then its first level in scene 3.
+    EXPECT_NE(run.err.find("pressed Theme1Button", first), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("finished the race in scene 3", first), std::string::npos) << run.err;
+  } else {
+    EXPECT_NE(run.err.find("pressed PlayButton", first), std::string::npos) << run.err;
+  }
 }
 
 TEST(HeadlessRun, TheSameSeededRunRepeatsExactly) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "platform/application.h"
@@ -24,6 +25,7 @@
 namespace rr {
 
 class Button;
+class InputField;
 
 namespace internal {
 
@@ -65,6 +67,15 @@ struct EngineState {
   std::mt19937 random{12345u};
   std::map<int, SceneEntry> scenes;
   std::map<std::string, ObjectTemplate> templates;
+  // The menu's platform stand-ins: the orbit camera's zoom steps not yet taken, the daily-reward
+  // calendar's clock (empty: the system's local clock), the review service's forced errors,
+  // launches and tokens, and the input field that has the keyboard.
+  float orbitZoom = 0;
+  std::function<std::int64_t()> calendarClock;
+  int reviewRequestError = 0, reviewLaunchError = 0;
+  int reviewLaunches = 0, reviewNextToken = 1;
+  std::set<std::string> reviewTokens;
+  Ref<InputField> focusedField;
 };
 
 // The running engine's state, or the stand-in.

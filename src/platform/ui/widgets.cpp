@@ -10,6 +10,7 @@
 #include "platform/internal/engine_state.h"
 #include "platform/readout.h"
 #include "platform/time.h"
+#include "platform/ui/text_fit.h"
 
 namespace rr {
 
@@ -80,6 +81,50 @@ void InputField::SetText(const std::string& text) {
   auto actions = onValueChanged_;
   for (auto& action : actions) action(text_);
 }
+bool InputField::Type(const std::string& keystrokes) {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  std::string text = text_;
+  int characters = static_cast<int>(CodePoints(text).size());
+  const std::string typed = ValidUtf8(keystrokes);
+  for (std::size_t i = 0; i < typed.size();) {
+    std::size_t len = 1;
+    while (i + len < typed.size() && (static_cast<unsigned char>(typed[i + len]) & 0xC0) == 0x80)
+      ++len;
+    if (characterLimit <= 0 || characters < characterLimit) {
+      text.append(typed, i, len);
+      ++characters;
+    }
+    i += len;
+  }
+  SetText(text);
+  return true;
+}
+void InputField::EraseLast() {
+  if (!interactable || !isActiveAndEnabled() || text_.empty()) return;
+  std::size_t end = text_.size() - 1;
+  while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;
+  SetText(text_.substr(0, end));
+}
+InputField* InputField::Focused() {
+  return internal::State().focusedField.get();
+}
+void InputField::OnEnable() {
+  if (focusOnShow) internal::State().focusedField = this;
+}
+void InputField::OnDisable() {
+  if (focused()) internal::State().focusedField = nullptr;
+}
+void InputField::Update() {
+  if (!Input::GetMouseButtonDown()) return;
+  const Vector3 at = Input::mousePosition();
+  auto* rect = gameObject().GetComponent<RectTransform>();
+  const bool inside = rect && rect->CanvasRect().Contains(at.x, at.y);
+  if (inside && interactable) {
+    internal::State().focusedField = this;
+  } else if (focused()) {
+    internal::State().focusedField = nullptr;
+  }
+}
 void InputField::Inspect(Readout& out) const {
   out.Set("text", text_);
 }
@@ -145,6 +190,32 @@ bool ClickButtonNamed(const std::string& name) {
     for (GameObject* o : scene->Objects())
       if (o->name() == name && o->activeInHierarchy())
         if (auto* button = o->GetComponent<Button>(); button && button->Press()) return true;
+  return false;
+}
+
+void TypeIntoFocusedField(const std::string& text) {
+  if (InputField* field = InputField::Focused()) field->Type(text);
+}
+void EraseInFocusedField() {
+  if (InputField* field = InputField::Focused()) field->EraseLast();
+}
+
+bool IsTouchTargetAt(float x, float y) {
+  for (Scene* scene : Engine::Current().scenes())
+    for (GameObject* o : scene->Objects()) {
+      if (!o->activeInHierarchy()) continue;
+      auto* image = o->GetComponent<Image>();
+      auto* rect = o->GetComponent<RectTransform>();
+      if (image && image->raycastTarget && rect && rect->CanvasRect().Contains(x, y)) return true;
+    }
+  return false;
+}
+
+bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text) {
+  for (Scene* scene : Engine::Current().scenes())
+    for (GameObject* o : scene->Objects())
+      if (o->name() == name && o->activeInHierarchy())
+        if (auto* field = o->GetComponent<InputField>(); field && field->Type(text)) return true;
   return false;
 }
 

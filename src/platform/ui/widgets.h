@@ -108,10 +108,27 @@ class InputField : public Component {
   const std::string& text() const { return text_; }
   // Sets the text, cut to the character limit (counted in UTF-8 characters).
   void SetText(const std::string& text);
+  // Types characters at the end of the text, one keystroke each, as a player would: keys
+  // beyond the character limit are ignored, and bytes that are not UTF-8 arrive as U+FFFD.
+  // Returns false, typing nothing, when the field does not take input (hidden or not
+  // interactable).
+  bool Type(const std::string& keystrokes);
+  // Removes the last character (the backspace key).
+  void EraseLast();
   void AddListener(std::function<void(const std::string&)> action) {
     onValueChanged_.push_back(std::move(action));
   }
   void Inspect(Readout& out) const override;
+
+  // Keyboard focus: a press inside the field takes it, a press elsewhere drops it; a field
+  // with focusOnShow takes it whenever it is shown.
+  bool focusOnShow = false;
+  bool focused() const { return Focused() == this; }
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update() override;
+  // The field that has the keyboard, or null.
+  static InputField* Focused();
 
  private:
   std::string text_;
@@ -140,5 +157,17 @@ class Animator : public Component {
 // Presses the active, interactable button on the object named `name` in the running scene.
 // Returns false when no such button exists.
 bool ClickButtonNamed(const std::string& name);
+
+// Backend side: text typed on the keyboard and the backspace key go to the focused field.
+void TypeIntoFocusedField(const std::string& text);
+void EraseInFocusedField();
+
+// Whether a shown UI image that accepts touches covers the canvas point (x, y): a press there
+// belongs to the UI, not to the scene behind it.
+bool IsTouchTargetAt(float x, float y);
+
+// Types into the active, interactable input field on the object named `name` in the running
+// scene (see InputField::Type). Returns false when no such field exists.
+bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text);
 
 }  // namespace rr

@@ -1,0 +1,148 @@
+#include "menus/level_selection.h"
+
+#include "core/prefs_keys.h"
+#include "core/scene_loading.h"
+#include "core/sound_manager.h"
+#include "menus/map_selection.h"
+#include "menus/menu_manager.h"
+#include "platform/log.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/time.h"
+
+namespace rr {
+namespace {
+
+constexpr int kFirstThemeSceneIndex = 2;
+constexpr int kNoticeTrucks = 6;
+
+void Play(ClipName clip) {
+  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
+}
+
+void SetLevelButton(Button& button, bool open, const SpriteRef& background, int levelNo) {
+  button.interactable = open;
+  if (auto* image = button.gameObject().GetComponent<Image>()) image->sprite = background;
+  GameObject* label = button.gameObject().Find("Text");
+  if (!label) return;
+  label->SetActive(open);
+  if (open)
+    if (auto* text = label->GetComponent<Text>()) text->SetText(std::to_string(levelNo + 1));
+}
+
+}  // namespace
+
+themeDetail* LevelSelection::CurrentTheme() {
+  if (themeNo < 0 || static_cast<std::size_t>(themeNo) >= levelssDetailArr.size()) return nullptr;
+  return &levelssDetailArr[static_cast<std::size_t>(themeNo)];
+}
+
+void LevelSelection::Awake() {
+  Time::SetTimeScale(1);
+}
+
+void LevelSelection::OnEnable() {
+  themeNo = PlayerPrefs::GetInt(prefs::kCurrentTheme, 0);
+  if (themeDetail* theme = CurrentTheme(); theme && themeNameText)
+    themeNameText->SetText(theme->themeName);
+  SetupMissions();
+  Log("Selected Theme " + std::to_string(themeNo));
+}
+
+void LevelSelection::Start() {
+  missionCount = PlayerPrefs::GetInt(prefs::kMissionCount, 0) + 1;
+  PlayerPrefs::SetInt(prefs::kMissionCount, missionCount);
+  if (missionCount == 2 || missionCount == 6 || missionCount == 11) {
+    Log("In-App Review Called");
+    StartCoroutine(ReqAndLoadIAR());
+  }
+  Invoke(&LevelSelection::CheckNewTruckStatus, 3.0f);
+}
+
+void LevelSelection::SetupMissions() {
+  for (auto& theme : levelssDetailArr)
+    if (theme.themeHolder) theme.themeHolder->SetActive(false);
+  themeDetail* theme = CurrentTheme();
+  if (!theme) return;  // a stored theme without a record: nothing to show
+  if (theme->themeHolder) theme->themeHolder->SetActive(true);
+  activeTheme = PlayerPrefs::GetInt(prefs::ThemeFLevelKey(themeNo), 0);
+  for (std::size_t i = 0; i < theme->levelsBtnsArr.size(); ++i)
+    if (theme->levelsBtnsArr[i]) SetLevelButton(*theme->levelsBtnsArr[i], false, lockBtnBG, 0);
+  if (theme->levelsBtnsArr.empty()) return;
+  for (int i = 0; i <= activeTheme && static_cast<std::size_t>(i) < theme->levelsBtnsArr.size();
+       ++i)
+    if (auto& button = theme->levelsBtnsArr[static_cast<std::size_t>(i)])
+      SetLevelButton(*button, true, unlockBtnBG, i);
+}
+
+void LevelSelection::Update() {
+  themeDetail* theme = CurrentTheme();
+  if (!theme || activeTheme < 0 ||
+      static_cast<std::size_t>(activeTheme) >= theme->levelsBtnsArr.size())
+    return;
+  Button* frontier = theme->levelsBtnsArr[static_cast<std::size_t>(activeTheme)].get();
+  if (!frontier) return;
+  if (auto* image = frontier->gameObject().GetComponent<Image>())
+    image->color = PulseColor(PingPong(static_cast<float>(Time::time()), 1.0f));
+}
+
+void LevelSelection::OnPlay(int levelNo) {
+  userLevelNo = levelNo;
+  Play(ClipName::StartBtnSound);
+  PlayerPrefs::SetInt(prefs::kCurrentLevel,
+                      PlayerPrefs::HasKey(prefs::kCurrentLevel) ? levelNo : 0);
+  if (LoadingPanel) LoadingPanel->SetActive(true);
+  StartCoroutine(LoadScene(kFirstThemeSceneIndex + themeNo));
+  InterstitialCheck();
+}
+
+void LevelSelection::OnBack() {
+  Play(ClipName::CloseBtnSound);
+  if (MenuManager* menu = FindMenuManager())
+    menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), levelsAnimator, "LevelSelectOut",
+                                                 0.5f, ThemesPanel, themesAnimator, "MapSelectIn",
+                                                 0.2f));
+  InterstitialCheck();
+}
+
+void LevelSelection::CheckNewTruckStatus() {
+  int found = -1;
+  for (int i = 0; i < kNoticeTrucks; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    if (index >= TrucksPricesArr.size()) break;
+    const int balance = PlayerPrefs::GetInt(prefs::kTotalCoins, 0);
+    if (TrucksPricesArr[index] <= balance &&
+        PlayerPrefs::GetInt(prefs::PlayerStatusKey(i), 0) == 0) {
+      found = i;
+      break;
+    }
+  }
+  if (found < 0) return;
+  Play(ClipName::PanelMoveSound);
+  if (MenuManager* menu = FindMenuManager())
+    menu->StartCoroutine(
+        menu->ShowPanel(TrucksUnlockNotifyPanel, notifyAnimator, "UnlockTruckNotifyIn", 0.1f));
+  if (TruckImgHolder && static_cast<std::size_t>(found) < TrucksImgsArr.size())
+    TruckImgHolder->sprite = TrucksImgsArr[static_cast<std::size_t>(found)];
+}
+
+void LevelSelection::UnlockNewGun() {
+  Play(ClipName::ClickBtnSound);
+  if (MenuManager* menu = FindMenuManager())
+    menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), levelsAnimator, "LevelSelectOut",
+                                                 0.5f, TruckSelectionPanel, truckSelectionAnimator,
+                                                 "TruckSelectionIn", 0.2f));
+  if (TrucksUnlockNotifyPanel) TrucksUnlockNotifyPanel->SetActive(false);
+}
+
+Routine LevelSelection::ReqAndLoadIAR() {
+  _reviewManager.emplace();
+  ReviewOperationRef request = _reviewManager->RequestReviewFlow();
+  while (!request->isDone()) co_await NextFrame();
+  if (request->Error() != ReviewErrorCode::NoError) co_return;
+  _playReviewInfo = request->GetResult();
+  ReviewOperationRef launch = _reviewManager->LaunchReviewFlow(*_playReviewInfo);
+  while (!launch->isDone()) co_await NextFrame();
+  _playReviewInfo.reset();
+}
+
+}  // namespace rr

@@ -1,0 +1,70 @@
+#pragma once
+// Level selection: the levels of the current theme, open up to the theme's furthest level
+// (which pulses); a level button loads the theme's race scene. The panel also counts the
+// player's visits to ask for a store rating at the 2nd, 6th and 11th, and a few seconds after
+// it first opens tells the player when the wallet covers a truck still locked in the garage.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/scene_loading.h"
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/object.h"
+#include "platform/review/review_manager.h"
+#include "platform/routine.h"
+#include "platform/ui/texture.h"
+#include "platform/ui/widgets.h"
+
+namespace rr {
+
+struct themeDetail {
+  std::string themeName;
+  Ref<GameObject> themeHolder;
+  std::vector<Ref<Button>> levelsBtnsArr;  // each has a child "Text" with its number
+};
+
+class LevelSelection : public Component, public SceneLoader {
+ public:
+  std::vector<themeDetail> levelssDetailArr;  // by theme number
+  Ref<GameObject> TrucksUnlockNotifyPanel;
+  Ref<Animator> notifyAnimator;  // the notice's own animator
+  Ref<Text> themeNameText;
+  SpriteRef unlockBtnBG;
+  SpriteRef lockBtnBG;
+  std::vector<SpriteRef> TrucksImgsArr;  // by garage truck index
+  std::vector<int> TrucksPricesArr;
+  Ref<Image> TruckImgHolder;
+  Ref<GameObject> LoadingPanel;
+  Ref<GameObject> ThemesPanel;
+  Ref<Animator> themesAnimator;  // the map-selection panel's own animator
+  Ref<GameObject> TruckSelectionPanel;
+  Ref<Animator> truckSelectionAnimator;  // the garage panel's own animator
+  Ref<Animator> levelsAnimator;          // this panel's own animator
+
+  int themeNo = 0;
+  int activeTheme = 0;
+  std::optional<ReviewManager> _reviewManager;
+  std::optional<PlayReviewInfo> _playReviewInfo;
+  int userLevelNo = 0;
+  int missionCount = 0;
+
+  void Awake() override;
+  void OnEnable() override;
+  void Start() override;
+  void Update() override;
+
+  void OnPlay(int levelNo);
+  void OnBack();
+  void UnlockNewGun();
+
+  void SetupMissions();
+  void CheckNewTruckStatus();
+  Routine ReqAndLoadIAR();
+
+ private:
+  themeDetail* CurrentTheme();
+};
+
+}  // namespace rr

@@ -1,0 +1,40 @@
+#pragma once
+// Map selection: the four themed maps, open up to the furthest unlocked theme (which pulses),
+// and the free stunt map.
+#include <vector>
+
+#include "core/scene_loading.h"
+#include "platform/component.h"
+#include "platform/game_object.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+#include "platform/ui/widgets.h"
+
+namespace rr {
+
+class MapSelection : public Component, public SceneLoader {
+ public:
+  std::vector<Ref<Button>> themesBtns;   // by theme number
+  std::vector<Ref<GameObject>> lockImg;  // lock pictures over the theme buttons
+  Ref<GameObject> LevelsPanel;
+  Ref<Animator> mapAnimator;
+  Ref<Animator> levelsAnimator;
+  Ref<GameObject> MenuPanel;
+  Ref<Animator> menuAnimator;  // the main menu panel's own animator
+  Ref<GameObject> LoadingPanel;
+
+  void Start() override;
+  void Update() override;
+
+  void OnThemeSelection(int index);
+  void StundMapSelect();
+  void OnBack();
+  void LockAllThemes();
+};
+
+// The pulse colour of a frontier button: white toward gray (0.5) by p, alpha 1.
+Color PulseColor(float p);
+// Ping-pong of t with the given length: rises 0..length, falls back, and again.
+float PingPong(float t, float length);
+
+}  // namespace rr

@@ -1,0 +1,158 @@
+#include "menus/player_choose.h"
+
+#include "core/prefs_keys.h"
+#include "core/sound_manager.h"
+#include "menus/menu_manager.h"
+#include "platform/log.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/random.h"
+
+namespace rr {
+namespace {
+
+// Metres per second. A harder kick (20) drove the trucks' chassis through the turntable in one
+// physics step, leaving them sunk into the stage.
+constexpr float kDropKick = 8.0f;
+
+void Play(ClipName clip) {
+  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
+}
+
+void SetShown(const Ref<GameObject>& object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+}  // namespace
+
+GameObject* PlayerChoose::Model(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= player.size()) return nullptr;
+  return player[static_cast<std::size_t>(index)].get();
+}
+
+void PlayerChoose::Start() {
+  for (auto& effect : playerChangeEffect)
+    if (effect) effect->Stop();
+  if (totalCoinsText)
+    totalCoinsText->SetText(std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0)));
+  if (playerUnlockEffect) playerUnlockEffect->Stop();
+  playerIndex = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
+  Refresh();
+  for (auto& model : player) SetShown(model, false);
+  if (GameObject* model = Model(playerIndex)) model->SetActive(true);
+}
+
+void PlayerChoose::ShowLockState(bool unlocked) {
+  SetShown(equipBtn, unlocked);
+  SetShown(unlockedText, unlocked);
+  SetShown(unlockBtn, !unlocked);
+  SetShown(lockedText, !unlocked);
+}
+
+void PlayerChoose::lockStatusCheck() {
+  if (PlayerPrefs::HasKey(prefs::PlayerStatusKey(0))) {
+    ShowLockState(PlayerPrefs::GetInt(prefs::PlayerStatusKey(playerIndex), 0) == 1);
+    return;
+  }
+  for (std::size_t i = 0; i < player.size(); ++i) {
+    PlayerPrefs::SetInt(prefs::PlayerStatusKey(static_cast<int>(i)), i == 0 ? 1 : 0);
+    if (i == 0) {
+      SetShown(equipBtn, true);
+      SetShown(unlockedText, true);
+      SetShown(lockedText, false);
+    }
+    Log("first time locked");
+  }
+}
+
+void PlayerChoose::UpdateInfo() {
+  const auto index = static_cast<std::size_t>(playerIndex);
+  if (nameText && index < playerNamesArr.size()) nameText->SetText(playerNamesArr[index]);
+  if (priceText && index < playerPricesArr.size())
+    priceText->SetText(std::to_string(playerPricesArr[index]));
+  for (std::size_t i = 0; i < player.size(); ++i) SetShown(player[i], i == index);
+}
+
+void PlayerChoose::CheckLockStatusIndividually(int index) {
+  if (!PlayerPrefs::HasKey(prefs::PlayerStatusKey(0))) return;
+  ShowLockState(PlayerPrefs::GetInt(prefs::PlayerStatusKey(index), 0) == 1);
+}
+
+void PlayerChoose::Refresh() {
+  lockStatusCheck();
+  UpdateInfo();
+  CheckLockStatusIndividually(playerIndex);
+}
+
+void PlayerChoose::Browse(int step) {
+  Play(ClipName::ClickBtnSound);
+  if (GameObject* model = Model(playerIndex)) model->SetActive(false);
+  const int count = static_cast<int>(player.size());
+  if (count > 0) playerIndex = ((playerIndex + step) % count + count) % count;
+  const int k = Random::Range(0, 6);
+  if (static_cast<std::size_t>(k) < playerChangeEffect.size())
+    if (auto& effect = playerChangeEffect[static_cast<std::size_t>(k)]) {
+      effect->Stop();
+      effect->Play();
+    }
+  if (GameObject* model = Model(playerIndex)) {
+    model->SetActive(true);
+    // A downward kick drops the truck onto the stage.
+    if (auto* body = model->GetComponent<Rigidbody>())
+      body->SetVelocity(body->velocity() - Vector3::Up() * kDropKick);
+  }
+  Refresh();
+}
+
+void PlayerChoose::ToggleLeft() {
+  Browse(-1);
+}
+
+void PlayerChoose::ToggleRight() {
+  Browse(1);
+}
+
+void PlayerChoose::OnUnlock() {
+  const auto index = static_cast<std::size_t>(playerIndex);
+  if (index >= playerPricesArr.size()) return;  // no price for this truck: nothing to sell
+  const int price = playerPricesArr[index];
+  if (PlayerPrefs::GetInt(prefs::kTotalCoins, 0) < price) {
+    Play(ClipName::ClickBtnSound);
+    if (animator) animator->Play("LowCoinsAnim");
+    return;
+  }
+  if (playerUnlockEffect) {
+    playerUnlockEffect->gameObject().SetActive(true);
+    playerUnlockEffect->Stop();
+    playerUnlockEffect->Play();
+  }
+  Play(ClipName::NewTruckUnlockSound);
+  Log("Play unlock effect here");
+  PlayerPrefs::SetInt(prefs::PlayerStatusKey(playerIndex), 1);
+  ShowLockState(true);
+  PlayerPrefs::SetInt(prefs::kTotalCoins, PlayerPrefs::GetInt(prefs::kTotalCoins, 0) - price);
+  const std::string balance = std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0));
+  if (MenuManager* menu = FindMenuManager(); menu && menu->totalCoinsText)
+    menu->totalCoinsText->SetText(balance);
+  if (totalCoinsText) totalCoinsText->SetText(balance);
+}
+
+void PlayerChoose::ConfirmButton() {
+  PlayerPrefs::SetInt(prefs::kSelectedTruck, playerIndex);
+  Play(ClipName::StartBtnSound);
+  if (MenuManager* menu = FindMenuManager()) {
+    menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), animator, "TruckSelectionOut", 0.7f,
+                                                 menu->MainMenuPanel, menu->mainMenuAnimtor,
+                                                 "MenuIn", 0.2f));
+    menu->SetOrbitGarageMode(false);
+  }
+  InterstitialCheck();
+}
+
+void PlayerChoose::OnBack() {
+  if (animator) animator->Play("PlayerSelcCompoOut");
+  Play(ClipName::CloseBtnSound);
+  InterstitialCheck();
+}
+
+}  // namespace rr

@@ -1,0 +1,84 @@
+#include "menus/player_profile.h"
+
+#include "core/prefs_keys.h"
+#include "core/sound_manager.h"
+#include "menus/menu_manager.h"
+#include "platform/application.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/ui/text_fit.h"
+
+namespace rr {
+namespace {
+
+void Play(ClipName clip) {
+  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
+}
+
+SpriteRef AvatarAt(const std::vector<SpriteRef>& avatars, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= avatars.size()) return nullptr;
+  return avatars[static_cast<std::size_t>(index)];
+}
+
+// The badge label shows any stored bytes safely and cuts a name too long for it.
+void ShowNickname(Text& label, const std::string& nickname) {
+  float width = 240;
+  if (auto* rect = label.gameObject().GetComponent<RectTransform>())
+    width = rect->CanvasRect().width;
+  label.SetText(FitToWidth(nickname, width, label.fontSize));
+}
+
+}  // namespace
+
+void PlayerProfile::Start() {
+  if (!PlayerPrefs::HasKey(prefs::kNickname)) return;
+  if (nicknameIF) nicknameIF->SetText(PlayerPrefs::GetString(prefs::kNickname));
+  OnChnageAvatar(PlayerPrefs::GetInt(prefs::kAvatar, 0));
+  UpdateUserProfile();
+}
+
+void PlayerProfile::OnChnageAvatar(int index) {
+  for (auto& mark : avatarCheckArr)
+    if (mark) mark->SetActive(false);
+  if (index >= 0 && static_cast<std::size_t>(index) < avatarCheckArr.size())
+    if (auto& mark = avatarCheckArr[static_cast<std::size_t>(index)]) mark->SetActive(true);
+  PlayerPrefs::SetInt(prefs::kAvatar, index);
+  if (avatarHolderPanel) avatarHolderPanel->sprite = AvatarAt(avatarsArr, index);
+  Play(ClipName::ClickBtnSound);
+}
+
+void PlayerProfile::UpdateUserProfile() {
+  if (PlayerPrefs::HasKey(prefs::kNickname)) {
+    if (nicknameTextMenu) ShowNickname(*nicknameTextMenu, PlayerPrefs::GetString(prefs::kNickname));
+    if (avatarHolderMenu)
+      avatarHolderMenu->sprite = AvatarAt(avatarsArr, PlayerPrefs::GetInt(prefs::kAvatar, 0));
+  } else {
+    if (nicknameTextMenu) nicknameTextMenu->SetText("Bot");
+    if (avatarHolderMenu) avatarHolderMenu->sprite = AvatarAt(avatarsArr, 0);
+  }
+}
+
+void PlayerProfile::OnGoAhead() {
+  const std::string typed = nicknameIF ? nicknameIF->text() : std::string();
+  if (typed.empty()) {
+    if (nicknameAnim) nicknameAnim->Play("EmptyNameAnim");
+    Play(ClipName::ClickBtnSound);
+    return;
+  }
+  Play(ClipName::StartBtnSound);
+  if (MenuManager* menu = FindMenuManager()) menu->CloseProfilePanel();
+  if (SoundManager::Instance)
+    StartCoroutine(SoundManager::Instance->PlayClipWithWait(ClipName::PanelMoveSound, 0.3f));
+  PlayerPrefs::SetString(prefs::kNickname, typed);
+  UpdateUserProfile();
+}
+
+std::string PlayerProfile::PrivacyPolicyAddress() const {
+  return privacyPolicyHost + "/Privacy-Policy.html";
+}
+
+void PlayerProfile::ReadPrivacyPolicy() {
+  Play(ClipName::ClickBtnSound);
+  Application::OpenURL(PrivacyPolicyAddress());
+}
+
+}  // namespace rr
