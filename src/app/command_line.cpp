@@ -26,9 +26,19 @@ bool ParseTime(const std::string& text, double& out) {
 }
 
 // Options that are planned for the windowed and advertising builds.
-const char* const kNotInThisBuild[] = {
-    "--ads", "--house-ads-host", "--house-ads-ca", "--screenshot",
-    "--at",  "--window",         "--fullscreen"};
+const char* const kNotInThisBuild[] = {"--ads", "--house-ads-host", "--house-ads-ca"};
+
+// "WxH", each side a sensible window size.
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+  auto x = text.find('x');
+  long long w = 0, h = 0;
+  if (x == std::string::npos || !ParseInt(text.substr(0, x), 160, 7680, w) ||
+      !ParseInt(text.substr(x + 1), 120, 4320, h))
+    return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
 
 }  // namespace
 
@@ -37,6 +47,7 @@ double Options::LastScriptedTime() const {
   for (double t : inspectAt) last = std::max(last, t);
   for (auto& c : clicks) last = std::max(last, c.second);
   for (double t : backKeys) last = std::max(last, t);
+  for (auto& shot : screenshots) last = std::max(last, shot.second);
   return last;
 }
 
@@ -45,6 +56,8 @@ const char* UsageText() {
          "[--scene N]\n"
          "                [--inspect-at S]... [--click NAME@S]... [--key back@S]... "
          "[--autoplay[=RACES]]\n"
+         "                [--screenshot FILE --at S]... [--window WxH] [--fullscreen] "
+         "[--frame-times]\n"
          "       rigrally prefs dump|get KEY|set KEY int|float|string VALUE [--data-dir DIR]\n"
          "       rigrally --help\n"
          "\n"
@@ -58,6 +71,10 @@ const char* UsageText() {
          "  --click NAME@S    press the active button named NAME at S\n"
          "  --key back@S      press the back key at S\n"
          "  --autoplay[=N]    let the built-in driver play N races (default 1), then quit\n"
+         "  --screenshot FILE --at S   save the frame at S as a PNG (headless too)\n"
+         "  --window WxH      window size (default 1280x720); F11 toggles full screen\n"
+         "  --fullscreen      start in full screen\n"
+         "  --frame-times     print the median and 99th percentile frame time at the end\n"
          "Times are seconds since launch, unscaled by the game's time scale.\n";
 }
 
@@ -150,6 +167,21 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       } else {
         o.autoplayRaces = 1;
       }
+    } else if (arg == "--screenshot") {
+      if (!next() || value.empty()) return fail("--screenshot needs a file name");
+      o.screenshots.emplace_back(value, -1.0);
+    } else if (arg == "--at") {
+      if (o.screenshots.empty() || o.screenshots.back().second >= 0)
+        return fail("--at follows --screenshot FILE");
+      if (!next() || !ParseTime(value, time)) return fail("--at needs a number of seconds");
+      o.screenshots.back().second = time;
+    } else if (arg == "--window") {
+      if (!next() || !ParseWindowSize(value, o.windowWidth, o.windowHeight))
+        return fail("--window needs WIDTHxHEIGHT, from 160x120 to 7680x4320");
+    } else if (arg == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (arg == "--frame-times") {
+      o.frameTimes = true;
     } else if (std::find(std::begin(kNotInThisBuild), std::end(kNotInThisBuild), arg) !=
                std::end(kNotInThisBuild)) {
       return fail(arg + " is not available in this build");
@@ -157,6 +189,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return fail("unknown argument '" + args[i] + "'");
     }
   }
+  for (auto& shot : o.screenshots)
+    if (shot.second < 0) return fail("--screenshot " + shot.first + " needs --at SECONDS");
   return result;
 }
 

@@ -19,6 +19,12 @@ struct Options {
   std::vector<std::pair<std::string, double>> clicks;  // button name, time
   std::vector<double> backKeys;
   std::optional<int> autoplayRaces;
+  // Window runs: its size, full screen, and the frame-time summary printed at the end.
+  int windowWidth = 1280, windowHeight = 720;
+  bool fullscreen = false;
+  bool frameTimes = false;
+  // `--screenshot FILE --at S`: pictures of the frames at those moments.
+  std::vector<std::pair<std::string, double>> screenshots;
 
   // `rigrally prefs ...`: the words after "prefs".
   bool prefsCommand = false;

@@ -10,6 +10,8 @@
 #include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/prefs_cli.h"
+#include "app/screenshots.h"
+#include "app/window_loop.h"
 #include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
@@ -48,6 +50,9 @@ int RunHeadless(const Options& options) {
   std::unique_ptr<Autoplay> autoplay;
   if (options.autoplayRaces) autoplay = std::make_unique<Autoplay>(*options.autoplayRaces);
 
+  Screenshots screenshots(options);
+  if (!screenshots.empty()) screenshots.OpenHiddenContext(options.windowWidth, options.windowHeight);
+
   Engine engine;
   engine.AddFrameStartHook([&] {
     const double now = Time::realtimeSinceStartup() + kMomentTolerance;
@@ -61,6 +66,7 @@ int RunHeadless(const Options& options) {
     if (autoplay) autoplay->Tick();
   });
   engine.AddFrameEndHook([] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
+  engine.AddFrameEndHook([&] { screenshots.AfterFrame(nullptr); });
 
   // The sounds are synthesised while the boot screen shows its bar.
   auto clips = std::async(std::launch::async, [] { LoadGameClips(); });
@@ -70,7 +76,8 @@ int RunHeadless(const Options& options) {
 
   // Without an end of its own, a run that only looks ends after the last scripted moment.
   std::optional<double> end = options.seconds;
-  if (!end && !autoplay && !script.inspections.empty()) end = options.LastScriptedTime();
+  if (!end && !autoplay && (!script.inspections.empty() || !options.screenshots.empty()))
+    end = options.LastScriptedTime();
 
   for (long frame = 1; !Application::quitRequested() && !stopRequested; ++frame) {
     const double frameEnd = frame * frameTime;
@@ -88,7 +95,7 @@ int RunHeadless(const Options& options) {
     }
     if (end && Time::realtimeSinceStartup() + kMomentTolerance >= *end) break;
   }
-  return 0;
+  return screenshots.failed() ? 1 : 0;
 }
 
 }  // namespace
@@ -109,16 +116,13 @@ int RunGame(int argc, char** argv) {
   if (options.prefsCommand)
     return RunPrefsCommand(options.prefsArgs, dataDir, std::cout, std::cerr);
 
-  if (!options.headless) {
-    std::fprintf(stderr, "rigrally: this build has no window yet; running headless\n");
-    options.headless = true;
-  }
-
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
   PlayerPrefs::Open(dataDir);
   Random::Seed(options.seed);
   RegisterGameContent();
+  if (!options.headless)
+    if (std::optional<int> status = RunWindowed(options, stopRequested)) return *status;
   return RunHeadless(options);
 }
 

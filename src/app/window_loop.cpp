@@ -1,0 +1,110 @@
+#include "app/window_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <memory>
+
+#include "app/autoplay.h"
+#include "app/command_line.h"
+#include "app/screenshots.h"
+#include "platform/application.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/desktop/audio_device.h"
+#include "platform/desktop/desktop_window.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/scene_readout.h"
+#include "platform/time.h"
+#include "platform/ui/widget_input.h"
+#include "platform/ui/widgets.h"
+#include "scenes/game_clips.h"
+#include "scenes/game_content.h"
+
+namespace rr {
+namespace {
+constexpr double kMomentTolerance = 1e-9;
+using Clock = std::chrono::steady_clock;
+}  // namespace
+
+std::optional<int> RunWindowed(const Options& options, const volatile std::sig_atomic_t& stop) {
+  WindowOptions wo;
+  wo.width = options.windowWidth;
+  wo.height = options.windowHeight;
+  wo.fullscreen = options.fullscreen;
+  std::string error;
+  std::unique_ptr<DesktopWindow> window = DesktopWindow::Open(wo, error);
+  if (!window) {
+    std::fprintf(stderr, "rigrally: %s; running headless\n", error.c_str());
+    return std::nullopt;
+  }
+  // Without a sound card the mixer still runs on the wall clock, into nothing.
+  std::unique_ptr<AudioDevice> audio = AudioDevice::Open();
+
+  std::vector<double> inspections = options.inspectAt;
+  std::sort(inspections.begin(), inspections.end());
+  auto clicks = options.clicks;
+  auto backKeys = options.backKeys;
+  Screenshots screenshots(options);
+  FrameTimes frameTimes;
+  std::unique_ptr<Autoplay> autoplay;
+  if (options.autoplayRaces) autoplay = std::make_unique<Autoplay>(*options.autoplayRaces);
+
+  Engine engine;
+  engine.AddFrameStartHook([&] {
+    WidgetInput::DispatchPointer();
+    const double now = Time::realtimeSinceStartup() + kMomentTolerance;
+    std::erase_if(clicks, [&](const auto& click) {
+      if (click.second > now) return false;
+      if (!ClickButtonNamed(click.first))
+        std::fprintf(stderr, "rigrally: no active button named '%s' at %.3f s\n",
+                     click.first.c_str(), Time::realtimeSinceStartup());
+      return true;
+    });
+    if (autoplay) autoplay->Tick();
+  });
+  // Render is the last step of the frame, after the audio has moved on.
+  engine.AddFrameEndHook([&] {
+    if (!audio) AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime());
+    window->Render();
+    screenshots.AfterFrame(window.get());
+  });
+
+  auto clips = std::async(std::launch::async, [] { LoadGameClips(); });
+  CreatePersistentServices();
+  engine.StartScene(options.scene.value_or(0));
+
+  std::optional<double> end = options.seconds;
+  if (!end && !autoplay && (!inspections.empty() || !options.screenshots.empty()))
+    end = options.LastScriptedTime();
+
+  Clock::time_point last = Clock::now();
+  double delta = 1.0 / 60;  // the first frame: one frame of a 60 Hz screen
+  while (!Application::quitRequested() && !stop) {
+    const Clock::time_point began = Clock::now();
+    if (!window->PumpEvents()) break;
+    std::erase_if(backKeys, [&](double at) {
+      if (at > Time::realtimeSinceStartup() + delta + kMomentTolerance) return false;
+      Input::PressKeyOnce(Key::Back);
+      return true;
+    });
+    engine.Frame(delta);
+    window->Present();
+    while (!inspections.empty() &&
+           inspections.front() <= Time::realtimeSinceStartup() + kMomentTolerance) {
+      std::cout << ReadOutRunningScene() << '\n' << std::flush;
+      inspections.erase(inspections.begin());
+    }
+    const Clock::time_point now = Clock::now();
+    frameTimes.Add(std::chrono::duration<double, std::milli>(now - began).count());
+    delta = std::chrono::duration<double>(now - last).count();
+    last = now;
+    if (end && Time::realtimeSinceStartup() + kMomentTolerance >= *end) break;
+  }
+  if (options.frameTimes) std::fprintf(stderr, "%s\n", frameTimes.Summary().c_str());
+  return screenshots.failed() ? 1 : 0;
+}
+
+}  // namespace rr

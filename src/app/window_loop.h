@@ -1,0 +1,15 @@
+#pragma once
+// The game in a window: the same engine and scripted moments as a headless run, on the wall
+// clock, drawn and heard through the desktop backend.
+#include <csignal>
+#include <optional>
+
+namespace rr {
+
+struct Options;
+
+// The exit status of the run, or nothing when no window could be opened (after one line on
+// stderr), so that the caller can run headless instead.
+std::optional<int> RunWindowed(const Options& options, const volatile std::sig_atomic_t& stop);
+
+}  // namespace rr
