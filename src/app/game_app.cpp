@@ -16,10 +16,10 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/scene_readout.h"
 #include "platform/paths.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/random.h"
+#include "platform/scene_readout.h"
 #include "platform/time.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_clips.h"
@@ -51,7 +51,8 @@ int RunHeadless(const Options& options) {
   if (options.autoplayRaces) autoplay = std::make_unique<Autoplay>(*options.autoplayRaces);
 
   Screenshots screenshots(options);
-  if (!screenshots.empty()) screenshots.OpenHiddenContext(options.windowWidth, options.windowHeight);
+  if (!screenshots.empty())
+    screenshots.OpenHiddenContext(options.windowWidth, options.windowHeight);
 
   Engine engine;
   engine.AddFrameStartHook([&] {

@@ -40,7 +40,8 @@ void Screenshots::AfterFrame(DesktopWindow* window) {
   }
   if (!window) return;
   constexpr double kTolerance = 1e-9;
-  while (!pending_.empty() && pending_.front().second <= Time::realtimeSinceStartup() + kTolerance) {
+  while (!pending_.empty() &&
+         pending_.front().second <= Time::realtimeSinceStartup() + kTolerance) {
     const auto [path, at] = pending_.front();
     pending_.erase(pending_.begin());
     std::string error;
@@ -60,8 +61,9 @@ std::string FrameTimes::Summary() const {
     return sorted[std::min(i, sorted.size() - 1)];
   };
   char line[160];
-  std::snprintf(line, sizeof line, "frame times: %zu frames, median %.2f ms, 99th percentile %.2f ms",
-                sorted.size(), at(0.5), at(0.99));
+  std::snprintf(line, sizeof line,
+                "frame times: %zu frames, median %.2f ms, 99th percentile %.2f ms", sorted.size(),
+                at(0.5), at(0.99));
   return line;
 }
 

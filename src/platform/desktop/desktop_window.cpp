@@ -60,7 +60,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& o, std::
   auto impl = std::make_unique<Impl>();
   impl->hidden = o.hidden;
   if (!o.hidden) {
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // optional: no controllers without it
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);     // optional: no controllers without it
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as fingers
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -24,10 +24,11 @@ Viewport LetterboxViewport(int windowWidth, int windowHeight) {
 Vector3 WindowToCanvas(const Viewport& v, int windowHeight, float px, float py) {
   if (v.width <= 0 || v.height <= 0) return {};
   const float fromBottom = static_cast<float>(windowHeight) - py;
-  return {(px - static_cast<float>(v.x)) * RectTransform::kCanvasWidth / static_cast<float>(v.width),
-          (fromBottom - static_cast<float>(v.y)) * RectTransform::kCanvasHeight /
-              static_cast<float>(v.height),
-          0};
+  return {
+      (px - static_cast<float>(v.x)) * RectTransform::kCanvasWidth / static_cast<float>(v.width),
+      (fromBottom - static_cast<float>(v.y)) * RectTransform::kCanvasHeight /
+          static_cast<float>(v.height),
+      0};
 }
 
 }  // namespace rr

@@ -31,7 +31,8 @@ struct Mat4 {
   // Translation * rotation * scale, as a transform composes its local values.
   static Mat4 Trs(const Vector3& t, const Quaternion& q, const Vector3& s) {
     Mat4 r;
-    const Vector3 axes[3] = {q * Vector3{s.x, 0, 0}, q * Vector3{0, s.y, 0}, q * Vector3{0, 0, s.z}};
+    const Vector3 axes[3] = {q * Vector3{s.x, 0, 0}, q * Vector3{0, s.y, 0},
+                             q * Vector3{0, 0, s.z}};
     for (int c = 0; c < 3; ++c) {
       r.at(0, c) = axes[c].x;
       r.at(1, c) = axes[c].y;

@@ -41,9 +41,8 @@ void ParticleField::Spawn(Emitter& e, const ParticleSystem& s, int count) {
 }
 
 void ParticleField::Step(float dt) {
-  std::erase_if(emitters_, [](auto& entry) {
-    return !entry.second.system && entry.second.particles.empty();
-  });
+  std::erase_if(emitters_,
+                [](auto& entry) { return !entry.second.system && entry.second.particles.empty(); });
   for (ParticleSystem* s : FindObjectsOfType<ParticleSystem>()) {
     if (!s->enabled()) continue;
     Emitter& e = emitters_[s];

@@ -224,8 +224,8 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
   }
   g.mesh = mesh;
   g.revision = mesh->revision;
-  const std::vector<Vector3> computed = mesh->normals.empty() ? ComputeNormals(*mesh)
-                                                              : std::vector<Vector3>{};
+  const std::vector<Vector3> computed =
+      mesh->normals.empty() ? ComputeNormals(*mesh) : std::vector<Vector3>{};
   const auto& normals = mesh->normals.empty() ? computed : mesh->normals;
   std::vector<Vertex> vertices(mesh->positions.size());
   g.boundsMin = g.boundsMax = mesh->positions[0];
@@ -292,10 +292,9 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   const Vector3 eye = ct.position();
   const float aspect = static_cast<float>(viewport.width) / std::max(1, viewport.height);
   const float nearClip = std::max(0.01f, camera->nearClip);
-  const Mat4 viewProj =
-      Mat4::Perspective(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect, nearClip,
-                        std::max(nearClip + 0.1f, camera->farClip)) *
-      Mat4::View(eye, ct.rotation());
+  const Mat4 viewProj = Mat4::Perspective(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect,
+                                          nearClip, std::max(nearClip + 0.1f, camera->farClip)) *
+                        Mat4::View(eye, ct.rotation());
 
   Light* light = nullptr;
   for (Light* l : FindObjectsOfType<Light>())
@@ -457,7 +456,8 @@ void ScenePass::DrawShadows(const Mat4& viewProj) {
     const Vector3 right = Cross(up, fwd);
     Mat4 m;
     const Vector3 cols[3] = {right * halfX, up, fwd * halfZ};
-    for (int c = 0; c < 3; ++c) m.at(0, c) = cols[c].x, m.at(1, c) = cols[c].y, m.at(2, c) = cols[c].z;
+    for (int c = 0; c < 3; ++c)
+      m.at(0, c) = cols[c].x, m.at(1, c) = cols[c].y, m.at(2, c) = cols[c].z;
     const Vector3 at = hit.point + up * 0.04f;
     m.at(0, 3) = at.x, m.at(1, 3) = at.y, m.at(2, 3) = at.z;
     glUniformMatrix4fv(uModel, 1, GL_FALSE, m.m.data());

@@ -120,9 +120,8 @@ UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
   if (it == atlases_.end()) {
     if (atlases_.size() >= kMaxAtlases) {
       Flush();
-      auto oldest = std::min_element(atlases_.begin(), atlases_.end(), [](auto& a, auto& b) {
-        return a.lastUsed < b.lastUsed;
-      });
+      auto oldest = std::min_element(atlases_.begin(), atlases_.end(),
+                                     [](auto& a, auto& b) { return a.lastUsed < b.lastUsed; });
       glDeleteTextures(1, &oldest->texture);
       atlases_.erase(oldest);
     }
@@ -175,8 +174,8 @@ void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
   for (int i : order) {
     const Color& c = ly[i] > 0 ? top : bottom;
     const float x = (cx + lx[i]) * p.scale + p.x, y = (cy + ly[i]) * p.scale + p.y;
-    vertices_.insert(vertices_.end(), {x, y, us[i], vs[i], c.r, c.g, c.b, c.a, lx[i], ly[i], hx,
-                                       hy, s.radius, s.feather, s.mode, s.fill});
+    vertices_.insert(vertices_.end(), {x, y, us[i], vs[i], c.r, c.g, c.b, c.a, lx[i], ly[i], hx, hy,
+                                       s.radius, s.feather, s.mode, s.fill});
   }
 }
 
@@ -306,7 +305,7 @@ void UiPass::DrawImage(const Image& image, const RectTransform::Rect& rect, cons
 
   if (texture) {  // a picture: drawn as it is, corners softened a little
     s.radius = image.fillMethod == Image::FillMethod::Radial ? std::min(r.width, r.height) / 2
-                                                              : std::min(6.0f, r.height / 8);
+                                                             : std::min(6.0f, r.height / 8);
     Push(s, p, texture);
     return;
   }
@@ -357,8 +356,9 @@ void UiPass::DrawImage(const Image& image, const RectTransform::Rect& rect, cons
     Push(s, p, white);
     return;
   }
-  s.radius = std::min({r.width, r.height}) < 24 ? std::min(r.width, r.height) * 0.25f
-                                                 : std::min(std::min(r.width, r.height) * 0.12f, 20.0f);
+  s.radius = std::min({r.width, r.height}) < 24
+                 ? std::min(r.width, r.height) * 0.25f
+                 : std::min(std::min(r.width, r.height) * 0.12f, 20.0f);
   if (r.width >= 160 && r.height >= 100 && base.a >= 0.5f) {  // a panel: a soft drop shadow
     Shape shadow = s;
     shadow.rect.y -= 6;
@@ -374,7 +374,8 @@ void UiPass::DrawImage(const Image& image, const RectTransform::Rect& rect, cons
 void UiPass::DrawSlider(const Slider& slider, const RectTransform::Rect& r, const Placement& p) {
   const GLuint white = textures_->White();
   const float range = slider.maxValue - slider.minValue;
-  const float t = range > 0 ? std::clamp((slider.value() - slider.minValue) / range, 0.0f, 1.0f) : 0;
+  const float t =
+      range > 0 ? std::clamp((slider.value() - slider.minValue) / range, 0.0f, 1.0f) : 0;
   const float trackH = std::max(8.0f, r.height * 0.3f);
   Shape track;
   track.rect = {r.x, r.y + (r.height - trackH) / 2, r.width, trackH};
@@ -443,8 +444,7 @@ void UiPass::DrawText(const std::string& text, float fontSize, Color color, Text
                       const RectTransform::Rect& r, const Placement& p, bool shadow) {
   if (!font_ || text.empty() || color.a <= 0.002f) return;
   const float pad = align == Text::Align::Center ? 2.0f : 6.0f;
-  const TextLayout layout =
-      LayoutText(text, fontSize, r.width - 2 * pad, r.height, metrics_);
+  const TextLayout layout = LayoutText(text, fontSize, r.width - 2 * pad, r.height, metrics_);
   if (layout.lines.empty()) return;
   const float size = fontSize * layout.scale;  // reference pixels
   const int pixelSize =

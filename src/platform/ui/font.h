@@ -10,9 +10,9 @@
 namespace rr {
 
 struct Glyph {
-  float advance = 0;            // pixels
-  float x0 = 0, y0 = 0;         // bitmap offset from the pen position, pixels, y down
-  float width = 0, height = 0;  // bitmap size in pixels
+  float advance = 0;                     // pixels
+  float x0 = 0, y0 = 0;                  // bitmap offset from the pen position, pixels, y down
+  float width = 0, height = 0;           // bitmap size in pixels
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // where it sits in the atlas, 0..1
 };
 

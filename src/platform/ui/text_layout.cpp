@@ -30,7 +30,8 @@ std::vector<Line> Wrap(const Line& paragraph, float size, float maxWidth, const 
   while (i < paragraph.size()) {
     std::size_t end = i;
     float word = 0;
-    while (end < paragraph.size() && paragraph[end] != U' ') word += m.advance(paragraph[end++]) * size;
+    while (end < paragraph.size() && paragraph[end] != U' ')
+      word += m.advance(paragraph[end++]) * size;
     const float space = lines.back().empty() ? 0 : m.advance(U' ') * size;
     if (!lines.back().empty() && width + space + word > maxWidth) {
       lines.emplace_back();

@@ -9,7 +9,7 @@
 namespace rr {
 
 struct TextLayout {
-  float scale = 1;                          // of the requested font size
+  float scale = 1;                           // of the requested font size
   std::vector<std::vector<char32_t>> lines;  // what to draw, top to bottom
   bool cut = false;                          // something was left out (an ellipsis ends a line)
 };

@@ -21,7 +21,7 @@ enum class TweenKind { None, SlideIn, SlideOut, PopIn, PopOut, FadeOut, Shake, P
 
 struct TweenStyle {
   TweenKind kind = TweenKind::None;
-  float duration = 0;  // seconds; the pose holds its last value afterwards
+  float duration = 0;    // seconds; the pose holds its last value afterwards
   float dx = 0, dy = 0;  // where a slide comes from or goes to, reference pixels
 };
 
