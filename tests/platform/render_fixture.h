@@ -9,6 +9,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
+#include "platform/ui/builtin_sprites.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -104,6 +105,8 @@ inline RenderFixture BuildRenderFixture(Scene& scene) {
   gauge.color = {0.2f, 0.7f, 1, 1};
   gauge.fillMethod = Image::FillMethod::Radial;
   gauge.SetFillAmount(0.65f);
+  widget("Coin", {-60, 280, 0}, {64, 64, 0}).AddComponent<Image>().sprite = CoinSprite();
+  widget("Lock", {40, 280, 0}, {64, 64, 0}).AddComponent<Image>().sprite = LockSprite();
   widget("Slider", {0, -300, 0}, {400, 40, 0}).AddComponent<Slider>().SetValue(0.4f);
   widget("Field", {420, 280, 0}, {340, 70, 0}).AddComponent<InputField>().SetText("Trucker");
   return f;

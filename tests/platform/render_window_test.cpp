@@ -57,8 +57,9 @@ TEST_F(RenderWindowTest, DrawsTheSceneLitUnderItsSkyWithTheUiOnTop) {
   const Picture p = Capture(1280, 720);
   ASSERT_EQ(p.width, 1280);
   ASSERT_EQ(p.height, 720);
-  std::filesystem::copy_file(dir_.path() / "frame.png", "/tmp/rr-fixture.png",
-                             std::filesystem::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("RR_KEEP_FRAMES"))  // to look at it
+    std::filesystem::copy_file(dir_.path() / "frame.png", std::string(keep) + "/fixture.png",
+                               std::filesystem::copy_options::overwrite_existing);
 
   const Color sky = p.At(640, 20);
   EXPECT_NEAR(sky.b, 0.95f, 0.03f) << "the camera's sky colour fills the top";
@@ -72,6 +73,16 @@ TEST_F(RenderWindowTest, DrawsTheSceneLitUnderItsSkyWithTheUiOnTop) {
   EXPECT_EQ(stats.uploads, 3);
   EXPECT_EQ(stats.shadows, 1);
   EXPECT_GT(stats.particles, 0);
+
+  // Drawn again: nothing new to upload, until a mesh says it changed.
+  Capture(640, 360);
+  EXPECT_EQ(window_->renderer().stats().uploads, 0);
+  auto* body = f.truck->Find("Body")->GetComponent<MeshRenderer>();
+  auto edited = std::const_pointer_cast<Mesh>(body->mesh);
+  edited->colors.assign(edited->colors.size(), {0.1f, 0.2f, 0.9f, 1});
+  ++edited->revision;
+  Capture(640, 360);
+  EXPECT_EQ(window_->renderer().stats().uploads, 1);
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ struct DesktopWindow::Impl {
     renderer.reset();  // its GL objects go while the context is still current
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    // The video subsystem stays up for the rest of the process: shutting it down unloads the
+    // GL driver, whose own never-freed allocations then show up as leaks under LeakSanitizer,
+    // and the next window (tests open several) would load the driver all over again.
+    if (!hidden) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
 };
 
