@@ -115,6 +115,11 @@ TEST(WindowRun, OpensAWindowPlaysTheRaceAndSavesItsFrames) {
   auto args = WithDisplay({"--data-dir", dir / "data", "--scene", "2", "--seconds", "2",
                            "--frame-times", "--screenshot", shot, "--at", "1.5"});
   if (args.empty()) GTEST_SKIP() << "no display and no xvfb-run here";
+  // A sanitizer build reports libdbus's connection buffer, which SDL keeps for the process.
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  const std::string options = std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") +
+                              "suppressions=" RR_SOURCE_DIR "/tests/app/lsan_window.supp";
+  ::setenv("LSAN_OPTIONS", options.c_str(), 1);
   const char* display = std::getenv("DISPLAY");
   auto run = display && *display ? RunGameBinary(args) : RunProgram("/usr/bin/xvfb-run", args);
   ASSERT_EQ(run.status, 0) << run.err;

@@ -22,9 +22,8 @@ struct DesktopWindow::Impl {
     renderer.reset();  // its GL objects go while the context is still current
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
-    // The video subsystem stays up for the rest of the process: shutting it down unloads the
-    // GL driver, whose own never-freed allocations then show up as leaks under LeakSanitizer,
-    // and the next window (tests open several) would load the driver all over again.
+    // The video subsystem stays up for the rest of the process, with the GL library (see
+    // KeepGlLoaded).
     if (!hidden) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
 };
@@ -37,14 +36,28 @@ bool HasDisplay() {
   return (x && *x) || (w && *w);
 }
 
+// The GL library stays loaded once a window had it: unloading it unloads the GL driver, whose
+// own never-freed allocations then show up as leaks under LeakSanitizer, and the next window
+// (tests open several) would load the driver all over again.
+void KeepGlLoaded() {
+  static bool kept = false;
+  if (!kept && SDL_GL_LoadLibrary(nullptr) == 0) kept = true;
+}
+
 bool InitVideo(bool hidden, std::string& error) {
   // Without a display a hidden window still gets a GL context from the off-screen driver.
   if (hidden && !HasDisplay()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    KeepGlLoaded();
+    return true;
+  }
   error = SDL_GetError();
   if (!hidden) return false;
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    KeepGlLoaded();
+    return true;
+  }
   error = SDL_GetError();
   return false;
 }
