@@ -57,7 +57,7 @@ const char* UsageText() {
          "                [--inspect-at S]... [--click NAME@S]... [--key back@S]... "
          "[--autoplay[=RACES]]\n"
          "                [--screenshot FILE --at S]... [--window WxH] [--fullscreen] "
-         "[--frame-times]\n"
+         "[--frame-times[=N]]\n"
          "       rigrally prefs dump|get KEY|set KEY int|float|string VALUE [--data-dir DIR]\n"
          "       rigrally --help\n"
          "\n"
@@ -74,7 +74,8 @@ const char* UsageText() {
          "  --screenshot FILE --at S   save the frame at S as a PNG (headless too)\n"
          "  --window WxH      window size (default 1280x720); F11 toggles full screen\n"
          "  --fullscreen      start in full screen\n"
-         "  --frame-times     print the median and 99th percentile frame time at the end\n"
+         "  --frame-times[=N] print the median and 99th percentile frame time (of the last N\n"
+         "                    frames) at the end of a window run\n"
          "Times are seconds since launch, unscaled by the game's time scale.\n";
 }
 
@@ -182,6 +183,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       o.fullscreen = true;
     } else if (arg == "--frame-times") {
       o.frameTimes = true;
+      if (hasInlineValue) {
+        if (!ParseInt(value, 1, 10000000, number))
+          return fail("--frame-times=FRAMES needs a whole number of frames");
+        o.frameTimesLast = static_cast<int>(number);
+      }
     } else if (std::find(std::begin(kNotInThisBuild), std::end(kNotInThisBuild), arg) !=
                std::end(kNotInThisBuild)) {
       return fail(arg + " is not available in this build");

@@ -23,6 +23,7 @@ struct Options {
   int windowWidth = 1280, windowHeight = 720;
   bool fullscreen = false;
   bool frameTimes = false;
+  int frameTimesLast = 0;  // --frame-times=N: only the last N frames (0: all)
   // `--screenshot FILE --at S`: pictures of the frames at those moments.
   std::vector<std::pair<std::string, double>> screenshots;
 

@@ -52,9 +52,10 @@ void Screenshots::AfterFrame(DesktopWindow* window) {
   }
 }
 
-std::string FrameTimes::Summary() const {
+std::string FrameTimes::Summary(std::size_t last) const {
   if (samples_.empty()) return {};
-  std::vector<double> sorted = samples_;
+  const std::size_t from = last > 0 && last < samples_.size() ? samples_.size() - last : 0;
+  std::vector<double> sorted(samples_.begin() + static_cast<long>(from), samples_.end());
   std::sort(sorted.begin(), sorted.end());
   const auto at = [&](double q) {
     const auto i = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);

@@ -36,8 +36,9 @@ class Screenshots {
 class FrameTimes {
  public:
   void Add(double milliseconds) { samples_.push_back(milliseconds); }
-  // "frame times: N frames, median X ms, 99th percentile Y ms"; empty when nothing was measured.
-  std::string Summary() const;
+  // "frame times: N frames, median X ms, 99th percentile Y ms" over the last `last` frames (all
+  // when 0); empty when nothing was measured.
+  std::string Summary(std::size_t last = 0) const;
 
  private:
   std::vector<double> samples_;

@@ -103,7 +103,7 @@ std::optional<int> RunWindowed(const Options& options, const volatile std::sig_a
     last = now;
     if (end && Time::realtimeSinceStartup() + kMomentTolerance >= *end) break;
   }
-  if (options.frameTimes) std::fprintf(stderr, "%s\n", frameTimes.Summary().c_str());
+  if (options.frameTimes) std::fprintf(stderr, "%s\n", frameTimes.Summary(static_cast<std::size_t>(options.frameTimesLast)).c_str());
   return screenshots.failed() ? 1 : 0;
 }
 
