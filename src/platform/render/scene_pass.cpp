@@ -13,6 +13,8 @@
 namespace rr {
 namespace {
 
+// Lighting and fog are worked out per vertex: the meshes are low-poly with flat faces, where
+// that looks the same as per pixel, and the software rasteriser of CI machines is fill-bound.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -23,55 +25,56 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform vec2 uTexOffset;
 uniform vec2 uTexScale;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
-  vUv = aUv * uTexScale + uTexOffset;
-  vColor = aColor;
-  gl_Position = uViewProj * world;
-}
-)";
-
-const char* kMeshFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColor;
 uniform vec4 uBaseColor;
-uniform sampler2D uTexture;
-uniform float uHasTexture;
 uniform float uLit;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
-uniform vec3 uFogColor;
 uniform vec3 uFog;  // start, end, on
-out vec4 oColor;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vAdd;
+out float vFog;
 void main() {
-  vec4 color = uBaseColor * vColor;
-  if (uHasTexture > 0.5) color *= texture(uTexture, vUv);
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vUv = aUv * uTexScale + uTexOffset;
+  vec4 color = uBaseColor * aColor;
+  vAdd = vec3(0.0);
+  vFog = 0.0;
   if (uLit > 0.5) {
-    vec3 n = normalize(vNormal);
+    vec3 n = normalize(uNormalMatrix * aNormal);
     float diffuse = max(dot(n, uToLight), 0.0);
     // Sky above, ground bounce below: the ambient is a little brighter on upward faces.
     vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
-    vec3 toEye = normalize(uCameraPosition - vWorld);
-    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.15;
-    float spec = pow(max(dot(reflect(-uToLight, n), toEye), 0.0), 24.0) * 0.18 * diffuse;
-    color.rgb = color.rgb * (ambient + uLightColor * diffuse) + vec3(spec + rim) * uLightColor;
+    vec3 toEye = normalize(uCameraPosition - world.xyz);
+    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.12;
+    float spec = pow(max(dot(reflect(-uToLight, n), toEye), 0.0), 16.0) * 0.15 * diffuse;
+    color.rgb *= ambient + uLightColor * diffuse;
+    vAdd = vec3(spec + rim) * uLightColor;
     if (uFog.z > 0.5) {
-      float d = length(vWorld - uCameraPosition);
-      float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-      color.rgb = mix(color.rgb, uFogColor, f);
+      float d = length(world.xyz - uCameraPosition);
+      vFog = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
     }
   }
-  oColor = color;
+  vColor = color;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vAdd;
+in float vFog;
+uniform sampler2D uTexture;
+uniform float uHasTexture;
+uniform vec3 uFogColor;
+out vec4 oColor;
+void main() {
+  vec4 color = vColor;
+  if (uHasTexture > 0.5) color *= texture(uTexture, vUv);
+  oColor = vec4(mix(color.rgb + vAdd, uFogColor, vFog), color.a);
 }
 )";
 
@@ -347,6 +350,9 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     (r->material.transparent || r->material.baseColor.a < 0.999f ? transparent : opaque)
         .push_back(item);
   }
+  // Near to far: hidden surfaces fail the depth test before they are shaded.
+  std::sort(opaque.begin(), opaque.end(),
+            [](const Item& a, const Item& b) { return a.distance < b.distance; });
   std::sort(transparent.begin(), transparent.end(),
             [](const Item& a, const Item& b) { return a.distance > b.distance; });
 
