@@ -16,6 +16,7 @@
 #include "platform/desktop/desktop_window.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/render/renderer.h"
 #include "platform/scene_readout.h"
 #include "platform/time.h"
 #include "platform/ui/widget_input.h"
@@ -103,7 +104,12 @@ std::optional<int> RunWindowed(const Options& options, const volatile std::sig_a
     last = now;
     if (end && Time::realtimeSinceStartup() + kMomentTolerance >= *end) break;
   }
-  if (options.frameTimes) std::fprintf(stderr, "%s\n", frameTimes.Summary(static_cast<std::size_t>(options.frameTimesLast)).c_str());
+  if (options.frameTimes) {
+    const FrameStats& drawn = window->renderer().stats();
+    std::fprintf(stderr, "%s; last frame: %d meshes (%ld triangles), %d culled, %d UI draw calls\n",
+                 frameTimes.Summary(static_cast<std::size_t>(options.frameTimesLast)).c_str(),
+                 drawn.meshes, drawn.triangles, drawn.culled, drawn.uiDrawCalls);
+  }
   return screenshots.failed() ? 1 : 0;
 }
 

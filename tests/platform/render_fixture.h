@@ -75,6 +75,10 @@ inline RenderFixture BuildRenderFixture(Scene& scene) {
   glassMesh.material.transparent = true;
   f.truck = &truck;
 
+  GameObject& behind = scene.CreateObject("BehindTheCamera");
+  behind.transform().localPosition = {0, 5, -40};
+  behind.AddComponent<MeshRenderer>().mesh = BoxMesh({4, 4, 4}, Color::White());
+
   GameObject& burst = scene.CreateObject("Sparks");
   burst.transform().localPosition = {4, 2, 4};
   f.sparks = &burst.AddComponent<ParticleSystem>();

@@ -70,7 +70,8 @@ TEST_F(RenderWindowTest, DrawsTheSceneLitUnderItsSkyWithTheUiOnTop) {
   EXPECT_GT(ground.g, ground.r + 0.1f) << "green ground below";
   const FrameStats& stats = window_->renderer().stats();
   EXPECT_EQ(stats.meshes, 3);
-  EXPECT_EQ(stats.uploads, 3);
+  EXPECT_EQ(stats.culled, 1) << "the box behind the camera is not drawn";
+  EXPECT_EQ(stats.uploads, 4);
   EXPECT_EQ(stats.shadows, 1);
   EXPECT_GT(stats.particles, 0);
 
@@ -83,6 +84,31 @@ TEST_F(RenderWindowTest, DrawsTheSceneLitUnderItsSkyWithTheUiOnTop) {
   ++edited->revision;
   Capture(640, 360);
   EXPECT_EQ(window_->renderer().stats().uploads, 1);
+}
+
+TEST_F(RenderWindowTest, OnlyThePiecesOfABigMeshInViewAreDrawn) {
+  // A flat field 400 m long, in 20000 triangles, half of it behind the camera.
+  auto field = std::make_shared<Mesh>();
+  constexpr int kCells = 100;
+  for (int z = 0; z <= kCells; ++z)
+    for (int x = 0; x <= kCells; ++x)
+      field->positions.push_back({x * 4.0f - 200, 0, z * 4.0f - 200});
+  for (int z = 0; z < kCells; ++z)
+    for (int x = 0; x < kCells; ++x) {
+      const auto i = static_cast<std::uint32_t>(z * (kCells + 1) + x);
+      for (std::uint32_t k : {i, i + kCells + 1, i + 1, i + 1, i + kCells + 1, i + kCells + 2})
+        field->indices.push_back(k);
+    }
+  GameObject& cam = h_.scene().CreateObject("Camera");
+  cam.transform().localPosition = {0, 3, 0};
+  cam.AddComponent<Camera>();
+  h_.scene().CreateObject("Field").AddComponent<MeshRenderer>().mesh = field;
+  h_.scene().Activate();
+  h_.Frame();
+  Capture(320, 180);
+  const long drawn = window_->renderer().stats().triangles;
+  EXPECT_GT(drawn, 0);
+  EXPECT_LT(drawn, 20000 * 2 / 3) << "the half behind the camera stays out";
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 namespace rr {
 
 struct FrameStats {
-  int meshes = 0, uploads = 0, shadows = 0, particles = 0, uiDrawCalls = 0;
+  int meshes = 0, culled = 0, uploads = 0, shadows = 0, particles = 0, uiDrawCalls = 0;
+  long triangles = 0;
 };
 
 class Renderer {

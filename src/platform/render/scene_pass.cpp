@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -48,8 +49,13 @@ void main() {
     // Sky above, ground bounce below: the ambient is a little brighter on upward faces.
     vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
     vec3 toEye = normalize(uCameraPosition - world.xyz);
-    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.12;
-    float spec = pow(max(dot(reflect(-uToLight, n), toEye), 0.0), 16.0) * 0.15 * diffuse;
+    float edge = 1.0 - max(dot(n, toEye), 0.0);
+    float rim = edge * edge * edge * 0.12;
+    float s = max(dot(reflect(-uToLight, n), toEye), 0.0);
+    s *= s;
+    s *= s;
+    s *= s;
+    float spec = s * s * 0.15 * diffuse;
     color.rgb *= ambient + uLightColor * diffuse;
     vAdd = vec3(spec + rim) * uLightColor;
     if (uFog.z > 0.5) {
@@ -155,6 +161,74 @@ std::vector<Vector3> ComputeNormals(const Mesh& mesh) {
   return normals;
 }
 
+// The six planes of the view volume (a x + b y + c z + d >= 0 inside), from the matrix.
+struct Frustum {
+  float planes[6][4];
+  explicit Frustum(const Mat4& m) {
+    for (int i = 0; i < 3; ++i)
+      for (int sign = 0; sign < 2; ++sign) {
+        float* p = planes[i * 2 + sign];
+        const float k = sign ? -1.0f : 1.0f;
+        for (int c = 0; c < 4; ++c) p[c] = m.at(3, c) + k * m.at(i, c);
+        const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (len > 0)
+          for (float& v : std::span<float>(p, 4)) v /= len;
+      }
+  }
+  bool SphereVisible(const Vector3& c, float radius) const {
+    for (const auto& p : planes)
+      if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius) return false;
+    return true;
+  }
+};
+
+constexpr std::size_t kChunkTriangles = 3000;
+
+// Sorts a big mesh's triangles by the cell of a horizontal grid their centre falls in; each
+// cell's run of indices is one chunk with its own bounds. Small meshes are one chunk.
+template <class GpuMesh>
+std::vector<std::uint32_t> SplitIntoChunks(const Mesh& mesh, GpuMesh& g) {
+  g.chunks.clear();
+  const std::size_t triangles = mesh.indices.size() / 3;
+  if (triangles <= kChunkTriangles) {
+    g.chunks.push_back({0, static_cast<GLsizei>(mesh.indices.size()), g.boundsMin, g.boundsMax});
+    return mesh.indices;
+  }
+  const Vector3 extent = g.boundsMax - g.boundsMin;
+  const float cell = std::max({extent.x, extent.z, 1.0f}) / 12.0f;
+  const int columns = std::max(1, static_cast<int>(extent.x / cell) + 1);
+  std::vector<std::pair<int, std::uint32_t>> order(triangles);  // cell, triangle
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const Vector3 c =
+        (mesh.positions[mesh.indices[t * 3]] + mesh.positions[mesh.indices[t * 3 + 1]] +
+         mesh.positions[mesh.indices[t * 3 + 2]]) *
+        (1.0f / 3);
+    const int cx = static_cast<int>((c.x - g.boundsMin.x) / cell);
+    const int cz = static_cast<int>((c.z - g.boundsMin.z) / cell);
+    order[t] = {cz * columns + cx, static_cast<std::uint32_t>(t)};
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::uint32_t> indices;
+  indices.reserve(mesh.indices.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i == 0 || order[i].first != order[i - 1].first) {
+      const Vector3& p = mesh.positions[mesh.indices[order[i].second * 3]];
+      g.chunks.push_back({static_cast<GLsizei>(indices.size()), 0, p, p});
+    }
+    auto& chunk = g.chunks.back();
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t index = mesh.indices[order[i].second * 3 + static_cast<std::size_t>(k)];
+      const Vector3& p = mesh.positions[index];
+      chunk.lo = {std::min(chunk.lo.x, p.x), std::min(chunk.lo.y, p.y), std::min(chunk.lo.z, p.z)};
+      chunk.hi = {std::max(chunk.hi.x, p.x), std::max(chunk.hi.y, p.y), std::max(chunk.hi.z, p.z)};
+      indices.push_back(index);
+    }
+    chunk.count += 3;
+  }
+  return indices;
+}
+
 Camera* DrawingCamera() {
   Camera* best = nullptr;
   for (Camera* c : FindObjectsOfType<Camera>())
@@ -243,14 +317,15 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
     g.boundsMax = {std::max(g.boundsMax.x, p.x), std::max(g.boundsMax.y, p.y),
                    std::max(g.boundsMax.z, p.z)};
   }
+  const std::vector<std::uint32_t> indices = SplitIntoChunks(*mesh, g);
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
                vertices.data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
-               mesh->indices.data(), GL_STATIC_DRAW);
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
   const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
     glEnableVertexAttribArray(index);
     glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
@@ -339,14 +414,36 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     GpuMesh* gpu;
     const Mat4* world;
     float distance;
+    std::vector<std::pair<GLsizei, GLsizei>> ranges;  // the chunks in view: first, count
   };
   std::vector<Item> opaque, transparent;
+  const Frustum frustum(viewProj);
   for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
     if (!r->enabled() || !r->mesh) continue;
     GpuMesh* gpu = Upload(r->mesh);
     if (!gpu) continue;
     const Mat4& world = WorldOf(r->gameObject());
-    Item item{r, gpu, &world, Distance(world.TransformPoint({}), eye)};
+    // Each piece's bounding sphere in the world: off screen, it is not sent at all.
+    float scale = 0;
+    for (int c = 0; c < 3; ++c)
+      scale = std::max(scale, Vector3{world.at(0, c), world.at(1, c), world.at(2, c)}.Length());
+    const auto visible = [&](const Vector3& lo, const Vector3& hi) {
+      return frustum.SphereVisible(world.TransformPoint((lo + hi) * 0.5f),
+                                   (hi - lo).Length() * 0.5f * scale);
+    };
+    if (!visible(gpu->boundsMin, gpu->boundsMax)) {
+      ++stats_.culled;
+      continue;
+    }
+    Item item{r, gpu, &world, Distance(world.TransformPoint({}), eye), {}};
+    for (const auto& chunk : gpu->chunks) {
+      if (gpu->chunks.size() > 1 && !visible(chunk.lo, chunk.hi)) continue;
+      if (!item.ranges.empty() &&
+          item.ranges.back().first + item.ranges.back().second == chunk.first)
+        item.ranges.back().second += chunk.count;  // next to the last one: one draw
+      else
+        item.ranges.emplace_back(chunk.first, chunk.count);
+    }
     (r->material.transparent || r->material.baseColor.a < 0.999f ? transparent : opaque)
         .push_back(item);
   }
@@ -369,7 +466,12 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex ? tex : textures.White());
     glBindVertexArray(item.gpu->vao);
-    glDrawElements(GL_TRIANGLES, item.gpu->indexCount, GL_UNSIGNED_INT, nullptr);
+    for (const auto& [first, count] : item.ranges) {
+      glDrawElements(
+          GL_TRIANGLES, count, GL_UNSIGNED_INT,
+          reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
+      stats_.triangles += count / 3;
+    }
     ++stats_.meshesDrawn;
   };
 

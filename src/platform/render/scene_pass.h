@@ -19,6 +19,8 @@ class Camera;
 
 struct SceneStats {
   int meshesDrawn = 0;
+  int culled = 0;  // outside the camera's view
+  long triangles = 0;
   int uploads = 0;  // meshes sent to the GPU this frame
   int shadows = 0;
   int particles = 0;
@@ -41,6 +43,13 @@ class ScenePass {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
     Vector3 boundsMin, boundsMax;
+    // Big meshes (a whole track's road or scenery) are kept in pieces of one area each, so the
+    // pieces out of view are not drawn.
+    struct Chunk {
+      GLsizei first = 0, count = 0;  // indices
+      Vector3 lo, hi;
+    };
+    std::vector<Chunk> chunks;
   };
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   void DrawShadows(const Mat4& viewProj);
