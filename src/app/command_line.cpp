@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/text_escape.h"
+
 namespace rr {
 namespace {
 
@@ -83,7 +85,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine result;
   Options& o = result.options;
   auto fail = [&](std::string message) {
-    result.error = "rigrally: " + std::move(message) + " (see rigrally --help)";
+    // One line, whatever the arguments it quotes hold.
+    result.error = "rigrally: " + EscapeControls(message) + " (see rigrally --help)";
     return result;
   };
 
@@ -92,17 +95,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     o.prefsCommand = true;
     for (i = 1; i < args.size(); ++i) {
       std::string arg = args[i];
-      if (arg == "--data-dir") {
-        if (i + 1 >= args.size()) return fail("--data-dir needs a directory");
-        o.dataDir = args[++i];
-      } else if (arg.rfind("--data-dir=", 0) == 0) {
-        o.dataDir = arg.substr(11);
+      if (arg == "--data-dir" || arg.rfind("--data-dir=", 0) == 0) {
+        if (arg == "--data-dir" && i + 1 >= args.size())
+          return fail("--data-dir needs a directory");
+        o.dataDir = arg == "--data-dir" ? args[++i] : arg.substr(11);
+        // Empty would silently mean the default directory: not what was asked for.
+        if (o.dataDir.empty()) return fail("--data-dir needs a directory");
       } else {
         o.prefsArgs.push_back(arg);
       }
     }
-    if (o.dataDir.empty() && std::find(args.begin(), args.end(), "--data-dir") != args.end())
-      return fail("--data-dir needs a directory");
     return result;
   }
 

@@ -42,7 +42,7 @@ struct Script {
 
 constexpr double kMomentTolerance = 1e-9;
 
-int RunHeadless(const Options& options) {
+int RunHeadless(const Options& options, const std::string& dataDir) {
   const double frameTime = 1.0 / options.fps;
   Script script{options.inspectAt, options.clicks, options.backKeys};
   std::sort(script.inspections.begin(), script.inspections.end());
@@ -54,7 +54,12 @@ int RunHeadless(const Options& options) {
   if (!screenshots.empty())
     screenshots.OpenHiddenContext(options.windowWidth, options.windowHeight);
 
+  // The engine owns what the static facades read (clocks, input, saved progress, random numbers,
+  // the scene and template tables), so all of it is set up once it stands.
   Engine engine;
+  PlayerPrefs::Open(dataDir);
+  Random::Seed(options.seed);
+  RegisterGameContent();
   engine.AddFrameStartHook([&] {
     const double now = Time::realtimeSinceStartup() + kMomentTolerance;
     std::erase_if(script.clicks, [&](const auto& click) {
@@ -119,12 +124,9 @@ int RunGame(int argc, char** argv) {
 
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  PlayerPrefs::Open(dataDir);
-  Random::Seed(options.seed);
-  RegisterGameContent();
   if (!options.headless)
-    if (std::optional<int> status = RunWindowed(options, stopRequested)) return *status;
-  return RunHeadless(options);
+    if (std::optional<int> status = RunWindowed(options, dataDir, stopRequested)) return *status;
+  return RunHeadless(options, dataDir);
 }
 
 }  // namespace rr

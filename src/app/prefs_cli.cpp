@@ -2,13 +2,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <system_error>
+#include <string_view>
 
 #include "core/prefs_keys.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/text_escape.h"
 
 namespace rr {
 namespace {
@@ -56,34 +55,10 @@ std::string FormatValue(const PrefValue& v) {
   return {};
 }
 
-// dump keeps one entry per line: backslash and control characters are written as escapes.
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char hex[5];
-          std::snprintf(hex, sizeof hex, "\\x%02x", c);
-          out += hex;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out;
+// dump and get keep a value on one line: backslash and control characters are written as
+// escapes.
+std::string Escape(std::string_view s) {
+  return EscapeControlsAndBackslashes(s);
 }
 
 bool ValidKey(const std::string& key) {
@@ -129,27 +104,15 @@ std::optional<PrefValue> ParseValue(PrefType type, const std::string& text, std:
   return std::nullopt;
 }
 
-bool StoreFileExists(const std::string& dataDir) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(dataDir) / "prefs.db", ec);
-}
-
-// Reading commands never create the store: without a file they see an empty one.
-PrefStore OpenForReading(const std::string& dataDir) {
-  return StoreFileExists(dataDir) ? PrefStore::Open(dataDir) : PrefStore::InMemory();
-}
-
+// Every error is one line, whatever bytes the arguments or paths hold.
 int Fail(std::ostream& err, int status, const std::string& message) {
-  err << "rigrally: " << message << '\n';
+  err << "rigrally: " << EscapeControls(message) << '\n';
   return status;
 }
 
 int Dump(const std::string& dataDir, std::ostream& out, std::ostream& err) {
-  const bool exists = StoreFileExists(dataDir);
-  PrefStore store = OpenForReading(dataDir);
-  if (exists && store.IsInMemory()) {
-    return Fail(err, kStoreFailed, "cannot open the prefs store in " + dataDir);
-  }
+  const PrefStore store = PrefStore::OpenForReading(dataDir);
+  if (!store.Problem().empty()) return Fail(err, kStoreFailed, store.Problem());
   for (const auto& e : store.All()) {
     out << Escape(e.key) << ' ' << TypeName(e.type()) << ' ' << Escape(FormatValue(e.value))
         << '\n';
@@ -158,17 +121,14 @@ int Dump(const std::string& dataDir, std::ostream& out, std::ostream& err) {
 }
 
 int Get(const std::string& key, const std::string& dataDir, std::ostream& out, std::ostream& err) {
-  const bool exists = StoreFileExists(dataDir);
-  PrefStore store = OpenForReading(dataDir);
-  if (exists && store.IsInMemory()) {
-    return Fail(err, kStoreFailed, "cannot open the prefs store in " + dataDir);
-  }
+  const PrefStore store = PrefStore::OpenForReading(dataDir);
+  if (!store.Problem().empty()) return Fail(err, kStoreFailed, store.Problem());
   if (const auto value = store.Find(key)) {
-    out << FormatValue(*value) << '\n';
+    out << Escape(FormatValue(*value)) << '\n';
     return 0;
   }
   if (const auto info = prefs::FindKey(key)) {
-    out << info->defaultText << '\n';
+    out << Escape(info->defaultText) << '\n';
     return 0;
   }
   return Fail(err, kBadArgs, "unknown key '" + key + "' is not set");
@@ -188,9 +148,9 @@ int Set(const std::string& key, const std::string& typeWord, const std::string& 
   const auto value = ParseValue(*type, text, error);
   if (!value) return Fail(err, kBadArgs, error);
 
-  PrefStore store = PrefStore::Open(dataDir);
-  if (store.IsInMemory()) {
-    return Fail(err, kStoreFailed, "cannot open the prefs store in " + dataDir);
+  PrefStore store = PrefStore::OpenForWriting(dataDir);
+  if (!store.Problem().empty()) {
+    return Fail(err, kStoreFailed, "cannot write " + key + ": " + store.Problem());
   }
   bool ok = false;
   switch (*type) {
@@ -204,7 +164,9 @@ int Set(const std::string& key, const std::string& typeWord, const std::string& 
       ok = store.SetString(key, std::get<2>(*value));
       break;
   }
-  return ok ? 0 : Fail(err, kStoreFailed, "could not write " + key + " to " + store.Path());
+  if (ok) return 0;
+  return Fail(err, kStoreFailed,
+              store.Problem().empty() ? "could not write " + key : store.Problem());
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "platform/desktop/desktop_window.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/random.h"
 #include "platform/render/renderer.h"
 #include "platform/scene_readout.h"
 #include "platform/time.h"
@@ -30,7 +32,8 @@ constexpr double kMomentTolerance = 1e-9;
 using Clock = std::chrono::steady_clock;
 }  // namespace
 
-std::optional<int> RunWindowed(const Options& options, const volatile std::sig_atomic_t& stop) {
+std::optional<int> RunWindowed(const Options& options, const std::string& dataDir,
+                               const volatile std::sig_atomic_t& stop) {
   WindowOptions wo;
   wo.width = options.windowWidth;
   wo.height = options.windowHeight;
@@ -53,7 +56,11 @@ std::optional<int> RunWindowed(const Options& options, const volatile std::sig_a
   std::unique_ptr<Autoplay> autoplay;
   if (options.autoplayRaces) autoplay = std::make_unique<Autoplay>(*options.autoplayRaces);
 
+  // The engine owns what the static facades read, so all of it is set up once it stands.
   Engine engine;
+  PlayerPrefs::Open(dataDir);
+  Random::Seed(options.seed);
+  RegisterGameContent();
   engine.AddFrameStartHook([&] {
     WidgetInput::DispatchPointer();
     const double now = Time::realtimeSinceStartup() + kMomentTolerance;

@@ -3,6 +3,7 @@
 // clock, drawn and heard through the desktop backend.
 #include <csignal>
 #include <optional>
+#include <string>
 
 namespace rr {
 
@@ -10,6 +11,7 @@ struct Options;
 
 // The exit status of the run, or nothing when no window could be opened (after one line on
 // stderr), so that the caller can run headless instead.
-std::optional<int> RunWindowed(const Options& options, const volatile std::sig_atomic_t& stop);
+std::optional<int> RunWindowed(const Options& options, const std::string& dataDir,
+                               const volatile std::sig_atomic_t& stop);
 
 }  // namespace rr

@@ -10,25 +10,37 @@ std::string LoadingPercentText(float progress) {
   return std::to_string(RoundToInt(progress * 100.0f)) + " %";
 }
 
-Routine LoadSceneWithProgress(int sceneIndex, LoadingDisplay display, Ref<GameObject> panel) {
-  if (panel) panel->SetActive(true);
+namespace {
+constexpr float kDefaultSpeed = 0.25f;
+
+// Writes the routine's values into the display, when there is one.
+void Show(const Ref<LoadingDisplay>& display, float currentValue, float targetValue,
+          bool withText) {
+  LoadingDisplay* d = display.get();
+  if (!d) return;
+  d->currentValue = currentValue;
+  d->targetValue = targetValue;
+  if (withText && d->loaderText) d->loaderText->SetText(LoadingPercentText(currentValue));
+  if (d->loaderImage) d->loaderImage->SetFillAmount(currentValue);
+}
+}  // namespace
+
+Routine LoadSceneWithProgress(int sceneIndex, Ref<LoadingDisplay> display) {
+  if (display && display->panel) display->panel->SetActive(true);
   co_await Wait(0.1);
 
-  float& currentValue = *display.currentValue;
-  float& targetValue = *display.targetValue;
-  targetValue = 0;
-  currentValue = 0;
-  if (*display.loaderImage) (*display.loaderImage)->SetFillAmount(0);
+  float currentValue = 0;
+  float targetValue = 0;
+  Show(display, currentValue, targetValue, false);
 
   auto operation = SceneManager::LoadSceneAsync(sceneIndex);
   operation->allowSceneActivation = false;
   while (true) {
     if (operation->isDone()) co_return;
     targetValue = operation->progress() / 0.9f;
-    currentValue = MoveTowards(currentValue, targetValue,
-                               *display.progressAnimationMultiplier * Time::deltaTime());
-    if (*display.loaderText) (*display.loaderText)->SetText(LoadingPercentText(currentValue));
-    if (*display.loaderImage) (*display.loaderImage)->SetFillAmount(currentValue);
+    const float speed = display ? display->progressAnimationMultiplier : kDefaultSpeed;
+    currentValue = MoveTowards(currentValue, targetValue, speed * Time::deltaTime());
+    Show(display, currentValue, targetValue, true);
     if (Approximately(currentValue, 1.0f)) operation->allowSceneActivation = true;
     co_await NextFrame();
   }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <thread>
 
+#include "platform/internal/engine_state.h"
 #include "platform/log.h"
 
 extern char** environ;
@@ -39,9 +40,8 @@ bool SpawnXdgOpen(const std::string& url) {
   return true;
 }
 
-std::function<bool(const std::string&)>& Opener() {
-  static std::function<bool(const std::string&)> opener = SpawnXdgOpen;
-  return opener;
+internal::ApplicationState& App() {
+  return internal::State().application;
 }
 
 }  // namespace
@@ -51,11 +51,37 @@ bool Application::OpenURL(const std::string& url) {
     Log("Refused to open an address that is not http or https");
     return false;
   }
-  return Opener()(url);
+  auto& opener = App().urlOpener;
+  return opener ? opener(url) : SpawnXdgOpen(url);
 }
 
 void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) {
-  Opener() = opener ? std::move(opener) : SpawnXdgOpen;
+  App().urlOpener = std::move(opener);
+}
+
+void Application::Quit() {
+  App().quitRequested = true;
+}
+bool Application::quitRequested() {
+  return App().quitRequested;
+}
+NetworkReachability Application::internetReachability() {
+  return App().reachability;
+}
+void Application::SetInternetReachability(NetworkReachability r) {
+  App().reachability = r;
+}
+int Application::targetFrameRate() {
+  return App().targetFrameRate;
+}
+void Application::SetTargetFrameRate(int fps) {
+  App().targetFrameRate = fps;
+}
+bool Application::keepScreenAwake() {
+  return App().keepAwake;
+}
+void Application::SetKeepScreenAwake(bool on) {
+  App().keepAwake = on;
 }
 
 }  // namespace rr

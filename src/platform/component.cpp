@@ -1,6 +1,7 @@
 #include "platform/component.h"
 
 #include "platform/game_object.h"
+#include "platform/log.h"
 #include "platform/scene.h"
 
 namespace rr {
@@ -25,6 +26,15 @@ void Component::SetEnabled(bool enabled) {
     enableCalled_ = false;
     OnDisable();
   }
+}
+
+void Component::RefuseInvoke() const {
+  Log("Invoke refused on " + (owner_ ? owner_->name() : std::string("a detached component")) +
+      ": the method belongs to another component class");
+}
+
+void Component::NoteScheduled() {
+  if (owner_) owner_->scene().NoteScheduled(*this);
 }
 
 RoutineId Component::StartCoroutine(Routine routine) {

@@ -3,6 +3,8 @@
 // Awake once when the object is first active; OnEnable each time it becomes active and enabled;
 // Start once before the first Update; then per frame FixedUpdate (per physics step), Update,
 // routines, LateUpdate; OnDisable when it stops being active and enabled; OnDestroy at the end.
+#include <concepts>
+#include <cstdint>
 #include <string>
 
 #include "platform/object.h"
@@ -13,6 +15,7 @@ namespace rr {
 class GameObject;
 class Transform;
 class Readout;
+class Scene;
 
 class Component : public Object {
  public:
@@ -34,11 +37,20 @@ class Component : public Object {
   std::size_t RunningRoutines() const { return routines_.Count(); }
 
   // Calls a method of this component after delay seconds of game time. Scheduled calls survive
-  // deactivation and end with the component or CancelInvoke.
+  // deactivation and end with the component or CancelInvoke. Only a component's method
+  // compiles; a method of another component class than this one's is refused with a log line
+  // and schedules nothing (C++20 cannot see the caller's static type, so that part is checked
+  // against the dynamic type).
   template <class T>
+  requires std::derived_from<T, Component>
   void Invoke(void (T::*method)(), float delay) {
-    T* self = static_cast<T*>(this);
+    T* self = dynamic_cast<T*>(this);
+    if (!self) {
+      RefuseInvoke();
+      return;
+    }
     routines_.Schedule(delay, [self, method] { (self->*method)(); });
+    NoteScheduled();
   }
   void CancelInvoke() { routines_.CancelScheduled(); }
 
@@ -58,6 +70,8 @@ class Component : public Object {
 
  private:
   friend class GameObject;
+  void RefuseInvoke() const;
+  void NoteScheduled();
   friend class Scene;
   friend class Engine;
 
@@ -67,6 +81,9 @@ class Component : public Object {
   bool started_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not yet
   long createdFrame_ = 0;      // Time::frameCount() when attached: starts in a later frame
+  Scene* liveIn_ = nullptr;    // the scene whose live list holds this component
+  bool scheduledListed_ = false;
+  std::uint64_t order_ = 0;  // object serial and index on the object: the walk order
   RoutineRunner routines_;
 };
 

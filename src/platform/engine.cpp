@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "platform/input.h"
+#include "platform/internal/engine_only.h"
+#include "platform/internal/engine_state.h"
 #include "platform/log.h"
 #include "platform/physics/physics_world.h"
 #include "platform/time.h"
@@ -12,17 +14,11 @@
 namespace rr {
 namespace {
 
-struct SceneEntry {
-  std::string name;
-  SceneBuilder build;
-};
-std::map<int, SceneEntry>& SceneTable() {
-  static std::map<int, SceneEntry> table;
-  return table;
+std::map<int, internal::SceneEntry>& SceneTable() {
+  return internal::State().scenes;
 }
 std::map<std::string, ObjectTemplate>& Templates() {
-  static std::map<std::string, ObjectTemplate> templates;
-  return templates;
+  return internal::State().templates;
 }
 
 Engine* current = nullptr;
@@ -52,10 +48,13 @@ const ObjectTemplate* Resources::Load(const std::string& path) {
   return it == Templates().end() ? nullptr : &it->second;
 }
 
-Engine::Engine()
-    : active_(std::make_unique<Scene>(-1, "Empty")),
-      persistent_(std::make_unique<Scene>(-1, "DontDestroyOnLoad")) {
+Engine::Engine() : state_(std::make_unique<internal::EngineState>()) {
+  // Everything behind the static facades starts fresh with the engine.
+  previous_ = current;
+  internal::UseState(state_.get());
   current = this;
+  active_ = std::make_unique<Scene>(-1, "Empty");
+  persistent_ = std::make_unique<Scene>(-1, "DontDestroyOnLoad");
   active_->Activate();
   persistent_->Activate();
   physics_ = std::make_unique<PhysicsWorld>();
@@ -68,7 +67,10 @@ Engine::~Engine() {
   EndScene(active_);
   EndScene(persistent_);
   physics_.reset();
-  if (current == this) current = nullptr;
+  if (current == this) {  // an engine built inside another one hands the facades back
+    current = previous_;
+    internal::UseState(previous_ ? previous_->state_.get() : nullptr);
+  }
 }
 
 void Engine::EndScene(std::unique_ptr<Scene>& slot) {
@@ -85,6 +87,10 @@ bool Engine::Exists() {
 }
 
 void Engine::StartScene(int index) {
+  if (inFrame_) {  // the running scene is being walked: replace it at the frame's end
+    pendingStart_ = index;
+    return;
+  }
   auto it = SceneTable().find(index);
   if (it == SceneTable().end()) {
     Log("Scene " + std::to_string(index) + " is not in the build");
@@ -109,20 +115,26 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int index) {
   return op;
 }
 
-std::vector<Component*> Engine::LiveComponents() {
-  std::vector<Component*> out;
-  for (Scene* scene : scenes())
-    for (GameObject* o : scene->Objects())
-      if (o->activeInHierarchy())
-        for (auto& c : o->components()) out.push_back(c.get());
-  return out;
+template <class Visit>
+void Engine::ForEachLive(Visit visit) {
+  for (Scene* scene : scenes()) {
+    // Entries are never removed during a walk (only marked), so indices stay valid; the size is
+    // taken once: what becomes live during the walk waits for the next one.
+    const std::vector<Component*>& live = scene->LiveComponents();
+    const std::size_t count = live.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      Component* c = live[i];
+      if (scene->IsLiveHere(c)) visit(*c);
+    }
+  }
 }
 
 void Engine::Frame(double unscaledDelta) {
-  Time::BeginFrame(unscaledDelta);
-  Input::BeginFrame();
+  inFrame_ = true;
+  internal::BeginTimeFrame(unscaledDelta);
+  internal::BeginInputFrame();
   for (auto& hook : frameStartHooks_) hook();
-  DispatchPointer();
+  internal::DispatchPointer();
 
   // The scene data is ready one frame after the request; activation may still be held back.
   for (auto& op : loads_)
@@ -131,11 +143,12 @@ void Engine::Frame(double unscaledDelta) {
   // Components created during this frame (in a hook, a fixed step or another Start) wait for
   // the next one.
   auto startPending = [this] {
-    for (Component* c : LiveComponents())
-      if (!c->started_ && c->createdFrame_ != Time::frameCount() && c->isActiveAndEnabled()) {
-        c->started_ = true;
-        c->Start();
+    ForEachLive([](Component& c) {
+      if (!c.started_ && c.createdFrame_ != Time::frameCount() && c.enabled_) {
+        c.started_ = true;
+        c.Start();
       }
+    });
   };
 
   startPending();
@@ -147,33 +160,36 @@ void Engine::Frame(double unscaledDelta) {
       fixedAccumulator_ = 0;
       break;
     }
-    for (Component* c : LiveComponents())
-      if (c->started_ && c->isActiveAndEnabled()) c->FixedUpdate();
+    ForEachLive([](Component& c) {
+      if (c.started_ && c.enabled_) c.FixedUpdate();
+    });
     for (auto& hook : fixedHooks_) hook(static_cast<float>(step));
     fixedAccumulator_ -= step;
     ++steps;
   }
 
   startPending();
-  for (Component* c : LiveComponents())
-    if (c->started_ && c->isActiveAndEnabled()) c->Update();
+  ForEachLive([](Component& c) {
+    if (c.started_ && c.enabled_) c.Update();
+  });
 
-  for (Component* c : LiveComponents())
-    if (c->owner_->activeInHierarchy() && !c->owner_->destroyed()) c->routines_.Tick();
-  // Scheduled calls run on hidden objects too. A call may add components: visit a snapshot.
-  std::vector<Component*> scheduled;
+  ForEachLive([](Component& c) { c.routines_.Tick(); });
+  // Scheduled calls run on hidden objects too.
   for (Scene* scene : scenes())
-    for (GameObject* o : scene->Objects())
-      for (auto& c : o->components())
-        if (c->routines_.HasScheduled()) scheduled.push_back(c.get());
-  for (Component* c : scheduled) c->routines_.TickScheduled();
+    for (Component* c : scene->ScheduledComponents())
+      if (!c->owner_->destroyed_) c->routines_.TickScheduled();
 
-  for (Component* c : LiveComponents())
-    if (c->started_ && c->isActiveAndEnabled()) c->LateUpdate();
+  ForEachLive([](Component& c) {
+    if (c.started_ && c.enabled_) c.LateUpdate();
+  });
 
   for (auto& hook : frameEndHooks_) hook();
 
   ApplyDestroys();
+  inFrame_ = false;
+  active_->Sweep();
+  persistent_->Sweep();
+  if (auto index = std::exchange(pendingStart_, std::nullopt)) StartScene(*index);
   ApplySceneChange();
 }
 
@@ -194,6 +210,11 @@ void Engine::ApplyDestroys() {
 }
 
 void Engine::ApplySceneChange() {
+  // A held-back load that only the engine still holds (its routine stopped, its caller gone)
+  // can never be let in: it goes, so it cannot hold up the loads behind it.
+  std::erase_if(loads_, [](const std::shared_ptr<AsyncOperation>& op) {
+    return op.use_count() == 1 && !op->allowSceneActivation;
+  });
   if (loads_.empty()) return;
   auto op = loads_.front();
   if (op->progress_ < 0.9f || !op->allowSceneActivation) return;
@@ -213,6 +234,8 @@ GameObject& Engine::Instantiate(const ObjectTemplate& build, const std::string& 
                                 const Vector3& position, const Quaternion& rotation) {
   GameObject& root = active_->CreateObject(name);
   root.active_ = false;  // hold the lifecycle back until the whole template is built
+  root.transform().SetPosition(position);  // the builder sees the pose too
+  root.transform().SetRotation(rotation);
   build(root);
   root.transform().SetPosition(position);
   root.transform().SetRotation(rotation);

@@ -3,7 +3,7 @@
 // deferred work between frames.
 //
 // One frame, in this order:
-//   1. clocks advance (Time::BeginFrame), input edges are computed, frame-start hooks run
+//   1. clocks advance (internal::BeginTimeFrame), input edges are computed, frame-start hooks run
 //      (scripted input), pointer presses reach the UI;
 //   2. Start for components that have not started (so Start comes before a component's first
 //      FixedUpdate as well as its first Update);
@@ -13,11 +13,15 @@
 //   4. routines resumed, scheduled calls made;
 //   5. LateUpdate;
 //   6. audio advanced, the frame rendered by the backend;
-//   7. between frames: deferred destruction, then a pending scene change.
-// Objects created during a frame start updating in the next one.
+//   7. between frames: deferred destruction (objects destroyed during the frame are freed
+//      here), then a pending scene change.
+// Objects created during a frame start updating in the next one. Each walk visits the
+// components that are live when it starts, skipping any that stopped being live or died since.
+// A routine that throws is stopped with one log line; the frame goes on.
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,9 @@
 namespace rr {
 
 class PhysicsWorld;
+namespace internal {
+struct EngineState;
+}
 
 class Engine {
  public:
@@ -39,7 +46,8 @@ class Engine {
   static Engine& Current();
   static bool Exists();
 
-  // Replaces the running scene with build index `index` now (launch, --scene, tests).
+  // Replaces the running scene with build index `index` now (launch, --scene, tests); called
+  // during a frame, at the frame's end.
   void StartScene(int index);
   void Frame(double unscaledDelta);
 
@@ -48,6 +56,8 @@ class Engine {
   // The scenes searched for objects: the running one first, then the persistent objects.
   std::vector<Scene*> scenes() { return {active_.get(), persistent_.get()}; }
   PhysicsWorld& physics() { return *physics_; }
+  // True while Frame runs: removal waits for the frame's end.
+  bool inFrame() const { return inFrame_; }
 
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int index);
   void Destroy(GameObject& object, float delay);
@@ -69,12 +79,18 @@ class Engine {
   }
 
  private:
-  std::vector<Component*> LiveComponents();
+  // Calls `visit` on every component that is live when the walk starts and still live (and
+  // not destroyed) when its turn comes, scene by scene.
+  template <class Visit>
+  void ForEachLive(Visit visit);
   // Ends the scene in slot with an empty running scene in its place meanwhile.
   void EndScene(std::unique_ptr<Scene>& slot);
   void ApplyDestroys();
   void ApplySceneChange();
 
+  // What the static facades (Time, Input, PlayerPrefs, ...) read; first in, last out.
+  std::unique_ptr<internal::EngineState> state_;
+  Engine* previous_ = nullptr;
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> persistent_;
   std::deque<std::shared_ptr<AsyncOperation>> loads_;
@@ -84,6 +100,8 @@ class Engine {
   };
   std::vector<PendingDestroy> destroys_;
   double fixedAccumulator_ = 0;
+  bool inFrame_ = false;
+  std::optional<int> pendingStart_;
   std::vector<std::function<void(float)>> fixedHooks_;
   std::vector<std::function<void()>> frameEndHooks_;
   std::vector<std::function<void()>> frameStartHooks_;

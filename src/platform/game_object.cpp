@@ -10,7 +10,16 @@ namespace rr {
 Vector3 Transform::position() const {
   GameObject* p = owner_.parent();
   if (!p) return localPosition;
-  return p->transform().position() + p->transform().rotation() * localPosition;
+  const Vector3 s = p->transform().lossyScale();
+  const Vector3 offset{localPosition.x * s.x, localPosition.y * s.y, localPosition.z * s.z};
+  return p->transform().position() + p->transform().rotation() * offset;
+}
+
+Vector3 Transform::lossyScale() const {
+  GameObject* p = owner_.parent();
+  if (!p) return localScale;
+  const Vector3 s = p->transform().lossyScale();
+  return {s.x * localScale.x, s.y * localScale.y, s.z * localScale.z};
 }
 
 Quaternion Transform::rotation() const {
@@ -31,7 +40,12 @@ void Transform::SetPosition(const Vector3& world) {
     localPosition = world;
     return;
   }
-  localPosition = Inverse(p->transform().rotation()) * (world - p->transform().position());
+  const Vector3 offset = Inverse(p->transform().rotation()) * (world - p->transform().position());
+  const Vector3 s = p->transform().lossyScale();
+  // A parent scaled to zero on an axis leaves that axis of the offset as it was.
+  auto unscale = [](float v, float scale, float keep) { return scale != 0 ? v / scale : keep; };
+  localPosition = {unscale(offset.x, s.x, localPosition.x), unscale(offset.y, s.y, localPosition.y),
+                   unscale(offset.z, s.z, localPosition.z)};
 }
 
 void Transform::SetRotation(const Quaternion& world) {
@@ -58,7 +72,15 @@ void GameObject::SetActive(bool active) {
   if (wasLive != isLive) PropagateActivation(isLive);
 }
 
+bool GameObject::Dying() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (o->dying_) return true;
+  return false;
+}
+
 void GameObject::WakeComponents() {
+  if (Dying()) return;
+  for (auto& c : components_) scene_->MarkLive(*c);
   // Hooks may add components or children, or hide this object again: index loops, re-checks.
   for (std::size_t i = 0; i < components_.size(); ++i) {
     if (!activeInHierarchy()) return;
@@ -80,6 +102,7 @@ void GameObject::PropagateActivation(bool becameLive) {
   if (becameLive) {
     WakeComponents();
   } else {
+    for (auto& c : components_) scene_->MarkNotLive(*c);
     for (std::size_t i = 0; i < components_.size(); ++i) {
       Component& c = *components_[i];
       if (c.enableCalled_) {
@@ -101,8 +124,12 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
   c.createdFrame_ = Time::frameCount();
+  c.order_ = (serial_ << 16) + components_.size();
   components_.push_back(std::move(component));
+  // A component added while its object is being destroyed goes with it, never woken.
+  if (Dying()) return;
   if (activeInHierarchy() && scene_->running()) {
+    scene_->MarkLive(c);
     c.awoken_ = true;
     c.Awake();
     if (c.enabled_ && !c.enableCalled_ && activeInHierarchy()) {

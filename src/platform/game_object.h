@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects: a name, a tag, an active flag, a parent, a transform and components.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -13,7 +14,8 @@ namespace rr {
 class Scene;
 class GameObject;
 
-// Position and rotation relative to the parent; world values are composed up the hierarchy.
+// Position, rotation and scale relative to the parent; world values are composed up the
+// hierarchy: a child's offset is scaled by its parent's scale, then rotated and moved.
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -23,6 +25,9 @@ class Transform {
 
   Vector3 position() const;
   Quaternion rotation() const;
+  // The world scale: the local scales multiplied up the hierarchy, axis by axis (as engines
+  // do, exact while no rotated parent scales unevenly).
+  Vector3 lossyScale() const;
   void SetPosition(const Vector3& world);
   void SetRotation(const Quaternion& world);
   Vector3 forward() const { return rotation() * Vector3::Forward(); }
@@ -92,12 +97,16 @@ class GameObject : public Object {
   void PropagateActivation(bool becameLive);
   // Awake and OnEnable on this object's components (not its children).
   void WakeComponents();
+  // This object or one above it is being destroyed: what is added there is never woken.
+  bool Dying() const;
 
   Scene* scene_;
+  std::uint64_t serial_ = 0;  // creation order in its scene
   std::string name_;
   std::string tag_ = "Untagged";
   bool active_ = true;
   bool destroyed_ = false;
+  bool dying_ = false;  // destruction hooks are running
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   Transform transform_;

@@ -46,7 +46,30 @@ Vector3 Quaternion::EulerAngles() const {
 }
 
 float Quaternion::Heading() const {
-  return EulerAngles().y;
+  // Past ±90° of pitch the angles come out as (180° - pitch, yaw + 180°, roll + 180°): the
+  // same rotation, whose yaw points the other way.
+  // No heading is continuous over every rotation, so the seam is put where a truck rarely is:
+  // upside down with its nose steeper than 45°. A truck rolled onto its roof keeps the
+  // direction of its nose; one pitched over the top keeps the direction it had before.
+  const Vector3 e = EulerAngles();
+  auto wrap = [](float deg) {
+    float d = std::fmod(deg, 360.0f);
+    if (d < 0) d += 360.0f;
+    return d >= 360.0f ? 0.0f : d;
+  };
+  if (std::fabs(2.0f * (w * x - y * z)) > 0.9998f) {
+    // Nose straight up or down: yaw and roll are one angle there. The right-hand side still
+    // lies level, and the heading is square to it.
+    const Vector3 right = *this * Vector3{1, 0, 0};
+    return wrap(std::atan2(-right.z, right.x) / kDeg);
+  }
+  auto signedAngle = [](float deg) { return deg > 180.0f ? deg - 360.0f : deg; };
+  const float pitch = signedAngle(e.x), roll = signedAngle(e.z);
+  if (std::fabs(roll) > 90.0f && std::fabs(pitch) >= 45.0f) {
+    float h = e.y + 180.0f;
+    return h >= 360.0f ? h - 360.0f : h;
+  }
+  return e.y;
 }
 
 }  // namespace rr

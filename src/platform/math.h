@@ -41,7 +41,8 @@ struct Quaternion {
   static Quaternion Euler(float pitch, float yaw, float roll);
   Quaternion operator*(const Quaternion& o) const;
   Vector3 operator*(const Vector3& v) const;
-  // Rotation about the vertical axis, in degrees in [0, 360).
+  // Rotation about the vertical axis, in degrees in [0, 360). It does not flip as the pitch
+  // passes ±90° (up to ±135°), and a rotation rolled onto its roof keeps its nose's heading.
   float Heading() const;
   Vector3 EulerAngles() const;  // (pitch, yaw, roll) in degrees
 };

@@ -3,6 +3,7 @@
 // has been destroyed.
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace rr {
 
@@ -25,6 +26,8 @@ class Object {
 
 // A non-owning reference to an object or component. It reads as empty after its target is
 // destroyed, so a field that "may be unset" or may outlive its target is always safe to test.
+// It converts as the pointer does: Ref<Derived> to Ref<Base> implicitly; the other way only
+// through RefCast, which checks the target's type.
 template <class T>
 class Ref {
  public:
@@ -34,10 +37,13 @@ class Ref {
     if (target && target->self_) link_ = target->self_;
   }
   template <class U>
-  Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+      : Ref(static_cast<T*>(other.get())) {}
 
   T* get() const {
     auto p = link_.lock();
+    // The link is only ever made from a T* (or a pointer that converts to one), so the
+    // object behind it is a T.
     return p && *p ? static_cast<T*>(*p) : nullptr;
   }
   T* operator->() const { return get(); }
@@ -49,5 +55,12 @@ class Ref {
  private:
   std::weak_ptr<Object*> link_;
 };
+
+// A checked conversion: the target as a T, or an empty reference when it is not one (or is
+// gone).
+template <class T, class U>
+Ref<T> RefCast(const Ref<U>& from) {
+  return Ref<T>(dynamic_cast<T*>(from.get()));
+}
 
 }  // namespace rr

@@ -1,5 +1,6 @@
 #pragma once
-// The game's random numbers, seeded once per run (--seed) so that a headless run repeats.
+// The game's random numbers, seeded once per run (--seed) so that a headless run repeats. The
+// generator belongs to the running engine: building an engine reseeds it with the default.
 #include <cstdint>
 #include <random>
 
@@ -19,10 +20,7 @@ class Random {
   }
 
  private:
-  static std::mt19937& Engine() {
-    static std::mt19937 engine(12345u);
-    return engine;
-  }
+  static std::mt19937& Engine();
 };
 
 }  // namespace rr

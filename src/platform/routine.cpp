@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "platform/log.h"
 #include "platform/time.h"
 
 namespace rr {
@@ -86,28 +87,42 @@ bool RoutineRunner::Ready(const Routine::promise_type& p) {
   return false;
 }
 
+namespace {
+std::string Describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an exception that is not a std::exception";
+  }
+}
+}  // namespace
+
 void RoutineRunner::Run(Entry& e) {
   ++depth_;
   while (!e.stack.empty() && !e.stopped) {
     Routine::Handle top = e.stack.back();
     top.promise().wait = Routine::WaitKind::None;
     top.resume();
-    if (e.stopped) break;
+    if (e.stopped) break;  // a child it handed over is owned by its frame and goes with it
     auto& p = top.promise();
     if (p.error) {
-      auto error = p.error;
-      --depth_;
+      Log("A routine stopped on an exception: " + Describe(p.error));
       e.stopped = true;
-      std::rethrow_exception(error);
+      break;
     }
     if (top.done()) {
-      top.destroy();
       e.stack.pop_back();
+      // The parent's frame owns the finished child: it is destroyed there, now.
+      if (!e.stack.empty())
+        e.stack.back().promise().child = Routine{};
+      else
+        top.destroy();
       continue;  // the awaiting parent goes on in the same frame
     }
     if (p.wait == Routine::WaitKind::Child) {
-      e.stack.push_back(p.child);
-      p.child = {};
+      e.stack.push_back(p.child.handle());
       continue;  // a nested routine starts at once
     }
     break;  // waiting
@@ -116,7 +131,13 @@ void RoutineRunner::Run(Entry& e) {
 }
 
 void RoutineRunner::Destroy(Entry& e) {
-  for (auto h : e.stack) h.destroy();
+  // Only the outermost routine is owned here; it owns its nested routines. They end innermost
+  // first, each while the routines that await it still stand.
+  while (e.stack.size() > 1) {
+    e.stack.pop_back();
+    e.stack.back().promise().child = Routine{};
+  }
+  if (!e.stack.empty()) e.stack.back().destroy();
   e.stack.clear();
 }
 

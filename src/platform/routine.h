@@ -21,19 +21,7 @@ class Routine {
   using Handle = std::coroutine_handle<promise_type>;
 
   enum class WaitKind { None, NextFrame, GameTime, RealTime, Predicate, Child };
-  struct promise_type {
-    WaitKind wait = WaitKind::None;
-    double until = 0;
-    std::function<bool()> predicate;
-    Handle child;  // a nested routine this one awaits
-    std::exception_ptr error;
-
-    Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
-    void return_void() {}
-    void unhandled_exception() { error = std::current_exception(); }
-  };
+  struct promise_type;
 
   Routine() = default;
   explicit Routine(Handle h) : handle_(h) {}
@@ -50,20 +38,38 @@ class Routine {
     if (handle_) handle_.destroy();
   }
   Handle Release() { return std::exchange(handle_, {}); }
+  Handle handle() const { return handle_; }
   explicit operator bool() const { return static_cast<bool>(handle_); }
 
   // co_await on a routine runs it as a nested step of the awaiting one; an empty routine is
-  // already over.
+  // already over. The awaiting routine's frame owns the nested one from then on, so whatever
+  // ends the parent (done, stopped, destroyed) ends the child with it.
   bool await_ready() const noexcept { return !handle_; }
-  void await_suspend(Handle parent) {
-    parent.promise().wait = WaitKind::Child;
-    parent.promise().child = Release();
-  }
+  void await_suspend(Handle parent);
   void await_resume() const noexcept {}
 
  private:
   Handle handle_;
 };
+
+struct Routine::promise_type {
+  WaitKind wait = WaitKind::None;
+  double until = 0;
+  std::function<bool()> predicate;
+  Routine child;  // the nested routine this one awaits (owned)
+  std::exception_ptr error;
+
+  Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+  std::suspend_always initial_suspend() noexcept { return {}; }
+  std::suspend_always final_suspend() noexcept { return {}; }
+  void return_void() {}
+  void unhandled_exception() { error = std::current_exception(); }
+};
+
+inline void Routine::await_suspend(Handle parent) {
+  parent.promise().wait = WaitKind::Child;
+  parent.promise().child = std::move(*this);
+}
 
 // Awaitables. Each records in the suspended routine's promise what it waits for.
 struct Wait {
@@ -131,7 +137,8 @@ class RoutineRunner {
     std::function<void()> call;
   };
 
-  // Resumes the top of the stack (and the routines it ends into) until something waits.
+  // Resumes the top of the stack (and the routines it ends into) until something waits. A
+  // routine that throws is stopped and logged (the exception does not leave the runner).
   void Run(Entry& e);
   static bool Ready(const Routine::promise_type& p);
   static void Destroy(Entry& e);

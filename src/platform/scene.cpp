@@ -3,18 +3,29 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/engine.h"
+#include "platform/internal/engine_only.h"
+
 namespace rr {
 
 Scene::Scene(int buildIndex, std::string name) : buildIndex_(buildIndex), name_(std::move(name)) {}
 
 Scene::~Scene() {
+  ++destroyDepth_;  // nothing is freed under the loops below; all goes at the end
   for (GameObject* root : Roots()) DestroyTree(*root);
-  Sweep();
+  // Objects that destruction hooks created meanwhile go too.
+  for (int round = 0; round < 8 && !Roots().empty(); ++round)
+    for (GameObject* root : Roots()) DestroyTree(*root);
+  live_.clear();
+  liveAdded_.clear();
+  scheduled_.clear();
+  objects_.clear();
 }
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
   objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
   GameObject& object = *objects_.back();
+  object.serial_ = nextSerial_++;
   if (parent) object.SetParent(parent);
   return object;
 }
@@ -57,6 +68,13 @@ GameObject* Scene::Find(const std::string& path) const {
   return nullptr;
 }
 
+struct internal::SceneAccess {
+  static void DestroyNow(GameObject& object) { object.scene().DestroyNow(object); }
+};
+void internal::DestroyNow(GameObject& object) {
+  SceneAccess::DestroyNow(object);
+}
+
 void Scene::DestroyNow(GameObject& object) {
   if (object.destroyed_ || object.scene_ != this) return;
   DestroyTree(object);
@@ -64,24 +82,122 @@ void Scene::DestroyNow(GameObject& object) {
 }
 
 void Scene::DestroyTree(GameObject& object) {
-  if (object.destroyed_) return;
+  // A hook of an object being destroyed may destroy it (or its parent) again: once is enough.
+  if (object.destroyed_ || object.dying_) return;
+  object.dying_ = true;
+  // A hook may remove another object at once: it is freed only when the outermost destruction
+  // is over, since the loops here may still hold it.
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(destroyDepth_);
   if (object.activeInHierarchy() && running_) object.PropagateActivation(false);
-  std::vector<GameObject*> kids = object.children_;
-  for (GameObject* child : kids) DestroyTree(*child);
+  for (auto& c : object.components_) MarkNotLive(*c);
+  // Hooks may add components (they go with the object, never woken) and children (they are
+  // destroyed with it): index loops, and the children again until none are left.
+  for (int round = 0; round < 8 && !object.children_.empty(); ++round) {
+    std::vector<GameObject*> kids = object.children_;
+    for (GameObject* child : kids) DestroyTree(*child);
+    std::erase_if(object.children_, [](GameObject* c) { return c->destroyed_; });
+  }
+  for (std::size_t i = 0; i < object.components_.size(); ++i) {
+    Component& c = *object.components_[i];
+    c.StopAllCoroutines();
+    c.CancelInvoke();
+    if (c.awoken_) {
+      c.awoken_ = false;  // OnDestroy once
+      c.OnDestroy();
+    }
+  }
+  std::vector<GameObject*> late = object.children_;  // made by OnDestroy
+  for (GameObject* child : late) DestroyTree(*child);
   for (auto& c : object.components_) {
     c->StopAllCoroutines();
     c->CancelInvoke();
-    if (c->awoken_) c->OnDestroy();
+    MarkNotLive(*c);
     c->ExpireReferences();
   }
   object.destroyed_ = true;
+  sweepDue_ = true;
   object.ExpireReferences();
   if (object.parent_ && !object.parent_->destroyed_) std::erase(object.parent_->children_, &object);
   object.parent_ = nullptr;
+  for (GameObject* child : object.children_) child->parent_ = nullptr;
+  object.children_.clear();
 }
 
 void Scene::Sweep() {
+  if (Engine::Exists() && Engine::Current().inFrame()) return;  // at the frame's end
+  if (destroyDepth_ > 0) return;  // when the outermost destruction is over
+  if (!sweepDue_) return;
+  sweepDue_ = false;
+  // No list may keep a component that is about to be freed.
+  CompactLive();
+  std::erase_if(scheduled_, [](Component* c) { return !c || c->owner_->destroyed_; });
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
+}
+
+void Scene::MarkLive(Component& c) {
+  if (c.liveIn_ == this) return;
+  c.liveIn_ = this;
+  liveAdded_.push_back(&c);
+  liveDirty_ = true;
+}
+
+void Scene::MarkNotLive(Component& c) {
+  if (c.liveIn_ != this) return;
+  c.liveIn_ = nullptr;
+  liveDirty_ = true;
+}
+
+void Scene::Forget(Component& c) {
+  MarkNotLive(c);
+  // The entries go now (not at the next Compact): the component may be freed in its new scene.
+  for (auto& entry : live_)
+    if (entry == &c) entry = nullptr;
+  for (auto& entry : liveAdded_)
+    if (entry == &c) entry = nullptr;
+  for (auto& entry : scheduled_)
+    if (entry == &c) entry = nullptr;
+  c.scheduledListed_ = false;
+}
+
+void Scene::CompactLive() {
+  if (!liveDirty_) return;
+  liveDirty_ = false;
+  auto gone = [this](Component* c) { return !c || c->liveIn_ != this; };
+  std::erase_if(live_, gone);
+  std::erase_if(liveAdded_, gone);
+  auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+  std::sort(liveAdded_.begin(), liveAdded_.end(), byOrder);
+  const auto middle = static_cast<std::ptrdiff_t>(live_.size());
+  live_.insert(live_.end(), liveAdded_.begin(), liveAdded_.end());
+  liveAdded_.clear();
+  std::inplace_merge(live_.begin(), live_.begin() + middle, live_.end(), byOrder);
+  // A component that went and came back within one Compact is listed twice.
+  live_.erase(std::unique(live_.begin(), live_.end()), live_.end());
+}
+
+const std::vector<Component*>& Scene::LiveComponents() {
+  CompactLive();
+  return live_;
+}
+
+void Scene::NoteScheduled(Component& c) {
+  if (c.scheduledListed_) return;
+  c.scheduledListed_ = true;
+  scheduled_.push_back(&c);
+}
+
+std::vector<Component*> Scene::ScheduledComponents() {
+  std::erase_if(scheduled_, [](Component* c) {
+    if (!c) return true;
+    if (c->routines_.HasScheduled() && !c->owner_->destroyed_) return false;
+    c->scheduledListed_ = false;
+    return true;
+  });
+  return scheduled_;
 }
 
 void Scene::Adopt(GameObject& object) {
@@ -100,8 +216,22 @@ void Scene::Adopt(GameObject& object) {
   std::vector<GameObject*> moved;
   for (auto& p : from.objects_) {
     if (!tree.count(p.get())) continue;
-    p->scene_ = this;
-    moved.push_back(p.get());
+    GameObject& o = *p;
+    const bool wasLive = o.activeInHierarchy() && from.running_;
+    std::vector<bool> scheduled;
+    for (auto& c : o.components_) {
+      scheduled.push_back(c->scheduledListed_);
+      from.Forget(*c);
+    }
+    o.scene_ = this;
+    o.serial_ = nextSerial_++;
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+      Component& c = *o.components_[i];
+      c.order_ = (o.serial_ << 16) + i;
+      if (scheduled[i]) NoteScheduled(c);
+      if (wasLive && running_) MarkLive(c);
+    }
+    moved.push_back(&o);
     objects_.push_back(std::move(p));
   }
   std::erase_if(from.objects_, [](const std::unique_ptr<GameObject>& p) { return !p; });

@@ -1,6 +1,7 @@
 #pragma once
 // A scene owns its objects. While a scene builder fills it the lifecycle is held back; Activate
 // then wakes every active object in creation order.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "platform/game_object.h"
 
 namespace rr {
+namespace internal {
+struct SceneAccess;
+}
 
 class Scene {
  public:
@@ -29,20 +33,48 @@ class Scene {
   // By slash-separated path from a root ("Canvas/LoadingText").
   GameObject* Find(const std::string& path) const;
 
-  // Destroys an object and its children now (the engine defers Destroy to the end of a frame).
-  void DestroyNow(GameObject& object);
   // Takes a root object over from another scene, keeping its state.
   void Adopt(GameObject& object);
 
+  // The components of live objects (active in the hierarchy of this running scene), in the
+  // order of the scene's objects and of their components. The list changes only when activity
+  // changes, so hidden objects cost nothing per frame. Walk it by index: entries that stopped
+  // being live since the last Compact read nullptr or are no longer live here (see IsLiveHere).
+  // Components made live during a walk join at the next Compact.
+  const std::vector<Component*>& LiveComponents();
+  bool IsLiveHere(const Component* c) const { return c && c->liveIn_ == this; }
+  // Components with scheduled calls (Invoke), shown or hidden.
+  std::vector<Component*> ScheduledComponents();
+
  private:
   friend class GameObject;
+  friend class Component;
+  friend class Engine;
+  friend struct internal::SceneAccess;
+  // Destroys an object and its children now (internal::DestroyNow; game code calls Destroy).
+  void DestroyNow(GameObject& object);
   void DestroyTree(GameObject& object);
+  // Frees what was destroyed; held back while the engine runs a frame, whose walks may still
+  // hold the destroyed objects' components (they skip them).
   void Sweep();
+  void MarkLive(Component& c);
+  void MarkNotLive(Component& c);
+  // Drops a component from this scene's lists at once (it moves to another scene).
+  void Forget(Component& c);
+  void NoteScheduled(Component& c);
+  void CompactLive();
 
   int buildIndex_;
   std::string name_;
   bool running_ = false;
   std::vector<std::unique_ptr<GameObject>> objects_;
+  std::uint64_t nextSerial_ = 1;  // creation order of objects (and of adoptions)
+  std::vector<Component*> live_;  // sorted by Component::order_; nullptr: dropped
+  std::vector<Component*> liveAdded_;
+  bool liveDirty_ = false;
+  bool sweepDue_ = false;  // an object was destroyed since the last Sweep
+  int destroyDepth_ = 0;   // > 0 while destruction hooks run
+  std::vector<Component*> scheduled_;
 };
 
 }  // namespace rr

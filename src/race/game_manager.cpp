@@ -1,20 +1,30 @@
 #include "race/game_manager.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 
+#include "ads/ads_controller.h"
+#include "core/build_indices.h"
 #include "core/prefs_keys.h"
-#include "core/scene_loading.h"
 #include "core/sound_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/prefs/player_prefs.h"
+#include "platform/random.h"
 #include "platform/time.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "race/race_vehicles.h"
 
 namespace rr {
 namespace {
-constexpr int kStuntSceneIndex = 6;
+constexpr int kLastTheme = 3;
+constexpr float kNosFull = 5.0f;
+constexpr float kNosEmpty = 0.01f;
+constexpr float kStuntSeconds = 90.0f;
+constexpr int kDoubleReward = 250;
 
 void PlayClip(ClipName clip) {
   if (SoundManager* sound = SoundManager::Instance.get()) sound->PlayClip(clip);
@@ -22,12 +32,44 @@ void PlayClip(ClipName clip) {
 void SetActive(const Ref<GameObject>& object, bool active) {
   if (object) object->SetActive(active);
 }
+AdsController* Ads() {
+  return AdsController::Instance.get();
+}
+bool RewardedAdLoaded() {
+  return Ads() && Ads()->IsRewardedAdLoaded();
+}
+void ShowInterstitialIfLoaded() {
+  if (Ads() && Ads()->IsInterstitialAdLoaded()) Ads()->ShowInterstitialAd();
+}
+int GetInt(const std::string& key) {
+  return PlayerPrefs::GetInt(key, 0);
+}
+void SetInt(const std::string& key, int value) {
+  PlayerPrefs::SetInt(key, value);
+}
 }  // namespace
+
+int LastLevelOfTheme(int theme) {
+  return theme == 2 || theme == 3 ? 4 : 9;
+}
+
+std::string RaceClockText(int minutes, float seconds) {
+  return "0" + std::to_string(minutes) + " :" + std::to_string(static_cast<int>(seconds));
+}
+
+int CountUpStep(float targetVal, float duration, float frameTime) {
+  const double stepsInDuration = static_cast<double>(duration) / frameTime;
+  const double step = targetVal / stepsInDuration;
+  // NaN (0 / 0), below one and negative all count by one; a zero duration jumps to the end.
+  if (!(step >= 1)) return 1;
+  if (step >= INT_MAX) return INT_MAX;
+  return static_cast<int>(step);
+}
 
 void GameManager::OnEnable() {
   for (auto& level : levelsArr) SetActive(level, false);
 
-  const bool stuntScene = gameObject().scene().buildIndex() == kStuntSceneIndex;
+  const bool stuntScene = gameObject().scene().buildIndex() == kStuntScene;
   int levelIndex = 0;
   int truckIndex = 0;
   bool activateNow = isTestingOn;
@@ -41,23 +83,37 @@ void GameManager::OnEnable() {
     truckIndex = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
   }
   levelIndex_ = ValidLevel(levelIndex);
+  if (levelIndex_ < 0) return;  // no track at all: the scene runs without a player truck
   if (activateNow) SetActive(levelsArr[levelIndex_], true);
 
-  GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(truckIndex), Vector3{},
-                                  Quaternion::Identity());
+  GameObject* start = levelIndex_ < static_cast<int>(startPointArr.size())
+                          ? startPointArr[levelIndex_].get()
+                          : nullptr;
+  if (!start) {
+    Log("Level " + std::to_string(levelIndex_) +
+        " has no start point; running without a player truck");
+    return;
+  }
+  // The truck wakes (and its body enters the physics world) at the start point.
+  const Quaternion heading =
+      Quaternion::AngleAxis(start->transform().rotation().Heading(), Vector3::Up());
+  GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(truckIndex),
+                                  start->transform().position(), heading);
   if (!truck) return;
-  const Transform& start = startPointArr[levelIndex_]->transform();
-  truck->transform().SetRotation(Quaternion::AngleAxis(start.rotation().Heading(), Vector3::Up()));
-  truck->transform().SetPosition(start.position());
-  truck->SetActive(true);
   playerTruck_ = truck;
 }
 
 int GameManager::ValidLevel(int levelIndex) const {
   // A saved index outside this scene's levels would leave the race without a track.
-  const int count = static_cast<int>(std::min(levelsArr.size(), startPointArr.size()));
-  if (levelIndex >= 0 && levelIndex < count && levelsArr[levelIndex] && startPointArr[levelIndex])
-    return levelIndex;
+  auto exists = [this](int i) {
+    return i >= 0 && i < static_cast<int>(levelsArr.size()) && levelsArr[i];
+  };
+  if (exists(levelIndex)) return levelIndex;
+  if (!exists(0)) {
+    Log("This race scene has no level " + std::to_string(levelIndex) +
+        (levelIndex == 0 ? "" : " and no level 0") + "; running without a player truck");
+    return -1;
+  }
   Log("Level " + std::to_string(levelIndex) + " is not in this race scene; playing level 0");
   return 0;
 }
@@ -67,16 +123,14 @@ void GameManager::Start() {
   SetupGPMusics();
   IsNextLevelRequested = false;
   IsNextMapRequested = false;
-  if (!isTestingOn) SetActive(levelsArr[levelIndex_], true);
+  if (!isTestingOn && levelIndex_ >= 0) SetActive(levelsArr[levelIndex_], true);
   SetAllTrucksControl(false);
   StartCoroutine(StartCountdownFun());
-  // The double-reward button shows only when a rewarded ad is ready at the start; no ad
-  // service answers yet, so it stays hidden.
-  if (doubleRewardBtn) doubleRewardBtn->gameObject().SetActive(false);
+  if (doubleRewardBtn) doubleRewardBtn->gameObject().SetActive(RewardedAdLoaded());
 }
 
 void GameManager::SetupGPMusics() {
-  if (gameObject().scene().buildIndex() == kStuntSceneIndex) {
+  if (gameObject().scene().buildIndex() == kStuntScene) {
     PlayClip(ClipName::OpenStuntBGMusic);
     return;
   }
@@ -125,11 +179,254 @@ void GameManager::SetAllTrucksControl(bool canControl) {
     vehicle->canControl = canControl;
 }
 
-Routine GameManager::LoadScene(int sceneIndex) {
-  return LoadSceneWithProgress(
-      sceneIndex,
-      {&loaderText, &loaderImage, &currentValue, &targetValue, &progressAnimationMultiplier},
-      LoadingPanel);
+void GameManager::StartLoad(int sceneIndex) {
+  StartCoroutine(LoadScene(sceneIndex));
+}
+
+// ---- Every frame: the clock and the nitro gauge ----
+
+void GameManager::Update() {
+  if (isRacing) UpdateTimerUI();
+  NitroStep();
+}
+
+void GameManager::UpdateTimerUI() {
+  if (coinsText) coinsText->SetText(std::to_string(coinsCounter));
+  const float dt = Time::deltaTime();
+  if (gameObject().scene().buildIndex() == kStuntScene) {
+    secondsCountStunt -= dt;
+    if (timerText) timerText->SetText(std::to_string(static_cast<int>(secondsCountStunt)));
+    if (secondsCountStunt <= 0) {
+      if (auto* vehicle = FindObjectOfType<VehicleController>()) vehicle->canControl = false;
+      isRacing = false;
+      SetActive(gamePlayPanel, false);
+      SetActive(StuntTimeOutPanel, true);
+    }
+    return;
+  }
+  secondsCount += dt;
+  if (timerText) timerText->SetText(RaceClockText(minuteCount, secondsCount));
+  if (secondsCount >= 60) {
+    secondsCount = 0;
+    ++minuteCount;
+  } else if (minuteCount > 59) {
+    minuteCount = 0;
+  }
+}
+
+void GameManager::NitroStep() {
+  if (!nosButton) return;
+  Image& gauge = *nosButton;
+  const float dt = Time::deltaTime();
+  if (NitroButtonPressed()) {
+    if (nosPressCount <= kNosEmpty) {
+      gauge.raycastTarget = false;
+      return;
+    }
+    nosPressCount -= dt;
+    gauge.SetFillAmount(gauge.fillAmount() - 0.2f * dt);
+    return;
+  }
+  if (nosPressCount <= kNosFull && !gauge.raycastTarget) {
+    nosPressCount += 0.25f * dt;
+    gauge.SetFillAmount(gauge.fillAmount() + dt / 15.0f);
+    if (nosPressCount >= kNosFull) gauge.raycastTarget = true;
+  }
+}
+
+// ---- In-race buttons ----
+
+void GameManager::PauseGame() {
+  PlayClip(ClipName::ClickBtnSound);
+  isRacing = false;
+  Time::SetTimeScale(0);
+  SetActive(pausePanel, true);
+  if (RewardedAdLoaded()) Ads()->ShowRewardedAd(0);
+}
+
+void GameManager::ResumeGame() {
+  PlayClip(ClipName::ClickBtnSound);
+  isRacing = true;
+  Time::SetTimeScale(1);
+  SetActive(pausePanel, false);
+}
+
+void GameManager::RestartRace() {
+  PlayClip(ClipName::ClickBtnSound);
+  const int theme = GetInt(prefs::kCurrentTheme);
+  const int level = GetInt(prefs::kCurrentLevel);
+  if (IsNextLevelRequested && theme >= 0 && theme <= kLastTheme && level > 0 &&
+      level == GetInt(prefs::ThemeFLevelKey(theme))) {
+    // Undo the level advance of the win: the level just won is raced again and the one after
+    // it locks until it is won again.
+    SetInt(prefs::kCurrentLevel, level - 1);
+    SetInt(prefs::ThemeFLevelKey(theme), level - 1);
+  } else if (IsNextMapRequested && levelIndex_ >= 0) {
+    // The win completed a theme and moved on to level 0 of the next one (or of nothing, after
+    // the last theme). Racing that from this scene would be a level of another theme on this
+    // theme's track; race the level just won again instead. Nothing unlocked is taken back.
+    const int sceneTheme = gameObject().scene().buildIndex() - kFirstThemeScene;
+    if (sceneTheme >= 0 && sceneTheme <= kLastTheme) {
+      SetInt(prefs::kCurrentTheme, sceneTheme);
+      SetInt(prefs::kCurrentLevel, levelIndex_);
+    }
+  }
+  Log("Current Level Replay: " + std::to_string(GetInt(prefs::kCurrentLevel)));
+  Time::SetTimeScale(1);
+  StartLoad(gameObject().scene().buildIndex());
+  ShowInterstitialIfLoaded();
+}
+
+void GameManager::GetBackToHome() {
+  PlayClip(ClipName::ClickBtnSound);
+  Time::SetTimeScale(1);
+  IsNextLevelRequested = false;
+  IsNextMapRequested = false;
+  StartLoad(kMenuScene);
+  ShowInterstitialIfLoaded();
+}
+
+void GameManager::ResetTheTruck() {
+  if (GameObject* truck = FindWithTag("Player"))
+    if (auto* vehicle = truck->GetComponent<VehicleController>()) vehicle->ResetCarImediate();
+}
+
+void GameManager::addVelocity() {
+  if (auto* vehicle = FindObjectOfType<VehicleController>()) vehicle->AddVelocityToTruck();
+}
+
+void GameManager::ChangeCameraViewCall() {
+  NextCameraMode();
+  PlayClip(ClipName::ClickBtnSound);
+}
+
+void GameManager::watchAdToGetTime() {
+  PlayClip(ClipName::ClickBtnSound);
+  if (RewardedAdLoaded()) Ads()->ShowRewardedAd(3);
+}
+
+// ---- Finish, results and progression ----
+
+Routine GameManager::ShowWinPanel(float dely) {
+  co_await Wait(dely);
+  SetActive(victoryPanel, true);
+  isRacing = false;
+  co_await Wait(4.0);
+  SetActive(victoryPanel, false);
+  SetActive(completePanel, true);
+  co_await Wait(0.3);
+  ShowGameCompElements();
+}
+
+Routine GameManager::ShowFailPanel() {
+  SetActive(defeatPanel, true);
+  isRacing = false;
+  co_await Wait(3.5);
+  SetActive(defeatPanel, false);
+  SetActive(failPanel, true);
+  co_await Wait(0.3);
+  ShowGameFailElements();
+}
+
+void GameManager::ShowGameCompElements() {
+  IsNextLevelRequested = true;
+  EnableNextLevel();
+  const int reward = static_cast<int>(secondsCount) / 2 + minuteCount * 60;
+  const int bonus = Random::Range(100, 150);
+  const int coins = coinsCounter;
+  const int subtotal = reward + coins + bonus;
+  const int wallet = GetInt(prefs::kTotalCoins);
+  StartCoroutine(ShowCounterNumbers(1.5f, 0, static_cast<float>(reward), 0.5f, RaceTimeWinText));
+  StartCoroutine(ShowCounterNumbers(2.0f, 0, static_cast<float>(coins), 0.5f, ColCoinWinText));
+  StartCoroutine(ShowCounterNumbers(2.5f, 0, static_cast<float>(bonus), 0.5f, RaceBonusWinText));
+  StartCoroutine(ShowCounterNumbers(3.0f, 0, static_cast<float>(subtotal), 0.5f, SubTotalWinText));
+  StartCoroutine(
+      ShowCounterNumbers(3.5f, 0, static_cast<float>(wallet + subtotal), 1.0f, TotalWinText));
+  SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + subtotal);
+}
+
+void GameManager::ShowGameFailElements() {
+  const int reward = static_cast<int>(secondsCount) / 4 + minuteCount * 60;
+  const int coins = coinsCounter;
+  const int wallet = GetInt(prefs::kTotalCoins);
+  StartCoroutine(ShowCounterNumbers(1.5f, 0, static_cast<float>(reward), 0.5f, RaceTimeLoseText));
+  StartCoroutine(ShowCounterNumbers(2.0f, 0, static_cast<float>(coins), 0.5f, ColCoinLoseText));
+  StartCoroutine(
+      ShowCounterNumbers(3.0f, 0, static_cast<float>(reward + coins), 0.5f, SubTotalLoseText));
+  StartCoroutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(wallet + reward + coins), 1.0f,
+                                    TotalLoseText));
+  SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + reward + coins);
+}
+
+Routine GameManager::ShowCounterNumbers(float delyTime, float startfrom, float targetVal,
+                                        float duration, Ref<Text> scoreText) {
+  co_await Wait(delyTime);
+  float v = startfrom;
+  while (v < targetVal) {
+    const int step = CountUpStep(targetVal, duration, Time::deltaTime());
+    v = std::min(std::max(v + static_cast<float>(step), 0.0f), targetVal);
+    if (scoreText) scoreText->SetText(std::to_string(static_cast<long long>(v)));
+    PlayClip(ClipName::CountingCoinSound);
+    co_await NextFrame();
+  }
+}
+
+void GameManager::EnableNextLevel() {
+  const int theme = GetInt(prefs::kCurrentTheme);
+  const int level = GetInt(prefs::kCurrentLevel);
+  const bool lastLevel = level >= LastLevelOfTheme(theme);
+  const std::string furthestKey = prefs::ThemeFLevelKey(theme);
+  if (!lastLevel) {
+    if (level == GetInt(furthestKey)) {
+      SetInt(prefs::kCurrentLevel, level + 1);
+      SetInt(furthestKey, level + 1);
+    }
+  } else if (theme >= 0 && theme < kLastTheme) {
+    // A theme's last level raced again after the next theme was unlocked counts like the win
+    // of an earlier level: nothing unlocked moves, the menu opens on this theme's levels.
+    if (GetInt(prefs::kFinalTheme) == theme) {
+      SetInt(prefs::kCurrentTheme, theme + 1);
+      SetInt(prefs::ThemeFLevelKey(theme + 1), 0);
+      SetInt(prefs::kFinalTheme, theme + 1);
+      IsNextMapRequested = true;
+      SetInt(prefs::kCurrentLevel, 0);
+    }
+  } else if (theme == kLastTheme) {
+    IsNextMapRequested = true;
+    SetInt(prefs::kCurrentLevel, 0);
+  }
+  Log("Current Level: " + std::to_string(GetInt(prefs::kCurrentLevel)));
+}
+
+void GameManager::startNextLevel() {
+  PlayClip(ClipName::ClickBtnSound);
+  Log("Load next level");
+  StartLoad(kMenuScene);
+  if (RewardedAdLoaded()) Ads()->ShowRewardedAd(0);
+}
+
+void GameManager::DoubleRewardCall() {
+  if (RewardedAdLoaded()) Ads()->ShowRewardedAd(2);
+  PlayClip(ClipName::ClickBtnSound);
+}
+
+// ---- Rewarded-ad grants ----
+
+void GameManager::GrantDoubleReward() {
+  StartCoroutine(ShowCounterNumbers(1, 0, kDoubleReward, 1, RaceBonusWinText));
+  const int wallet = GetInt(prefs::kTotalCoins);
+  StartCoroutine(
+      ShowCounterNumbers(2, 0, static_cast<float>(wallet + kDoubleReward), 1, TotalWinText));
+  SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + kDoubleReward);
+}
+
+void GameManager::GrantMoreStuntTime() {
+  PlayClip(ClipName::StartBtnSound);
+  SetActive(StuntTimeOutPanel, false);
+  if (auto* vehicle = FindObjectOfType<VehicleController>()) vehicle->canControl = true;
+  SetActive(gamePlayPanel, true);
+  isRacing = true;
+  secondsCountStunt = kStuntSeconds;
 }
 
 }  // namespace rr

@@ -1,9 +1,12 @@
 #pragma once
 // The race controller of a race scene: shows the saved level, places the selected truck at its
-// start point, picks the music, freezes every truck and runs the start countdown that hands
-// control over.
+// start point, runs the start countdown, the race clock (or the stunt clock) and the nitro
+// gauge, answers the in-race buttons, and takes the race from the finish line through the
+// results to the next scene.
+#include <string>
 #include <vector>
 
+#include "core/scene_loading.h"
 #include "platform/component.h"
 #include "platform/game_object.h"
 #include "platform/object.h"
@@ -12,7 +15,7 @@
 
 namespace rr {
 
-class GameManager : public Component {
+class GameManager : public Component, public SceneLoader {
  public:
   bool isTestingOn = false;
   int testLevelNo = 0;
@@ -41,31 +44,67 @@ class GameManager : public Component {
   int coinsCounter = 0;
   static inline bool IsNextLevelRequested = false;
   static inline bool IsNextMapRequested = false;
-  Ref<GameObject> LoadingPanel;
-  Ref<Text> loaderText;
-  Ref<Image> loaderImage;
-  float currentValue = 0, targetValue = 0;
-  float progressAnimationMultiplier = 0.25f;
+  Ref<GameObject> LoadingPanel;  // also the panel of its loading display (SceneLoader)
   bool isRacing = false;
   Ref<GameObject> StuntTimeOutPanel;
   float secondsCountStunt = 90.0f;
 
   void OnEnable() override;  // truck placement
   void Start() override;     // race start
+  void Update() override;    // clock and nitro
 
+  // Race start.
   void SetupGPMusics();
   Routine StartCountdownFun();
   void EndCountdownFun();
-  Routine LoadScene(int sceneIndex);
+
+  // Clock, nitro and in-race buttons.
+  void UpdateTimerUI();
+  void PauseGame();
+  void ResumeGame();
+  void RestartRace();
+  void GetBackToHome();
+  void ResetTheTruck();
+  void addVelocity();
+  void ChangeCameraViewCall();
+  void watchAdToGetTime();
+
+  // Finish, results and progression.
+  Routine ShowWinPanel(float dely);
+  Routine ShowFailPanel();
+  void ShowGameCompElements();
+  void ShowGameFailElements();
+  Routine ShowCounterNumbers(float delyTime, float startfrom, float targetVal, float duration,
+                             Ref<Text> scoreText);
+  void EnableNextLevel();
+  void startNextLevel();
+  void DoubleRewardCall();
+
+  // Rewarded-ad grants.
+  void GrantDoubleReward();
+  void GrantMoreStuntTime();
 
   // The truck placed at the start of this race (empty before placement).
   Ref<GameObject> playerTruck() const { return playerTruck_; }
 
  private:
+  void NitroStep();
   void SetAllTrucksControl(bool canControl);
+  void StartLoad(int sceneIndex);
   int ValidLevel(int levelIndex) const;
   Ref<GameObject> playerTruck_;
   int levelIndex_ = 0;
 };
+
+// The last level of a theme: 9 for themes 0 and 1, 4 for themes 2 and 3. A stored level at or
+// above it counts as the last one.
+int LastLevelOfTheme(int theme);
+
+// The race clock as the HUD shows it: "0" + minutes + " :" + whole seconds, neither padded.
+std::string RaceClockText(int minutes, float seconds);
+
+// The per-frame step of a count-up display: target / (duration / frame time), truncated, at
+// least 1. Sound for any frame time and duration (zero and non-finite included).
+int CountUpStep(float targetVal, float duration, float frameTime);
 
 }  // namespace rr

@@ -13,9 +13,11 @@ void BuildBootScene(Scene& scene) {
   Image& bar = ui::Bar(scene, canvas, "LoadingBar", {0, -180, 800, 28}, {0.98f, 0.7f, 0.12f, 1});
   Text& text = ui::Label(scene, canvas, "LoadingText", "0 %", {0, -240, 300, 40}, 30);
 
-  auto& loader = scene.CreateObject("GameLoader").AddComponent<GameLoader>();
-  loader.loaderText = &text;
-  loader.loaderImage = &bar;
+  GameObject& loaderObject = scene.CreateObject("GameLoader");
+  auto& display = loaderObject.AddComponent<LoadingDisplay>();
+  display.loaderText = &text;
+  display.loaderImage = &bar;
+  loaderObject.AddComponent<GameLoader>().loadingDisplay = &display;
 }
 
 }  // namespace rr

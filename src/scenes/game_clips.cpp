@@ -446,33 +446,45 @@ Buffer OpenStuntTheme() {
   return seq.Take();
 }
 
-// Losing: a slow phrase falling down C minor to a sagging low note.
+// Losing: a slow phrase falling down C minor to a sagging low note, over a pad that carries
+// the loop back to the top without a gap.
 Buffer DefeatPhrase() {
-  Sequencer seq(72.0, 2, 14, Tail::Ring);
+  Sequencer seq(72.0, 2, 16, Tail::Wrap);
   const double line[] = {67, 65, 63, 62};  // G F Eb D
   for (int i = 0; i < 4; ++i)
     seq.Place(2.0 * i, SadHorn(NoteFrequency(line[i]), 1.7 * seq.stepSeconds(), false), 0.45f);
   seq.Place(8, SadHorn(NoteFrequency(60), 5.0 * seq.stepSeconds(), true), 0.5f);  // C, sagging
-  Chord(seq, 0, 7, {51, 55, 60}, Pad, 0.12f);  // C minor over G
-  Chord(seq, 8, 5, {48, 51, 55}, Pad, 0.14f);  // C minor, low
-  seq.Notes({{8, 5, 36}}, RoundBass, 0.4f);
+  Chord(seq, 0, 8, {51, 55, 60}, Pad, 0.12f);   // C minor over G
+  Chord(seq, 8, 8, {48, 51, 55}, Pad, 0.14f);   // C minor, low, held into the next round
+  seq.Notes({{0, 8, 43}, {8, 8, 36}}, RoundBass, 0.4f);
+  seq.Pattern("X...............", FrameDrum(), 0.3f);
   return seq.Take();
 }
 
-// Winning: pickup to a held high C with brass, drum roll into a crash.
+// Winning: a brass fanfare to a held high C, then a second phrase over F and G that leads
+// straight back into the fanfare, with drums all the way through.
 Buffer VictoryPhrase() {
-  Sequencer seq(132.0, 2, 18, Tail::Ring);
+  Sequencer seq(132.0, 2, 32, Tail::Wrap);
   seq.Notes({{0, 1, 67}, {1, 1, 72}, {2, 1, 76}, {3, 2, 79}, {5, 1, 76}, {6, 2, 79}},
             Brass, 0.5f);
   seq.Notes({{8, 8, 84}}, Brass, 0.55f);
+  seq.Notes({{16, 1, 81}, {17, 1, 77}, {18, 2, 81}, {20, 2, 84}, {22, 2, 81},
+             {24, 1, 79}, {25, 1, 74}, {26, 2, 79}, {28, 2, 83}, {30, 2, 79}},
+            Brass, 0.45f);
+  Chord(seq, 0, 8, {55, 60, 64}, Pad, 0.2f);
   Chord(seq, 8, 8, {60, 64, 67, 72}, Brass, 0.25f);
   Chord(seq, 8, 8, {48, 55}, Pad, 0.3f);
+  Chord(seq, 16, 8, {53, 57, 60, 65}, Pad, 0.25f);  // F
+  Chord(seq, 24, 8, {55, 59, 62, 67}, Pad, 0.25f);  // G, back to C at the top
   seq.Notes({{8, 6, 96}, {10, 4, 91}}, Bell, 0.15f);
+  seq.Notes({{0, 8, 36}, {8, 8, 36}, {16, 8, 41}, {24, 8, 43}}, RoundBass, 0.35f);
   Buffer roll = Snare(101, 210.0, 0.04);
   for (int i = 0; i < 16; ++i) seq.Place(4.0 + 0.25 * i, roll, 0.12f + 0.025f * i);
   seq.Place(8, Kick(), 0.8f);
   seq.Place(8, Crash(102, 1.8), 0.4f);
-  seq.Place(12, FrameDrum(), 0.5f);
+  seq.Pattern("X...x...X...x...", Kick(180.0, 50.0, 0.07), 0.55f);
+  seq.Pattern("....X.......X...", Snare(103, 200.0, 0.05), 0.35f);
+  seq.Pattern("x.x.x.x.x.x.x.xo", Hat(104, 0.012), 0.18f);
   return seq.Take();
 }
 
@@ -518,6 +530,24 @@ GameClips BuildGameClips() {
   c.defeatMusic = Finish("defeatMusic", DefeatPhrase(), kMusicPeak);
   c.victoryMusic = Finish("victoryMusic", VictoryPhrase(), kMusicPeak);
   return c;
+}
+
+ClipRef FireworksSound() {
+  static const ClipRef clip = [] {
+    // A launch whistle, then bursts of crackle, each a decaying noise burst.
+    Sequencer seq(120.0, 4, 16, Tail::Ring);
+    Buffer whistle = Sweep(Wave::Sine, 900.0, 2200.0, 0.6, 0.25f);
+    ApplyFade(whistle, 0.05, 0.2);
+    seq.Place(0, whistle);
+    for (int burst = 0; burst < 3; ++burst) {
+      Buffer bang = WhiteNoise(0.9, 300u + static_cast<std::uint32_t>(burst), 1.0f);
+      ApplyDecay(bang, 0.18);
+      LowPass(bang, 2500.0 - 500.0 * burst);
+      seq.Place(5.0 + 3.0 * burst, bang, 0.8f - 0.15f * static_cast<float>(burst));
+    }
+    return Finish("fireworksSound", seq.Take(), 0.8f);
+  }();
+  return clip;
 }
 
 const GameClips& LoadGameClips() {

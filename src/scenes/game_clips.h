@@ -1,6 +1,6 @@
 #pragma once
 // Every sound of the game, synthesised in code when first asked for: button and pick-up
-// effects, one looping theme per screen and track, and the end-of-race jingles.
+// effects, one looping theme per screen and track, and the end-of-race music.
 #include <string_view>
 #include <vector>
 
@@ -24,7 +24,7 @@ struct GameClips {
   ClipRef stadiumBGMusic;
   ClipRef mountainBGMusic;
   ClipRef openStuntBGMusic;
-  // Jingles that play once.
+  // End of a race: looped as long as the results show.
   ClipRef defeatMusic;
   ClipRef victoryMusic;
 
@@ -33,6 +33,10 @@ struct GameClips {
   // The clip with this name (names equal the field names); null if there is none.
   ClipRef Find(std::string_view name) const;
 };
+
+// The fireworks at a finish line: a whistle and three bursts (the fireworks' own source plays
+// it, outside the catalogue above).
+ClipRef FireworksSound();
 
 // The game's clips, synthesised on the first call (from any thread) and shared afterwards.
 const GameClips& LoadGameClips();

@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/scene_manager.h"
 #include "scenes/scene_builders.h"
+#include "scenes/track_props.h"
 
 namespace rr {
 
@@ -16,6 +17,7 @@ void RegisterGameContent() {
                            [theme](Scene& scene) { BuildRaceScene(scene, theme); });
   SceneManager::Register(kStuntScene, "Stunt", [](Scene& scene) { BuildRaceScene(scene, -1); });
   RegisterTruckTemplates();
+  RegisterEffectTemplates();
 }
 
 void CreatePersistentServices() {

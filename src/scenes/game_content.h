@@ -1,12 +1,10 @@
 #pragma once
 // The game's content: the build index table of scenes and the templates of the resource store.
 
+#include "core/build_indices.h"
+
 namespace rr {
 
-inline constexpr int kBootScene = 0;
-inline constexpr int kMenuScene = 1;
-inline constexpr int kFirstThemeScene = 2;  // theme t races in build index 2 + t
-inline constexpr int kStuntScene = 6;
 inline constexpr int kTruckCount = 6;
 
 // Registers scenes 0..6 and the truck templates; safe to call more than once.

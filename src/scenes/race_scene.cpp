@@ -1,8 +1,11 @@
 #include "core/sound_manager.h"
 #include "platform/camera.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
 #include "scenes/scene_builders.h"
+#include "scenes/track_props.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {
@@ -19,8 +22,9 @@ GameObject& AddCamera(Scene& scene, GameObject& parent, const std::string& name,
   return object;
 }
 
-// One level: a straight flat road, its start point and an opponent beside the start.
-void AddLevel(Scene& scene, GameObject& levels, int index, GameManager& race) {
+// One level: a straight flat road, its start point and an opponent beside the start, coins
+// down the road, a slow-motion view before the finish, and the finish with its fireworks.
+void AddLevel(Scene& scene, GameObject& levels, int index, GameManager& race, bool stunt) {
   GameObject& level = scene.CreateObject("Level" + std::to_string(index), &levels);
   level.transform().localPosition = {index * 400.0f, 0, 0};
 
@@ -32,27 +36,163 @@ void AddLevel(Scene& scene, GameObject& levels, int index, GameManager& race) {
   const float tilt = index % 3 == 1 ? 6.0f : 0.0f;  // some starts sit on a slope
   start.transform().localPosition = {0, 0.6f, -120};
   start.transform().localRotation = Quaternion::Euler(tilt, heading, tilt * 0.5f);
+  const Quaternion along = Quaternion::AngleAxis(heading, Vector3::Up());
+  auto onRoad = [&](float side, float ahead) {
+    return start.transform().localPosition + along * Vector3{side, 0, ahead};
+  };
+
+  GameObject& fireworks = scene.CreateObject("StartFireworks", &level);
+  fireworks.transform().localPosition = onRoad(0, 20);
+  fireworks.transform().localRotation = along;
+  if (stunt) {  // the free map: no opponent and no finish, just the clock
+    DressLevel(scene, level, {12, 4, 1.5f});
+    race.levelsArr.push_back(&level);
+    race.startPointArr.push_back(&start);
+    return;
+  }
 
   GameObject& opponent = scene.CreateObject("Opponent", &level);
   opponent.SetTag("AITruck");
-  opponent.transform().localRotation = Quaternion::AngleAxis(heading, Vector3::Up());
-  opponent.transform().localPosition =
-      start.transform().localPosition + opponent.transform().localRotation * Vector3{5, 0, 0};
+  opponent.transform().localRotation = along;
+  opponent.transform().localPosition = onRoad(5, 0);
+  opponent.AddComponent<BoxCollider>().size = {2.4f, 2, 5};
+  opponent.AddComponent<Rigidbody>().isKinematic = true;
   auto& driver = opponent.AddComponent<VehicleController>();
   driver.driver = VehicleController::Driver::Opponent;
-  driver.maxSpeed = 24;
+  driver.maxSpeed = 18;
 
+  for (int i = 0; i < 5; ++i) {
+    GameObject& coin = scene.CreateObject("Coin", &level);
+    coin.transform().localPosition = onRoad(0, 40.0f + 12.0f * i) + Vector3{0, 1.2f, 0};
+  }
+  GameObject& view = scene.CreateObject("CameraViewChanger", &level);
+  view.transform().localPosition = onRoad(0, 150);
+  view.transform().localRotation = along;
+
+  GameObject& finish = scene.CreateObject("Finish", &level);
+  finish.transform().localPosition = onRoad(0, 240);
+  finish.transform().localRotation = along;
+  for (float side : {-9.0f, 9.0f}) {
+    GameObject& launcher = scene.CreateObject("FireworksLauncher", &level);
+    launcher.transform().localPosition = onRoad(side, 245);
+  }
+
+  DressLevel(scene, level, {12, 4, 1.5f});
   race.levelsArr.push_back(&level);
   race.startPointArr.push_back(&start);
 }
 
+// A button on a panel that calls one of the race controller's handlers.
+Button& RaceButton(Scene& scene, GameObject& panel, const std::string& name,
+                   const std::string& label, ui::Box box, GameManager& race,
+                   void (GameManager::*handler)()) {
+  Button& button = ui::PushButton(scene, panel, name, label, box);
+  button.AddListener([target = Ref<GameManager>(&race), handler] {
+    if (GameManager* r = target.get()) (r->*handler)();
+  });
+  return button;
+}
+
 void AddResultsTexts(Scene& scene, GameObject& panel,
                      std::initializer_list<std::pair<const char*, Ref<Text>*>> lines) {
-  float y = 140;
+  float y = 150;
   for (auto& [name, field] : lines) {
-    *field = &ui::Label(scene, panel, name, "0", {0, y, 600, 44}, 32);
+    *field = &ui::Label(scene, panel, name, "0", {120, y, 300, 44}, 32);
     y -= 56;
   }
+}
+
+void AddResultsCaptions(Scene& scene, GameObject& panel, std::initializer_list<const char*> names) {
+  float y = 150;
+  for (const char* caption : names) {
+    ui::Label(scene, panel, std::string(caption) + "Caption", caption, {-160, y, 320, 44}, 30)
+        .alignment = Text::Align::Right;
+    y -= 56;
+  }
+}
+
+void AddGamePlayPanel(Scene& scene, GameObject& canvas, GameManager& race, bool stunt) {
+  GameObject& gameplay = ui::Panel(scene, canvas, "GamePlayPanel", Color::Clear(), false);
+  race.timerText = &ui::Label(scene, gameplay, "TimerText", stunt ? "90" : "00 :0",
+                              {0, -40, 220, 50, 0.5f, 1}, 36);
+  race.coinsText = &ui::Label(scene, gameplay, "CoinsText", "0", {-120, -40, 160, 50, 1, 1}, 32);
+  race.nosButton =
+      &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
+  race.nosButton->fillMethod = Image::FillMethod::Radial;
+  RaceButton(scene, gameplay, "PauseButton", "II", {60, -50, 80, 80, 0, 1}, race,
+             &GameManager::PauseGame);
+  RaceButton(scene, gameplay, "CameraButton", "VIEW", {-240, -50, 120, 70, 1, 1}, race,
+             &GameManager::ChangeCameraViewCall);
+  RaceButton(scene, gameplay, "ResetButton", "RESET", {-370, -50, 120, 70, 1, 1}, race,
+             &GameManager::ResetTheTruck);
+  race.gamePlayPanel = &gameplay;
+}
+
+void AddPausePanel(Scene& scene, GameObject& canvas, GameManager& race) {
+  GameObject& pause = ui::Panel(scene, canvas, "PausePanel", kPanelShade, false);
+  ui::Label(scene, pause, "PauseTitle", "PAUSED", {0, 160, 600, 90}, 64);
+  RaceButton(scene, pause, "ResumeButton", "RESUME", {0, 30, 320, 90}, race,
+             &GameManager::ResumeGame);
+  RaceButton(scene, pause, "RestartButton", "RESTART", {0, -80, 320, 90}, race,
+             &GameManager::RestartRace);
+  RaceButton(scene, pause, "HomeButton", "HOME", {0, -190, 320, 90}, race,
+             &GameManager::GetBackToHome);
+  race.pausePanel = &pause;
+}
+
+void AddResultsPanels(Scene& scene, GameObject& canvas, GameManager& race) {
+  race.victoryPanel = &ui::Panel(scene, canvas, "VictoryPanel", Color::Clear(), false);
+  ui::Label(scene, *race.victoryPanel, "VictoryTitle", "YOU WIN!", {0, 0, 800, 140}, 96);
+  race.defeatPanel = &ui::Panel(scene, canvas, "DefeatPanel", Color::Clear(), false);
+  ui::Label(scene, *race.defeatPanel, "DefeatTitle", "YOU LOSE", {0, 0, 800, 140}, 96);
+
+  GameObject& complete = ui::Panel(scene, canvas, "CompletePanel", kPanelShade, false);
+  ui::Label(scene, complete, "CompleteTitle", "RACE WON", {0, 260, 700, 80}, 56);
+  AddResultsCaptions(scene, complete, {"Race time", "Coins", "Race bonus", "Subtotal", "Total"});
+  AddResultsTexts(scene, complete,
+                  {{"RaceTimeWinText", &race.RaceTimeWinText},
+                   {"ColCoinWinText", &race.ColCoinWinText},
+                   {"RaceBonusWinText", &race.RaceBonusWinText},
+                   {"SubTotalWinText", &race.SubTotalWinText},
+                   {"TotalWinText", &race.TotalWinText}});
+  Button& doubleReward = RaceButton(scene, complete, "DoubleRewardBtn", "x2 +250",
+                                    {-435, -240, 260, 80}, race, &GameManager::DoubleRewardCall);
+  race.doubleRewardBtn = doubleReward.gameObject().GetComponent<Image>();
+  RaceButton(scene, complete, "HomeButton", "HOME", {-145, -240, 260, 80}, race,
+             &GameManager::GetBackToHome);
+  RaceButton(scene, complete, "RestartButton", "RESTART", {145, -240, 260, 80}, race,
+             &GameManager::RestartRace);
+  RaceButton(scene, complete, "NextLevelButton", "NEXT", {435, -240, 260, 80}, race,
+             &GameManager::startNextLevel);
+  race.completePanel = &complete;
+
+  GameObject& fail = ui::Panel(scene, canvas, "FailPanel", kPanelShade, false);
+  ui::Label(scene, fail, "FailTitle", "RACE LOST", {0, 260, 700, 80}, 56);
+  AddResultsCaptions(scene, fail, {"Race time", "Coins", "Subtotal", "Total"});
+  AddResultsTexts(scene, fail,
+                  {{"RaceTimeLoseText", &race.RaceTimeLoseText},
+                   {"ColCoinLoseText", &race.ColCoinLoseText},
+                   {"SubTotalLoseText", &race.SubTotalLoseText},
+                   {"TotalLoseText", &race.TotalLoseText}});
+  RaceButton(scene, fail, "HomeButton", "HOME", {-330, -240, 280, 80}, race,
+             &GameManager::GetBackToHome);
+  RaceButton(scene, fail, "RestartButton", "RESTART", {0, -240, 280, 80}, race,
+             &GameManager::RestartRace);
+  RaceButton(scene, fail, "NextLevelButton", "NEXT", {330, -240, 280, 80}, race,
+             &GameManager::startNextLevel);
+  race.failPanel = &fail;
+}
+
+void AddStuntTimeOutPanel(Scene& scene, GameObject& canvas, GameManager& race) {
+  GameObject& timeOut = ui::Panel(scene, canvas, "StuntTimeOutPanel", kPanelShade, false);
+  ui::Label(scene, timeOut, "TimeOutTitle", "TIME UP", {0, 160, 600, 90}, 64);
+  RaceButton(scene, timeOut, "WatchAdButton", "+90 s (AD)", {0, 30, 360, 90}, race,
+             &GameManager::watchAdToGetTime);
+  RaceButton(scene, timeOut, "RestartButton", "RESTART", {0, -80, 320, 90}, race,
+             &GameManager::RestartRace);
+  RaceButton(scene, timeOut, "HomeButton", "HOME", {0, -190, 320, 90}, race,
+             &GameManager::GetBackToHome);
+  race.StuntTimeOutPanel = &timeOut;
 }
 
 }  // namespace
@@ -73,7 +213,7 @@ void BuildRaceScene(Scene& scene, int theme) {
 
   GameObject& levels = scene.CreateObject("Levels");
   const int count = theme < 0 ? 10 : LevelCount(theme);
-  for (int i = 0; i < count; ++i) AddLevel(scene, levels, i, race);
+  for (int i = 0; i < count; ++i) AddLevel(scene, levels, i, race, theme < 0);
 
   GameObject& canvas = ui::Canvas(scene, "Canvas");
 
@@ -82,49 +222,18 @@ void BuildRaceScene(Scene& scene, int theme) {
   ui::Label(scene, countdown, "ReadyText", "GET READY", {0, 120, 700, 120}, 84);
   race.startPointAnimPanel = &countdown;
 
-  GameObject& gameplay = ui::Panel(scene, canvas, "GamePlayPanel", Color::Clear(), false);
-  race.timerText = &ui::Label(scene, gameplay, "TimerText", theme < 0 ? "01:30" : "00:00",
-                              {0, -40, 220, 50, 0.5f, 1}, 36);
-  race.coinsText = &ui::Label(scene, gameplay, "CoinsText", "0", {-120, -40, 160, 50, 1, 1}, 32);
-  race.nosButton =
-      &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
-  race.nosButton->fillMethod = Image::FillMethod::Radial;
-  race.gamePlayPanel = &gameplay;
-
-  race.pausePanel = &ui::Panel(scene, canvas, "PausePanel", kPanelShade, false);
-  ui::Label(scene, *race.pausePanel, "PauseTitle", "PAUSED", {0, 160, 600, 90}, 64);
-
-  race.victoryPanel = &ui::Panel(scene, canvas, "VictoryPanel", Color::Clear(), false);
-  ui::Label(scene, *race.victoryPanel, "VictoryTitle", "YOU WIN!", {0, 0, 800, 140}, 96);
-  race.defeatPanel = &ui::Panel(scene, canvas, "DefeatPanel", Color::Clear(), false);
-  ui::Label(scene, *race.defeatPanel, "DefeatTitle", "YOU LOSE", {0, 0, 800, 140}, 96);
-
-  GameObject& complete = ui::Panel(scene, canvas, "CompletePanel", kPanelShade, false);
-  AddResultsTexts(scene, complete,
-                  {{"RaceTimeWinText", &race.RaceTimeWinText},
-                   {"ColCoinWinText", &race.ColCoinWinText},
-                   {"RaceBonusWinText", &race.RaceBonusWinText},
-                   {"SubTotalWinText", &race.SubTotalWinText},
-                   {"TotalWinText", &race.TotalWinText}});
-  race.doubleRewardBtn =
-      &ui::Picture(scene, complete, "DoubleRewardBtn", {0, -200, 300, 80}, {0.3f, 0.8f, 0.3f, 1});
-  race.completePanel = &complete;
-
-  GameObject& fail = ui::Panel(scene, canvas, "FailPanel", kPanelShade, false);
-  AddResultsTexts(scene, fail,
-                  {{"RaceTimeLoseText", &race.RaceTimeLoseText},
-                   {"ColCoinLoseText", &race.ColCoinLoseText},
-                   {"SubTotalLoseText", &race.SubTotalLoseText},
-                   {"TotalLoseText", &race.TotalLoseText}});
-  race.failPanel = &fail;
-
-  race.StuntTimeOutPanel = &ui::Panel(scene, canvas, "StuntTimeOutPanel", kPanelShade, false);
-  ui::Label(scene, *race.StuntTimeOutPanel, "TimeOutTitle", "TIME UP", {0, 160, 600, 90}, 64);
+  AddGamePlayPanel(scene, canvas, race, theme < 0);
+  AddPausePanel(scene, canvas, race);
+  AddResultsPanels(scene, canvas, race);
+  AddStuntTimeOutPanel(scene, canvas, race);
 
   GameObject& loading = ui::Panel(scene, canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
-  race.loaderImage =
+  auto& display = loading.AddComponent<LoadingDisplay>();
+  display.loaderImage =
       &ui::Bar(scene, loading, "LoadingBar", {0, -180, 800, 28}, {0.98f, 0.7f, 0.12f, 1});
-  race.loaderText = &ui::Label(scene, loading, "LoadingText", "0 %", {0, -240, 300, 40}, 30);
+  display.loaderText = &ui::Label(scene, loading, "LoadingText", "0 %", {0, -240, 300, 40}, 30);
+  display.panel = &loading;
+  race.loadingDisplay = &display;
   race.LoadingPanel = &loading;
 }
 

@@ -1,6 +1,8 @@
 #include <array>
 #include <string>
 
+#include "platform/physics/colliders.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/resources.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_content.h"
@@ -32,6 +34,8 @@ void RegisterTruckTemplates() {
       scene.CreateObject("Body", &root).transform().localPosition = {0, 1.2f, 0};
       for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"})
         scene.CreateObject(wheel, &root);
+      root.AddComponent<BoxCollider>().size = {2.4f, 2, 5};
+      root.AddComponent<Rigidbody>().isKinematic = true;
       auto& vehicle = root.AddComponent<VehicleController>();
       vehicle.driver = VehicleController::Driver::Player;
       vehicle.maxSpeed = kTrucks[index].maxSpeed;

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "core/game_loader.h"
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
 #include "support/harness.h"
@@ -76,9 +77,49 @@ TEST(RaceLoading, ShowsTheLoadingPanelFirstAndLoadsTheMenu) {
   EXPECT_TRUE(h.Active("Canvas/LoadingPanel"));
   h.Advance(2);
   EXPECT_EQ(h.scene().buildIndex(), kFirstThemeScene);
-  EXPECT_EQ(h.TextOf("Canvas/LoadingPanel/LoadingText"), LoadingPercentText(race->currentValue));
+  EXPECT_EQ(h.TextOf("Canvas/LoadingPanel/LoadingText"),
+            LoadingPercentText(race->loadingDisplay->currentValue));
   h.Advance(2.2);
   EXPECT_EQ(h.scene().buildIndex(), kMenuScene);
+}
+
+}  // namespace
+}  // namespace rr
+
+namespace rr {
+namespace {
+
+TEST(LoadingDisplay, ARoutineWhoseDisplayGoesLoadsAtTheSamePace) {
+  test::Harness h;
+  RegisterGameContent();
+  h.engine().StartScene(kFirstThemeScene);
+  h.Frame();
+  auto* race = FindObjectOfType<GameManager>();
+  ASSERT_NE(race, nullptr);
+  ASSERT_TRUE(race->loadingDisplay);
+  const double started = Time::realtimeSinceStartup();
+  race->StartCoroutine(race->LoadScene(kMenuScene));
+  h.Advance(1);
+  Destroy(race->loadingDisplay->gameObject());  // the whole loading panel, mid-load
+  while (h.scene().buildIndex() != kMenuScene && Time::realtimeSinceStartup() < started + 6)
+    h.Frame();
+  EXPECT_EQ(h.scene().buildIndex(), kMenuScene);
+  EXPECT_NEAR(Time::realtimeSinceStartup() - started, 4.1, 0.05);
+}
+
+TEST(LoadingDisplay, GameLoaderAndGameManagerShareOneRoutineThroughTheirDisplay) {
+  static_assert(std::is_base_of_v<SceneLoader, GameLoader>);
+  static_assert(std::is_base_of_v<SceneLoader, GameManager>);
+  test::Harness h;
+  RegisterGameContent();
+  h.engine().StartScene(kBootScene);
+  auto* loader = FindObjectOfType<GameLoader>();
+  ASSERT_NE(loader, nullptr);
+  ASSERT_TRUE(loader->loadingDisplay);
+  h.Advance(2.1);
+  EXPECT_NEAR(loader->loadingDisplay->currentValue, 0.5f, 0.01f);
+  EXPECT_EQ(h.TextOf("Canvas/LoadingText"),
+            LoadingPercentText(loader->loadingDisplay->currentValue));
 }
 
 }  // namespace

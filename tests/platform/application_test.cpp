@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/log.h"
 
 namespace rr {
@@ -63,17 +64,18 @@ TEST_F(OpenUrlTest, ReportsAnOpenerThatFailed) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST(ApplicationSettings, HoldUntilReset) {
-  Application::Reset();
-  EXPECT_FALSE(Application::quitRequested());
-  Application::Quit();
-  Application::SetTargetFrameRate(30);
-  Application::SetKeepScreenAwake(true);
-  EXPECT_TRUE(Application::quitRequested());
-  EXPECT_EQ(Application::targetFrameRate(), 30);
-  EXPECT_TRUE(Application::keepScreenAwake());
-
-  Application::Reset();
+TEST(ApplicationSettings, HoldForTheLifeOfTheEngine) {
+  {
+    Engine engine;
+    EXPECT_FALSE(Application::quitRequested());
+    Application::Quit();
+    Application::SetTargetFrameRate(30);
+    Application::SetKeepScreenAwake(true);
+    EXPECT_TRUE(Application::quitRequested());
+    EXPECT_EQ(Application::targetFrameRate(), 30);
+    EXPECT_TRUE(Application::keepScreenAwake());
+  }
+  Engine engine;
   EXPECT_FALSE(Application::quitRequested());
   EXPECT_EQ(Application::targetFrameRate(), -1)
       << "no frame rate of its own: as fast as the platform runs";

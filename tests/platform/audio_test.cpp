@@ -12,6 +12,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/synth.h"
+#include "platform/internal/engine_only.h"
 #include "platform/readout.h"
 #include "platform/scene.h"
 
@@ -176,9 +177,9 @@ TEST_F(AudioTest, SilencingTheSourceStopsAllItsVoicesAndNoOthers) {
       {"deactivate parent",
        [](Scene&, GameObject& o, AudioSource&) { o.parent()->SetActive(false); }},
       {"disable component", [](Scene&, GameObject&, AudioSource& s) { s.SetEnabled(false); }},
-      {"destroy object", [](Scene& sc, GameObject& o, AudioSource&) { sc.DestroyNow(o); }},
+      {"destroy object", [](Scene&, GameObject& o, AudioSource&) { internal::DestroyNow(o); }},
       {"destroy parent",
-       [](Scene& sc, GameObject& o, AudioSource&) { sc.DestroyNow(*o.parent()); }},
+       [](Scene&, GameObject& o, AudioSource&) { internal::DestroyNow(*o.parent()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);

@@ -60,8 +60,9 @@ class Script : public Component {
   }
 };
 
-// Registers a test scene for the life of the object; afterwards the index builds nothing, so
-// no builder outlives the state its test captured.
+// Registers a test scene in the running engine (build the harness first: the table is the
+// engine's) for the life of the object; afterwards the index builds nothing, so no builder
+// outlives the state its test captured.
 class ScopedScene {
  public:
   ScopedScene(int buildIndex, SceneBuilder build) : index_(buildIndex) {

@@ -65,16 +65,22 @@ TEST(EngineInput, ThePointerHasTheSameEdgesAndReportsWhereItIs) {
   Input::SetPointer({120, 210, 0}, false);
   h.Frame();
   EXPECT_EQ(PointerEdges(), kUp);
+}
 
-  Input::SetPointer({5, 5, 0}, true);
-  Input::SetKey(Key::Nitro, true);
-  Input::SetSteerAxis(0.5f);
-  h.Frame();
-  Input::Reset();
+TEST(EngineInput, ANewEngineStartsWithNoInput) {
+  {
+    test::Harness before;
+    Input::SetPointer({5, 5, 0}, true);
+    Input::SetKey(Key::Nitro, true);
+    Input::SetSteerAxis(0.5f);
+    before.Frame();
+  }
+  test::Harness h;
   h.Frame();
   EXPECT_EQ(PointerEdges(), kNone);
   EXPECT_EQ(KeyEdges(Key::Nitro), kNone);
-  EXPECT_EQ(Input::mousePosition(), (Vector3{0, 0, 0})) << "a reset forgets where the pointer was";
+  EXPECT_EQ(Input::mousePosition(), (Vector3{0, 0, 0}))
+      << "a new engine forgets where the pointer was";
   EXPECT_EQ(Input::steerAxis(), 0);
 }
 

@@ -128,10 +128,10 @@ TEST(EngineShutdown, OnDestroyMayLookForAPersistentServiceWhileItsSceneEnds) {
     std::vector<bool>* seen;
   };
   std::vector<bool> seen;
+  std::optional<test::Harness> run(std::in_place, 0.02);
   ScopedScene race(41, [&seen](Scene& s) { s.CreateObject("Client").AddComponent<Client>(seen); });
   ScopedScene empty(42, [](Scene&) {});
 
-  std::optional<test::Harness> run(std::in_place, 0.02);
   run->engine().persistentScene().CreateObject("Service").AddComponent<Service>();
   run->engine().StartScene(41);
   SceneManager::LoadScene(42);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/engine_only.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -472,7 +473,7 @@ TEST(PhysicsTriggerTest, ReportsTheBodiesThatEnterAndNotStaticColliders) {
       h.Frame();
     }
     EXPECT_EQ(log, row.expected);
-    h.scene().DestroyNow(mover);
+    internal::DestroyNow(mover);
   }
 }
 
@@ -503,11 +504,11 @@ TEST(PhysicsTriggerTest, AHandlerMayDeactivateOrDestroyWhatLaterEventsGoTo) {
       {"the other gate deactivated",
        [](Scene&, GameObject* g, GameObject&) { g->SetActive(false); }},
       {"the other gate destroyed",
-       [](Scene& s, GameObject* g, GameObject&) {
-         if (g) s.DestroyNow(*g);
+       [](Scene&, GameObject* g, GameObject&) {
+         if (g) internal::DestroyNow(*g);
        }},
       {"the entering body destroyed",
-       [](Scene& s, GameObject*, GameObject& b) { s.DestroyNow(b); }},
+       [](Scene&, GameObject*, GameObject& b) { internal::DestroyNow(b); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

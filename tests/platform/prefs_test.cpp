@@ -19,6 +19,7 @@
 #include "platform/log.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/prefs/pref_store.h"
+#include "support/store_faults.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -26,16 +27,10 @@ namespace fs = std::filesystem;
 namespace rr {
 namespace {
 
+using test::Garbage;
+using test::ReadFile;
 using test::TempDir;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
+using test::WriteFile;
 
 // Files in `dir` whose names start with prefs.db.damaged-.
 std::vector<std::string> DamagedFiles(const fs::path& dir) {
@@ -46,12 +41,6 @@ std::vector<std::string> DamagedFiles(const fs::path& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string Garbage(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + 7) % 251);
-  return s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,18 +236,30 @@ TEST(PrefStoreFileTest, LaterRunsReuseTheWalInsteadOfGrowingIt) {
   EXPECT_EQ(PrefStore::Open(dir.str()).GetInt("coins"), 239);
 }
 
-TEST(PrefStoreFileTest, WritesAreSeenAtOnceByAnotherConnection) {
-  // The prefs command line may change a value while the game has the store open.
+TEST(PrefStoreFileTest, OneProcessAtATimeHoldsTheStore) {
+  // Without shared memory the store's file stays locked while a store is open: a second one
+  // finds it in use, leaves it alone, and the first keeps working.
   TempDir dir;
   PrefStore game = PrefStore::Open(dir.str());
-  PrefStore tool = PrefStore::Open(dir.str());
-  EXPECT_EQ(game.GetInt("coins", -1), -1);
-  ASSERT_TRUE(tool.SetInt("coins", 50));
+  ASSERT_TRUE(game.SetInt("coins", 50));
+  {
+    LogCapture log;
+    PrefStore second = PrefStore::Open(dir.str());
+    EXPECT_TRUE(second.IsInMemory());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("in use"), std::string::npos) << log.lines()[0];
+    EXPECT_EQ(second.GetInt("coins", -1), -1);
+    EXPECT_TRUE(second.SetInt("coins", 7));  // in its own memory only
+    EXPECT_NE(PrefStore::OpenForReading(dir.str()).Problem().find("in use"), std::string::npos);
+    EXPECT_NE(PrefStore::OpenForWriting(dir.str()).Problem().find("in use"), std::string::npos);
+  }
   EXPECT_EQ(game.GetInt("coins"), 50);
   ASSERT_TRUE(game.SetInt("coins", 60));
-  EXPECT_EQ(tool.GetInt("coins"), 60);
-  ASSERT_TRUE(tool.DeleteAll());
-  EXPECT_FALSE(game.HasKey("coins"));
+  game = PrefStore::InMemory();  // closes the file store
+  const PrefStore reader = PrefStore::OpenForReading(dir.str());
+  EXPECT_EQ(reader.Problem(), "");
+  EXPECT_EQ(reader.GetInt("coins"), 60);
+  EXPECT_FALSE(fs::exists(dir.path() / "prefs.db-shm"));
 }
 
 // The -wal/-shm files the store keeps between runs. After a clean close prefs.db alone holds
@@ -317,10 +318,19 @@ const DamageCase kDamageCases[] = {
        return true;
      },
      false},
-    {"DirectoryInTheWay",
+    {"OneByte",
      [](const fs::path& dir) {
-       fs::create_directory(dir / "prefs.db");
-       return false;
+       WriteFile(dir / "prefs.db", "x");  // SQLite alone would take it for a new store
+       return true;
+     },
+     false},
+    {"ForeignTable",
+     [](const fs::path& dir) {
+       sqlite3* db = nullptr;
+       sqlite3_open((dir / "prefs.db").c_str(), &db);
+       sqlite3_exec(db, "CREATE TABLE prefs(name, score)", nullptr, nullptr, nullptr);
+       sqlite3_close(db);
+       return true;
      },
      false},
 };
@@ -373,44 +383,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreDamageTest, ::testing::ValuesIn(kDamage
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrefStoreFileTest, DamageFoundWhileOpenIsHandledOnFirstUse) {
-  // The file goes bad under an open store: its pages are overwritten, then another connection's
-  // commit makes the open store drop its page cache and read the damaged pages.
+  // The file goes bad under an open store: a store larger than SQLite's page cache, its pages
+  // overwritten on disk, so that some read has to fetch a damaged page.
   TempDir dir;
   const std::string path = (dir.path() / "prefs.db").string();
-  MakeStoreWithManyRows(dir.str());
+  { PrefStore::Open(dir.str()).SetInt("coins", 1); }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'other'", -1, &st,
-                     nullptr);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  const int otherPage = sqlite3_column_int(st, 0);
-  sqlite3_finalize(st);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO prefs VALUES(?1, ?2)", -1, &insert, nullptr);
+  constexpr int kRows = 4000;  // about 1000 pages; the cache holds about 500
+  const std::string value(1000, 'v');
+  for (int i = 0; i < kRows; ++i) {
+    const std::string key = "key" + std::to_string(i);
+    sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, value.c_str(), -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
+  RemoveCompanions(dir.path());
 
   PrefStore store = PrefStore::Open(dir.str());
-  ASSERT_EQ(store.GetString("key5").size(), 200u);
+  ASSERT_FALSE(store.IsInMemory());
+  ASSERT_EQ(store.GetString("key5").size(), 1000u);
   std::string bytes = ReadFile(path);
   for (size_t page = 2; page * 4096 <= bytes.size(); ++page) {
-    if (page != static_cast<size_t>(otherPage))
-      bytes.replace((page - 1) * 4096, 4096, Garbage(4096));
+    bytes.replace((page - 1) * 4096, 4096, Garbage(4096));
   }
   WriteFile(path, bytes);
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO other VALUES(1)", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
 
   LogCapture log;
-  EXPECT_EQ(store.GetString("key5", "default"), "default");
+  int firstDefault = -1;
+  for (int i = 0; i < kRows && firstDefault < 0; ++i) {
+    if (store.GetString("key" + std::to_string(i), "default") == "default") firstDefault = i;
+  }
+  ASSERT_GE(firstDefault, 0) << "every read was served from the cache";
   ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("is damaged"), std::string::npos) << log.lines()[0];
   const auto moved = DamagedFiles(dir.path());
   ASSERT_FALSE(moved.empty());
   EXPECT_TRUE(std::regex_match(moved[0], std::regex(R"(prefs\.db\.damaged-\d{8}-\d{6})")));
+  EXPECT_TRUE(ReadFile(dir.path() / moved[0]) == bytes) << "moved-aside bytes differ";
   EXPECT_FALSE(store.IsInMemory());
   EXPECT_TRUE(store.SetInt("coins", 3));
   EXPECT_EQ(store.GetInt("coins"), 3);
   EXPECT_EQ(log.lines().size(), 1u);
+  store = PrefStore::InMemory();
   EXPECT_EQ(PrefStore::Open(dir.str()).GetInt("coins"), 3);
 }
 
@@ -444,6 +466,216 @@ TEST(PrefStoreFileTest, UnusableDirectoryFallsBackToMemoryWithOneLogLine) {
   EXPECT_TRUE(store.SetString("name", "still playing"));
   EXPECT_EQ(store.GetString("name"), "still playing");
   EXPECT_EQ(ReadFile(tmp.path() / "plain-file"), "x");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Faults that are not damage: the store is left as it is.
+
+// A healthy store holding totalCoins 5 and a nickname, closed cleanly.
+void MakeHealthyStore(const std::string& dir) {
+  PrefStore store = PrefStore::Open(dir);
+  ASSERT_TRUE(store.SetInt("totalCoins", 5));
+  ASSERT_TRUE(store.SetString("nickname", "Rig"));
+}
+
+struct StrayCase {
+  const char* name;
+  const char* culprit;  // named in the log line and the problem
+  void (*arrange)(const fs::path& dir);
+};
+
+const StrayCase kStrayCases[] = {
+    {"WalIsADirectory", "prefs.db-wal",
+     [](const fs::path& dir) {
+       MakeHealthyStore(dir.string());
+       fs::remove(dir / "prefs.db-wal");
+       fs::create_directory(dir / "prefs.db-wal");
+       WriteFile(dir / "prefs.db-wal" / "someone's", "x");
+     }},
+    {"StoreIsADirectory", "prefs.db",
+     [](const fs::path& dir) {
+       fs::create_directory(dir / "prefs.db");
+       WriteFile(dir / "prefs.db" / "someone's", "x");
+     }},
+    {"JournalIsADirectory", "prefs.db-journal",
+     [](const fs::path& dir) {
+       MakeHealthyStore(dir.string());
+       fs::create_directory(dir / "prefs.db-journal");
+     }},
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PrefStoreStrayTest : public ::testing::TestWithParam<StrayCase> {};
+
+TEST_P(PrefStoreStrayTest, IsReportedAndTheStoreIsLeftAlone) {
+  TempDir dir;
+  GetParam().arrange(dir.path());
+  const auto before = test::Snapshot(dir.path());
+  const std::string culprit = (dir.path() / GetParam().culprit).string() + " is";
+  {
+    LogCapture log;
+    PrefStore game = PrefStore::Open(dir.str());
+    EXPECT_TRUE(game.IsInMemory());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find(culprit), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find("progress cannot be saved"), std::string::npos);
+    EXPECT_EQ(log.lines()[0].find("damaged"), std::string::npos) << log.lines()[0];
+    EXPECT_TRUE(game.SetInt("totalCoins", 9));  // plays on in memory
+    EXPECT_EQ(game.GetInt("totalCoins"), 9);
+    EXPECT_EQ(log.lines().size(), 1u);
+
+    EXPECT_NE(PrefStore::OpenForReading(dir.str()).Problem().find(culprit), std::string::npos);
+    EXPECT_NE(PrefStore::OpenForWriting(dir.str()).Problem().find(culprit), std::string::npos);
+    EXPECT_EQ(log.lines().size(), 1u);
+  }
+  EXPECT_EQ(test::SnapshotDiff(before, test::Snapshot(dir.path())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreStrayTest, ::testing::ValuesIn(kStrayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrefStoreFileTest, StoreHeldByAnotherProcessIsLeftAlone) {
+  TempDir dir;
+  MakeHealthyStore(dir.str());
+  test::StoreHolder holder(dir.str());
+  ASSERT_TRUE(holder.holding());
+  const auto before = test::Snapshot(dir.path());
+
+  LogCapture log;
+  PrefStore game = PrefStore::Open(dir.str());
+  EXPECT_TRUE(game.IsInMemory());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("is in use by another process"), std::string::npos)
+      << log.lines()[0];
+  EXPECT_TRUE(DamagedFiles(dir.path()).empty());
+  EXPECT_EQ(test::SnapshotDiff(before, test::Snapshot(dir.path())), "");
+}
+
+// Stores that can be read but not written. Set up by root, tried by another user.
+struct ReadOnlyCase {
+  const char* name;
+  void (*arrange)(const fs::path& dir);
+};
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"FileMode0444",
+     [](const fs::path& dir) {
+       test::GiveToOtherUser(dir);
+       fs::permissions(dir / "prefs.db", fs::perms(0444));
+     }},
+    {"OwnedByAnotherUser",  // directory and files
+     [](const fs::path&) {}},
+    {"AnotherUsersFilesInTheDataDirectory",  // as after one run with sudo
+     [](const fs::path& dir) {
+       if (::chown(dir.c_str(), 65534, 65534) != 0) std::abort();
+     }},
+    {"ReadOnlyDataDirectory",
+     [](const fs::path& dir) {
+       fs::remove(dir / "prefs.db-wal");  // a clean close left everything in prefs.db
+       test::GiveToOtherUser(dir);
+       fs::permissions(dir, fs::perms(0555));
+     }},
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PrefStoreReadOnlyTest : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+TEST_P(PrefStoreReadOnlyTest, OpensReadOnlyPlaysWithoutSavingAndSaysSoOnce) {
+  if (!test::CanRunAsOtherUser()) GTEST_SKIP() << "needs root to try the store as another user";
+  TempDir tmp;
+  fs::permissions(tmp.path(), fs::perms(0755));
+  const fs::path dir = tmp.path() / "data";
+  MakeHealthyStore(dir.string());
+  GetParam().arrange(dir);
+  const auto before = test::Snapshot(dir);
+
+  const std::string report = test::RunInChild(
+      [&] {
+        std::string r;
+        LogCapture log;
+        {
+          PrefStore game = PrefStore::Open(dir.string());
+          r += "coins " + std::to_string(game.GetInt("totalCoins")) + ";";
+          r += game.SetInt("totalCoins", 8) ? "set;" : "refused;";
+          r += "coins " + std::to_string(game.GetInt("totalCoins")) + ";";
+          game.SetString("nickname", "Other");
+          r += "name " + game.GetString("nickname") + ";";
+          r += game.IsInMemory() ? "memory;" : "file;";
+        }
+        r += "lines " + std::to_string(log.lines().size()) + ";";
+        for (const auto& line : log.lines()) {
+          if (line.find("progress cannot be saved") != std::string::npos) r += "says so;";
+          if (line.find("damaged") != std::string::npos) r += "damaged!;";
+        }
+        const PrefStore reader = PrefStore::OpenForReading(dir.string());
+        r += "read " + std::to_string(reader.GetInt("totalCoins")) + " [" + reader.Problem() + "];";
+        PrefStore writer = PrefStore::OpenForWriting(dir.string());
+        r += writer.Problem().find("cannot be written") != std::string::npos ? "write refused"
+                                                                             : "write allowed";
+        return r;
+      },
+      /*asOtherUser=*/true);
+  EXPECT_EQ(report,
+            "coins 5;set;coins 8;name Other;memory;lines 1;says so;read 5 [];write refused");
+  EXPECT_TRUE(DamagedFiles(dir).empty());
+  fs::permissions(dir, fs::perms(0755));
+  EXPECT_EQ(test::SnapshotDiff(before, test::Snapshot(dir)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreReadOnlyTest, ::testing::ValuesIn(kReadOnlyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrefStoreFileTest, FullDiskKeepsPlayingInMemoryWithOneLogLine) {
+  test::SmallFilesystem disk(2048);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const fs::path dir = disk.path() / "rigrally";
+  MakeHealthyStore(dir.string());
+  // A shared-memory file as earlier versions left it: one byte written per 4 KiB page, so on
+  // 1 KiB blocks most of a mapped page has no block behind it.
+  {
+    WriteFile(dir / "prefs.db-shm", "");
+    const int fd = ::open((dir / "prefs.db-shm").c_str(), O_WRONLY);
+    for (off_t at = 4095; at < 32768; at += 4096) ASSERT_EQ(::pwrite(fd, "", 1, at), 1);
+    ::close(fd);
+  }
+  disk.Fill();
+
+  const std::string big(256 * 1024, 'b');  // needs blocks the disk does not have
+  const std::string report = test::RunInChild([&] {
+    std::string r;
+    LogCapture log;
+    PrefStore game = PrefStore::Open(dir.string());
+    r += "coins " + std::to_string(game.GetInt("totalCoins")) + ";";
+    game.SetString("big", big);
+    r += game.GetString("big") == big ? "big kept;" : "big lost;";
+    game.SetInt("totalCoins", 6);
+    r += "coins " + std::to_string(game.GetInt("totalCoins")) + ";";
+    r += "name " + game.GetString("nickname") + ";";
+    r += "lines " + std::to_string(log.lines().size()) + ";";
+    for (const auto& line : log.lines()) {
+      if (line.find("progress cannot be saved") != std::string::npos) r += "says so;";
+    }
+    PrefStore writer = PrefStore::OpenForWriting(dir.string());
+    r += writer.SetString("big", big) ? "command wrote" : "command failed";
+    return r;
+  });
+  EXPECT_EQ(report, "coins 5;big kept;coins 6;name Rig;lines 1;says so;command failed")
+      << "on " << disk.kind();
+
+  disk.Unfill();
+  LogCapture log;
+  PrefStore again = PrefStore::Open(dir.string());
+  EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+  EXPECT_FALSE(again.IsInMemory());
+  EXPECT_EQ(again.GetInt("totalCoins"), 5);  // nothing of the full-disk run reached the file
+  EXPECT_FALSE(again.HasKey("big"));
+  EXPECT_TRUE(DamagedFiles(dir).empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,23 +741,28 @@ TEST_F(PlayerPrefsTest, WritesGoStraightToTheFileStoreAndReadsAreNeverCached) {
   PlayerPrefs::SetInt("coins", 10);
   PlayerPrefs::SetFloat("vol", 0.5f);
   PlayerPrefs::SetString("name", "Rig");
+  PlayerPrefs::SetInt("gone", 1);
+  PlayerPrefs::DeleteKey("gone");
+  EXPECT_EQ(PlayerPrefs::GetInt("coins"), 10);
+  EXPECT_EQ(PlayerPrefs::GetFloat("coins", -1.0f), -1.0f);
+  PlayerPrefs::UseInMemory();  // lets go of the file
 
-  PrefStore other = PrefStore::Open(dir_.str());
-  EXPECT_EQ(other.GetInt("coins"), 10);
-  EXPECT_EQ(other.GetFloat("vol"), 0.5f);
-  EXPECT_EQ(other.GetString("name"), "Rig");
-
-  other.SetInt("coins", 11);
-  other.DeleteKey("name");
+  {
+    PrefStore other = PrefStore::Open(dir_.str());
+    EXPECT_EQ(other.GetInt("coins"), 10);
+    EXPECT_EQ(other.GetFloat("vol"), 0.5f);
+    EXPECT_EQ(other.GetString("name"), "Rig");
+    EXPECT_FALSE(other.HasKey("gone"));
+    other.SetInt("coins", 11);
+    other.DeleteKey("name");
+  }
+  PlayerPrefs::Open(dir_.str());
   EXPECT_EQ(PlayerPrefs::GetInt("coins"), 11);
   EXPECT_FALSE(PlayerPrefs::HasKey("name"));
   EXPECT_EQ(PlayerPrefs::GetString("name", "none"), "none");
-  EXPECT_EQ(PlayerPrefs::GetFloat("coins", -1.0f), -1.0f);
-
-  PlayerPrefs::DeleteKey("vol");
-  EXPECT_FALSE(other.HasKey("vol"));
   PlayerPrefs::DeleteAll();
-  EXPECT_TRUE(other.All().empty());
+  PlayerPrefs::UseInMemory();
+  EXPECT_TRUE(PrefStore::OpenForReading(dir_.str()).All().empty());
 }
 
 TEST_F(PlayerPrefsTest, UseInMemoryStartsEmptyAndLeavesTheFileAlone) {

@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/engine_test_kit.h"
+#include "platform/log.h"
 #include "platform/time.h"
 #include "support/harness.h"
 
@@ -272,22 +273,87 @@ Routine FailsAfter(int frames) {
   throw std::runtime_error("winch cable snapped");
 }
 
-TEST_F(RoutineTest, AnErrorInARoutineReachesWhoeverResumedIt) {
-  int beside = 0;
-  host.StartCoroutine(CountFrames(&beside));
+TEST_F(RoutineTest, ARoutineThatThrowsIsStoppedWithOneLogLineAndTheFrameGoesOn) {
+  int beside = 0, afterwards = 0, late = 0;
   host.StartCoroutine(FailsAfter(2));
+  host.StartCoroutine(CountFrames(&beside));  // resumed after the failing one
+  auto& other = h.scene().CreateObject("Other").AddComponent<Script>();
+  other.onLateUpdate = [&](Script&) { ++late; };
+  other.StartCoroutine(CountFrames(&afterwards));
   h.Frame();
-  try {
-    h.Frame();
-    ADD_FAILURE() << "the frame that resumed the failing routine returned normally";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "winch cable snapped");
-  }
-  EXPECT_NO_THROW(h.Frame()) << "a failed routine is over";
-  EXPECT_EQ(host.RunningRoutines(), 1u);
-
-  EXPECT_THROW(host.StartCoroutine(FailsAfter(0)), std::runtime_error);
+  LogCapture log;
   EXPECT_NO_THROW(h.Frame());
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"A routine stopped on an exception: winch cable snapped"}));
+  EXPECT_EQ(beside, 2) << "the routine beside it ran in the same frame";
+  EXPECT_EQ(afterwards, 2) << "another component's routines ran in the same frame";
+  EXPECT_EQ(late, 2) << "LateUpdate ran in the same frame";
+  EXPECT_EQ(host.RunningRoutines(), 1u) << "the failed routine is over";
+  h.Frame();
+  EXPECT_EQ(log.lines().size(), 1u);
+
+  EXPECT_NO_THROW(host.StartCoroutine(FailsAfter(0))) << "a first step that throws";
+  EXPECT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(host.RunningRoutines(), 1u);
+}
+
+// Counts the guards alive, to see a stopped routine's locals destroyed.
+struct Guard {
+  explicit Guard(int* alive) : alive(alive) { ++*alive; }
+  Guard(const Guard&) = delete;
+  ~Guard() { --*alive; }
+  int* alive;
+};
+
+Routine GuardedChild(int* alive) {
+  Guard g(alive);
+  for (;;) co_await NextFrame{};
+}
+
+Routine GuardedParent(int* alive) {
+  Guard g(alive);
+  co_await NextFrame{};
+  co_await GuardedChild(alive);
+}
+
+// Stops itself in the step in which it hands over its child.
+Routine StopsWhileHandingOver(Component* self, RoutineId* id, int* alive) {
+  Guard g(alive);
+  co_await NextFrame{};
+  self->StopCoroutine(*id);
+  co_await GuardedChild(alive);
+}
+
+TEST_F(RoutineTest, AStoppedRoutineEndsItsLocalsAndItsNestedRoutines) {
+  int alive = 0;
+  RoutineId id = host.StartCoroutine(GuardedParent(&alive));
+  EXPECT_EQ(alive, 1);
+  h.Frame();
+  EXPECT_EQ(alive, 2) << "parent and child both wait";
+  host.StopCoroutine(id);
+  EXPECT_EQ(alive, 0);
+
+  host.StartCoroutine(GuardedParent(&alive));
+  h.Frame();
+  object.SetActive(false);
+  EXPECT_EQ(alive, 0) << "hiding the object stops them for good";
+  object.SetActive(true);
+
+  host.StartCoroutine(GuardedParent(&alive));
+  h.Frame();
+  Destroy(object);
+  h.Frame();
+  EXPECT_EQ(alive, 0) << "destroying the object ends them";
+}
+
+TEST_F(RoutineTest, ARoutineStoppedWhileHandingOverItsChildLeaksNothing) {
+  int alive = 0;
+  RoutineId id = 0;
+  id = host.StartCoroutine(StopsWhileHandingOver(&host, &id, &alive));
+  h.Frame();
+  EXPECT_EQ(alive, 0) << "the child handed over in the stopping step goes with its parent";
+  EXPECT_EQ(host.RunningRoutines(), 0u);
+  // Under LeakSanitizer an unowned child frame would be reported at exit.
 }
 
 // Scheduled calls.

@@ -27,11 +27,11 @@ class SceneLoading : public ::testing::Test {
  protected:
   void SetUp() override { h.engine().StartScene(40); }
   Calls calls;
+  test::Harness h;
   ScopedScene garage{
       40, [this](Scene& s) { s.CreateObject("Garage").AddComponent<Recorder>(calls, "Garage"); }};
   ScopedScene track{
       41, [this](Scene& s) { s.CreateObject("Track").AddComponent<Recorder>(calls, "Track"); }};
-  test::Harness h;
 };
 
 TEST_F(SceneLoading, AHeldBackLoadWaitsAtNinetyPercentAndThenReplacesTheSceneBetweenFrames) {
@@ -108,12 +108,12 @@ TEST_F(SceneLoading, PersistentObjectsSurviveLoadsWithTheirChildrenStateAndRouti
 
 TEST(ScenePersistence, AnObjectMarkedWhileItsSceneIsBuiltIsWokenWithIt) {
   Calls calls;
+  test::Harness h;
   ScopedScene boot(42, [&calls](Scene& s) {
     GameObject& service = s.CreateObject("Service");
     service.AddComponent<Recorder>(calls, "Service");
     DontDestroyOnLoad(service);
   });
-  test::Harness h;
   h.engine().StartScene(42);
   h.Frame();
   EXPECT_EQ(test::Except(calls, {"FixedUpdate", "LateUpdate"}),

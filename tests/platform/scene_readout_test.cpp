@@ -42,8 +42,8 @@ class InspectorTest : public ::testing::Test {
     radio.AddComponent<AudioSource>();
     DontDestroyOnLoad(radio);
   }
-  test::ScopedScene race{43, Build};
   test::Harness h;
+  test::ScopedScene race{43, Build};
 };
 
 TEST_F(InspectorTest, DescribesTheRunningSceneOnOneLine) {

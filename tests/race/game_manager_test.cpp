@@ -5,6 +5,7 @@
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
 #include "platform/log.h"
+#include "platform/resources.h"
 #include "platform/scene_manager.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_clips.h"
@@ -169,6 +170,65 @@ TEST_F(RaceTest, ASavedLevelOutsideTheSceneFallsBackToTheFirstLevel) {
   EXPECT_LT(Distance(Truck().transform().position(), race.startPointArr[0]->transform().position()),
             1e-4f);
   EXPECT_TRUE(log.Contains("Level 7 is not in this race scene; playing level 0"));
+}
+
+// Registers `scene` as theme 0's race scene, changed by `edit` after it is built.
+void RegisterEdited(int scene, std::function<void(GameManager&)> edit) {
+  SceneManager::Register(scene, "Edited", [edit](Scene& s) {
+    BuildRaceScene(s, 0);
+    for (GameObject* o : s.Objects())
+      if (auto* race = o->GetComponent<GameManager>()) edit(*race);
+  });
+}
+
+TEST_F(RaceTest, ARaceSceneWithoutLevelsLogsOneLineAndRunsWithoutAPlayerTruck) {
+  RegisterEdited(48, [](GameManager& race) {
+    race.levelsArr.clear();
+    race.startPointArr.clear();
+  });
+  LogCapture log;
+  Start(48);
+  EXPECT_EQ(FindWithTag("Player"), nullptr);
+  h.Advance(9);  // through the countdown
+  EXPECT_TRUE(FindObjectOfType<GameManager>()->isRacing);
+  EXPECT_EQ(
+      log.lines(),
+      (std::vector<std::string>{"This race scene has no level 0; running without a player truck"}));
+}
+
+TEST_F(RaceTest, ALevelWithoutAStartPointLogsOneLineAndRunsWithoutAPlayerTruck) {
+  RegisterEdited(48, [](GameManager& race) { race.startPointArr.clear(); });
+  LogCapture log;
+  GameManager& race = Start(48);
+  EXPECT_EQ(FindWithTag("Player"), nullptr);
+  EXPECT_TRUE(race.levelsArr[0]->activeSelf()) << "the level is still shown";
+  h.Advance(9);
+  EXPECT_TRUE(race.isRacing);
+  EXPECT_EQ(
+      log.lines(),
+      (std::vector<std::string>{"Level 0 has no start point; running without a player truck"}));
+}
+
+class WakePose : public Component {
+ public:
+  void Awake() override { awake = transform().position(); }
+  void OnEnable() override { enabled = transform().position(); }
+  Vector3 awake{-1, -1, -1}, enabled{-1, -1, -1};
+};
+
+TEST_F(RaceTest, ThePlayerTruckWakesAtItsStartPoint) {
+  Resources::Register("PlayerTrucks/Player0", [](GameObject& root) {
+    root.SetTag("Player");
+    root.AddComponent<WakePose>();
+  });
+  PlayerPrefs::SetInt(prefs::kCurrentLevel, 3);
+  PlayerPrefs::SetInt(prefs::kSelectedTruck, 0);
+  GameManager& race = Start(kFirstThemeScene);
+  const Vector3 start = race.startPointArr[3]->transform().position();
+  auto* probe = Truck().GetComponent<WakePose>();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_LT(Distance(probe->awake, start), 1e-4f) << "Awake saw the truck away from its start";
+  EXPECT_LT(Distance(probe->enabled, start), 1e-4f);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace rr {
 namespace {
 
-enum class Kind { Effect, Loop, Jingle };
+enum class Kind { Effect, Loop };
 
 struct Entry {
   ClipRef GameClips::*field;
@@ -33,8 +33,8 @@ const Entry kClips[] = {
     {&GameClips::stadiumBGMusic, "stadiumBGMusic", Kind::Loop, 8},
     {&GameClips::mountainBGMusic, "mountainBGMusic", Kind::Loop, 8},
     {&GameClips::openStuntBGMusic, "openStuntBGMusic", Kind::Loop, 8},
-    {&GameClips::defeatMusic, "defeatMusic", Kind::Jingle, 8},
-    {&GameClips::victoryMusic, "victoryMusic", Kind::Jingle, 8},
+    {&GameClips::defeatMusic, "defeatMusic", Kind::Loop, 8},
+    {&GameClips::victoryMusic, "victoryMusic", Kind::Loop, 8},
 };
 
 double Rms(const std::vector<float>& s, std::size_t from, std::size_t to) {
@@ -87,27 +87,22 @@ TEST(GameClipsTest, LengthsSuitTheirUse) {
   }
 }
 
-TEST(GameClipsTest, LoopsJoinWithoutAGapAndJinglesEndCleanly) {
+TEST(GameClipsTest, MusicLoopsJoinWithoutAGapOrASilentTail) {
   const GameClips& clips = LoadGameClips();
   for (const Entry& e : kClips) {
     if (e.kind == Kind::Effect) continue;
     SCOPED_TRACE(e.name);
     const std::vector<float>& s = (clips.*e.field)->samples;
     const std::size_t n = s.size(), tenth = 4410;
-    if (e.kind == Kind::Loop) {
-      // Tails carry over the seam: the step from last sample back to the first is no bigger
-      // than steps inside the clip, and neither end has faded out.
-      float largestStep = 0;
-      for (std::size_t i = 1; i < n; ++i)
-        largestStep = std::max(largestStep, std::fabs(s[i] - s[i - 1]));
-      EXPECT_LE(std::fabs(s.front() - s.back()), largestStep);
-      const double whole = Rms(s, 0, n);
-      EXPECT_GT(Rms(s, n - tenth, n), 0.2 * whole);
-      EXPECT_GT(Rms(s, 0, tenth), 0.2 * whole);
-    } else {
-      EXPECT_LT(std::fabs(s.back()), 0.01f);
-      EXPECT_LT(Rms(s, n - tenth, n), 0.05 * Rms(s, 0, n));  // has died away
-    }
+    // Tails carry over the seam: the step from last sample back to the first is no bigger
+    // than steps inside the clip, and neither end has faded out.
+    float largestStep = 0;
+    for (std::size_t i = 1; i < n; ++i)
+      largestStep = std::max(largestStep, std::fabs(s[i] - s[i - 1]));
+    EXPECT_LE(std::fabs(s.front() - s.back()), largestStep);
+    const double whole = Rms(s, 0, n);
+    EXPECT_GT(Rms(s, n - tenth, n), 0.2 * whole);
+    EXPECT_GT(Rms(s, 0, tenth), 0.2 * whole);
   }
 }
 

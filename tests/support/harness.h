@@ -1,6 +1,8 @@
 #pragma once
-// A small harness that drives the real game headless: an engine, a fresh in-memory preference
-// store, the game's scenes, and helpers to advance time, press buttons and read the UI.
+// A small harness that drives the real game headless: an engine (which starts every facade's
+// state fresh: clocks, input, application, mixer, an in-memory preference store, the scene and
+// template tables), and helpers to advance time, press buttons and read the UI. Register scenes
+// and templates after the harness is built: they belong to its engine.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,20 +19,10 @@ namespace rr::test {
 
 class Harness {
  public:
-  explicit Harness(double frameTime = 1.0 / 60) : frameTime_(frameTime) {
-    Time::Reset();
-    Input::Reset();
-    Application::Reset();
-    AudioListener::SetVolume(1);
-    PlayerPrefs::UseInMemory();
-    engine_ = std::make_unique<Engine>();
+  explicit Harness(double frameTime = 1.0 / 60)
+      : frameTime_(frameTime), engine_(std::make_unique<Engine>()) {
     engine_->AddFrameEndHook(
         [] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
-  }
-  ~Harness() {
-    engine_.reset();
-    AudioMixer::Instance().Reset();
-    Time::Reset();
   }
 
   Engine& engine() { return *engine_; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/internal/engine_state.h"
+
 namespace rr {
 namespace {
 
@@ -23,9 +25,7 @@ void AudioListener::SetVolume(float volume) {
 }
 
 AudioMixer& AudioMixer::Instance() {
-  // Never destroyed: sources in static scenes may still stop their voices at exit.
-  static AudioMixer* mixer = new AudioMixer;
-  return *mixer;
+  return *internal::State().mixer;
 }
 
 std::uint64_t AudioMixer::NewOwner() {
@@ -58,7 +58,8 @@ AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std:
   v.volume = volume > 0.0f ? volume : 0.0f;
   v.loop = loop;
   std::lock_guard lock(mutex_);
-  v.id = nextId_++;
+  static std::atomic<VoiceId> nextId{1};  // process-wide: an old engine's ids never match
+  v.id = nextId.fetch_add(1);
   voices_.push_back(std::move(v));
   return voices_.back().id;
 }

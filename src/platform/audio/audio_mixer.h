@@ -36,6 +36,7 @@ class AudioMixer {
   static constexpr int kChannels = 2;
   using VoiceId = std::uint64_t;  // 0 is never a voice
 
+  // The running engine's mixer.
   static AudioMixer& Instance();
 
   AudioMixer() = default;
@@ -99,7 +100,6 @@ class AudioMixer {
 
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;
-  VoiceId nextId_ = 1;
   std::atomic<float> master_{1.0f};
   double carry_ = 0;  // fraction of a frame owed by AdvanceHeadless
   MixStats stats_;

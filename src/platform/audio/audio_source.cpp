@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/game_object.h"
-#include "platform/readout.h"
 #include "platform/log.h"
+#include "platform/readout.h"
 
 namespace rr {
 
@@ -59,6 +59,10 @@ void AudioSource::Stop() {
 void AudioSource::PlayOneShot(ClipRef oneShot, float volumeScale) {
   if (!oneShot || !CanPlay("PlayOneShot")) return;
   AudioMixer::Instance().Play(std::move(oneShot), volume_ * volumeScale, false, owner_);
+}
+
+void AudioSource::OnEnable() {
+  if (playOnAwake) Play();
 }
 
 void AudioSource::OnDisable() {

@@ -15,6 +15,9 @@ class AudioSource : public Component {
   AudioSource();
   ~AudioSource() override;
 
+  // Plays the own clip each time the source becomes active and enabled.
+  bool playOnAwake = false;
+
   // The source's own clip, used by Play. Changing it does not affect a clip already playing.
   ClipRef clip;
 
@@ -39,6 +42,7 @@ class AudioSource : public Component {
   // Plays clip once on top of whatever plays, at volume() * volumeScale as it is now.
   void PlayOneShot(ClipRef clip, float volumeScale = 1.0f);
 
+  void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
   void Inspect(Readout& out) const override;

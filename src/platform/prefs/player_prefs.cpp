@@ -2,11 +2,13 @@
 
 #include <optional>
 
+#include "platform/internal/engine_state.h"
+
 namespace rr {
 namespace {
+// The facade's store belongs to the running engine (a fresh engine starts with a memory store).
 std::optional<PrefStore>& Current() {
-  static std::optional<PrefStore> store;
-  return store;
+  return internal::State().prefs;
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
-// The saved-progress store as the game sees it: one process-wide PrefStore behind static calls.
+// The saved-progress store as the game sees it: the running engine's PrefStore behind static
+// calls (a new engine starts with a fresh memory store until Open).
 // Main thread only. Nothing is cached here: every read asks the store and every write is in the
 // store (on disk, for a file store) when the call returns.
 #include <string>
@@ -12,7 +13,8 @@ class PlayerPrefs {
  public:
   PlayerPrefs() = delete;
 
-  // Switches to the file store in `dataDir` (see PrefStore::Open for what happens on damage).
+  // Switches to the file store in `dataDir` (see PrefStore::Open for what happens when it is
+  // damaged, read-only, in use or on a full disk).
   static void Open(const std::string& dataDir);
   // Switches to a fresh, empty memory store. This is also what the game has before Open.
   static void UseInMemory();

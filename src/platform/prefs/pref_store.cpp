@@ -1,17 +1,29 @@
 #include "platform/prefs/pref_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/text_escape.h"
 
 namespace fs = std::filesystem;
 
@@ -19,11 +31,23 @@ namespace rr {
 namespace {
 
 constexpr const char* kFileName = "prefs.db";
-// A write that meets another process holding the lock (say the prefs command line) waits this
-// long before giving up; in practice the lock is held for well under a millisecond.
+// A process that meets another holding the store waits this long before giving up. A prefs
+// command holds it for a few milliseconds; the game holds it while it runs.
 constexpr int kBusyTimeoutMs = 1000;
-// See OpenConnection: trades two small files left next to prefs.db for faster durable writes.
+// See OpenConnection: trades a small file left next to prefs.db for faster durable writes.
 constexpr bool kKeepWalBetweenRuns = true;
+
+// The smallest SQLite file that holds anything (one page of the smallest size), and the text it
+// starts with. SQLite itself takes a shorter file for an empty one and overwrites it.
+constexpr std::uintmax_t kMinStoreBytes = 512;
+constexpr char kHeaderMagic[] = "SQLite format 3";  // with its terminating NUL: 16 bytes
+
+// SQLite's lock bytes, part of its file format: a reader holds a read lock on the shared range
+// and takes one on the pending byte while it acquires that, so that a waiting writer is not
+// starved; a writer holding the file has a write lock on the whole shared range.
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kSharedFirst = kPendingByte + 2;
+constexpr off_t kSharedSize = 510;
 
 // The value column has no declared type, so SQLite keeps each value exactly as bound and its
 // storage class is the entry's type. The check keeps anything else out of the table.
@@ -35,25 +59,16 @@ constexpr const char* kSchema =
     "  OR typeof(value) IN ('real', 'text'))"
     ") WITHOUT ROWID";
 
+enum class Access { Play, Read, Write };
+
 bool IsDamageCode(int rc) {
   const int primary = rc & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-// Codes that mean "this file is no usable store" when opening one that already exists. Busy,
-// locked, out of memory, disk full or I/O errors are not the file's fault: it is left alone.
-bool IsUnusableFileCode(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-    case SQLITE_ERROR:
-    case SQLITE_FORMAT:
-      return true;
-    default:
-      return false;
-  }
+bool IsBusyCode(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 std::string TimeStamp() {
@@ -65,21 +80,135 @@ std::string TimeStamp() {
   return buf;
 }
 
-// SQLite's reports (quick_check's especially) can span lines; a log entry is one line.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
 bool PathExists(const fs::path& p) {
   std::error_code ec;
   return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
 }
 
+std::string InUse(const std::string& path) {
+  return path + " is in use by another process (is rigrally running?)";
+}
+
+// What lies where the store's files belong, looked at before SQLite is let near them.
+struct FileCheck {
+  enum Outcome {
+    Missing,     // no prefs.db
+    Ok,          // prefs.db is a file that may hold a store; `size` is its size
+    Stray,       // something other than a file where one of the store's files belongs
+    Damaged,     // prefs.db is a file but cannot be a store
+    Unreadable,  // cannot even be looked at
+  } outcome = Missing;
+  std::string what;  // Stray and Unreadable: the whole fact; Damaged: what is wrong with it
+  std::uintmax_t size = 0;
+};
+
+FileCheck CheckFiles(const std::string& path) {
+  FileCheck c;
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (st.type() == fs::file_type::not_found) return c;
+  if (ec) {
+    c.outcome = FileCheck::Unreadable;
+    c.what = path + " cannot be looked at (" + ec.message() + ")";
+    return c;
+  }
+  if (st.type() != fs::file_type::regular) {
+    c.outcome = FileCheck::Stray;
+    c.what = path + (st.type() == fs::file_type::directory ? " is a directory" : " is not a file");
+    return c;
+  }
+  // SQLite would replay a -wal next to the file or roll back a -journal; a directory there means
+  // someone else's doing, and opening the store would only fail or go wrong.
+  for (const char* suffix : {"-wal", "-journal"}) {
+    const std::string companion = path + suffix;
+    const fs::file_status cs = fs::status(companion, ec);
+    if (cs.type() == fs::file_type::not_found) continue;
+    if (ec || cs.type() != fs::file_type::regular) {
+      c.outcome = ec ? FileCheck::Unreadable : FileCheck::Stray;
+      c.what = companion + (ec ? " cannot be looked at (" + ec.message() + ")"
+                            : cs.type() == fs::file_type::directory ? " is a directory"
+                                                                    : " is not a file");
+      return c;
+    }
+  }
+  c.size = fs::file_size(path, ec);
+  if (ec) {
+    c.outcome = FileCheck::Unreadable;
+    c.what = path + " cannot be looked at (" + ec.message() + ")";
+    return c;
+  }
+  c.outcome = FileCheck::Ok;
+  if (c.size == 0) return c;  // an empty store, as SQLite leaves a new one
+  if (c.size < kMinStoreBytes) {
+    c.outcome = FileCheck::Damaged;
+    c.what =
+        "too short for a store: " + std::to_string(c.size) + (c.size == 1 ? " byte" : " bytes");
+    return c;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    c.outcome = FileCheck::Unreadable;
+    c.what = path + " cannot be read (" + std::strerror(errno) + ")";
+    return c;
+  }
+  char head[sizeof kHeaderMagic] = {};
+  const ssize_t n = ::pread(fd, head, sizeof head, 0);
+  const int readErrno = errno;
+  ::close(fd);
+  if (n < 0) {
+    c.outcome = FileCheck::Unreadable;
+    c.what = path + " cannot be read (" + std::strerror(readErrno) + ")";
+  } else if (n != static_cast<ssize_t>(sizeof head) ||
+             std::memcmp(head, kHeaderMagic, sizeof head) != 0) {
+    c.outcome = FileCheck::Damaged;
+    c.what = "not a store: it does not start with an SQLite header";
+  }
+  return c;
+}
+
+// Store files this process has open for writing, by device and inode. POSIX record locks belong
+// to the process, and closing any descriptor of a file drops all of them: so this process must
+// never open and close a file one of its own stores holds (to look at its header, to take a
+// reader's lock) while that store is open. Such a file is simply in use.
+class HeldFiles {
+ public:
+  using Id = std::pair<dev_t, ino_t>;
+
+  static std::optional<Id> IdOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return Id{st.st_dev, st.st_ino};
+  }
+  static bool IsHeld(const std::string& path) {
+    const auto id = IdOf(path);
+    std::lock_guard<std::mutex> lock(Mutex());
+    return id && Held().count(*id) > 0;
+  }
+  static void Add(const Id& id) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    ++Held()[id];
+  }
+  static void Remove(const Id& id) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    auto it = Held().find(id);
+    if (it != Held().end() && --it->second == 0) Held().erase(it);
+  }
+
+ private:
+  // Never destroyed: a store that is itself a static (the game's) may close after exit began.
+  static std::map<Id, int>& Held() {
+    static auto* held = new std::map<Id, int>;
+    return *held;
+  }
+  static std::mutex& Mutex() {
+    static auto* m = new std::mutex;
+    return *m;
+  }
+};
+
 // One open connection and the statements it keeps for its whole life.
 struct Connection {
+  std::optional<HeldFiles::Id> held;  // registered while a file store's connection is open
   sqlite3* db = nullptr;
   sqlite3_stmt* get = nullptr;
   sqlite3_stmt* set = nullptr;
@@ -93,6 +222,7 @@ struct Connection {
   ~Connection() {
     for (sqlite3_stmt* s : {get, set, del, delAll, all}) sqlite3_finalize(s);
     sqlite3_close_v2(db);
+    if (held) HeldFiles::Remove(*held);
   }
 };
 
@@ -112,17 +242,11 @@ class StatementUse {
   sqlite3_stmt* s_;
 };
 
-struct OpenResult {
-  std::unique_ptr<Connection> conn;
-  int rc = SQLITE_OK;
-  std::string error;  // set when conn is null
-};
-
 int Exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
-// Runs a one-row pragma and returns its first column as text ("" when there is no row).
+// Runs a one-row statement and returns its first column as text ("" when there is no row).
 int QueryText(sqlite3* db, const char* sql, std::string& out) {
   sqlite3_stmt* s = nullptr;
   int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
@@ -139,12 +263,77 @@ int QueryText(sqlite3* db, const char* sql, std::string& out) {
   return rc;
 }
 
-// Opens `path` (or ":memory:") and makes it ready: settings, table, integrity, statements.
+void BindKey(sqlite3_stmt* s, const std::string& key) {
+  // The key outlives the statement's use (reset before the call returns), so no copy.
+  sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+}
+
+void BindValue(sqlite3_stmt* s, const PrefValue& v) {
+  switch (static_cast<PrefType>(v.index())) {
+    case PrefType::Int:
+      sqlite3_bind_int(s, 2, std::get<0>(v));
+      break;
+    case PrefType::Float:
+      sqlite3_bind_double(s, 2, std::get<1>(v));
+      break;
+    case PrefType::String: {
+      const std::string& text = std::get<2>(v);
+      sqlite3_bind_text(s, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+      break;
+    }
+  }
+}
+
+std::optional<PrefValue> ColumnValue(sqlite3_stmt* s, int col) {
+  switch (sqlite3_column_type(s, col)) {
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 v = sqlite3_column_int64(s, col);
+      if (v < std::numeric_limits<std::int32_t>::min() ||
+          v > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+      }
+      return PrefValue(std::in_place_index<0>, static_cast<std::int32_t>(v));
+    }
+    case SQLITE_FLOAT:
+      return PrefValue(std::in_place_index<1>, static_cast<float>(sqlite3_column_double(s, col)));
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+      const int n = sqlite3_column_bytes(s, col);
+      return PrefValue(std::in_place_index<2>, std::string(text ? text : "", text ? n : 0));
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// Steps `s` (a "SELECT key, value") to its end, appending the rows to `out`; the last code.
+int CollectEntries(sqlite3_stmt* s, std::vector<PrefStore::Entry>& out) {
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    const int n = sqlite3_column_bytes(s, 0);
+    if (auto v = ColumnValue(s, 1)) {
+      out.push_back({std::string(key ? key : "", key ? n : 0), std::move(*v)});
+    }
+  }
+  return rc;
+}
+
+struct OpenResult {
+  std::unique_ptr<Connection> conn;
+  int rc = SQLITE_OK;
+  bool damaged = false;  // the file is no usable store (as opposed to: cannot be used now)
+  std::string error;     // set when conn is null
+};
+
+// Opens `path` (or ":memory:") for reading and writing and makes it ready: settings, table,
+// integrity, statements.
 OpenResult OpenConnection(const std::string& path, bool inMemory) {
   OpenResult r;
   auto conn = std::make_unique<Connection>();
   auto fail = [&](int rc, const std::string& what) {
     r.rc = rc;
+    r.damaged = r.damaged || IsDamageCode(rc);
     const char* msg = conn->db ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc);
     r.error = what + ": " + (msg ? msg : sqlite3_errstr(rc));
     return std::move(r);
@@ -153,6 +342,10 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
   int rc =
       sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) return fail(rc, "open");
+  if (!inMemory) {
+    conn->held = HeldFiles::IdOf(path);
+    if (conn->held) HeldFiles::Add(*conn->held);
+  }
   sqlite3_extended_result_codes(conn->db, 1);
   // Until the store proves healthy, closing must not checkpoint: that would delete the -wal file
   // of a damaged store before it is moved aside, and with it whatever the WAL still held.
@@ -160,17 +353,37 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
   sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
   if (!inMemory && sqlite3_db_readonly(conn->db, "main") == 1) {
     r.rc = SQLITE_READONLY;
-    r.error = "open: the file is read-only";
+    r.error = "no permission to write it";
     return r;
   }
 
   if (!inMemory) {
+    // WAL without shared memory: with the exclusive locking mode set before the first access,
+    // SQLite keeps the WAL index in this process's heap and never creates or maps a -shm file.
+    // A mapped -shm page that the disk cannot back (a full disk) kills the process with SIGBUS;
+    // this way a full disk is a failed write like any other. The price: the file stays locked
+    // while the store is open, so one process at a time uses it.
+    rc = Exec(conn->db, "PRAGMA locking_mode=EXCLUSIVE");
+    if (rc != SQLITE_OK) return fail(rc, "locking_mode");
+    rc = Exec(conn->db, "PRAGMA mmap_size=0");
+    if (rc != SQLITE_OK) return fail(rc, "mmap_size");
+    // A table of that name that is not ours: some other program's file, kept as it is.
+    std::string columns;
+    rc = QueryText(conn->db, "SELECT group_concat(name) FROM pragma_table_info('prefs')", columns);
+    if (rc != SQLITE_OK) return fail(rc, "schema");
+    if (!columns.empty() && columns != "key,value") {
+      r.rc = SQLITE_ERROR;
+      r.damaged = true;
+      r.error = "not a prefs store: its prefs table has the columns " + columns;
+      return r;
+    }
     std::string mode;
     rc = QueryText(conn->db, "PRAGMA journal_mode=WAL", mode);
     if (rc != SQLITE_OK) return fail(rc, "journal_mode");
     if (mode != "wal") {
       // Still durable with the rollback journal and synchronous=FULL; just slower writes.
-      Log("prefs: " + path + " could not use WAL (journal_mode is '" + mode + "'), continuing");
+      Log(EscapeControls("prefs: " + path + " could not use WAL (journal_mode is '" + mode +
+                         "'), continuing"));
     }
     rc = Exec(conn->db, "PRAGMA synchronous=FULL");
     if (rc != SQLITE_OK) return fail(rc, "synchronous");
@@ -178,9 +391,9 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
     // file must also sync the file's new size (a filesystem journal commit on ext4); measured on
     // ext4 that roughly doubles a write's median cost and lengthens its tail, and without this
     // every write of a short session grows a new WAL. A clean close still checkpoints, so
-    // prefs.db alone holds every value after a clean exit. The -wal/-shm files belong with it
-    // all the same: an old prefs.db put back by hand next to a newer -wal would have that WAL
-    // replayed over it, so a restore replaces or deletes all three files together.
+    // prefs.db alone holds every value after a clean exit. The -wal file belongs with it all
+    // the same: an old prefs.db put back by hand next to a newer -wal would have that WAL
+    // replayed over it, so a restore replaces or deletes both files together.
     int persist = kKeepWalBetweenRuns ? 1 : 0;
     sqlite3_file_control(conn->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     // A write that brings the WAL to this many pages also copies it back into the file (two
@@ -191,13 +404,17 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
   }
 
   rc = Exec(conn->db, kSchema);
-  if (rc != SQLITE_OK) return fail(rc, "create table");
+  if (rc != SQLITE_OK) {
+    r.damaged = (rc & 0xff) == SQLITE_ERROR;  // a table of that name that is not ours
+    return fail(rc, "create table");
+  }
 
   std::string check;
   rc = QueryText(conn->db, "PRAGMA quick_check", check);
   if (rc != SQLITE_OK) return fail(rc, "quick_check");
   if (check != "ok") {
     r.rc = SQLITE_CORRUPT;
+    r.damaged = true;
     r.error = "quick_check: " + check;
     return r;
   }
@@ -213,18 +430,153 @@ OpenResult OpenConnection(const std::string& path, bool inMemory) {
   };
   for (const auto& [slot, sql] : statements) {
     rc = sqlite3_prepare_v3(conn->db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "prepare");
+    if (rc != SQLITE_OK) {
+      r.damaged = (rc & 0xff) == SQLITE_ERROR;  // the table's columns are not ours
+      return fail(rc, "prepare");
+    }
   }
 
   if (!inMemory) {
     // Fold what the WAL holds (the last run's tail, or a crashed run's commits) into the file
     // now, while nothing waits on it, so the first write of this run starts the WAL over from
-    // its beginning, overwriting blocks the file has, instead of growing it.
-    // Passive: if another connection is busy it does what it can and the write path copes.
+    // its beginning, overwriting blocks the file has, instead of growing it. If it cannot (a
+    // full disk), the WAL keeps everything and the write path copes.
     Exec(conn->db, "PRAGMA wal_checkpoint(PASSIVE)");
   }
   sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   r.conn = std::move(conn);
+  return r;
+}
+
+// A reader's lock on the store file, held the way SQLite's own readers hold it, so that no
+// writer (the game) can change the file while a reading command looks at it, and a file the
+// game holds is reported busy. An open-file-description lock: it conflicts with every other
+// connection's lock, this process's included, and no other descriptor's close releases it.
+class ReadLock {
+ public:
+  ReadLock() = default;
+  ReadLock(const ReadLock&) = delete;
+  ReadLock& operator=(const ReadLock&) = delete;
+  ~ReadLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+
+  // SQLITE_OK, SQLITE_BUSY when a writer holds the file past the busy timeout, or another code
+  // with `error` set.
+  int Acquire(const std::string& path, std::string& error) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      error = std::strerror(errno);
+      return SQLITE_CANTOPEN;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+      int err = Lock(F_RDLCK, kPendingByte, 1);
+      if (err == 0) {
+        err = Lock(F_RDLCK, kSharedFirst, kSharedSize);
+        Lock(F_UNLCK, kPendingByte, 1);
+        if (err == 0) return SQLITE_OK;
+      }
+      if (err != EAGAIN && err != EACCES && err != EINTR) {
+        error = std::string("cannot lock it: ") + std::strerror(err);
+        return SQLITE_IOERR_LOCK;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return SQLITE_BUSY;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  int Lock(short type, off_t start, off_t len) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0 ? 0 : errno;
+  }
+
+  int fd_ = -1;
+};
+
+// `path` as the path of a file: URI, every byte but the plainest percent-encoded.
+std::string UriPath(const std::string& path) {
+  std::string out;
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+      out += ch;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+struct ReadResult {
+  enum Outcome { Ok, Damaged, Busy, Failed } outcome = Ok;
+  std::string detail;  // Damaged and Failed: what went wrong
+};
+
+// Reads every entry of the store file at `path` without changing a byte of it or creating any
+// file: a read-only connection without locking of its own (the ReadLock stands in for it) and
+// with the WAL index in memory, so no -shm file is made and no checkpoint runs.
+ReadResult ReadEntries(const std::string& path, std::vector<PrefStore::Entry>& out) {
+  ReadResult r;
+  ReadLock lock;
+  const int lrc = lock.Acquire(path, r.detail);
+  if (lrc != SQLITE_OK) {
+    r.outcome = IsBusyCode(lrc) ? ReadResult::Busy : ReadResult::Failed;
+    return r;
+  }
+  Connection conn;
+  auto fail = [&](int rc, const std::string& what) {
+    r.outcome = IsDamageCode(rc) ? ReadResult::Damaged : ReadResult::Failed;
+    r.detail = what + ": " + (conn.db ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc));
+    return r;
+  };
+  // Without a -wal file, prefs.db holds everything, but SQLite would want to create a -wal for a
+  // file in WAL mode before reading it; opened as immutable it just reads the file.
+  std::error_code ec;
+  const bool hasWal = fs::exists(path + "-wal", ec);
+  int rc = hasWal ? sqlite3_open_v2(path.c_str(), &conn.db, SQLITE_OPEN_READONLY, "unix-none")
+                  : sqlite3_open_v2(("file:" + UriPath(path) + "?immutable=1").c_str(), &conn.db,
+                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, "unix-none");
+  if (rc != SQLITE_OK) return fail(rc, "open");
+  sqlite3_extended_result_codes(conn.db, 1);
+  sqlite3_db_config(conn.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  for (const char* pragma :
+       {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA query_only=1", "PRAGMA mmap_size=0"}) {
+    rc = Exec(conn.db, pragma);
+    if (rc != SQLITE_OK) return fail(rc, "settings");
+  }
+  std::string text;
+  rc = QueryText(conn.db, "PRAGMA quick_check", text);
+  if (rc != SQLITE_OK) return fail(rc, "quick_check");
+  if (text != "ok") {
+    r.outcome = ReadResult::Damaged;
+    r.detail = "quick_check: " + text;
+    return r;
+  }
+  rc = QueryText(
+      conn.db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", text);
+  if (rc != SQLITE_OK) return fail(rc, "schema");
+  if (text == "0") return r;  // an empty store: the game creates the table on first open
+  rc = sqlite3_prepare_v2(conn.db, "SELECT key, value FROM prefs ORDER BY key", -1, &conn.all,
+                          nullptr);
+  if (rc != SQLITE_OK) {
+    fail(rc, "prepare");
+    if ((rc & 0xff) == SQLITE_ERROR) r.outcome = ReadResult::Damaged;  // not our table
+    return r;
+  }
+  rc = CollectEntries(conn.all, out);
+  if (rc != SQLITE_DONE) {
+    out.clear();
+    return fail(rc, "read");
+  }
   return r;
 }
 
@@ -241,7 +593,7 @@ bool MoveAside(const std::string& path, std::string& movedTo, std::string& error
   std::error_code ec;
   fs::rename(path, target, ec);
   if (ec) {
-    error = "could not move it aside: " + ec.message();
+    error = "could not be moved aside (" + ec.message() + ")";
     return false;
   }
   for (const char* suffix : {"-wal", "-shm"}) {
@@ -251,7 +603,7 @@ bool MoveAside(const std::string& path, std::string& movedTo, std::string& error
     if (!ec) continue;
     fs::remove(companion, ec);
     if (ec) {
-      error = std::string("could not move its ") + suffix + " file aside: " + ec.message();
+      error = std::string("could not move its ") + suffix + " file aside (" + ec.message() + ")";
       return false;
     }
   }
@@ -262,84 +614,232 @@ bool MoveAside(const std::string& path, std::string& movedTo, std::string& error
 }  // namespace
 
 struct PrefStore::Impl {
-  std::string path;  // empty for a memory store
+  Access access = Access::Play;
+  std::string path;  // the store file, once known
   std::unique_ptr<Connection> conn;
   bool inMemory = true;
+  bool readOnly = false;  // OpenForReading's snapshot: writes are refused
   bool failing = false;  // the last operation failed and was logged; log again only after a success
+  std::string problem;
 
-  // Opens the file store, moving a damaged file aside once; never leaves `conn` null unless even
-  // a memory store could not be made.
   void OpenFile(const std::string& dataDir) {
     if (dataDir.empty()) {
-      UseMemory("prefs: no data directory; keeping prefs in memory for this run");
+      Unavailable("there is no data directory");
+      return;
+    }
+    path = (fs::path(dataDir) / kFileName).string();
+    if (access == Access::Read) {
+      OpenSnapshot();
       return;
     }
     std::error_code ec;
     fs::create_directories(dataDir, ec);
-    path = (fs::path(dataDir) / kFileName).string();
     if (ec) {
-      UseMemory("prefs: cannot create " + dataDir + " (" + ec.message() +
-                "); keeping prefs in memory for this run");
+      Unavailable("cannot create " + dataDir + " (" + ec.message() + ")");
       return;
     }
-    const bool existed = PathExists(path);
+    if (HeldFiles::IsHeld(path)) {
+      Unavailable(InUse(path));
+      return;
+    }
+    const FileCheck check = CheckFiles(path);
+    switch (check.outcome) {
+      case FileCheck::Stray:
+        Unavailable(check.what + "; the store was left alone");
+        return;
+      case FileCheck::Unreadable:
+        Unavailable(check.what);
+        return;
+      case FileCheck::Damaged:
+        StartOver(check.what);
+        return;
+      case FileCheck::Missing:
+      case FileCheck::Ok:
+        break;
+    }
     OpenResult r = OpenConnection(path, false);
     if (r.conn) {
       Adopt(std::move(r.conn));
+      // Earlier versions of the game kept a shared-memory file next to the store; nothing uses
+      // it now that this process holds the store alone.
+      const std::string shm = path + "-shm";
+      if (fs::is_regular_file(fs::symlink_status(shm, ec))) fs::remove(shm, ec);
       return;
     }
-    if (!existed || !IsUnusableFileCode(r.rc)) {
-      UseMemory("prefs: cannot open " + path + " (" + r.error +
-                "); keeping prefs in memory for this run");
+    if (r.damaged) {
+      StartOver(r.error);
       return;
     }
-    StartOver(r.error);
+    if (IsBusyCode(r.rc)) {
+      Unavailable(InUse(path));
+      return;
+    }
+    if (check.outcome == FileCheck::Missing) {
+      Unavailable("cannot create " + path + " (" + r.error + ")");
+      return;
+    }
+    // The file is there but cannot be written: read what it holds and never touch it.
+    const std::string fact = path + " cannot be written (" + r.error + ")";
+    if (access == Access::Write) {
+      Unavailable(fact);
+      return;
+    }
+    std::vector<Entry> entries;
+    const ReadResult read = ReadEntries(path, entries);
+    switch (read.outcome) {
+      case ReadResult::Ok:
+        FallBack(fact, entries);
+        return;
+      case ReadResult::Busy:
+        Unavailable(InUse(path));
+        return;
+      case ReadResult::Damaged:
+        // Damaged, and it cannot be moved aside either (we may not write there).
+        Unavailable(path + " is damaged (" + read.detail + ") and cannot be written");
+        return;
+      case ReadResult::Failed:
+        Unavailable(fact + " or read (" + read.detail + ")");
+        return;
+    }
+  }
+
+  // OpenForReading: a snapshot of the file in memory, or an empty one with `problem` set.
+  void OpenSnapshot() {
+    readOnly = true;
+    UseMemory("");
+    if (HeldFiles::IsHeld(path)) {
+      problem = InUse(path);
+      return;
+    }
+    const FileCheck check = CheckFiles(path);
+    switch (check.outcome) {
+      case FileCheck::Missing:
+        return;
+      case FileCheck::Stray:
+      case FileCheck::Unreadable:
+        problem = check.what;
+        return;
+      case FileCheck::Damaged:
+        problem = path + " is damaged (" + check.what + ")";
+        return;
+      case FileCheck::Ok:
+        break;
+    }
+    if (check.size == 0) return;  // empty; SQLite would delete a -wal next to it
+    std::vector<Entry> entries;
+    const ReadResult read = ReadEntries(path, entries);
+    switch (read.outcome) {
+      case ReadResult::Ok:
+        Fill(entries);
+        return;
+      case ReadResult::Busy:
+        problem = InUse(path);
+        return;
+      case ReadResult::Damaged:
+        problem = path + " is damaged (" + read.detail + ")";
+        return;
+      case ReadResult::Failed:
+        problem = path + " cannot be read (" + read.detail + ")";
+        return;
+    }
   }
 
   // The file at `path` is damaged and closed: move it aside, start a fresh one, log one line.
   void StartOver(const std::string& damage) {
     conn.reset();
     std::string movedTo, error;
-    const std::string what = "prefs: " + path + " is damaged (" + damage + ")";
+    const std::string what = path + " is damaged (" + damage + ")";
     if (!MoveAside(path, movedTo, error)) {
-      UseMemory(what + " and " + error + "; keeping prefs in memory for this run");
+      Unavailable(what + " and " + error);
       return;
     }
     OpenResult r = OpenConnection(path, false);
     if (!r.conn) {
-      UseMemory(what + "; moved it to " + movedTo + " but cannot start a fresh store (" + r.error +
-                "); keeping prefs in memory for this run");
+      Unavailable(what + "; it was moved to " + movedTo + " but a fresh store cannot be started (" +
+                  r.error + ")");
       return;
     }
     Adopt(std::move(r.conn));
-    Log(OneLine(what + "; moved it to " + movedTo + " and started a fresh store"));
+    Log(EscapeControls("prefs: " + what + "; moved it to " + movedTo +
+                       " and started a fresh store"));
   }
 
   void Adopt(std::unique_ptr<Connection> c) {
     conn = std::move(c);
     inMemory = false;
     failing = false;
+    problem.clear();
+  }
+
+  // No file store to be had: the game plays on an empty memory store and says so once; a
+  // command gets `problem` and a store whose every operation fails.
+  void Unavailable(const std::string& fact) {
+    problem = fact;
+    if (access == Access::Play) {
+      UseMemory("prefs: progress cannot be saved this run: " + fact +
+                "; playing on from empty progress kept in memory");
+    } else {
+      conn.reset();
+      inMemory = true;
+    }
+  }
+
+  // The file can be read but not written: the game plays on in memory with what it held.
+  void FallBack(const std::string& fact, const std::vector<Entry>& entries) {
+    UseMemory("prefs: progress cannot be saved this run: " + fact +
+              "; playing on with the saved progress kept in memory");
+    Fill(entries);
+    problem = fact;
   }
 
   void UseMemory(const std::string& logLine) {
-    if (!logLine.empty()) Log(OneLine(logLine));
+    if (!logLine.empty()) Log(EscapeControls(logLine));
     conn = OpenConnection(":memory:", true).conn;
     inMemory = true;
     failing = false;
   }
 
+  void Fill(const std::vector<Entry>& entries) {
+    if (!conn) return;
+    for (const Entry& e : entries) {
+      StatementUse use(conn->set);
+      BindKey(conn->set, e.key);
+      BindValue(conn->set, e.value);
+      sqlite3_step(conn->set);
+    }
+  }
+
   // Called with the result of a statement that did not succeed. Damage found in use is handled
-  // like damage found at open; returns true when the caller may retry on the fresh connection.
-  bool OnError(int rc, const char* op, const std::string& key) {
+  // like damage found at open; a write the file refuses moves the game to memory. Returns true
+  // when the caller may retry on the new connection.
+  bool OnError(int rc, const char* op, const std::string& key, bool isWrite) {
     if (IsDamageCode(rc) && !inMemory && conn) {
       const std::string damage = sqlite3_errmsg(conn->db);
       StartOver(damage);
       return conn != nullptr;
     }
+    const std::string where = inMemory ? std::string("the memory store") : path;
+    const std::string fact = std::string(op) + (key.empty() ? "" : " '" + key + "'") +
+                             " failed in " + where + " (" +
+                             (conn ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc)) + ")";
+    if (access == Access::Write) {
+      problem = fact;
+      return false;
+    }
+    if (isWrite && !inMemory && conn) {
+      // A full disk, an I/O error: what the file holds is kept, and the game goes on in memory
+      // from there instead of failing every write anew.
+      std::vector<Entry> entries;
+      {
+        StatementUse use(conn->all);
+        if (CollectEntries(conn->all, entries) != SQLITE_DONE) entries.clear();
+      }
+      sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      FallBack(fact, entries);
+      return conn != nullptr;
+    }
     if (!failing) {
-      Log(OneLine(std::string("prefs: ") + op + (key.empty() ? "" : " '" + key + "'") +
-                  " failed in " + (inMemory ? std::string("the memory store") : path) + ": " +
-                  (conn ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc))));
+      Log(EscapeControls("prefs: " + fact));
       failing = true;
     }
     return false;
@@ -348,6 +848,7 @@ struct PrefStore::Impl {
   // Runs a statement that returns no rows; `bind` binds its parameters.
   template <typename Bind>
   bool Write(sqlite3_stmt* Connection::*which, const char* op, const std::string& key, Bind bind) {
+    if (readOnly) return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (!conn) return false;
       int rc;
@@ -361,7 +862,7 @@ struct PrefStore::Impl {
         failing = false;
         return true;
       }
-      if (!OnError(rc, op, key)) return false;
+      if (!OnError(rc, op, key, true)) return false;
     }
     return false;
   }
@@ -379,7 +880,7 @@ struct PrefStore::Impl {
         if (rc == SQLITE_ROW) return ColumnValue(s, 0);
       }
       if (rc == SQLITE_DONE) return std::nullopt;
-      if (!OnError(rc, "read", key)) return std::nullopt;
+      if (!OnError(rc, "read", key, false)) return std::nullopt;
     }
     return std::nullopt;
   }
@@ -391,48 +892,14 @@ struct PrefStore::Impl {
       if (!conn) return out;
       int rc;
       {
-        sqlite3_stmt* s = conn->all;
-        StatementUse use(s);
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-          const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-          const int n = sqlite3_column_bytes(s, 0);
-          if (auto v = ColumnValue(s, 1)) {
-            out.push_back({std::string(key ? key : "", key ? n : 0), std::move(*v)});
-          }
-        }
+        StatementUse use(conn->all);
+        rc = CollectEntries(conn->all, out);
       }
       if (rc == SQLITE_DONE) return out;
       out.clear();
-      if (!OnError(rc, "list", std::string())) return out;
+      if (!OnError(rc, "list", std::string(), false)) return out;
     }
     return out;
-  }
-
-  static void BindKey(sqlite3_stmt* s, const std::string& key) {
-    // The key outlives the statement's use (reset before the call returns), so no copy.
-    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  }
-
-  static std::optional<PrefValue> ColumnValue(sqlite3_stmt* s, int col) {
-    switch (sqlite3_column_type(s, col)) {
-      case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_column_int64(s, col);
-        if (v < std::numeric_limits<std::int32_t>::min() ||
-            v > std::numeric_limits<std::int32_t>::max()) {
-          return std::nullopt;
-        }
-        return PrefValue(std::in_place_index<0>, static_cast<std::int32_t>(v));
-      }
-      case SQLITE_FLOAT:
-        return PrefValue(std::in_place_index<1>, static_cast<float>(sqlite3_column_double(s, col)));
-      case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-        const int n = sqlite3_column_bytes(s, col);
-        return PrefValue(std::in_place_index<2>, std::string(text ? text : "", text ? n : 0));
-      }
-      default:
-        return std::nullopt;
-    }
   }
 };
 
@@ -453,17 +920,30 @@ PrefStore::PrefStore(PrefStore&&) noexcept = default;
 PrefStore& PrefStore::operator=(PrefStore&&) noexcept = default;
 PrefStore::~PrefStore() = default;
 
-PrefStore PrefStore::Open(const std::string& dataDir) {
+PrefStore PrefStore::OpenAs(int access, const std::string& dataDir) {
   auto impl = std::make_unique<Impl>();
+  impl->access = static_cast<Access>(access);
   try {
     impl->OpenFile(dataDir);
   } catch (...) {
     try {
-      impl->UseMemory("prefs: cannot open the store; keeping prefs in memory for this run");
+      impl->Unavailable("the store cannot be opened (out of memory)");
     } catch (...) {
     }
   }
   return PrefStore(std::move(impl));
+}
+
+PrefStore PrefStore::Open(const std::string& dataDir) {
+  return OpenAs(static_cast<int>(Access::Play), dataDir);
+}
+
+PrefStore PrefStore::OpenForReading(const std::string& dataDir) {
+  return OpenAs(static_cast<int>(Access::Read), dataDir);
+}
+
+PrefStore PrefStore::OpenForWriting(const std::string& dataDir) {
+  return OpenAs(static_cast<int>(Access::Write), dataDir);
 }
 
 PrefStore PrefStore::InMemory() {
@@ -499,7 +979,7 @@ std::string PrefStore::GetString(const std::string& key, const std::string& def)
 bool PrefStore::SetInt(const std::string& key, int value) {
   return Guarded(false, [&] {
     return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
-      Impl::BindKey(s, key);
+      BindKey(s, key);
       sqlite3_bind_int(s, 2, value);
     });
   });
@@ -508,11 +988,11 @@ bool PrefStore::SetInt(const std::string& key, int value) {
 bool PrefStore::SetFloat(const std::string& key, float value) {
   return Guarded(false, [&] {
     if (!std::isfinite(value)) {
-      Log("prefs: refused to write a non-finite value to '" + key + "'");
+      Log(EscapeControls("prefs: refused to write a non-finite value to '" + key + "'"));
       return false;
     }
     return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
-      Impl::BindKey(s, key);
+      BindKey(s, key);
       sqlite3_bind_double(s, 2, value);
     });
   });
@@ -521,7 +1001,7 @@ bool PrefStore::SetFloat(const std::string& key, float value) {
 bool PrefStore::SetString(const std::string& key, const std::string& value) {
   return Guarded(false, [&] {
     return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
-      Impl::BindKey(s, key);
+      BindKey(s, key);
       sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
     });
   });
@@ -537,8 +1017,7 @@ bool PrefStore::HasKey(const std::string& key) const {
 
 bool PrefStore::DeleteKey(const std::string& key) {
   return Guarded(false, [&] {
-    return impl_->Write(&Connection::del, "delete", key,
-                        [&](sqlite3_stmt* s) { Impl::BindKey(s, key); });
+    return impl_->Write(&Connection::del, "delete", key, [&](sqlite3_stmt* s) { BindKey(s, key); });
   });
 }
 
@@ -554,6 +1033,10 @@ std::vector<PrefStore::Entry> PrefStore::All() const {
 
 bool PrefStore::IsInMemory() const {
   return impl_->inMemory;
+}
+
+const std::string& PrefStore::Problem() const {
+  return impl_->problem;
 }
 
 const std::string& PrefStore::Path() const {

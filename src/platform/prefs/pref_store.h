@@ -5,13 +5,22 @@
 // is its own durable transaction (it has reached the disk when the call returns), so a crash of
 // the game or of the machine never loses a write that returned. Reads and writes never throw.
 //
-// A store file that cannot be opened or turns out damaged is moved aside next to it as
-// prefs.db.damaged-YYYYMMDD-HHMMSS (with its -wal/-shm files), one line is logged and a fresh
-// store is started. If no file store can be had at all, the store keeps its values in memory for
-// the rest of the run so the game still plays.
+// On disk: <dataDir>/prefs.db and prefs.db-wal, which stays between runs (it makes durable writes
+// cheaper); back up or restore the two together. The store keeps no shared-memory file: one
+// process at a time has the store open, and holds it for as long as it is open. Another process
+// (a second game, or the prefs command line while the game runs) finds it in use.
 //
-// On disk: <dataDir>/prefs.db plus prefs.db-wal and prefs.db-shm, which stay between runs (they
-// make durable writes cheaper). Back up or restore the three together.
+// The game's store (Open) never stops the game:
+// - A file that is really damaged (not a store at all, or failing SQLite's integrity check) is
+//   moved aside next to it as prefs.db.damaged-YYYYMMDD-HHMMSS (with its -wal file), one line is
+//   logged and a fresh store is started.
+// - A store that can be read but not written (read-only file or directory, another user's file)
+//   and one whose writes start failing (a full disk) are never moved aside: their values are read
+//   into memory, one line says that progress cannot be saved, and the game plays on in memory.
+// - A store in use by another process, or with something other than a file where its files
+//   belong, is left alone: one line says so and the game plays on an empty memory store.
+// OpenForReading and OpenForWriting are for one-shot commands: they never fall back and say
+// what went wrong through Problem() instead of the log.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,9 +43,18 @@ class PrefStore {
     PrefType type() const { return static_cast<PrefType>(value.index()); }
   };
 
-  // The store file <dataDir>/prefs.db; the directory is created if missing. Falls back to memory
-  // (and logs one line) when no file store can be opened.
+  // The game's store: <dataDir>/prefs.db, created (with the directory) if missing. Falls back
+  // to memory as described above, with one log line.
   static PrefStore Open(const std::string& dataDir);
+  // A snapshot of <dataDir>/prefs.db for reading commands. Changes no byte on disk, creates
+  // nothing, moves nothing, logs nothing, and refuses writes. A missing store reads as empty;
+  // a damaged, unreadable or busy one reads as empty with Problem() set.
+  static PrefStore OpenForReading(const std::string& dataDir);
+  // The store for a writing command: as Open, moving a damaged file aside (with its log line),
+  // but with no memory fallback. When the file cannot be written, Problem() says why and every
+  // write returns false; a write that fails later sets Problem() too. Nothing is logged but the
+  // move aside.
+  static PrefStore OpenForWriting(const std::string& dataDir);
   // A fresh, empty store that lives only as long as this object.
   static PrefStore InMemory();
 
@@ -50,8 +68,9 @@ class PrefStore {
   float GetFloat(const std::string& key, float def = 0.0f) const;
   std::string GetString(const std::string& key, const std::string& def = "") const;
 
-  // True once the value is stored (durably, for a file store). A failed write is logged.
-  // Floats must be finite.
+  // True once the value is stored: durably for a file store, in memory for a memory store or
+  // after a fallback. A failed write is logged (except for OpenForWriting's store). Floats must
+  // be finite.
   bool SetInt(const std::string& key, int value);
   bool SetFloat(const std::string& key, float value);
   bool SetString(const std::string& key, const std::string& value);
@@ -65,8 +84,13 @@ class PrefStore {
   // Every entry, sorted by key (byte order).
   std::vector<Entry> All() const;
 
-  // False for a store opened on a file; true for InMemory() and for the fallback.
+  // False for a store that keeps its values in its file; true for InMemory(), the fallback and
+  // the snapshot of OpenForReading.
   bool IsInMemory() const;
+  // Why this store does not keep what it is given in its file, or cannot show what the file
+  // holds, as one line without a prefix ("/home/x/prefs.db is in use by another process");
+  // empty when nothing is wrong, and for InMemory().
+  const std::string& Problem() const;
   // The store file, empty for a memory store.
   const std::string& Path() const;
   // The connection's settings as SQLite reports them (for diagnostics): "wal", and 2 for FULL.
@@ -76,6 +100,7 @@ class PrefStore {
  private:
   struct Impl;
   explicit PrefStore(std::unique_ptr<Impl> impl);
+  static PrefStore OpenAs(int access, const std::string& dataDir);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -4,6 +4,7 @@
 // keep the state, which is what the game and the inspector read.
 #include "platform/component.h"
 #include "platform/math.h"
+#include "platform/time.h"
 
 namespace rr {
 
@@ -29,6 +30,11 @@ class ParticleSystem : public Component {
     playing_ = true;
     ++plays_;
     pendingBurst_ += burstCount;
+    endsAt_ = Time::time() + lifetime;
+  }
+  // A system that does not loop is over once the particles of its last burst have died.
+  void Update() override {
+    if (playing_ && !loop && Time::time() + 1e-7 >= endsAt_) playing_ = false;
   }
   void Stop() { playing_ = false; }
   void Emit(int count) { pendingBurst_ += count > 0 ? count : 0; }
@@ -45,6 +51,7 @@ class ParticleSystem : public Component {
   bool playing_ = false;
   int plays_ = 0;
   int pendingBurst_ = 0;
+  double endsAt_ = 0;
 };
 
 }  // namespace rr

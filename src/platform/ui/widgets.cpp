@@ -1,10 +1,13 @@
 #include "platform/ui/widgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/internal/engine_only.h"
+#include "platform/internal/engine_state.h"
 #include "platform/readout.h"
 #include "platform/time.h"
 
@@ -28,6 +31,7 @@ void Text::Inspect(Readout& out) const {
 }
 
 void Image::SetFillAmount(float amount) {
+  if (std::isnan(amount)) return;  // refused: the fill stays as it was
   fillAmount_ = std::clamp(amount, 0.0f, 1.0f);
 }
 void Image::Inspect(Readout& out) const {
@@ -45,6 +49,7 @@ void Button::Inspect(Readout& out) const {
 }
 
 void Slider::SetValueWithoutNotify(float v) {
+  if (std::isnan(v)) return;  // refused: the value stays as it was
   value_ = std::clamp(v, minValue, maxValue);
 }
 void Slider::SetValue(float v) {
@@ -123,11 +128,10 @@ Button* ButtonAt(float x, float y) {
   return best;
 }
 
-Ref<Button> pressedButton;
-
 }  // namespace
 
-void DispatchPointer() {
+void internal::DispatchPointer() {
+  Ref<Button>& pressedButton = State().input.pressedButton;
   const Vector3 at = Input::mousePosition();
   if (Input::GetMouseButtonDown()) pressedButton = ButtonAt(at.x, at.y);
   if (Input::GetMouseButtonUp()) {

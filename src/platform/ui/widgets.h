@@ -62,7 +62,7 @@ class Image : public Component {
   bool raycastTarget = true;  // accepts touches
 
   float fillAmount() const { return fillAmount_; }
-  void SetFillAmount(float amount);  // kept in 0..1
+  void SetFillAmount(float amount);  // kept in 0..1; NaN is refused (the fill stays)
   void Inspect(Readout& out) const override;
 
  private:
@@ -87,7 +87,8 @@ class Slider : public Component {
   float minValue = 0, maxValue = 1;
   bool interactable = true;
   float value() const { return value_; }
-  // Sets the value (kept in range) and calls the value-changed actions when it changes.
+  // Sets the value (kept in range; NaN is refused) and calls the value-changed actions when it
+  // changes.
   void SetValue(float v);
   void SetValueWithoutNotify(float v);
   void AddListener(std::function<void(float)> action) {
@@ -139,10 +140,6 @@ class Animator : public Component {
   float stateTime_ = 0;
   float stateRealTime_ = 0;
 };
-
-// Pointer and touch: a button is pressed when the pointer goes down and up again over it while
-// it is the topmost touch target there. Called by the engine once per frame.
-void DispatchPointer();
 
 // Presses the active, interactable button on the object named `name` in the running scene.
 // Returns false when no such button exists.

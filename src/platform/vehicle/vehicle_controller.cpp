@@ -4,10 +4,19 @@
 
 #include "platform/game_object.h"
 #include "platform/input.h"
+#include "platform/log.h"
+#include "platform/internal/engine_state.h"
 #include "platform/readout.h"
 #include "platform/time.h"
 
 namespace rr {
+
+MobileControllerType VehicleSettings::controllerType() {
+  return internal::State().controllerType;
+}
+void VehicleSettings::SetControllerType(MobileControllerType type) {
+  internal::State().controllerType = type;
+}
 
 // Simple kinematic driving on flat ground; the physics-based trucks replace it.
 void VehicleController::FixedUpdate() {
@@ -34,6 +43,16 @@ void VehicleController::FixedUpdate() {
   if (steer != 0)
     t.SetRotation(Quaternion::AngleAxis(steer * turnRate * dt, Vector3::Up()) * t.rotation());
   t.SetPosition(t.position() + t.forward() * (speed_ * dt));
+}
+
+void VehicleController::ResetCarImediate() {
+  Log("outt");
+  Log("out");
+  Log("in");
+  Transform& t = transform();
+  t.SetRotation(Quaternion::AngleAxis(t.rotation().Heading(), Vector3::Up()));
+  t.SetPosition(t.position() + Vector3::Up() * 3.0f);
+  resetTimer = 0;
 }
 
 void VehicleController::Inspect(Readout& out) const {

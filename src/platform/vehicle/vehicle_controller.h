@@ -9,14 +9,11 @@ namespace rr {
 
 enum class MobileControllerType { TouchScreen, SteeringWheel };
 
-// Package-wide settings of the on-screen driving controls.
+// Package-wide settings of the on-screen driving controls (kept by the running engine).
 class VehicleSettings {
  public:
-  static MobileControllerType controllerType() { return type_; }
-  static void SetControllerType(MobileControllerType type) { type_ = type; }
-
- private:
-  static inline MobileControllerType type_ = MobileControllerType::TouchScreen;
+  static MobileControllerType controllerType();
+  static void SetControllerType(MobileControllerType type);
 };
 
 class VehicleController : public Component {
@@ -28,6 +25,13 @@ class VehicleController : public Component {
   float maxSpeed = 30;     // metres per second
   float acceleration = 6;  // metres per second squared at full throttle
   float turnRate = 60;     // degrees per second at full steering
+
+  float resetTimer = 0;  // seconds the truck has been stuck or upside down
+
+  // Back on its wheels where it stands: heading kept, pitch and roll cleared, 3 units higher.
+  void ResetCarImediate();
+  // Left without effect on purpose: the add-velocity button does nothing.
+  void AddVelocityToTruck() {}
 
   float speed() const { return speed_; }
   void AddVelocity(float metresPerSecond) { speed_ += metresPerSecond; }

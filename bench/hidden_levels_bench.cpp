@@ -1,0 +1,74 @@
+// Cost of one frame of a race scene, with and without hidden levels. The engine keeps a list
+// of live components that changes only when activity changes, so 10 hidden levels of 500
+// objects each should cost (next to) nothing per frame: the ratio of the two medians is the
+// figure to watch (target <= 1.1).
+//
+//   build/rigrally_bench --benchmark_filter=HiddenLevelsRaceFrame --benchmark_repetitions=10
+//       --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "core/build_indices.h"
+#include "platform/engine.h"
+#include "platform/game_object.h"
+#include "platform/scene.h"
+#include "platform/scene_manager.h"
+#include "platform/time.h"
+#include "scenes/game_clips.h"
+#include "scenes/game_content.h"
+#include "scenes/scene_builders.h"
+
+namespace {
+
+using namespace rr;
+
+// What a track object of a level might carry: a behaviour with per-frame work.
+class Spinner : public Component {
+ public:
+  void Update() override { angle += 90.0f * Time::deltaTime(); }
+  float angle = 0;
+};
+
+constexpr int kBenchScene = 90;
+
+void HiddenLevelsRaceFrame(benchmark::State& state) {
+  const int hiddenLevels = static_cast<int>(state.range(0));
+  const int objectsPerLevel = static_cast<int>(state.range(1));
+  LoadGameClips();
+  Engine engine;
+  RegisterGameContent();
+  CreatePersistentServices();
+  SceneManager::Register(kBenchScene, "Bench", [=](Scene& s) {
+    BuildRaceScene(s, 0);
+    GameObject* levels = s.Find("Levels");
+    GameObject* parent = levels ? levels : &s.CreateObject("Levels");
+    for (int l = 0; l < hiddenLevels; ++l) {
+      GameObject& level = s.CreateObject("HiddenLevel" + std::to_string(l), parent);
+      for (int i = 0; i < objectsPerLevel; ++i) {
+        GameObject& o = s.CreateObject("Prop" + std::to_string(i), &level);
+        o.transform().localPosition = {static_cast<float>(i), 0, static_cast<float>(l)};
+        o.AddComponent<Spinner>();
+      }
+      level.SetActive(false);
+    }
+  });
+  engine.StartScene(kBenchScene);
+  const double frame = 1.0 / 60;
+  engine.Frame(frame);
+  // The race's own other levels go too: the baseline has no hidden level at all.
+  if (hiddenLevels == 0)
+    for (GameObject* o : engine.activeScene().Objects())
+      if (o->name().rfind("Level", 0) == 0 && !o->activeSelf()) Destroy(*o);
+  for (int i = 0; i < 600; ++i) engine.Frame(frame);  // past the countdown: the race runs
+  for (auto _ : state) engine.Frame(frame);
+  state.counters["hidden_objects"] = hiddenLevels * objectsPerLevel;
+}
+BENCHMARK(HiddenLevelsRaceFrame)
+    ->ArgNames({"hidden_levels", "objects"})
+    ->Args({0, 0})
+    ->Args({10, 500})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

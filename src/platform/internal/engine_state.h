@@ -1,0 +1,76 @@
+#pragma once
+// Engine-only: the state behind the static facades (Time, Input, Application, AudioListener and
+// the mixer, PlayerPrefs, VehicleSettings, Random, SceneManager's and Resources' tables). Each
+// Engine owns one, made fresh when the engine is built, so building an engine resets all of it.
+// Without an engine the facades use a stand-in state, made fresh whenever an engine is built or
+// ends. Game code never includes this header.
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "platform/application.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/input.h"
+#include "platform/object.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/resources.h"
+#include "platform/scene_manager.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace rr {
+
+class Button;
+
+namespace internal {
+
+struct TimeState {
+  double delta = 0, unscaledDelta = 0, time = 0, realtime = 0;
+  float scale = 1;
+  long frames = 0;
+};
+
+struct InputState {
+  using Keys = std::array<bool, static_cast<std::size_t>(Key::Count)>;
+  Keys held{}, before{}, next{}, pulse{};
+  bool pointerHeld = false, pointerBefore = false, pointerNext = false;
+  Vector3 pointer{}, pointerNextPos{};
+  float steerAxis = 0;
+  Ref<Button> pressedButton;  // the button under the pointer when it went down
+};
+
+struct ApplicationState {
+  bool quitRequested = false;
+  int targetFrameRate = -1;
+  bool keepAwake = false;
+  NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+  std::function<bool(const std::string&)> urlOpener;  // empty: xdg-open
+};
+
+struct SceneEntry {
+  std::string name;
+  SceneBuilder build;
+};
+
+struct EngineState {
+  TimeState time;
+  InputState input;
+  ApplicationState application;
+  std::unique_ptr<AudioMixer> mixer = std::make_unique<AudioMixer>();
+  std::optional<PrefStore> prefs;  // empty: a memory store is made on first use
+  MobileControllerType controllerType = MobileControllerType::TouchScreen;
+  std::mt19937 random{12345u};
+  std::map<int, SceneEntry> scenes;
+  std::map<std::string, ObjectTemplate> templates;
+};
+
+// The running engine's state, or the stand-in.
+EngineState& State();
+// The engine's side: its state from now on (nullptr: the stand-in); the stand-in is made fresh.
+void UseState(EngineState* state);
+
+}  // namespace internal
+}  // namespace rr

@@ -1,0 +1,17 @@
+#pragma once
+// A trigger before a big jump: the camera looks down from above and time slows to 0.4 for
+// slowMoTime seconds of game time, then the chase view and full speed come back.
+#include "platform/component.h"
+#include "platform/routine.h"
+
+namespace rr {
+
+class CameraViewChanger : public Component {
+ public:
+  float slowMoTime = 1;
+
+  void OnTriggerEnter(GameObject& other) override;
+  Routine BackToNormalCam(float time);
+};
+
+}  // namespace rr

@@ -1,0 +1,50 @@
+#include "race/endpoint.h"
+
+#include "core/sound_manager.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "race/game_manager.h"
+#include "race/race_vehicles.h"
+
+namespace rr {
+namespace {
+void PlayClip(ClipName clip) {
+  if (SoundManager* sound = SoundManager::Instance.get()) sound->PlayClip(clip);
+}
+void SetActive(const Ref<GameObject>& object, bool active) {
+  if (object) object->SetActive(active);
+}
+}  // namespace
+
+void endpoint::OnTriggerEnter(GameObject& other) {
+  const bool player = other.CompareTag("Player");
+  if (!player && !other.CompareTag("AITruck")) return;
+  if (isLevelComplete) {
+    StopAllTrucks();
+    return;
+  }
+  GameManager* race = FindObjectOfType<GameManager>();
+  if (player) {
+    Log("Player Won");
+    PlayClip(ClipName::VictoryMusic);
+    if (race) {
+      SetActive(race->completeCamera, true);
+      SetActive(race->mainCamera, false);
+      SetActive(race->gamePlayPanel, false);
+    }
+    if (auto* vehicle = FindObjectOfType<VehicleController>()) StopTruck(*vehicle);
+    if (race) race->StartCoroutine(race->ShowWinPanel(5));
+  } else {
+    StopAllTrucks();
+    Log("AI WOn " + other.name());
+    PlayClip(ClipName::DefeatMusic);
+    if (race) {
+      SetActive(race->gamePlayPanel, false);
+      race->StartCoroutine(race->ShowFailPanel());
+    }
+  }
+  isLevelComplete = true;
+}
+
+}  // namespace rr

@@ -1,0 +1,15 @@
+#pragma once
+// The finish line of a level, on a trigger volume across the track. The first truck in decides
+// the race: the player's wins it, an opponent's loses it; every later arrival stops the trucks.
+#include "platform/component.h"
+
+namespace rr {
+
+class endpoint : public Component {
+ public:
+  bool isLevelComplete = false;
+
+  void OnTriggerEnter(GameObject& other) override;
+};
+
+}  // namespace rr

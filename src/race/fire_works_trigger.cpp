@@ -1,0 +1,21 @@
+#include "race/fire_works_trigger.h"
+
+#include "platform/engine.h"
+
+namespace rr {
+
+void FireWorksTrigger::OnTriggerEnter(GameObject& other) {
+  if (!other.CompareTag("Player")) return;
+  for (std::size_t i = 0; i < FireWorkEffect.size(); ++i) {
+    // An effect without a position of its own has nowhere to go.
+    if (i >= FirePos.size() || !FirePos[i]) continue;
+    const Transform& at = FirePos[i]->transform();
+    GameObject* effect = Instantiate(FireWorkEffect[i], at.position(), at.rotation());
+    if (!effect) continue;
+    effect->SetActive(true);
+    Destroy(*effect, destroyTimee);
+  }
+  Destroy(gameObject(), destroyTimee);
+}
+
+}  // namespace rr
