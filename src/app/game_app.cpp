@@ -7,9 +7,9 @@
 #include <iostream>
 #include <memory>
 
-#include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/prefs_cli.h"
+#include "app/run_script.h"
 #include "app/screenshots.h"
 #include "app/window_loop.h"
 #include "platform/application.h"
@@ -33,23 +33,9 @@ void OnStopSignal(int) {
   stopRequested = 1;
 }
 
-// Events of the command line that happen at a moment of the run.
-struct Script {
-  std::vector<double> inspections;
-  std::vector<std::pair<std::string, double>> clicks;
-  std::vector<double> backKeys;
-};
-
-constexpr double kMomentTolerance = 1e-9;
-
 int RunHeadless(const Options& options, const std::string& dataDir) {
   const double frameTime = 1.0 / options.fps;
-  Script script{options.inspectAt, options.clicks, options.backKeys};
-  std::sort(script.inspections.begin(), script.inspections.end());
-
-  std::unique_ptr<Autoplay> autoplay;
-  if (options.autoplayRaces) autoplay = std::make_unique<Autoplay>(*options.autoplayRaces);
-
+  RunScript script(options);
   Screenshots screenshots(options);
   if (!screenshots.empty())
     screenshots.OpenHiddenContext(options.windowWidth, options.windowHeight);
@@ -60,17 +46,7 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   PlayerPrefs::Open(dataDir);
   Random::Seed(options.seed);
   RegisterGameContent();
-  engine.AddFrameStartHook([&] {
-    const double now = Time::realtimeSinceStartup() + kMomentTolerance;
-    std::erase_if(script.clicks, [&](const auto& click) {
-      if (click.second > now) return false;
-      if (!ClickButtonNamed(click.first))
-        std::fprintf(stderr, "rigrally: no active button named '%s' at %.3f s\n",
-                     click.first.c_str(), Time::realtimeSinceStartup());
-      return true;
-    });
-    if (autoplay) autoplay->Tick();
-  });
+  engine.AddFrameStartHook([&] { script.FrameStart(); });
   engine.AddFrameEndHook([] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
   engine.AddFrameEndHook([&] { screenshots.AfterFrame(nullptr); });
 
@@ -80,26 +56,11 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   CreatePersistentServices();
   engine.StartScene(options.scene.value_or(0));
 
-  // Without an end of its own, a run that only looks ends after the last scripted moment.
-  std::optional<double> end = options.seconds;
-  if (!end && !autoplay && (!script.inspections.empty() || !options.screenshots.empty()))
-    end = options.LastScriptedTime();
-
   for (long frame = 1; !Application::quitRequested() && !stopRequested; ++frame) {
-    const double frameEnd = frame * frameTime;
-    // The back key goes down for the frame that reaches its moment.
-    std::erase_if(script.backKeys, [&](double at) {
-      if (at > frameEnd + kMomentTolerance) return false;
-      Input::PressKeyOnce(Key::Back);
-      return true;
-    });
+    script.BeforeFrame(frame * frameTime);
     engine.Frame(frameTime);
-    while (!script.inspections.empty() &&
-           script.inspections.front() <= Time::realtimeSinceStartup() + kMomentTolerance) {
-      std::cout << ReadOutRunningScene() << '\n' << std::flush;
-      script.inspections.erase(script.inspections.begin());
-    }
-    if (end && Time::realtimeSinceStartup() + kMomentTolerance >= *end) break;
+    script.AfterFrame(std::cout);
+    if (script.Ended()) break;
   }
   return screenshots.failed() ? 1 : 0;
 }

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <memory>
 
-#include "app/autoplay.h"
 #include "app/command_line.h"
+#include "app/run_script.h"
 #include "app/screenshots.h"
 #include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
@@ -19,7 +19,6 @@
 #include "platform/prefs/player_prefs.h"
 #include "platform/random.h"
 #include "platform/render/renderer.h"
-#include "platform/scene_readout.h"
 #include "platform/time.h"
 #include "platform/ui/widget_input.h"
 #include "platform/ui/widgets.h"
@@ -28,7 +27,6 @@
 
 namespace rr {
 namespace {
-constexpr double kMomentTolerance = 1e-9;
 using Clock = std::chrono::steady_clock;
 }  // namespace
 
@@ -47,14 +45,9 @@ std::optional<int> RunWindowed(const Options& options, const std::string& dataDi
   // Without a sound card the mixer still runs on the wall clock, into nothing.
   std::unique_ptr<AudioDevice> audio = AudioDevice::Open();
 
-  std::vector<double> inspections = options.inspectAt;
-  std::sort(inspections.begin(), inspections.end());
-  auto clicks = options.clicks;
-  auto backKeys = options.backKeys;
+  RunScript script(options);
   Screenshots screenshots(options);
   FrameTimes frameTimes;
-  std::unique_ptr<Autoplay> autoplay;
-  if (options.autoplayRaces) autoplay = std::make_unique<Autoplay>(*options.autoplayRaces);
 
   // The engine owns what the static facades read, so all of it is set up once it stands.
   Engine engine;
@@ -63,15 +56,7 @@ std::optional<int> RunWindowed(const Options& options, const std::string& dataDi
   RegisterGameContent();
   engine.AddFrameStartHook([&] {
     WidgetInput::DispatchPointer();
-    const double now = Time::realtimeSinceStartup() + kMomentTolerance;
-    std::erase_if(clicks, [&](const auto& click) {
-      if (click.second > now) return false;
-      if (!ClickButtonNamed(click.first))
-        std::fprintf(stderr, "rigrally: no active button named '%s' at %.3f s\n",
-                     click.first.c_str(), Time::realtimeSinceStartup());
-      return true;
-    });
-    if (autoplay) autoplay->Tick();
+    script.FrameStart();
   });
   // Render is the last step of the frame, after the audio has moved on.
   engine.AddFrameEndHook([&] {
@@ -84,32 +69,20 @@ std::optional<int> RunWindowed(const Options& options, const std::string& dataDi
   CreatePersistentServices();
   engine.StartScene(options.scene.value_or(0));
 
-  std::optional<double> end = options.seconds;
-  if (!end && !autoplay && (!inspections.empty() || !options.screenshots.empty()))
-    end = options.LastScriptedTime();
-
   Clock::time_point last = Clock::now();
   double delta = 1.0 / 60;  // the first frame: one frame of a 60 Hz screen
   while (!Application::quitRequested() && !stop) {
     const Clock::time_point began = Clock::now();
     if (!window->PumpEvents()) break;
-    std::erase_if(backKeys, [&](double at) {
-      if (at > Time::realtimeSinceStartup() + delta + kMomentTolerance) return false;
-      Input::PressKeyOnce(Key::Back);
-      return true;
-    });
+    script.BeforeFrame(Time::realtimeSinceStartup() + delta);
     engine.Frame(delta);
     window->Present();
-    while (!inspections.empty() &&
-           inspections.front() <= Time::realtimeSinceStartup() + kMomentTolerance) {
-      std::cout << ReadOutRunningScene() << '\n' << std::flush;
-      inspections.erase(inspections.begin());
-    }
+    script.AfterFrame(std::cout);
     const Clock::time_point now = Clock::now();
     frameTimes.Add(std::chrono::duration<double, std::milli>(now - began).count());
     delta = std::chrono::duration<double>(now - last).count();
     last = now;
-    if (end && Time::realtimeSinceStartup() + kMomentTolerance >= *end) break;
+    if (script.Ended()) break;
   }
   if (options.frameTimes) {
     const FrameStats& drawn = window->renderer().stats();

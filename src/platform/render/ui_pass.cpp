@@ -267,12 +267,14 @@ void UiPass::DrawObject(GameObject& object, Placement p) {
       DrawInputField(*field, r, fp, hasLabel);
     }
     if (text && text->enabled()) {
-      const bool onLightButton = live && Luminance(text->color) < 0.45f;
+      // Dark text on a button face needs no shadow; light text anywhere gets one.
+      const bool onLightButton = (live || p.onButton) && Luminance(text->color) < 0.45f;
       Placement tp = own;
       if (pressed) tp.y -= 4 * tp.scale;
       DrawText(text->text(), text->fontSize, text->color, text->alignment, r, tp, !onLightButton);
     }
     p.disabled = disabled;
+    p.onButton = p.onButton || live;
     if (pressed) p.y -= 4 * p.scale;  // the label goes down with its button
   }
   for (GameObject* child : object.children()) DrawObject(*child, p);

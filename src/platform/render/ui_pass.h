@@ -30,6 +30,7 @@ class UiPass {
     float alpha = 1;
     float flash = 0;
     bool disabled = false;
+    bool onButton = false;  // inside a button: its face is behind the texts
   };
   struct Shape {
     RectTransform::Rect rect;
