@@ -231,6 +231,9 @@ void UiPass::DrawObject(GameObject& object, Placement p) {
   if (!object.activeSelf()) return;
   if (auto* rt = object.GetComponent<RectTransform>(); rt && rt->enabled()) {
     const RectTransform::Rect r = rt->CanvasRect();
+    // A panel's full-screen backdrop fades with its panel but stays in place while the
+    // panel's content slides or pops.
+    Placement backdrop = p;
     if (auto* anim = object.GetComponent<Animator>(); anim && anim->enabled()) {
       const TweenPose pose = EvaluateTween(anim->currentState(), anim->stateRealTime());
       const float cx = r.x + r.width / 2, cy = r.y + r.height / 2;
@@ -239,6 +242,7 @@ void UiPass::DrawObject(GameObject& object, Placement p) {
       p.scale *= pose.scale;
       p.alpha *= pose.alpha;
       p.flash = std::max(p.flash, pose.flash);
+      backdrop.alpha *= pose.alpha;
     }
     if (p.alpha < 0.004f) return;
 
@@ -252,7 +256,11 @@ void UiPass::DrawObject(GameObject& object, Placement p) {
     own.disabled = disabled;
 
     auto* image = object.GetComponent<Image>();
-    if (image && image->enabled()) DrawImage(*image, r, own, live, pressed, over, disabled);
+    if (image && image->enabled()) {
+      Placement ip = own;
+      if (CoversCanvas(r) && !live) ip.x = backdrop.x, ip.y = backdrop.y, ip.scale = backdrop.scale;
+      DrawImage(*image, r, ip, live, pressed, over, disabled);
+    }
     if (auto* slider = object.GetComponent<Slider>(); slider && slider->enabled()) {
       Placement sp = own;
       sp.disabled = sp.disabled || !slider->interactable;
