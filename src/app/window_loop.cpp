@@ -42,9 +42,6 @@ std::optional<int> RunWindowed(const Options& options, const std::string& dataDi
     std::fprintf(stderr, "rigrally: %s; running headless\n", error.c_str());
     return std::nullopt;
   }
-  // Without a sound card the mixer still runs on the wall clock, into nothing.
-  std::unique_ptr<AudioDevice> audio = AudioDevice::Open();
-
   RunScript script(options);
   Screenshots screenshots(options);
   FrameTimes frameTimes;
@@ -54,6 +51,9 @@ std::optional<int> RunWindowed(const Options& options, const std::string& dataDi
   PlayerPrefs::Open(dataDir);
   Random::Seed(options.seed);
   RegisterGameContent();
+  // The engine's mixer to the sound card; the device closes before the engine ends. Without a
+  // sound card the mixer still runs on the wall clock, into nothing.
+  std::unique_ptr<AudioDevice> audio = AudioDevice::Open(AudioMixer::Instance());
   engine.AddFrameStartHook([&] {
     WidgetInput::DispatchPointer();
     script.FrameStart();

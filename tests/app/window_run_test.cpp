@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/render/png_file.h"
@@ -129,6 +131,40 @@ TEST(WindowRun, OpensAWindowPlaysTheRaceAndSavesItsFrames) {
   EXPECT_EQ(p.width, 1280);
   EXPECT_EQ(p.height, 720);
   EXPECT_GT(p.Colours(), 5u);
+}
+
+// The sound card here is SDL's file-writing driver: what the device was given can be read back.
+TEST(WindowRun, TheMixerPlaysThroughTheAudioDeviceAtFortyEightKilohertz) {
+  TempDir dir;
+  const std::string raw = dir / "sound.raw";
+  auto args = WithDisplay({"--data-dir", dir / "data", "--scene", "2", "--seconds", "3"});
+  if (args.empty()) GTEST_SKIP() << "no display and no xvfb-run here";
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  const std::string options = std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") +
+                              "suppressions=" RR_SOURCE_DIR "/tests/app/lsan_window.supp";
+  ::setenv("LSAN_OPTIONS", options.c_str(), 1);
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+  const char* display = std::getenv("DISPLAY");
+  auto run = display && *display ? RunGameBinary(args) : RunProgram("/usr/bin/xvfb-run", args);
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("no audio device"), std::string::npos) << run.err;
+
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<float> samples;
+  float s = 0;
+  while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
+  // Stereo at 48 kHz for about the three seconds of the run (the device starts a little late
+  // and pulls a little ahead).
+  const double seconds = static_cast<double>(samples.size()) / 2 / 48000;
+  EXPECT_GT(seconds, 2.0);
+  EXPECT_LT(seconds, 4.0);
+  float peak = 0;
+  for (float v : samples) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.01f) << "the race's music and engine sounds are heard";
+  EXPECT_LE(peak, 1.0f);
 }
 
 }  // namespace

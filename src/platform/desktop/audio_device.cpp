@@ -46,6 +46,8 @@ std::string CandidateDrivers() {
 }  // namespace
 
 struct AudioDevice::Impl {
+  explicit Impl(AudioMixer& m) : mixer(m) {}
+  AudioMixer& mixer;
   SDL_AudioDeviceID device = 0;
   SDL_AudioStream* stream = nullptr;  // the mixer's rate to the device's
   std::array<float, kBlockFrames * AudioMixer::kChannels> block{};
@@ -60,7 +62,7 @@ struct AudioDevice::Impl {
   static void Callback(void* user, Uint8* out, int bytes) {
     auto* self = static_cast<Impl*>(user);
     while (SDL_AudioStreamAvailable(self->stream) < bytes) {
-      AudioMixer::Instance().Render(self->block.data(), kBlockFrames);
+      self->mixer.Render(self->block.data(), kBlockFrames);
       if (SDL_AudioStreamPut(self->stream, self->block.data(),
                              static_cast<int>(self->block.size() * sizeof(float))) != 0)
         break;
@@ -75,7 +77,7 @@ struct AudioDevice::Impl {
 AudioDevice::AudioDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AudioDevice::~AudioDevice() = default;
 
-std::unique_ptr<AudioDevice> AudioDevice::Open() {
+std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMixer& mixer) {
   const std::string drivers = CandidateDrivers();
   if (drivers.empty()) {
     Log("rigrally: no audio device; the game runs silent");
@@ -86,7 +88,7 @@ std::unique_ptr<AudioDevice> AudioDevice::Open() {
     Log(std::string("rigrally: no audio device (") + SDL_GetError() + "); the game runs silent");
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(mixer);
   impl->stream = SDL_NewAudioStream(AUDIO_F32SYS, AudioMixer::kChannels, AudioMixer::kSampleRate,
                                     AUDIO_F32SYS, AudioMixer::kChannels, kDeviceRate);
   SDL_AudioSpec want{}, have{};

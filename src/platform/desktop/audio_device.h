@@ -5,9 +5,13 @@
 
 namespace rr {
 
+class AudioMixer;
+
+// The device plays one mixer (the running engine's) and must close before that mixer goes: its
+// thread calls the mixer until then.
 class AudioDevice {
  public:
-  static std::unique_ptr<AudioDevice> Open();
+  static std::unique_ptr<AudioDevice> Open(AudioMixer& mixer);
   ~AudioDevice();
   AudioDevice(const AudioDevice&) = delete;
 
