@@ -134,7 +134,7 @@ TEST(WindowRun, OpensAWindowPlaysTheRaceAndSavesItsFrames) {
 }
 
 // The sound card here is SDL's file-writing driver: what the device was given can be read back.
-TEST(WindowRun, TheMixerPlaysThroughTheAudioDeviceAtFortyEightKilohertz) {
+TEST(WindowRun, TheMixerIsHeardThroughTheAudioDevice) {
   TempDir dir;
   const std::string raw = dir / "sound.raw";
   auto args = WithDisplay({"--data-dir", dir / "data", "--scene", "2", "--seconds", "3"});
@@ -156,11 +156,11 @@ TEST(WindowRun, TheMixerPlaysThroughTheAudioDeviceAtFortyEightKilohertz) {
   std::vector<float> samples;
   float s = 0;
   while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
-  // Stereo at 48 kHz for about the three seconds of the run (the device starts a little late
-  // and pulls a little ahead).
+  // Stereo at 48 kHz for the three seconds of the run, and the start and end of the process
+  // around them (longer in sanitizer builds).
   const double seconds = static_cast<double>(samples.size()) / 2 / 48000;
-  EXPECT_GT(seconds, 2.0);
-  EXPECT_LT(seconds, 4.0);
+  EXPECT_GT(seconds, 2.5);
+  EXPECT_LT(seconds, 10.0);
   float peak = 0;
   for (float v : samples) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.01f) << "the race's music and engine sounds are heard";
