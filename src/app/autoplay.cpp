@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/race_outcome.h"
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -12,9 +13,6 @@
 
 namespace rr {
 namespace {
-// How long the driver drives each race. The tracks have no finish line yet, so a race ends for
-// the driver when this time has passed since it took control.
-constexpr double kDrivingSeconds = 30;
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
 
 void Say(const char* what, int value) {
@@ -24,6 +22,7 @@ void Say(const char* what, int value) {
 
 void Autoplay::Tick() {
   if (finished_) return;
+  if (auto why = watchdog_.Check()) return GiveUp(*why);
   const double now = Time::realtimeSinceStartup();
   const int scene = Engine::Current().activeScene().buildIndex();
 
@@ -38,28 +37,40 @@ void Autoplay::Tick() {
 }
 
 void Autoplay::Drive() {
+  // A race ends for the driver when its results show, won or lost.
+  if (raceStartedAt_ >= 0)
+    if (auto outcome = RaceOutcome()) return FinishRace(*outcome);
   GameObject* truck = FindWithTag("Player");
   VehicleController* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
   const bool driving = vehicle && vehicle->canControl;
-  Input::SetKey(Key::Accelerate, driving);
-  if (!driving) return;
+  if (!driving) {
+    AutoplayDriver::Release();
+    return;
+  }
+  driver_.Steer(*vehicle);
   if (raceStartedAt_ < 0) {
     raceStartedAt_ = Time::time();
     Say("took control in scene", Engine::Current().activeScene().buildIndex());
   }
-  // A gentle weave keeps the truck on its road.
-  Input::SetSteerAxis(0.15f * static_cast<float>(std::sin((Time::time() - raceStartedAt_) * 0.8)));
-  if (Time::time() - raceStartedAt_ >= kDrivingSeconds) {
-    Input::SetKey(Key::Accelerate, false);
-    Input::SetSteerAxis(0);
-    raceStartedAt_ = -1;
-    ++racesDriven_;
-    Say("races driven:", racesDriven_);
-    if (racesDriven_ >= races_) {
-      finished_ = true;
-      Application::Quit();
-    }
+}
+
+void Autoplay::FinishRace(const std::string& outcome) {
+  AutoplayDriver::Release();
+  raceStartedAt_ = -1;
+  ++racesDriven_;
+  std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d)\n",
+               Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_);
+  if (racesDriven_ >= races_) {
+    finished_ = true;
+    Application::Quit();
   }
+}
+
+void Autoplay::GiveUp(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  AutoplayDriver::Release();
+  finished_ = failed_ = true;
+  Application::Quit();
 }
 
 }  // namespace rr

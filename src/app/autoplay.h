@@ -1,5 +1,9 @@
 #pragma once
 // The built-in driver: plays as a player would, with buttons by name and driving input only.
+#include <string>
+
+#include "app/autoplay_driver.h"
+#include "app/autoplay_watchdog.h"
 
 namespace rr {
 
@@ -9,14 +13,21 @@ class Autoplay {
   // Called at the start of every frame, before the game updates.
   void Tick();
   bool finished() const { return finished_; }
+  // Whether it gave up (the run should end with status 1).
+  bool failed() const { return failed_; }
 
  private:
   void Drive();
+  void FinishRace(const std::string& outcome);
+  void GiveUp(const std::string& why);
   int races_;
   int racesDriven_ = 0;
   double raceStartedAt_ = -1;
   double lastClickAt_ = -10;
   bool finished_ = false;
+  AutoplayDriver driver_;
+  bool failed_ = false;
+  AutoplayWatchdog watchdog_;
 };
 
 }  // namespace rr

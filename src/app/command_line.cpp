@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/late_inspections.h"
 #include "platform/text_escape.h"
 
 namespace rr {
@@ -199,6 +200,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   for (auto& shot : o.screenshots)
     if (shot.second < 0) return fail("--screenshot " + shot.first + " needs --at SECONDS");
+  result.warning = LateInspectionWarning(o);
   return result;
 }
 

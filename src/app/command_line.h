@@ -37,7 +37,8 @@ struct Options {
 
 struct ParsedCommandLine {
   Options options;
-  std::string error;  // one line; empty when the command line is good
+  std::string error;    // one line; empty when the command line is good
+  std::string warning;  // one line about a good but doubtful command line; may be empty
 };
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -62,7 +62,7 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
     script.AfterFrame(std::cout);
     if (script.Ended()) break;
   }
-  return screenshots.failed() ? 1 : 0;
+  return screenshots.failed() || script.failed() ? 1 : 0;
 }
 
 }  // namespace
@@ -74,6 +74,7 @@ int RunGame(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());
     return 2;
   }
+  if (!parsed.warning.empty()) std::fprintf(stderr, "%s\n", parsed.warning.c_str());
   Options& options = parsed.options;
   if (options.help) {
     std::fputs(UsageText(), stdout);

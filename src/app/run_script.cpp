@@ -56,6 +56,10 @@ void RunScript::AfterFrame(std::ostream& out) {
   }
 }
 
+bool RunScript::failed() const {
+  return autoplay_ && autoplay_->failed();
+}
+
 bool RunScript::Ended() const {
   return end_ && Time::realtimeSinceStartup() + kMomentTolerance >= *end_;
 }

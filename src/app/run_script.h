@@ -28,6 +28,8 @@ class RunScript {
   // The run has reached its end (--seconds, or the last scripted moment of a run that only
   // looks).
   bool Ended() const;
+  // The built-in driver gave up (the run then ends with status 1).
+  bool failed() const;
 
  private:
   std::vector<double> inspections_;

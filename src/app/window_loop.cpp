@@ -90,7 +90,7 @@ std::optional<int> RunWindowed(const Options& options, const std::string& dataDi
                  frameTimes.Summary(static_cast<std::size_t>(options.frameTimesLast)).c_str(),
                  drawn.meshes, drawn.triangles, drawn.culled, drawn.uiDrawCalls);
   }
-  return screenshots.failed() ? 1 : 0;
+  return screenshots.failed() || script.failed() ? 1 : 0;
 }
 
 }  // namespace rr

@@ -60,7 +60,9 @@ std::string ReadOutRunningScene() {
       {"masterVolume", Rounded(AudioListener::volume())},
       {"objects", std::move(objects)},
   };
-  return line.dump();
+  // Names and texts come from players too (a nickname is any bytes the store holds): bytes that
+  // are not UTF-8 are written as U+FFFD instead of failing the whole line.
+  return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 }  // namespace rr

@@ -3,17 +3,26 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/vehicle/on_screen_controls.h"
+#include "platform/vehicle/vehicle_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
 
 bool NitroButtonPressed() {
-  return Input::GetKey(Key::Nitro);
+  if (OnScreenControls* controls = OnScreenControls::Active()) return controls->nitroPressed();
+  return Input::GetKey(Key::Nitro);  // a scene without on-screen controls
 }
 
-void NextCameraMode() {}
-void ShowTopDownCamera() {}
-void ShowChaseCamera() {}
+void NextCameraMode() {
+  if (VehicleCamera* camera = VehicleCamera::Active()) camera->ChangeView();
+}
+void ShowTopDownCamera() {
+  if (VehicleCamera* camera = VehicleCamera::Active()) camera->SetMode(CameraMode::TopDown);
+}
+void ShowChaseCamera() {
+  if (VehicleCamera* camera = VehicleCamera::Active()) camera->SetMode(CameraMode::Chase);
+}
 
 void StopTruck(VehicleController& vehicle) {
   if (auto* body = vehicle.gameObject().GetComponent<Rigidbody>()) body->drag = 1.2f;

@@ -1,11 +1,12 @@
 #include "core/sound_manager.h"
 #include "platform/camera.h"
 #include "platform/physics/colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/driving_line.h"
+#include "platform/vehicle/line_follower.h"
 #include "race/game_manager.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_props.h"
+#include "scenes/truck_model.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {
@@ -40,6 +41,14 @@ void AddLevel(Scene& scene, GameObject& levels, int index, GameManager& race, bo
   auto onRoad = [&](float side, float ahead) {
     return start.transform().localPosition + along * Vector3{side, 0, ahead};
   };
+  // The road runs from the start along its heading.
+  const Vector3 startAt = start.transform().localPosition;
+  road.transform().localRotation = along;
+  road.transform().localPosition = Vector3{startAt.x, 0, startAt.z} + along * Vector3{0, 0, 130};
+  road.AddComponent<BoxCollider>().size = {16, 0.5f, 300};
+  auto& playerLine = scene.CreateObject("PlayerLine", &level).AddComponent<DrivingLine>();
+  playerLine.forPlayer = true;
+  for (float d = 0; d <= 260; d += 20) playerLine.points.push_back(onRoad(0, d));
 
   GameObject& fireworks = scene.CreateObject("StartFireworks", &level);
   fireworks.transform().localPosition = onRoad(0, 20);
@@ -51,15 +60,11 @@ void AddLevel(Scene& scene, GameObject& levels, int index, GameManager& race, bo
     return;
   }
 
-  GameObject& opponent = scene.CreateObject("Opponent", &level);
-  opponent.SetTag("AITruck");
-  opponent.transform().localRotation = along;
-  opponent.transform().localPosition = onRoad(5, 0);
-  opponent.AddComponent<BoxCollider>().size = {2.4f, 2, 5};
-  opponent.AddComponent<Rigidbody>().isKinematic = true;
-  auto& driver = opponent.AddComponent<VehicleController>();
-  driver.driver = VehicleController::Driver::Opponent;
-  driver.maxSpeed = 18;
+  auto& line = scene.CreateObject("OpponentLine", &level).AddComponent<DrivingLine>();
+  for (float d = 0; d <= 260; d += 20) line.points.push_back(onRoad(3, d));
+  FollowerTuning tuning;
+  tuning.skill = 0.6f;
+  AddOpponentTruck(scene, &level, "Opponent", index % 6, onRoad(5, 0), heading, &line, tuning);
 
   for (int i = 0; i < 5; ++i) {
     GameObject& coin = scene.CreateObject("Coin", &level);
@@ -126,6 +131,7 @@ void AddGamePlayPanel(Scene& scene, GameObject& canvas, GameManager& race, bool 
   RaceButton(scene, gameplay, "ResetButton", "RESET", {-370, -50, 120, 70, 1, 1}, race,
              &GameManager::ResetTheTruck);
   race.gamePlayPanel = &gameplay;
+  AddDrivingControls(scene, gameplay, race);
 }
 
 void AddPausePanel(Scene& scene, GameObject& canvas, GameManager& race) {

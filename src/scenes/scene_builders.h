@@ -4,6 +4,7 @@
 
 namespace rr {
 
+class GameManager;
 class SoundManager;
 
 void BuildBootScene(Scene& scene);
@@ -13,6 +14,9 @@ void BuildRaceScene(Scene& scene, int theme);
 // The scene's audio service with its two sources and every clip filled in.
 SoundManager& AddSoundService(Scene& scene);
 void RegisterTruckTemplates();
+// The race's on-screen driving controls under the in-race panel, and the driving camera on the
+// race's main camera.
+void AddDrivingControls(Scene& scene, GameObject& gameplayPanel, GameManager& race);
 
 // Level counts of the race scenes.
 int LevelCount(int theme);

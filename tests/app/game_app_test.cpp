@@ -2,6 +2,7 @@
 // inspector's view of them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -61,6 +62,33 @@ TEST(CommandLine, HelpListsTheOptions) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
+TEST(CommandLine, InspectionsPastTheEndOfTheRunGiveOneWarningLine) {
+  const struct {
+    std::vector<std::string> times;
+    std::size_t printed;
+    std::string warning;
+  } cases[] = {
+      {{"0.5", "1"}, 2, ""},
+      {{"3", "0.5"},
+       1,
+       "rigrally: warning: --inspect-at 3 is past the end of the run (--seconds 1) and will not "
+       "print\n"},
+      {{"4", "1.5", "2"},
+       0,
+       "rigrally: warning: --inspect-at 1.5, 2 and 4 are past the end of the run (--seconds 1) "
+       "and will not print\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args = {"--headless", "--data-dir", dir.str(), "--seconds", "1"};
+    for (const auto& t : c.times) args.insert(args.end(), {"--inspect-at", t});
+    auto run = RunGameBinary(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).size(), c.printed) << c.times[0];
+    EXPECT_EQ(run.err, c.warning);
+  }
+}
+
 TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
   TempDir dir;
   auto run = RunGameBinary(
@@ -75,8 +103,9 @@ TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
   const json* text = Object(lines[0], "Canvas/LoadingText");
   ASSERT_TRUE(bar && text);
   EXPECT_NEAR((*bar)["fill"].get<double>(), 0.5, 0.03);
-  EXPECT_EQ((*text)["text"],
-            std::to_string(std::lround((*bar)["fill"].get<double>() * 100)) + " %");
+  // The text shows the fill in whole percent, halves rounded to the even neighbour.
+  const float percent = static_cast<float>((*bar)["fill"].get<double>()) * 100.0f;
+  EXPECT_EQ((*text)["text"], std::to_string(static_cast<int>(std::nearbyint(percent))) + " %");
 
   EXPECT_EQ(lines[1]["scene"], 1);
   EXPECT_EQ(lines[1]["timeScale"], 1.0);

@@ -7,66 +7,83 @@
 namespace rr::prefs {
 namespace {
 
-TEST(PrefsKeysTest, FindKeyKnowsEveryGameKeyWithItsTypeAndDefault) {
-  const struct {
-    std::string key;
-    PrefType type;
-    std::string_view def;
-  } cases[] = {
-      {kTotalCoins, PrefType::Int, "0"},
-      {kSelectedTruck, PrefType::Int, "0"},
-      {kCurrentTheme, PrefType::Int, "0"},
-      {kCurrentLevel, PrefType::Int, "0"},
-      {kFinalTheme, PrefType::Int, "0"},
-      {kMissionCount, PrefType::Int, "0"},
-      {kNickname, PrefType::String, ""},
-      {kAvatar, PrefType::Int, "0"},
-      {kSound, PrefType::Float, "1"},
-      {kMusic, PrefType::Float, "1"},
-      {kControlType, PrefType::Int, "0"},
-      {PlayerStatusKey(0), PrefType::Int, "0"},
-      {PlayerStatusKey(12), PrefType::Int, "0"},
-      {PlayerStatusKey(2147483647), PrefType::Int, "0"},
-      {ThemeFLevelKey(0), PrefType::Int, "0"},
-      {ThemeFLevelKey(3), PrefType::Int, "0"},
-  };
-  for (const auto& c : cases) {
-    const auto info = FindKey(c.key);
-    ASSERT_TRUE(info.has_value()) << c.key;
-    EXPECT_EQ(info->type, c.type) << c.key;
-    EXPECT_EQ(info->defaultText, c.def) << c.key;
+// The saved-progress keys as they stand in players' stores: written out here, not taken from
+// the constants, so that a changed constant (which would orphan every saved value) fails.
+struct KeyCase {
+  const char* literal;
+  PrefType type;
+  std::string_view def;
+};
+const KeyCase kSavedKeys[] = {
+    {"totalCoins", PrefType::Int, "0"},     {"STruck", PrefType::Int, "0"},
+    {"CurTheme", PrefType::Int, "0"},       {"CurLevel", PrefType::Int, "0"},
+    {"FinalTheme", PrefType::Int, "0"},     {"Theme0FLevel", PrefType::Int, "0"},
+    {"Theme1FLevel", PrefType::Int, "0"},   {"Theme2FLevel", PrefType::Int, "0"},
+    {"Theme3FLevel", PrefType::Int, "0"},   {"MissionCount", PrefType::Int, "0"},
+    {"nickname", PrefType::String, ""},     {"avatar", PrefType::Int, "0"},
+    {"Sound", PrefType::Float, "1"},        {"Music", PrefType::Float, "1"},
+    {"ControlType", PrefType::Int, "0"},    {"PlayerStatus0", PrefType::Int, "0"},
+    {"PlayerStatus12", PrefType::Int, "0"}, {"PlayerStatus2147483647", PrefType::Int, "0"},
+};
+
+TEST(PrefsKeysTest, FindKeyKnowsEveryKeyOfTheSavedStoreWithItsTypeAndDefault) {
+  for (const auto& c : kSavedKeys) {
+    const auto info = FindKey(c.literal);
+    ASSERT_TRUE(info.has_value()) << c.literal;
+    EXPECT_EQ(info->type, c.type) << c.literal;
+    EXPECT_EQ(info->defaultText, c.def) << c.literal;
   }
 }
 
-TEST(PrefsKeysTest, FindKeyRejectsNearMisses) {
-  const std::string status = kPlayerStatusPrefix;
-  const std::string theme = kThemeLevelPrefix, level = kThemeLevelSuffix;
-  std::string capitalised = kTotalCoins;
-  capitalised[0] = 'T';
-  const std::string cases[] = {
-      "",
-      capitalised,
-      std::string(kTotalCoins) + " ",
-      status,
-      status + "-1",
-      status + "+1",
-      status + "01",
-      status + "1x",
-      status + " 1",
-      status + "2147483648",
-      theme + level,
-      ThemeFLevelKey(4),
-      ThemeFLevelKey(-1),
-      theme + "00" + level,
-      theme + "1" + level + "s",
+TEST(PrefsKeysTest, TheConstantsSpellTheSavedKeys) {
+  const std::pair<std::string, const char*> cases[] = {
+      {kTotalCoins, "totalCoins"},
+      {kSelectedTruck, "STruck"},
+      {kCurrentTheme, "CurTheme"},
+      {kCurrentLevel, "CurLevel"},
+      {kFinalTheme, "FinalTheme"},
+      {kMissionCount, "MissionCount"},
+      {kNickname, "nickname"},
+      {kAvatar, "avatar"},
+      {kSound, "Sound"},
+      {kMusic, "Music"},
+      {kControlType, "ControlType"},
+      {PlayerStatusKey(0), "PlayerStatus0"},
+      {PlayerStatusKey(7), "PlayerStatus7"},
+      {PlayerStatusKey(12), "PlayerStatus12"},
+      {ThemeFLevelKey(0), "Theme0FLevel"},
+      {ThemeFLevelKey(1), "Theme1FLevel"},
+      {ThemeFLevelKey(2), "Theme2FLevel"},
+      {ThemeFLevelKey(3), "Theme3FLevel"},
   };
-  for (const auto& key : cases) EXPECT_FALSE(FindKey(key).has_value()) << "'" << key << "'";
+  for (const auto& [constant, literal] : cases) EXPECT_EQ(constant, literal);
+  EXPECT_EQ(kThemeCount, 4);
+  EXPECT_FLOAT_EQ(kSoundDefault, 1.0f);
+  EXPECT_FLOAT_EQ(kMusicDefault, 1.0f);
 }
 
-TEST(PrefsKeysTest, NumberedKeysSpellTheIndexInPlainDecimal) {
-  EXPECT_EQ(PlayerStatusKey(7), std::string(kPlayerStatusPrefix) + "7");
-  EXPECT_EQ(PlayerStatusKey(12), std::string(kPlayerStatusPrefix) + "12");
-  EXPECT_EQ(ThemeFLevelKey(2), std::string(kThemeLevelPrefix) + "2" + kThemeLevelSuffix);
+TEST(PrefsKeysTest, FindKeyRejectsNearMisses) {
+  const std::string cases[] = {
+      "",
+      "TotalCoins",
+      "totalcoins",
+      "totalCoins ",
+      "struck",
+      "PlayerStatus",
+      "PlayerStatus-1",
+      "PlayerStatus+1",
+      "PlayerStatus01",
+      "PlayerStatus1x",
+      "PlayerStatus 1",
+      "PlayerStatus2147483648",
+      "ThemeFLevel",
+      "Theme4FLevel",
+      "Theme-1FLevel",
+      "Theme00FLevel",
+      "Theme1FLevels",
+      "theme1FLevel",
+  };
+  for (const auto& key : cases) EXPECT_FALSE(FindKey(key).has_value()) << "'" << key << "'";
 }
 
 }  // namespace

@@ -84,5 +84,24 @@ TEST_F(InspectorTest, DescribesTheRunningSceneOnOneLine) {
   EXPECT_EQ(byPath["Radio"]["audio"]["playing"], false);
 }
 
+TEST_F(InspectorTest, WritesBytesThatAreNotUtf8AsReplacementCharacters) {
+  FindObject("Canvas/Title")
+      ->GetComponent<Text>()
+      ->SetText(
+          "Gr\xc3\xb6\xc3\x9f"
+          "e \xff\xfe end \xc3");
+  FindObject("Truck")->SetName("Dr\xe9ver");
+  const std::string line = ReadOutRunningScene();
+  const json j = json::parse(line);  // valid UTF-8 throughout
+  std::vector<std::string> texts, paths;
+  for (const json& o : j["objects"]) {
+    paths.push_back(o["path"]);
+    if (o.contains("text")) texts.push_back(o["text"]);
+  }
+  EXPECT_EQ(texts, std::vector<std::string>{"Gr\xc3\xb6\xc3\x9f"
+                                            "e \xef\xbf\xbd\xef\xbf\xbd end \xef\xbf\xbd"});
+  EXPECT_NE(std::find(paths.begin(), paths.end(), "Dr\xef\xbf\xbdver"), paths.end()) << line;
+}
+
 }  // namespace
 }  // namespace rr

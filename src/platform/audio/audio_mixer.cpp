@@ -121,14 +121,21 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
     const std::int64_t end = static_cast<std::int64_t>(s.size()) * kSampleRate;
     const std::int64_t step = v.clip->sampleRate;
     std::int64_t pos = v.position;
+    // The position split into clip sample and fraction, stepped without a division per frame
+    // (this loop is most of a headless frame's sound work).
+    auto i = static_cast<std::size_t>(pos / kSampleRate);
+    std::int64_t frac = pos % kSampleRate;
+    const auto wholeStep = static_cast<std::size_t>(step / kSampleRate);
+    const std::int64_t fracStep = step % kSampleRate;
     for (int f = 0; f < frames; ++f) {
       if (pos >= end) {
         if (!v.loop) break;
         pos %= end;
+        i = static_cast<std::size_t>(pos / kSampleRate);
+        frac = pos % kSampleRate;
       }
-      auto i = static_cast<std::size_t>(pos / kSampleRate);
       float x = s[i];
-      if (std::int64_t frac = pos % kSampleRate; frac != 0) {  // between two clip samples
+      if (frac != 0) {  // between two clip samples
         float next = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
         x += (next - x) * (static_cast<float>(frac) / kSampleRate);
       }
@@ -136,6 +143,12 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
       out[2 * f] += x;
       out[2 * f + 1] += x;
       pos += step;
+      i += wholeStep;
+      frac += fracStep;
+      if (frac >= kSampleRate) {
+        frac -= kSampleRate;
+        ++i;
+      }
     }
     if (v.loop && pos >= end) pos %= end;
     v.position = pos;
@@ -145,13 +158,22 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
     return !v.loop && v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
   });
 
+  // Kept in locals (two sums, one per channel) so the loop does not wait on memory or on one
+  // long chain of additions.
   const float master = master_.load();
-  for (int k = 0; k < frames * kChannels; ++k) {
-    float y = std::clamp(out[k] * master, -1.0f, 1.0f);
-    out[k] = y;
-    meter.peak = std::max(meter.peak, std::fabs(y));
-    meter.sumSquares += static_cast<double>(y) * y;
+  float peak = meter.peak;
+  double left = 0, right = 0;
+  for (int k = 0; k < frames * kChannels; k += 2) {
+    const float a = std::clamp(out[k] * master, -1.0f, 1.0f);
+    const float b = std::clamp(out[k + 1] * master, -1.0f, 1.0f);
+    out[k] = a;
+    out[k + 1] = b;
+    peak = std::max(peak, std::max(std::fabs(a), std::fabs(b)));
+    left += static_cast<double>(a) * a;
+    right += static_cast<double>(b) * b;
   }
+  meter.peak = peak;
+  meter.sumSquares += left + right;
   meter.frames += frames;
 }
 

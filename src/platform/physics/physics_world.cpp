@@ -1,5 +1,7 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -112,7 +114,61 @@ std::unique_ptr<btCollisionShape> MakeConvexShape(const ShapeDesc& desc) {
   return std::make_unique<btBoxShape>(ToBt(desc.size * 0.5f));
 }
 
+// Contacts with a static triangle mesh use the mesh's edge information, so a body sliding over
+// the seam between two triangles of a flat road does not catch on the inner edge and hop.
+bool SmoothMeshContact(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int partA,
+                       int indexA, const btCollisionObjectWrapper* b, int partB, int indexB) {
+  if (b->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+    btAdjustInternalEdgeContacts(cp, b, a, partB, indexB);
+  else if (a->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+    btAdjustInternalEdgeContacts(cp, a, b, partA, indexA);
+  return true;
+}
+
+// Wheel rays: everything solid except the vehicle's own body; trigger volumes are left out by
+// their collision mask.
+class WheelRaycaster : public btVehicleRaycaster {
+ public:
+  WheelRaycaster(btCollisionWorld& world, const btCollisionObject& self)
+      : world_(world), self_(self) {}
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override {
+    struct Closest : btCollisionWorld::ClosestRayResultCallback {
+      using ClosestRayResultCallback::ClosestRayResultCallback;
+      const btCollisionObject* skip = nullptr;
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return proxy->m_clientObject != skip && ClosestRayResultCallback::needsCollision(proxy);
+      }
+    };
+    Closest query(from, to);
+    query.skip = &self_;
+    world_.rayTest(from, to, query);
+    if (!query.hasHit()) return nullptr;
+    // Rebuilt from x, y and z: Bullet leaves the fourth lane of these unset, and the vehicle's
+    // vector maths would carry whatever it held from one step into the next.
+    const btVector3& p = query.m_hitPointWorld;
+    const btVector3 n = query.m_hitNormalWorld.normalized();
+    result.m_hitPointInWorld = btVector3(p.x(), p.y(), p.z());
+    result.m_hitNormalInWorld = btVector3(n.x(), n.y(), n.z());
+    result.m_distFraction = query.m_closestHitFraction;
+    return const_cast<btCollisionObject*>(query.m_collisionObject);
+  }
+
+ private:
+  btCollisionWorld& world_;
+  const btCollisionObject& self_;
+};
+
 }  // namespace
+
+struct PhysicsWorld::VehicleEntry {
+  VehicleSetup setup;
+  VehicleControls controls;
+  std::vector<WheelState> wheels;
+  std::unique_ptr<WheelRaycaster> raycaster;
+  std::unique_ptr<btRaycastVehicle> vehicle;  // built on the next step; null meanwhile
+  const btRigidBody* builtOn = nullptr;
+};
 
 struct PhysicsWorld::BodyEntry {
   Ref<Rigidbody> ref;
@@ -134,6 +190,8 @@ struct PhysicsWorld::BodyEntry {
   // Gathered while syncing.
   std::vector<PartDesc> wanted;
   std::vector<Ref<Collider>> wantedParts;
+  // A raycast vehicle riding on this body; declared after the body so it goes first.
+  std::unique_ptr<VehicleEntry> vehicle;
 };
 
 enum class Role { None, Static, Trigger, Part, LeftOut };
@@ -150,6 +208,7 @@ struct PhysicsWorld::ColliderEntry {
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  std::unique_ptr<btTriangleInfoMap> edges;  // a static mesh's internal edges
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
   btTransform pose;
@@ -158,7 +217,10 @@ struct PhysicsWorld::ColliderEntry {
 };
 
 struct PhysicsWorld::Impl {
-  explicit Impl(PhysicsWorld& owner) : self(owner) { world.setGravity(ToBt(kGravity)); }
+  explicit Impl(PhysicsWorld& owner) : self(owner) {
+    world.setGravity(ToBt(kGravity));
+    gContactAddedCallback = SmoothMeshContact;
+  }
   ~Impl();
 
   void Sync();
@@ -171,6 +233,10 @@ struct PhysicsWorld::Impl {
   btTransform WorldPose(const ColliderEntry& entry) const;
   BodyEntry* BodyOf(const Collider& collider) const;
   void WakeAll();
+  void DropVehicle(VehicleEntry& vehicle);
+  void BuildVehicle(BodyEntry& entry);
+  void DriveVehicle(BodyEntry& entry);
+  void ReadWheels(VehicleEntry& vehicle);
 
   PhysicsWorld& self;
   btDefaultCollisionConfiguration config;
@@ -187,6 +253,7 @@ struct PhysicsWorld::Impl {
 
 PhysicsWorld::Impl::~Impl() {
   for (auto& b : bodies) {
+    if (b->vehicle) DropVehicle(*b->vehicle);
     if (b->body) world.removeRigidBody(b->body.get());
     if (Rigidbody* rb = b->ref.get()) {
       rb->world_ = nullptr;
@@ -272,7 +339,12 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
     entry.mesh = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(entry.meshIndices.size() / 3), entry.meshIndices.data(), 3 * sizeof(int),
         static_cast<int>(mesh.vertices().size()), entry.meshVertices.data(), 3 * sizeof(btScalar));
-    entry.shape = std::make_unique<btBvhTriangleMeshShape>(entry.mesh.get(), true);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(entry.mesh.get(), true);
+    if (entry.role == Role::Static) {
+      entry.edges = std::make_unique<btTriangleInfoMap>();
+      btGenerateInternalEdgeInfo(shape.get(), entry.edges.get());
+    }
+    entry.shape = std::move(shape);
   } else {
     entry.shape = MakeConvexShape(entry.desc);
   }
@@ -287,6 +359,9 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
     world.addCollisionObject(entry.object.get(), kTriggerGroup, kTriggerMask);
   } else {
+    if (entry.edges)
+      entry.object->setCollisionFlags(entry.object->getCollisionFlags() |
+                                      btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     world.addCollisionObject(entry.object.get(), kStaticGroup, kStaticMask);
   }
 }
@@ -298,6 +373,7 @@ void PhysicsWorld::Impl::DropObject(ColliderEntry& entry) {
   }
   entry.object.reset();
   entry.shape.reset();
+  entry.edges.reset();
   entry.mesh.reset();
   entry.inside.clear();
   entry.built = false;
@@ -320,6 +396,7 @@ void PhysicsWorld::Impl::BuildBody(BodyEntry& entry, bool kinematic, float mass)
     pose = entry.body->getWorldTransform();
     linear = entry.body->getLinearVelocity();
     angular = entry.body->getAngularVelocity();
+    if (entry.vehicle) DropVehicle(*entry.vehicle);  // rebuilt on the new body
     world.removeRigidBody(entry.body.get());
     entry.body.reset();
   } else {
@@ -423,9 +500,12 @@ void PhysicsWorld::Step(float dt) {
       b->body->activate();
     }
     rb.force_ = rb.torque_ = {};
+    if (b->vehicle) w.DriveVehicle(*b);
   }
 
   w.world.stepSimulation(dt, 0);  // exactly one substep of dt
+  for (auto& b : w.bodies)
+    if (b->vehicle && b->vehicle->vehicle) w.ReadWheels(*b->vehicle);
 
   // Transforms follow dynamic bodies. Everything is written before the poses are remembered,
   // so a body below another body's object is not mistaken for one the game moved.
@@ -465,9 +545,27 @@ void PhysicsWorld::Step(float dt) {
     Ref<GameObject> other;
   };
   std::vector<Enter> enters;
+  // Body bounds, so that a trigger no body is near (most coins, most of the time) skips its
+  // contact query: touching implies overlapping bounds.
+  std::vector<std::pair<btVector3, btVector3>> bounds;
+  for (auto& b : w.bodies)
+    if (b->body) {
+      btVector3 lo, hi;
+      b->body->getAabb(lo, hi);
+      bounds.emplace_back(lo, hi);
+    }
   for (auto& c : w.colliders) {
     if (c->role != Role::Trigger || !c->object) continue;
-    w.SyncPose(*c);  // a trigger riding on a body has just moved with it
+    if (c->body) w.SyncPose(*c);  // riding on a body, it has just moved with it
+    btVector3 lo, hi;
+    c->object->getCollisionShape()->getAabb(c->object->getWorldTransform(), lo, hi);
+    const bool near = std::any_of(bounds.begin(), bounds.end(), [&](const auto& b) {
+      return TestAabbAgainstAabb2(lo, hi, b.first, b.second);
+    });
+    if (!near) {
+      c->inside.clear();  // whoever was inside has left
+      continue;
+    }
     Overlaps query;
     query.trigger = c->object.get();
     query.m_collisionFilterGroup = kTriggerGroup;
@@ -545,6 +643,102 @@ bool PhysicsWorld::Raycast(Vector3 from, Vector3 direction, float maxDistance, R
   return true;
 }
 
+void PhysicsWorld::Impl::DropVehicle(VehicleEntry& v) {
+  if (v.vehicle) world.removeAction(v.vehicle.get());
+  v.vehicle.reset();
+  v.raycaster.reset();
+  v.builtOn = nullptr;
+}
+
+void PhysicsWorld::Impl::BuildVehicle(BodyEntry& entry) {
+  VehicleEntry& v = *entry.vehicle;
+  std::vector<float> spin;
+  for (const WheelState& wheel : v.wheels) spin.push_back(wheel.spin);
+  DropVehicle(v);
+  btRigidBody& body = *entry.body;
+  const VehicleSetup& s = v.setup;
+  btRaycastVehicle::btVehicleTuning tuning;
+  tuning.m_suspensionStiffness = s.suspensionStiffness;
+  tuning.m_suspensionDamping = s.dampingRelaxation;
+  tuning.m_suspensionCompression = s.dampingCompression;
+  tuning.m_frictionSlip = s.frictionSlip;
+  tuning.m_maxSuspensionTravelCm = s.maxSuspensionTravel * 100;
+  tuning.m_maxSuspensionForce = s.maxSuspensionForcePerKg * entry.builtMass;
+  v.raycaster = std::make_unique<WheelRaycaster>(world, body);
+  v.vehicle = std::make_unique<btRaycastVehicle>(tuning, &body, v.raycaster.get());
+  v.vehicle->setCoordinateSystem(0, 1, 2);
+  for (const VehicleSetup::Wheel& wheel : s.wheels) {
+    btWheelInfo& info =
+        v.vehicle->addWheel(ToBt(wheel.connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                            s.suspensionRestLength, s.wheelRadius, tuning, wheel.front);
+    info.m_rollInfluence = s.rollInfluence;
+  }
+  for (int i = 0; i < v.vehicle->getNumWheels() && i < static_cast<int>(spin.size()); ++i)
+    v.vehicle->getWheelInfo(i).m_rotation = spin[static_cast<std::size_t>(i)];
+  v.wheels.resize(s.wheels.size());
+  body.setActivationState(DISABLE_DEACTIVATION);  // a parked truck still answers its driver
+  world.addAction(v.vehicle.get());
+  v.builtOn = &body;
+}
+
+void PhysicsWorld::Impl::DriveVehicle(BodyEntry& entry) {
+  if (entry.builtKinematic || !entry.body) return;
+  VehicleEntry& v = *entry.vehicle;
+  if (!v.vehicle || v.builtOn != entry.body.get()) BuildVehicle(entry);
+  btRaycastVehicle& vehicle = *v.vehicle;
+  const VehicleControls& c = v.controls;
+  for (int i = 0; i < vehicle.getNumWheels(); ++i) {
+    const auto n = static_cast<std::size_t>(i);
+    vehicle.setSteeringValue(vehicle.getWheelInfo(i).m_bIsFrontWheel ? c.steering : 0, i);
+    vehicle.applyEngineForce(n < c.engineForce.size() ? c.engineForce[n] : 0, i);
+    vehicle.setBrake(n < c.brakeImpulse.size() ? std::max(c.brakeImpulse[n], 0.0f) : 0, i);
+  }
+}
+
+void PhysicsWorld::Impl::ReadWheels(VehicleEntry& v) {
+  btRaycastVehicle& vehicle = *v.vehicle;
+  v.wheels.resize(static_cast<std::size_t>(vehicle.getNumWheels()));
+  for (int i = 0; i < vehicle.getNumWheels(); ++i) {
+    const btWheelInfo& info = vehicle.getWheelInfo(i);
+    WheelState& out = v.wheels[static_cast<std::size_t>(i)];
+    const btWheelInfo::RaycastInfo& ray = info.m_raycastInfo;
+    out.grounded = ray.m_isInContact;
+    out.contactPoint = out.grounded ? FromBt(ray.m_contactPointWS) : Vector3{};
+    out.contactNormal = FromBt(ray.m_contactNormalWS);
+    out.spin = info.m_rotation;
+    out.steering = info.m_steering;
+    out.suspensionLength = info.m_raycastInfo.m_suspensionLength;
+    out.grip = info.m_skidInfo;
+    // Where this step's ray put it (the wheel transform Bullet keeps is a step behind, and
+    // unset before the first ray).
+    out.position = FromBt(ray.m_hardPointWS + ray.m_wheelDirectionWS * ray.m_suspensionLength);
+  }
+}
+
+void PhysicsWorld::AttachVehicle(Rigidbody& chassis, const VehicleSetup& setup) {
+  BodyEntry* entry = chassis.entry_;
+  if (!entry || chassis.world_ != this) return;
+  if (entry->vehicle)
+    impl_->DropVehicle(*entry->vehicle);
+  else
+    entry->vehicle = std::make_unique<VehicleEntry>();
+  entry->vehicle->setup = setup;
+  entry->vehicle->wheels.clear();
+}
+
+bool PhysicsWorld::HasVehicle(const Rigidbody& chassis) const {
+  return chassis.entry_ && chassis.world_ == this && chassis.entry_->vehicle;
+}
+
+void PhysicsWorld::SetVehicleControls(Rigidbody& chassis, const VehicleControls& controls) {
+  if (HasVehicle(chassis)) chassis.entry_->vehicle->controls = controls;
+}
+
+const std::vector<WheelState>& PhysicsWorld::VehicleWheels(const Rigidbody& chassis) const {
+  static const std::vector<WheelState> none;
+  return HasVehicle(chassis) ? chassis.entry_->vehicle->wheels : none;
+}
+
 void PhysicsWorld::AddBody(Rigidbody& body) {
   if (body.entry_) return;
   auto entry = std::make_unique<BodyEntry>();
@@ -561,6 +755,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
   BodyEntry* entry = body.entry_;
   if (!entry || body.world_ != this) return;
   Impl& w = *impl_;
+  if (entry->vehicle) w.DropVehicle(*entry->vehicle);
   if (entry->body) w.world.removeRigidBody(entry->body.get());
   for (auto& c : w.colliders) {
     std::erase(c->inside, entry->id);

@@ -11,6 +11,7 @@
 // The engine owns one world (Engine::physics()); the components in rigidbody.h and colliders.h
 // join it while they are live.
 #include <memory>
+#include <vector>
 
 #include "platform/math.h"
 
@@ -26,6 +27,46 @@ struct RaycastHit {
   float distance = 0;                // from the ray origin to the point
   GameObject* gameObject = nullptr;  // the object the hit collider sits on
   Rigidbody* rigidbody = nullptr;    // the body that collider moves with; null for static ones
+};
+
+// A raycast vehicle riding on a dynamic Rigidbody: each wheel is a ray cast down from its
+// suspension mount every step, pushing the body up with a spring and damper and passing
+// engine, brake and grip impulses to it at the contact. Suspension, damping and grip scale with
+// the body's mass, so one tuning suits light and heavy trucks.
+struct VehicleSetup {
+  struct Wheel {
+    Vector3 connection;  // suspension mount in the body's local space (x right, y up, z forward)
+    bool front = false;  // steered
+  };
+  std::vector<Wheel> wheels;
+  float wheelRadius = 0.5f;
+  float suspensionRestLength = 0.6f;   // metres from mount to wheel centre at rest
+  float maxSuspensionTravel = 0.4f;    // metres either side of rest
+  float suspensionStiffness = 20;      // per kilogram of body
+  float dampingRelaxation = 2.3f;      // per kilogram, while extending
+  float dampingCompression = 4.4f;     // per kilogram, while compressing
+  float frictionSlip = 1.5f;           // grip: the sideways impulse a wheel holds per unit load
+  float rollInfluence = 0.1f;          // how far grip forces tip the body (0: at its centre)
+  float maxSuspensionForcePerKg = 60;  // newtons per kilogram of body, per wheel
+};
+
+// What the wheels do during the next steps, until changed.
+struct VehicleControls {
+  float steering = 0;               // radians, applied to the front wheels; + turns right
+  std::vector<float> engineForce;   // newtons per wheel (missing entries: 0)
+  std::vector<float> brakeImpulse;  // newton-seconds per wheel and step
+};
+
+// A wheel as the last step left it.
+struct WheelState {
+  Vector3 position;      // centre, world space
+  Vector3 contactPoint;  // where the ray met the ground (valid while grounded)
+  Vector3 contactNormal;
+  float spin = 0;      // radians rolled since the vehicle was built
+  float steering = 0;  // radians
+  float suspensionLength = 0;
+  float grip = 1;  // 1 holding, towards 0 sliding
+  bool grounded = false;
 };
 
 class PhysicsWorld {
@@ -50,12 +91,22 @@ class PhysicsWorld {
   bool Raycast(Vector3 from, Vector3 direction, float maxDistance, RaycastHit& hit,
                const Rigidbody* ignore = nullptr);
 
+  // Vehicles. A vehicle lives with its body's entry in this world: it is built on the next
+  // step, rebuilt when the body is, and gone when the body leaves (attach it again then).
+  // Attaching to a body that already has one replaces its setup.
+  void AttachVehicle(Rigidbody& chassis, const VehicleSetup& setup);
+  bool HasVehicle(const Rigidbody& chassis) const;
+  void SetVehicleControls(Rigidbody& chassis, const VehicleControls& controls);
+  // Empty until the vehicle has stepped once.
+  const std::vector<WheelState>& VehicleWheels(const Rigidbody& chassis) const;
+
  private:
   friend class Rigidbody;
   friend class Collider;
   struct Impl;
   struct BodyEntry;
   struct ColliderEntry;
+  struct VehicleEntry;
 
   // Components join while live; their Bullet objects are built on the next step or query, so
   // the fields set right after AddComponent are the ones used.

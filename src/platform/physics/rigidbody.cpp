@@ -41,6 +41,10 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& point) {
   torque_ += Cross(point - transform().position(), force);
 }
 
+void Rigidbody::AddTorque(const Vector3& torque) {
+  torque_ += torque;
+}
+
 void Rigidbody::AddImpulse(const Vector3& impulse) {
   if (isKinematic) return;
   if (entry_) {

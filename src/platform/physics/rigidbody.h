@@ -36,6 +36,8 @@ class Rigidbody : public Component {
   void AddForce(const Vector3& force);
   // A force at a world point, which also turns the body about its origin.
   void AddForceAtPosition(const Vector3& force, const Vector3& point);
+  // Newton-metres about world axes through the body's origin, during the next step.
+  void AddTorque(const Vector3& torque);
   // Newton-seconds, changing the velocity at once.
   void AddImpulse(const Vector3& impulse);
   // Moves the body to `position` during the next step; the transform follows after it. For a

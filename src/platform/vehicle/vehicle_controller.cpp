@@ -1,15 +1,38 @@
 #include "platform/vehicle/vehicle_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/engine.h"
 #include "platform/game_object.h"
-#include "platform/input.h"
-#include "platform/log.h"
 #include "platform/internal/engine_state.h"
+#include "platform/log.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
 #include "platform/readout.h"
+#include "platform/scene.h"
 #include "platform/time.h"
+#include "platform/vehicle/driving_line.h"
+#include "platform/vehicle/on_screen_controls.h"
+#include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
+namespace {
+
+using vehicle::Normalized;
+constexpr float kGravity = 9.81f;
+constexpr const char* kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+constexpr float kFrontDriveShare = 0.4f;  // four-wheel drive, a little more at the back
+constexpr float kCoastBrake = 0.04f;      // engine braking with no pedal pressed
+constexpr float kSafePlaceInterval = 0.5f;
+constexpr std::size_t kSafePlaces = 6;
+
+float Clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
+
+}  // namespace
 
 MobileControllerType VehicleSettings::controllerType() {
   return internal::State().controllerType;
@@ -18,31 +41,303 @@ void VehicleSettings::SetControllerType(MobileControllerType type) {
   internal::State().controllerType = type;
 }
 
-// Simple kinematic driving on flat ground; the physics-based trucks replace it.
+VehicleController& VehicleController::Build(GameObject& root, const TruckSpec& spec,
+                                            Driver driver) {
+  auto& rb = root.AddComponent<Rigidbody>();
+  rb.mass = spec.mass;
+  rb.drag = 0;  // air drag is the controller's, growing with the square of speed
+  rb.angularDrag = 0.1f;
+  GameObject& chassis = root.scene().CreateObject("ChassisCollider", &root);
+  chassis.transform().localPosition = {0, spec.chassisLift, 0};
+  chassis.AddComponent<BoxCollider>().size = spec.chassisSize;
+  auto& controller = root.AddComponent<VehicleController>();
+  controller.spec = spec;
+  controller.driver = driver;
+  return controller;
+}
+
+Rigidbody* VehicleController::body() const {
+  Rigidbody* rb = body_.get();
+  if (!rb) {  // asked many times a step: looked up once
+    rb = gameObject().GetComponent<Rigidbody>();
+    body_ = rb;
+  }
+  return rb;
+}
+
+const std::vector<WheelState>& VehicleController::wheels() const {
+  static const std::vector<WheelState> none;
+  const Rigidbody* rb = body();
+  return rb && Engine::Exists() ? Engine::Current().physics().VehicleWheels(*rb) : none;
+}
+
+int VehicleController::groundedWheels() const {
+  int n = 0;
+  for (const WheelState& w : wheels()) n += w.grounded ? 1 : 0;
+  return n;
+}
+
+bool VehicleController::upsideDown() const {
+  return Dot(transform().rotation() * Vector3::Up(), Vector3::Up()) < 0.3f;
+}
+
+float VehicleController::MaxSteerAngle() const {
+  const float t = Clamp01(std::fabs(speed_) / std::max(spec.topSpeed * 0.85f, 1.0f));
+  return spec.steerAtRest + (spec.steerAtTopSpeed - spec.steerAtRest) * t;
+}
+
+VehicleSetup VehicleController::MakeSetup() const {
+  VehicleSetup s;
+  const float y = spec.mountHeight;
+  s.wheels = {{{-spec.halfTrack, y, spec.frontAxle}, true},
+              {{spec.halfTrack, y, spec.frontAxle}, true},
+              {{-spec.halfTrack, y, spec.rearAxle}, false},
+              {{spec.halfTrack, y, spec.rearAxle}, false}};
+  s.wheelRadius = spec.wheelRadius;
+  s.suspensionRestLength = spec.suspensionRestLength;
+  s.maxSuspensionTravel = spec.suspensionTravel;
+  s.suspensionStiffness = spec.suspensionStiffness;
+  s.dampingRelaxation = spec.dampingRelaxation;
+  s.dampingCompression = spec.dampingCompression;
+  s.frictionSlip = spec.grip;
+  s.rollInfluence = spec.rollInfluence;
+  return s;
+}
+
+void VehicleController::Awake() {
+  FindWheelObjects();
+}
+
+void VehicleController::FindWheelObjects() {
+  for (std::size_t i = 0; i < wheelObjects.size(); ++i)
+    if (!wheelObjects[i])
+      if (GameObject* wheel = gameObject().Find(kWheelNames[i])) wheelObjects[i] = wheel;
+}
+
+void VehicleController::Start() {
+  FindWheelObjects();  // a template may add them after the controller
+  SettleOnGround();
+}
+
+// The truck starts with its wheels on the ground below it rather than dropping or popping up.
+void VehicleController::SettleOnGround() {
+  Rigidbody* rb = body();
+  if (!rb || !Engine::Exists() || Dot(transform().rotation() * Vector3::Up(), Vector3::Up()) < 0.9f)
+    return;
+  const Vector3 at = transform().position();
+  RaycastHit hit;
+  if (!Engine::Current().physics().Raycast(at + Vector3{0, 2, 0}, {0, -1, 0}, 6, hit, rb)) return;
+  const float sag =
+      std::min(kGravity / (4 * std::max(spec.suspensionStiffness, 1.0f)), spec.suspensionTravel);
+  const float rideHeight = spec.wheelRadius + spec.suspensionRestLength - sag - spec.mountHeight;
+  transform().SetPosition({at.x, hit.point.y + rideHeight + 0.02f, at.z});
+}
+
+void VehicleController::EnsureVehicle(Rigidbody& rb) {
+  PhysicsWorld& world = Engine::Current().physics();
+  if (!world.HasVehicle(rb)) world.AttachVehicle(rb, MakeSetup());
+}
+
+DriveInput VehicleController::ReadInput() {
+  if (driver == Driver::Opponent) return driverInput_;
+  if (OnScreenControls* controls = OnScreenControls::Active()) return controls->input();
+  return OnScreenControls::KeyInput();
+}
+
 void VehicleController::FixedUpdate() {
+  Rigidbody* rb = body();
+  if (!rb || !rb->isActiveAndEnabled() || !Engine::Exists()) return;
+  EnsureVehicle(*rb);
   const float dt = Time::fixedDeltaTime();
-  float throttle = 0, steer = 0;
-  if (canControl) {
-    if (driver == Driver::Opponent) {
-      throttle = 1;
-    } else {
-      throttle = (Input::GetKey(Key::Accelerate) ? 1.0f : 0.0f) -
-                 (Input::GetKey(Key::Brake) ? 1.0f : 0.0f);
-      steer = (Input::GetKey(Key::SteerRight) ? 1.0f : 0.0f) -
-              (Input::GetKey(Key::SteerLeft) ? 1.0f : 0.0f);
-      steer = std::clamp(steer + Input::steerAxis(), -1.0f, 1.0f);
+  speed_ = Dot(rb->velocity(), transform().forward());
+  applied_ = canControl ? ReadInput() : DriveInput{};
+  Drive(*rb, applied_, dt);
+  Assist(*rb, dt);
+  WatchForReset(dt);
+  RememberSafePlace();
+}
+
+void VehicleController::Drive(Rigidbody& rb, const DriveInput& in, float dt) {
+  const float v = speed_;
+  const bool nitro = in.nitro && canControl;
+  const float top = spec.topSpeed * (nitro ? spec.nitroTopSpeed : 1.0f);
+  float engine = 0;  // newtons, + forward
+  float brake = 0;   // share of full braking
+  if (!canControl) {
+    brake = 1;
+  } else {
+    const float throttle = Clamp01(in.throttle), pedal = Clamp01(in.brake);
+    if (throttle > 0.01f) {
+      if (v > -1) {
+        // Full pull up to three quarters of top speed, then fading out at top speed.
+        engine = throttle * spec.engineForce * Clamp01((top - v) / (0.25f * top));
+        if (nitro) engine *= 1 + spec.nitroForce;
+      } else {
+        brake = throttle;  // rolling backwards: the throttle brakes first
+      }
+    }
+    if (pedal > 0.01f) {
+      if (v > 1) {
+        brake = std::max(brake, pedal);
+        engine = 0;
+      } else if (engine == 0) {
+        const float back = spec.reverseSpeed;
+        engine = -pedal * spec.engineForce * 0.6f * Clamp01((back + v) / (0.25f * back));
+      }
+    }
+    if (engine == 0 && brake == 0) brake = kCoastBrake;
+  }
+
+  const float fullBrake = spec.brakeDeceleration * rb.mass * dt / 4;
+  wheelControls_.engineForce.assign(4, 0);
+  wheelControls_.brakeImpulse.assign(4, brake * fullBrake);
+  for (int i = 0; i < 4; ++i) {
+    const bool front = i < 2;
+    wheelControls_.engineForce[static_cast<std::size_t>(i)] =
+        engine * (front ? kFrontDriveShare : 1 - kFrontDriveShare) * 0.5f;
+  }
+  if (in.handbrake && canControl)
+    for (std::size_t i = 2; i < 4; ++i) {
+      wheelControls_.engineForce[i] = 0;
+      wheelControls_.brakeImpulse[i] = 2 * fullBrake;
+    }
+
+  // Steering narrows with speed and turns at a wheel's pace, back to centre a little faster.
+  const float target = std::clamp(in.steer, -1.0f, 1.0f) * MaxSteerAngle();
+  const float rate = std::fabs(target) < std::fabs(steering_) ? 4.0f : 2.5f;
+  steering_ = MoveTowards(steering_, target, rate * dt);
+  wheelControls_.steering = steering_;
+  Engine::Current().physics().SetVehicleControls(rb, wheelControls_);
+
+  // Air drag, rolling resistance and, on the ground, a little downforce that keeps the tyres
+  // pressed on at speed.
+  const Vector3 velocity = rb.velocity();
+  Vector3 force = velocity * (-spec.airDrag * velocity.Length());
+  const int grounded = groundedWheels();
+  if (grounded > 0) {
+    const float rolling =
+        spec.rollingResistance * rb.mass * kGravity * Clamp01(std::fabs(v) / 0.5f);
+    force += transform().forward() * (v > 0 ? -rolling : rolling);
+  }
+  if (grounded >= 2) {
+    const Vector3 up = transform().rotation() * Vector3::Up();
+    force += up * (-spec.downforce * std::fabs(v) * rb.mass);
+  }
+  rb.AddForce(force);
+}
+
+// Driving help: on the ground, a truck does not spin faster about its vertical axis than its
+// steering asks for (a wheel that loses the ground would otherwise slew it round); in the air
+// it levels out, so that a jump lands on the wheels.
+void VehicleController::Assist(Rigidbody& rb, float dt) {
+  const Quaternion rotation = transform().rotation();
+  const Vector3 up = rotation * Vector3::Up();
+  const Vector3 spin = rb.angularVelocity();
+  const Vector3 size = spec.chassisSize;
+  const float inertia = rb.mass * (size.x * size.x + size.z * size.z) / 12;
+  const int grounded = groundedWheels();
+  airborne_ = grounded == 0 ? airborne_ + dt : 0;
+
+  if (grounded >= 3 && std::fabs(speed_) > 3) {
+    const float wanted = speed_ * std::tan(steering_) / std::max(spec.wheelBase(), 0.5f);
+    const float excess = Dot(spin, up) - wanted;
+    const float allowed = 0.6f;
+    if (std::fabs(excess) > allowed) {
+      const float over = excess - std::copysign(allowed, excess);
+      rb.AddTorque(up * (-over * inertia * 6));
     }
   }
-  if (throttle != 0) {
-    speed_ = std::clamp(speed_ + throttle * acceleration * dt, -maxSpeed * 0.3f, maxSpeed);
-  } else {
-    speed_ = MoveTowards(speed_, 0, acceleration * 0.5f * dt);  // rolls to a stop
+  if (airborne_ > 0.15f && std::fabs(rb.velocity().y) > 0.5f) {
+    const Vector3 tilt = Cross(up, Vector3::Up());  // axis that turns the truck upright
+    const Vector3 tumble = spin - Vector3::Up() * Dot(spin, Vector3::Up());
+    rb.AddTorque(tilt * (inertia * 4) - tumble * (inertia * 1.5f));
   }
-  if (speed_ == 0) return;
-  Transform& t = transform();
-  if (steer != 0)
-    t.SetRotation(Quaternion::AngleAxis(steer * turnRate * dt, Vector3::Up()) * t.rotation());
-  t.SetPosition(t.position() + t.forward() * (speed_ * dt));
+}
+
+void VehicleController::WatchForReset(float dt) {
+  Rigidbody* rb = body();
+  const float moving = rb ? rb->velocity().Length() : 0;
+  const bool flipped = upsideDown() && moving < 3;
+  const bool stuck =
+      canControl && (applied_.throttle > 0.1f || applied_.brake > 0.1f) && moving < 0.6f;
+  // Far below the track: it fell off, and waiting will not bring it back.
+  bool fallen = false;
+  const Vector3 at = transform().position();
+  DrivingLine* line = LineForReset();
+  if (line && line->Valid()) {
+    const DrivingLine::Place place = line->Locate(at, lineHint_);
+    lineHint_ = place.segment;
+    fallen = place.point.y - at.y > 12;
+  } else if (!safePlaces_.empty()) {
+    fallen = safePlaces_.back().position.y - at.y > 25;
+  }
+  if (flipped || stuck) {
+    resetTimer += dt;
+  } else if (fallen) {
+    resetTimer += dt * 4;  // under a second
+  } else {
+    resetTimer = 0;
+  }
+  if (resetTimer >= kAutoResetSeconds) AutoReset();
+}
+
+DrivingLine* VehicleController::LineForReset() {
+  if (DrivingLine* own = resetLine.get()) return own;
+  if (driver != Driver::Player) return nullptr;
+  DrivingLine* line = playerLine_.get();
+  if (line && !line->isActiveAndEnabled()) line = nullptr;  // a level that was switched off
+  if (!line && (lineSearchClock_ -= Time::fixedDeltaTime()) <= 0) {
+    lineSearchClock_ = 1;  // searching the scene is not free: once a second at most
+    for (DrivingLine* candidate : FindObjectsOfType<DrivingLine>())
+      if (candidate->forPlayer && candidate->Valid()) line = candidate;
+    playerLine_ = line;
+  }
+  return line;
+}
+
+void VehicleController::AutoReset() {
+  const Vector3 at = transform().position();
+  DrivingLine* line = LineForReset();
+  Rigidbody* rb = body();
+  if (line && line->Valid() && Engine::Exists()) {
+    // A little way back along the line, where there is ground under it.
+    const DrivingLine::Place place = line->Locate(at, lineHint_);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const float d = std::max(place.distance - 4 - 8.0f * static_cast<float>(attempt), 0.0f);
+      const Vector3 p = line->PointAt(d);
+      RaycastHit hit;
+      if (Engine::Current().physics().Raycast(p + Vector3{0, 4, 0}, {0, -1, 0}, 12, hit, rb) &&
+          hit.normal.y > 0.6f) {
+        PlaceAt(hit.point, vehicle::HeadingOf(line->DirectionAt(d)));
+        return;
+      }
+      if (d == 0) break;
+    }
+  }
+  if (safePlaces_.size() >= 2) {
+    const SafePlace place = safePlaces_.front();
+    safePlaces_.clear();
+    const float sag =
+        std::min(kGravity / (4 * std::max(spec.suspensionStiffness, 1.0f)), spec.suspensionTravel);
+    const float rideHeight = spec.wheelRadius + spec.suspensionRestLength - sag - spec.mountHeight;
+    PlaceAt(place.position - Vector3{0, rideHeight, 0}, place.heading);
+    return;
+  }
+  PlaceAt(at + Vector3{0, 1, 0}, transform().rotation().Heading());
+}
+
+void VehicleController::PlaceAt(const Vector3& ground, float headingDegrees) {
+  const float sag =
+      std::min(kGravity / (4 * std::max(spec.suspensionStiffness, 1.0f)), spec.suspensionTravel);
+  const float rideHeight = spec.wheelRadius + spec.suspensionRestLength - sag - spec.mountHeight;
+  transform().SetRotation(vehicle::HeadingRotation(headingDegrees));
+  transform().SetPosition(ground + Vector3{0, rideHeight + 0.3f, 0});
+  if (Rigidbody* rb = body()) {
+    rb->SetVelocity({});
+    rb->SetAngularVelocity({});
+  }
+  steering_ = 0;
+  resetTimer = 0;
 }
 
 void VehicleController::ResetCarImediate() {
@@ -50,15 +345,55 @@ void VehicleController::ResetCarImediate() {
   Log("out");
   Log("in");
   Transform& t = transform();
-  t.SetRotation(Quaternion::AngleAxis(t.rotation().Heading(), Vector3::Up()));
-  t.SetPosition(t.position() + Vector3::Up() * 3.0f);
+  t.SetRotation(vehicle::HeadingRotation(t.rotation().Heading()));
+  t.SetPosition(t.position() + Vector3{0, 3, 0});
+  // The velocity is kept; the spin is not, or a truck that was rolling over would come down
+  // rolling still.
+  if (Rigidbody* rb = body()) rb->SetAngularVelocity({});
   resetTimer = 0;
+}
+
+void VehicleController::AddVelocityToTruck() {}
+
+void VehicleController::RememberSafePlace() {
+  safeClock_ += Time::fixedDeltaTime();
+  if (safeClock_ < kSafePlaceInterval) return;
+  safeClock_ = 0;
+  if (groundedWheels() < 4 || Dot(transform().rotation() * Vector3::Up(), Vector3::Up()) < 0.85f)
+    return;
+  safePlaces_.push_back({transform().position(), transform().rotation().Heading()});
+  if (safePlaces_.size() > kSafePlaces) safePlaces_.erase(safePlaces_.begin());
+}
+
+void VehicleController::LateUpdate() {
+  const std::vector<WheelState>& state = wheels();
+  if (state.empty()) return;
+  const Quaternion chassis = transform().rotation();
+  const Quaternion toLocal = vehicle::Inverse(chassis);
+  const Vector3 origin = transform().position();
+  for (std::size_t i = 0; i < wheelObjects.size() && i < state.size(); ++i) {
+    GameObject* wheel = wheelObjects[i].get();
+    if (!wheel) continue;
+    const WheelState& w = state[i];
+    const Quaternion turn = Quaternion::AngleAxis(w.steering * vehicle::kRadToDeg, Vector3::Up()) *
+                            Quaternion::AngleAxis(w.spin * vehicle::kRadToDeg, {1, 0, 0});
+    Transform& t = wheel->transform();
+    if (wheel->parent() == &gameObject()) {  // the usual case: straight in the truck's space
+      t.localPosition = toLocal * (w.position - origin);
+      t.localRotation = turn;
+    } else {
+      t.SetPosition(w.position);
+      t.SetRotation(chassis * turn);
+    }
+  }
 }
 
 void VehicleController::Inspect(Readout& out) const {
   out.Set("control", canControl);
   out.Set("position", transform().position());
   out.Set("heading", static_cast<double>(transform().rotation().Heading()));
+  out.Set("speed", static_cast<double>(speed_));
+  out.Set("groundedWheels", static_cast<double>(groundedWheels()));
 }
 
 }  // namespace rr

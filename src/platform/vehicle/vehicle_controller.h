@@ -1,11 +1,26 @@
 #pragma once
-// The vehicle package's controller on each truck. The race freezes and releases every truck
-// through its control flag: a truck whose flag is clear is not driven, by the player or by an
-// opponent's driving.
+// The vehicle package's controller on each truck: a raycast vehicle on the truck's Rigidbody,
+// driven by the player's controls or by an opponent's driver.
+//
+// The race freezes and releases every truck through its control flag: a truck whose flag is
+// clear gets no input, from the player or from its driver, and brakes to a stop.
+//
+// The reset timer counts the seconds a truck has been stuck (driven but not moving) or lying
+// upside down; after kAutoResetSeconds the truck is put back on its wheels on the track.
+#include <array>
+#include <vector>
+
 #include "platform/component.h"
 #include "platform/math.h"
+#include "platform/object.h"
+#include "platform/physics/physics_world.h"
+#include "platform/vehicle/drive_input.h"
+#include "platform/vehicle/truck_spec.h"
 
 namespace rr {
+
+class DrivingLine;
+class Rigidbody;
 
 enum class MobileControllerType { TouchScreen, SteeringWheel };
 
@@ -19,27 +34,78 @@ class VehicleSettings {
 class VehicleController : public Component {
  public:
   enum class Driver { Player, Opponent };
+  static constexpr float kAutoResetSeconds = 3;
 
   bool canControl = true;
   Driver driver = Driver::Player;
-  float maxSpeed = 30;     // metres per second
-  float acceleration = 6;  // metres per second squared at full throttle
-  float turnRate = 60;     // degrees per second at full steering
+  TruckSpec spec;
+  float resetTimer = 0;  // seconds stuck or upside down
+  // The line the automatic reset puts the truck back on (an opponent's own line). Empty: the
+  // player's line of the running level, if there is one.
+  Ref<DrivingLine> resetLine;
+  // The objects drawn as the wheels, front left, front right, rear left, rear right; they
+  // follow the physics every frame. Empty: the children named WheelFL, WheelFR, WheelRL, WheelRR.
+  std::array<Ref<GameObject>, 4> wheelObjects;
 
-  float resetTimer = 0;  // seconds the truck has been stuck or upside down
+  // Makes `root` a truck: its Rigidbody, the chassis collision box (a child, lifted so the
+  // centre of mass stays low) and the controller itself.
+  static VehicleController& Build(GameObject& root, const TruckSpec& spec, Driver driver);
 
-  // Back on its wheels where it stands: heading kept, pitch and roll cleared, 3 units higher.
+  // The reset button: upright on the current heading, 3 units up, velocity kept.
   void ResetCarImediate();
-  // Left without effect on purpose: the add-velocity button does nothing.
-  void AddVelocityToTruck() {}
+  // Left without effect.
+  void AddVelocityToTruck();
+  // Upright at `position` facing `headingDegrees`, at rest (the automatic reset).
+  void PlaceAt(const Vector3& position, float headingDegrees);
 
-  float speed() const { return speed_; }
-  void AddVelocity(float metresPerSecond) { speed_ += metresPerSecond; }
+  // Input from an opponent's driver for the next steps; the player's truck reads the on-screen
+  // controls (touch, keyboard, pad) itself.
+  void SetInput(const DriveInput& input) { driverInput_ = input; }
+  const DriveInput& appliedInput() const { return applied_; }
+
+  Rigidbody* body() const;
+  float speed() const { return speed_; }  // metres per second along the truck, - in reverse
+  int groundedWheels() const;
+  bool upsideDown() const;
+  // The front wheel angle at full lock at the current speed, radians.
+  float MaxSteerAngle() const;
+  const std::vector<WheelState>& wheels() const;
+
+  void Awake() override;
+  void Start() override;
   void FixedUpdate() override;
+  void LateUpdate() override;
   void Inspect(Readout& out) const override;
 
  private:
+  DriveInput ReadInput();
+  void EnsureVehicle(Rigidbody& rb);
+  void Drive(Rigidbody& rb, const DriveInput& input, float dt);
+  void Assist(Rigidbody& rb, float dt);
+  void WatchForReset(float dt);
+  void AutoReset();
+  void RememberSafePlace();
+  void SettleOnGround();
+  void FindWheelObjects();
+  DrivingLine* LineForReset();
+  VehicleSetup MakeSetup() const;
+
+  mutable Ref<Rigidbody> body_;
+  DriveInput driverInput_;
+  DriveInput applied_;
+  VehicleControls wheelControls_;
   float speed_ = 0;
+  float steering_ = 0;  // current front wheel angle, radians
+  float airborne_ = 0;  // seconds without a wheel on the ground
+  struct SafePlace {
+    Vector3 position;
+    float heading = 0;
+  };
+  std::vector<SafePlace> safePlaces_;  // recent places with all wheels down, oldest first
+  float safeClock_ = 0;
+  int lineHint_ = -1;
+  Ref<DrivingLine> playerLine_;
+  float lineSearchClock_ = 0;
 };
 
 }  // namespace rr

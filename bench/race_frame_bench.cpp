@@ -1,0 +1,323 @@
+// Cost of one race frame against the bare physics underneath it.
+//
+// BM_RaceFrame: the real race scene (race controller, clock, nitro gauge, UI, music and the
+// mixer, every update and routine, no drawing) on a level with three opponents, the player's
+// truck driven by the built-in driver through the player's keys. Frames of 1/50 s, so every
+// frame holds exactly one physics step. A level still on the straight placeholder road gets the
+// bench track of bench_track.h and three opponents instead.
+//
+// BM_BareBulletStep: a plain Bullet world with the same level's collision meshes and boxes and
+// the same four truck builds, each steered along its own driving line by a few lines of pursuit
+// here, stepped once per iteration: the floor the frame stands on.
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/autoplay_driver.h"
+#include "bench_track.h"
+#include "core/prefs_keys.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/physics/colliders.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/scene_manager.h"
+#include "platform/time.h"
+#include "platform/vehicle/driving_line.h"
+#include "platform/vehicle/line_follower.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "scenes/game_clips.h"
+#include "scenes/game_content.h"
+#include "scenes/scene_builders.h"
+#include "scenes/truck_model.h"
+
+namespace {
+
+using namespace rr;
+
+constexpr int kBenchScene = 40;
+constexpr int kBenchLevel = 6;  // of theme 0: a level with three opponents
+constexpr double kFrame = 1.0 / 50;
+constexpr int kPlayerTruck = 2;
+constexpr int kOpponentKinds[3] = {1, 3, 4};
+
+// The race scene of theme 0; a placeholder level gets the bench track and three opponents.
+void BuildBenchRace(Scene& scene) {
+  BuildRaceScene(scene, 0);
+  GameObject* level = scene.Find("Levels/Level" + std::to_string(kBenchLevel));
+  // The placeholder level: a straight road, one opponent and the lines beside it.
+  GameObject* road = level ? level->Find("Road") : nullptr;
+  GameObject* opponent = level ? level->Find("Opponent") : nullptr;
+  GameObject* playerLine = level ? level->Find("PlayerLine") : nullptr;
+  if (!road || !opponent || !playerLine || !level->Find("StartPoint")) return;  // a real track
+  road->SetActive(false);
+  opponent->SetActive(false);
+  const bench::TrackMesh mesh = bench::MakeTrackMesh();
+  GameObject& track = scene.CreateObject("BenchTrack", level);
+  track.AddComponent<MeshCollider>().SetMesh(mesh.vertices, mesh.indices);
+  GameObject* start = level->Find("StartPoint");
+  start->transform().localPosition = {bench::CircleRadius(0), 0.5f, 0};
+  start->transform().localRotation = Quaternion::AngleAxis(180, Vector3::Up());
+  playerLine->GetComponent<DrivingLine>()->points = bench::CirclePoints(bench::CircleRadius(0));
+  for (int i = 1; i < bench::kTrucks; ++i) {
+    const float r = bench::CircleRadius(i);
+    auto& line =
+        scene.CreateObject("BenchLine" + std::to_string(i), level).AddComponent<DrivingLine>();
+    line.points = bench::CirclePoints(r);
+    AddOpponentTruck(scene, level, "BenchOpponent" + std::to_string(i), kOpponentKinds[i - 1],
+                     {r, 0.5f, 0}, 180, &line, FollowerTuning{});
+  }
+}
+
+// After the engine is built: its fresh state is what this fills.
+void PrepareRun() {
+  PlayerPrefs::UseInMemory();
+  PlayerPrefs::SetInt(prefs::kCurrentTheme, 0);
+  PlayerPrefs::SetInt(prefs::kCurrentLevel, kBenchLevel);
+  PlayerPrefs::SetInt(prefs::kSelectedTruck, kPlayerTruck);
+  LoadGameClips();
+  RegisterGameContent();
+  SceneManager::Register(kBenchScene, "BenchRace", BuildBenchRace);
+}
+
+// What the bare world is made of, read from the bench scene once it has started.
+struct TrackCopy {
+  std::vector<Vector3> vertices;  // world space
+  std::vector<int> indices;
+  struct Box {
+    Vector3 size, position;
+    Quaternion rotation;
+  };
+  std::vector<Box> boxes;
+  struct Truck {
+    TruckSpec spec;
+    Vector3 position;
+    Quaternion rotation;
+    std::vector<Vector3> line;  // world space, every 2 m
+  };
+  std::vector<Truck> trucks;
+};
+
+std::vector<Vector3> Sampled(const DrivingLine& line) {
+  std::vector<Vector3> points;
+  for (float d = 0; d <= line.length(); d += 2) points.push_back(line.PointAt(d));
+  return points;
+}
+
+TrackCopy CopyBenchTrack() {
+  TrackCopy copy;
+  {
+    Engine engine;
+    PrepareRun();
+    engine.StartScene(kBenchScene);
+    engine.Frame(kFrame);  // the level is shown, the trucks placed
+    GameObject* level = engine.activeScene().Find("Levels/Level" + std::to_string(kBenchLevel));
+    std::vector<GameObject*> walk{level};
+    while (!walk.empty()) {
+      GameObject* o = walk.back();
+      walk.pop_back();
+      if (!o || !o->activeInHierarchy()) continue;
+      for (GameObject* child : o->children()) walk.push_back(child);
+      const Transform& t = o->transform();
+      if (auto* mesh = o->GetComponent<MeshCollider>(); mesh && !mesh->isTrigger) {
+        const int base = static_cast<int>(copy.vertices.size());
+        for (const Vector3& v : mesh->vertices())
+          copy.vertices.push_back(t.position() + t.rotation() * v);
+        for (int i : mesh->indices()) copy.indices.push_back(base + i);
+      }
+      if (auto* box = o->GetComponent<BoxCollider>();  // not a truck's own chassis box
+          box && !box->isTrigger && !o->parent()->GetComponent<VehicleController>())
+        copy.boxes.push_back({box->size, t.position() + t.rotation() * box->center, t.rotation()});
+    }
+    for (VehicleController* truck : FindObjectsOfType<VehicleController>()) {
+      TrackCopy::Truck t{
+          truck->spec, truck->transform().position(), truck->transform().rotation(), {}};
+      if (auto* driver = truck->gameObject().GetComponent<OpponentDriver>()) {
+        if (DrivingLine* line = driver->line.get()) t.line = Sampled(*line);
+      } else {
+        for (DrivingLine* line : FindObjectsOfType<DrivingLine>())
+          if (line->forPlayer) t.line = Sampled(*line);
+      }
+      copy.trucks.push_back(std::move(t));
+    }
+  }
+  return copy;
+}
+
+void BM_RaceFrame(benchmark::State& state) {
+  {
+    Engine engine;
+    PrepareRun();
+    engine.AddFrameEndHook(
+        [] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
+    AutoplayDriver driver;
+    engine.AddFrameStartHook([&] {
+      GameObject* truck = FindWithTag("Player");
+      auto* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
+      if (vehicle && vehicle->canControl) driver.Steer(*vehicle);
+    });
+    CreatePersistentServices();
+    engine.StartScene(kBenchScene);
+    while (Time::time() < 10) engine.Frame(kFrame);  // past the countdown, up to speed
+    int moving = 0;
+    const auto trucks = FindObjectsOfType<VehicleController>();
+    for (VehicleController* t : trucks) moving += t->canControl && t->speed() > 5 ? 1 : 0;
+    if (trucks.size() != bench::kTrucks || moving != bench::kTrucks)
+      state.SkipWithError("the player and three opponents are not all driving");
+    for (auto _ : state) engine.Frame(kFrame);
+    state.counters["voices"] = AudioMixer::Instance().VoiceCount();
+    AutoplayDriver::Release();
+  }
+}
+// 2000 frames (40 s of racing after the start) per repetition: the trucks are still on their
+// lines at the end, on the real levels and on the bench track.
+BENCHMARK(BM_RaceFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The same kind of world with nothing of ours in it.
+struct BareWorld {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  TrackCopy track;
+  std::unique_ptr<btTriangleIndexVertexArray> meshData;
+  std::unique_ptr<btBvhTriangleMeshShape> meshShape;
+  btTriangleInfoMap edges;
+  // Bullet's own wheel rays only see rigid bodies: the scenery is made of static ones.
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btRigidBody>> scenery;
+  struct Truck {
+    TruckSpec spec;
+    btBoxShape box{btVector3(1, 1, 1)};
+    btCompoundShape compound;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    std::vector<Vector3> line;
+    std::size_t next = 0;  // the line point it heads for
+  };
+  std::vector<std::unique_ptr<Truck>> trucks;
+
+  explicit BareWorld(TrackCopy copy) : track(std::move(copy)) {
+    world.setGravity({0, -9.81f, 0});
+    if (!track.indices.empty()) {
+      meshData = std::make_unique<btTriangleIndexVertexArray>(
+          static_cast<int>(track.indices.size() / 3), track.indices.data(), 3 * sizeof(int),
+          static_cast<int>(track.vertices.size()), &track.vertices[0].x, sizeof(Vector3));
+      meshShape = std::make_unique<btBvhTriangleMeshShape>(meshData.get(), true);
+      btGenerateInternalEdgeInfo(meshShape.get(), &edges);
+      AddScenery(meshShape.get(), btTransform::getIdentity());
+    }
+    for (const TrackCopy::Box& b : track.boxes) {
+      shapes.push_back(std::make_unique<btBoxShape>(btVector3(b.size.x, b.size.y, b.size.z) / 2));
+      AddScenery(shapes.back().get(),
+                 btTransform(btQuaternion(b.rotation.x, b.rotation.y, b.rotation.z, b.rotation.w),
+                             {b.position.x, b.position.y, b.position.z}));
+    }
+    for (const TrackCopy::Truck& t : track.trucks) AddTruck(t);
+  }
+  ~BareWorld() {
+    for (auto& t : trucks) {
+      world.removeAction(t->vehicle.get());
+      world.removeRigidBody(t->body.get());
+    }
+    for (auto& s : scenery) world.removeRigidBody(s.get());
+  }
+
+  void AddScenery(btCollisionShape* shape, const btTransform& pose) {
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shape);
+    info.m_startWorldTransform = pose;
+    scenery.push_back(std::make_unique<btRigidBody>(info));
+    world.addRigidBody(scenery.back().get());
+  }
+
+  void AddTruck(const TrackCopy::Truck& from) {
+    auto t = std::make_unique<Truck>();
+    const TruckSpec& spec = t->spec = from.spec;
+    t->line = from.line;
+    const Vector3 h = spec.chassisSize * 0.5f;
+    t->box = btBoxShape(btVector3(h.x, h.y, h.z));
+    t->compound.addChildShape(btTransform(btQuaternion::getIdentity(), {0, spec.chassisLift, 0}),
+                              &t->box);
+    btVector3 inertia;
+    t->compound.calculateLocalInertia(spec.mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(spec.mass, nullptr, &t->compound, inertia);
+    const Quaternion& r = from.rotation;
+    info.m_startWorldTransform = btTransform(btQuaternion(r.x, r.y, r.z, r.w),
+                                             {from.position.x, from.position.y, from.position.z});
+    t->body = std::make_unique<btRigidBody>(info);
+    t->body->setActivationState(DISABLE_DEACTIVATION);
+    world.addRigidBody(t->body.get());
+    btRaycastVehicle::btVehicleTuning tuning;
+    tuning.m_suspensionStiffness = spec.suspensionStiffness;
+    tuning.m_suspensionDamping = spec.dampingRelaxation;
+    tuning.m_suspensionCompression = spec.dampingCompression;
+    tuning.m_frictionSlip = spec.grip;
+    tuning.m_maxSuspensionTravelCm = spec.suspensionTravel * 100;
+    tuning.m_maxSuspensionForce = 60 * spec.mass;
+    t->raycaster = std::make_unique<btDefaultVehicleRaycaster>(&world);
+    t->vehicle = std::make_unique<btRaycastVehicle>(tuning, t->body.get(), t->raycaster.get());
+    t->vehicle->setCoordinateSystem(0, 1, 2);
+    for (float z : {spec.frontAxle, spec.rearAxle})
+      for (float x : {-spec.halfTrack, spec.halfTrack})
+        t->vehicle->addWheel({x, spec.mountHeight, z}, {0, -1, 0}, {-1, 0, 0},
+                             spec.suspensionRestLength, spec.wheelRadius, tuning,
+                             z == spec.frontAxle);
+    world.addAction(t->vehicle.get());
+    trucks.push_back(std::move(t));
+  }
+
+  // Each truck heads for a point 12 m on along its line at 15 m/s.
+  void Step() {
+    for (auto& t : trucks) {
+      const btTransform& pose = t->body->getWorldTransform();
+      const btVector3 at = pose.getOrigin();
+      float steer = 0;
+      if (!t->line.empty()) {
+        while (
+            t->next + 1 < t->line.size() &&
+            (btVector3(t->line[t->next].x, t->line[t->next].y, t->line[t->next].z) - at).length() <
+                12)
+          ++t->next;
+        const Vector3& p = t->line[t->next];
+        const btVector3 local = pose.getBasis().transpose() * (btVector3(p.x, p.y, p.z) - at);
+        steer = std::clamp(std::atan2(local.x(), local.z()), -0.5f, 0.5f);
+      }
+      const float speed = t->vehicle->getCurrentSpeedKmHour() / 3.6f;
+      const float force =
+          std::clamp((15 - speed) * t->spec.mass, -t->spec.engineForce, t->spec.engineForce) / 4;
+      for (int w = 0; w < 4; ++w) {
+        t->vehicle->applyEngineForce(force, w);
+        t->vehicle->setSteeringValue(w < 2 ? steer : 0, w);
+      }
+    }
+    world.stepSimulation(static_cast<btScalar>(kFrame), 0);
+  }
+};
+
+void BM_BareBulletStep(benchmark::State& state) {
+  BareWorld w(CopyBenchTrack());
+  if (w.trucks.size() != bench::kTrucks) state.SkipWithError("not four trucks on the track");
+  for (int i = 0; i < 250; ++i) w.Step();  // settled and up to speed
+  float slowest = 1e9f;
+  for (auto& t : w.trucks) slowest = std::min(slowest, t->vehicle->getCurrentSpeedKmHour() / 3.6f);
+  state.counters["slowest_mps"] = slowest;
+  if (slowest < 5) state.SkipWithError("the bare trucks are not all driving");
+  for (auto _ : state) w.Step();
+}
+BENCHMARK(BM_BareBulletStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace

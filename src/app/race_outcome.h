@@ -1,0 +1,13 @@
+#pragma once
+// How the running race ended, as the driver sees it on screen: the results of a win or a loss,
+// or the stunt map's time-out.
+#include <optional>
+#include <string>
+
+namespace rr {
+
+// "won", "lost" or "time up" once the running race scene shows its results; nothing while the
+// race goes on or outside a race.
+std::optional<std::string> RaceOutcome();
+
+}  // namespace rr

@@ -1,0 +1,140 @@
+#include "platform/vehicle/driving_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/game_object.h"
+#include "platform/time.h"
+#include "platform/vehicle/vehicle_math.h"
+
+namespace rr {
+
+void DrivingLine::Refresh() const {
+  // Lines and levels move rarely and never in the middle of a frame: check once a frame.
+  if (refreshedFrame_ == Time::frameCount() && world_.size() == points.size()) return;
+  refreshedFrame_ = Time::frameCount();
+  const Transform& t = transform();
+  const Vector3 position = t.position();
+  const Quaternion rotation = t.rotation();
+  const bool same = cachedLocal_ == points && position == cachedPosition_ &&
+                    rotation.x == cachedRotation_.x && rotation.y == cachedRotation_.y &&
+                    rotation.z == cachedRotation_.z && rotation.w == cachedRotation_.w;
+  if (same && world_.size() == points.size()) return;
+  cachedLocal_ = points;
+  cachedPosition_ = position;
+  cachedRotation_ = rotation;
+  world_.clear();
+  along_.clear();
+  float total = 0;
+  for (const Vector3& p : points) {
+    const Vector3 w = position + rotation * p;
+    if (!world_.empty()) total += Distance(world_.back(), w);
+    world_.push_back(w);
+    along_.push_back(total);
+  }
+  // What a driver wants to know about the road ahead, worked out once per change: each
+  // segment's turn (the flat heading change from 4 m before it to 4 m after) and crest (the
+  // climb before it turning into a drop after it).
+  const std::size_t n = world_.size();
+  curvature_.assign(n, 0);
+  crest_.assign(n, false);
+  if (n < 2) return;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const float mid = (along_[i] + along_[i + 1]) / 2;
+    Vector3 a = DirectionNear(mid - 4), b = DirectionNear(mid + 4);
+    const float before = a.y, after = b.y;
+    a.y = b.y = 0;
+    a = vehicle::Normalized(a);
+    b = vehicle::Normalized(b);
+    curvature_[i] = std::acos(std::clamp(Dot(a, b), -1.0f, 1.0f)) / 8;
+    crest_[i] = before - after > 0.2f && before > -0.05f;
+  }
+}
+
+Vector3 DrivingLine::DirectionNear(float distance) const {
+  const auto n = static_cast<std::size_t>(SegmentAt(distance));
+  return vehicle::Normalized(world_[n + 1] - world_[n]);
+}
+
+float DrivingLine::CurvatureAt(float distance) const {
+  Refresh();
+  return world_.size() < 2 ? 0 : curvature_[static_cast<std::size_t>(SegmentAt(distance))];
+}
+
+bool DrivingLine::CrestAt(float distance) const {
+  Refresh();
+  return world_.size() >= 2 && crest_[static_cast<std::size_t>(SegmentAt(distance))];
+}
+
+float DrivingLine::length() const {
+  Refresh();
+  return along_.empty() ? 0 : along_.back();
+}
+
+DrivingLine::Place DrivingLine::Locate(const Vector3& position, int hint) const {
+  Refresh();
+  Place best;
+  if (world_.size() < 2) {
+    if (!world_.empty()) best.point = world_[0];
+    return best;
+  }
+  const int last = static_cast<int>(world_.size()) - 2;
+  int from = 0, to = last;
+  if (hint >= 0) {
+    from = std::clamp(hint - 3, 0, last);
+    to = std::clamp(hint + 12, 0, last);
+  }
+  float bestDistance = std::numeric_limits<float>::max();
+  for (int i = from; i <= to; ++i) {
+    const Vector3 a = world_[static_cast<std::size_t>(i)];
+    const Vector3 b = world_[static_cast<std::size_t>(i) + 1];
+    const Vector3 ab = b - a;
+    const float lengthSq = Dot(ab, ab);
+    const float t = lengthSq > 0 ? std::clamp(Dot(position - a, ab) / lengthSq, 0.0f, 1.0f) : 0;
+    const Vector3 p = a + ab * t;
+    const float d = Distance(p, position);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best.segment = i;
+      best.point = p;
+      best.distance = along_[static_cast<std::size_t>(i)] + std::sqrt(lengthSq) * t;
+      best.direction = vehicle::Normalized(ab);
+    }
+  }
+  Vector3 flat = position - best.point;
+  flat.y = 0;
+  best.offset = flat.Length();
+  return best;
+}
+
+int DrivingLine::SegmentAt(float distance) const {
+  const auto it = std::upper_bound(along_.begin(), along_.end(), distance);
+  const int index = static_cast<int>(it - along_.begin()) - 1;
+  return std::clamp(index, 0, static_cast<int>(world_.size()) - 2);
+}
+
+Vector3 DrivingLine::PointAt(float distance) const {
+  Refresh();
+  if (world_.size() < 2) return world_.empty() ? transform().position() : world_[0];
+  const int i = SegmentAt(distance);
+  const auto n = static_cast<std::size_t>(i);
+  const float span = along_[n + 1] - along_[n];
+  const float t = span > 0 ? std::clamp((distance - along_[n]) / span, 0.0f, 1.0f) : 0;
+  return vehicle::Lerp(world_[n], world_[n + 1], t);
+}
+
+Vector3 DrivingLine::DirectionAt(float distance) const {
+  Refresh();
+  if (world_.size() < 2) return transform().forward();
+  return DirectionNear(distance);
+}
+
+float DrivingLine::SpeedLimitAt(float distance) const {
+  Refresh();
+  if (world_.size() < 2) return 0;
+  const auto n = static_cast<std::size_t>(SegmentAt(distance));
+  return n < speedLimits.size() ? std::max(speedLimits[n], 0.0f) : 0;
+}
+
+}  // namespace rr

@@ -1,0 +1,74 @@
+#pragma once
+// A driving line: the path a driver follows along a track, as a polyline of points in its
+// object's local space (the level builder puts one on each opponent's line and one for the
+// player). Points may carry a speed limit for the stretch that follows them (a jump that wants
+// a certain take-off speed, a hairpin); 0 leaves the choice to the driver.
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace rr {
+
+class DrivingLine : public Component {
+ public:
+  std::vector<Vector3> points;
+  std::vector<float> speedLimits;  // metres per second per point; missing or 0: none
+  bool forPlayer = false;          // the player's line (the built-in driver and truck resets)
+
+  // Where a position lies along the line.
+  struct Place {
+    int segment = 0;     // index of the segment's first point
+    float distance = 0;  // metres along the line from its first point
+    Vector3 point;       // the closest point on the line
+    Vector3 direction;   // unit direction of the line there
+    float offset = 0;    // metres from the line, measured flat
+  };
+  // The closest place on the line. With a hint (a segment found before) only segments near it
+  // are searched, so a line that passes itself does not make a driver skip ahead.
+  Place Locate(const Vector3& position, int hint = -1) const;
+  Vector3 PointAt(float distance) const;
+  Vector3 DirectionAt(float distance) const;
+  float SpeedLimitAt(float distance) const;  // 0: none
+  // Heading change per metre of the line around a distance (how sharp the turn is there).
+  float CurvatureAt(float distance) const;
+  // Whether the line drops away after climbing around a distance: a ramp's lip or a hilltop.
+  bool CrestAt(float distance) const;
+  float length() const;
+  bool Valid() const { return points.size() >= 2; }
+
+  // What the road holds for each segment that starts or runs between two distances, nearest
+  // first: the follower's look ahead, one pass without a search per sample.
+  struct Stretch {
+    float distance;    // where the segment starts (or `from`, for the one under it)
+    float curvature;   // as CurvatureAt
+    bool crest;        // as CrestAt
+    float speedLimit;  // as SpeedLimitAt
+  };
+  template <class Visit>
+  void ForEachStretch(float from, float to, Visit visit) const {
+    Refresh();
+    if (world_.size() < 2) return;
+    for (auto i = static_cast<std::size_t>(SegmentAt(from)); i + 1 < world_.size(); ++i) {
+      const float start = along_[i] > from ? along_[i] : from;
+      if (start > to) break;
+      visit(Stretch{start, curvature_[i], crest_[i], i < speedLimits.size() ? speedLimits[i] : 0});
+    }
+  }
+
+ private:
+  void Refresh() const;
+  int SegmentAt(float distance) const;
+  Vector3 DirectionNear(float distance) const;  // without the refresh
+  // World-space points and their distances, rebuilt when the points or the object move.
+  mutable std::vector<Vector3> world_;
+  mutable std::vector<float> along_;
+  mutable std::vector<float> curvature_;  // per segment
+  mutable std::vector<bool> crest_;       // per segment
+  mutable std::vector<Vector3> cachedLocal_;
+  mutable Vector3 cachedPosition_;
+  mutable Quaternion cachedRotation_;
+  mutable long refreshedFrame_ = -1;
+};
+
+}  // namespace rr

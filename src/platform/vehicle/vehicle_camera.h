@@ -1,0 +1,41 @@
+#pragma once
+// The driving camera, on the race's main camera: it follows the player's truck in one of four
+// modes, cycled in this order by the change-view button: chase (behind and above), top-down,
+// hood (on the truck, looking ahead) and far (further back and higher). Moves are smoothed on
+// real time, so slow motion does not make the camera lag.
+#include "platform/component.h"
+#include "platform/object.h"
+
+namespace rr {
+
+enum class CameraMode { Chase, TopDown, Hood, Far };
+
+class VehicleCamera : public Component {
+ public:
+  Ref<GameObject> target;  // empty: the object tagged "Player"
+  CameraMode mode = CameraMode::Chase;
+  float followRate = 5;  // share of the way closed per second, roughly
+
+  // Next mode in the cycle.
+  void ChangeView();
+  void SetMode(CameraMode next);
+
+  // The driving camera shown now (the last enabled), or null.
+  static VehicleCamera* Active() { return active_; }
+
+  void OnEnable() override { active_ = this; }
+  void OnDisable() override {
+    if (active_ == this) active_ = nullptr;
+  }
+  void LateUpdate() override;
+  void Inspect(Readout& out) const override;
+
+ private:
+  bool placed_ = false;
+  float heading_ = 0;
+  static inline VehicleCamera* active_ = nullptr;
+};
+
+const char* CameraModeName(CameraMode mode);
+
+}  // namespace rr

@@ -1,0 +1,142 @@
+// The on-screen controls and the driving camera.
+#include <gtest/gtest.h>
+
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/vehicle/on_screen_controls.h"
+#include "platform/vehicle/vehicle_camera.h"
+#include "platform/vehicle_fixture.h"
+#include "support/harness.h"
+
+namespace rr {
+namespace {
+
+void Fill(RectTransform& rect) {
+  rect.anchorMin = {0, 0, 0};
+  rect.anchorMax = {1, 1, 0};
+  rect.sizeDelta = {};
+}
+
+Image& Button(Scene& scene, GameObject& parent, const std::string& name, Vector3 at) {
+  GameObject& o = scene.CreateObject(name, &parent);
+  auto& rect = o.AddComponent<RectTransform>();
+  rect.anchorMin = rect.anchorMax = {0, 0, 0};
+  rect.anchoredPosition = at;
+  rect.sizeDelta = {100, 100, 0};
+  return o.AddComponent<Image>();
+}
+
+class OnScreenControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameObject& canvas = h.scene().CreateObject("Canvas");
+    Fill(canvas.AddComponent<RectTransform>());
+    controls = &canvas.AddComponent<OnScreenControls>();
+    GameObject& touch = h.scene().CreateObject("TouchSteering", &canvas);
+    Fill(touch.AddComponent<RectTransform>());
+    GameObject& wheel = h.scene().CreateObject("SteeringWheel", &canvas);
+    Fill(wheel.AddComponent<RectTransform>());
+    controls->touchSteering = &touch;
+    controls->steeringWheel = &wheel;
+    controls->leftButton = &Button(h.scene(), touch, "Left", {100, 100, 0});
+    controls->rightButton = &Button(h.scene(), touch, "Right", {250, 100, 0});
+    controls->wheelImage = &Button(h.scene(), wheel, "Wheel", {200, 200, 0});
+    controls->accelerateButton = &Button(h.scene(), canvas, "Gas", {1150, 100, 0});
+    controls->nitroButton = &Button(h.scene(), canvas, "Nitro", {1150, 300, 0});
+  }
+  void Touch(float x, float y) {
+    Input::SetPointer({x, y, 0}, true);
+    h.Frame();
+  }
+  test::Harness h;
+  OnScreenControls* controls = nullptr;
+};
+
+TEST_F(OnScreenControlsTest, TheControlTypePicksButtonsOrWheelAndBothSteer) {
+  h.Frame();
+  EXPECT_TRUE(controls->touchSteering->activeSelf());
+  EXPECT_FALSE(controls->steeringWheel->activeSelf());
+  Touch(250, 100);
+  EXPECT_EQ(controls->input().steer, 1) << "right button";
+  Touch(100, 100);
+  EXPECT_EQ(controls->input().steer, -1) << "left button";
+
+  VehicleSettings::SetControllerType(MobileControllerType::SteeringWheel);
+  h.Frame();
+  EXPECT_FALSE(controls->touchSteering->activeSelf());
+  EXPECT_TRUE(controls->steeringWheel->activeSelf());
+  Touch(225, 200);
+  EXPECT_NEAR(controls->input().steer, 0.5f, 1e-4f) << "a quarter of the wheel right of centre";
+  Touch(100, 100);
+  EXPECT_EQ(controls->input().steer, 0) << "the hidden buttons do nothing";
+}
+
+TEST_F(OnScreenControlsTest, PedalsAndKeysMakeTheSameInput) {
+  Touch(1150, 100);
+  EXPECT_EQ(controls->input().throttle, 1);
+  Input::SetPointer({}, false);
+  Input::SetKey(Key::Accelerate, true);
+  Input::SetKey(Key::Handbrake, true);
+  Input::SetSteerAxis(-0.4f);
+  h.Frame();
+  const DriveInput in = controls->input();
+  EXPECT_EQ(in.throttle, 1);
+  EXPECT_TRUE(in.handbrake);
+  EXPECT_NEAR(in.steer, -0.4f, 1e-6f);
+}
+
+TEST_F(OnScreenControlsTest, NitroCountsOnlyWhileTheButtonAcceptsTouches) {
+  struct Case {
+    const char* how;
+    bool touch, key, accepts, pressed;
+  };
+  for (Case c : {Case{"touch", true, false, true, true}, Case{"key", false, true, true, true},
+                 Case{"touch, locked", true, false, false, false},
+                 Case{"key, locked", false, true, false, false},
+                 Case{"nothing", false, false, true, false}}) {
+    SCOPED_TRACE(c.how);
+    controls->nitroButton->raycastTarget = c.accepts;
+    Input::SetKey(Key::Nitro, c.key);
+    Input::SetPointer({1150, 300, 0}, c.touch);
+    h.Frame();
+    EXPECT_EQ(controls->nitroPressed(), c.pressed);
+    EXPECT_EQ(controls->input().nitro, c.pressed);
+  }
+}
+
+TEST(VehicleCameraTest, CyclesChaseTopDownHoodFarAndFollowsTheTruck) {
+  test::Harness h;
+  test::FixtureTrack track(h.scene());
+  auto& truck = test::AddTestTruck(h.scene(), "Truck", {0, 0, -100});
+  truck.gameObject().SetTag("Player");
+  GameObject& cameraObject = h.scene().CreateObject("MainCamera");
+  cameraObject.AddComponent<Camera>();
+  auto& camera = cameraObject.AddComponent<VehicleCamera>();
+
+  std::vector<CameraMode> seen;
+  for (int i = 0; i < 5; ++i) {
+    seen.push_back(camera.mode);
+    camera.ChangeView();
+  }
+  EXPECT_EQ(seen, (std::vector<CameraMode>{CameraMode::Chase, CameraMode::TopDown, CameraMode::Hood,
+                                           CameraMode::Far, CameraMode::Chase}));
+  camera.SetMode(CameraMode::Chase);
+
+  Input::SetKey(Key::Accelerate, true);
+  h.Advance(4);
+  const Vector3 truckAt = truck.transform().position();
+  const Vector3 cameraAt = cameraObject.transform().position();
+  EXPECT_LT(cameraAt.z, truckAt.z) << "behind";
+  EXPECT_GT(cameraAt.y, truckAt.y + 1) << "and above";
+  EXPECT_LT(Distance(cameraAt, truckAt), 20) << "keeping up";
+  const Vector3 look = cameraObject.transform().forward();
+  EXPECT_GT(Dot(look, truckAt - cameraAt), 0) << "looking at the truck";
+
+  camera.SetMode(CameraMode::TopDown);
+  h.Frame();
+  EXPECT_GT(cameraObject.transform().position().y, truckAt.y + 15);
+  EXPECT_LT(cameraObject.transform().forward().y, -0.8f) << "looking down";
+}
+
+}  // namespace
+}  // namespace rr

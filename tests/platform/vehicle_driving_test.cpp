@@ -1,0 +1,231 @@
+// Trucks on the fixture track: they accelerate, brake, reverse, steer, jump and land; the
+// control flag freezes them; the reset puts a flipped truck back on its wheels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle_fixture.h"
+#include "support/harness.h"
+
+namespace rr {
+namespace {
+
+using test::AddTestTruck;
+using test::FixtureTrack;
+using test::UpOf;
+
+class VehicleDriving : public ::testing::Test {
+ protected:
+  // Holds the given keys for `seconds`, then lets them go.
+  void Hold(std::initializer_list<Key> keys, double seconds) {
+    for (Key k : keys) Input::SetKey(k, true);
+    h.Advance(seconds);
+    for (Key k : keys) Input::SetKey(k, false);
+  }
+  test::Harness h;
+  FixtureTrack track{h.scene()};
+};
+
+TEST_F(VehicleDriving, AcceleratesBrakesToAStopAndReverses) {
+  auto& truck = AddTestTruck(h.scene(), "Truck", {0, 0, 0});
+  h.Advance(1);
+  EXPECT_EQ(truck.groundedWheels(), 4) << "settles on its wheels";
+  EXPECT_NEAR(truck.transform().position().z, 0, 0.05f) << "and stands still";
+
+  Hold({Key::Accelerate}, 4);
+  const float fast = truck.speed();
+  EXPECT_GT(fast, 15);
+  EXPECT_LT(fast, truck.spec.topSpeed);
+  EXPECT_GT(truck.transform().position().z, 30);
+  EXPECT_NEAR(truck.transform().position().x, 0, 0.5f) << "runs straight";
+  EXPECT_GT(UpOf(truck).y, 0.98f);
+
+  const float brakeAt = truck.transform().position().z;
+  Input::SetKey(Key::Brake, true);
+  while (truck.speed() > 0.5f && Time::realtimeSinceStartup() < 20) h.Frame();
+  const float stopping = truck.transform().position().z - brakeAt;
+  // v^2 / 2a at the truck's braking, with some allowance for the brakes biting in.
+  EXPECT_LT(stopping, fast * fast / (2 * truck.spec.brakeDeceleration) * 1.6f + 5);
+  EXPECT_GT(stopping, fast * fast / (2 * truck.spec.brakeDeceleration) * 0.7f);
+
+  h.Advance(3);  // still holding the brake: it reverses
+  Input::SetKey(Key::Brake, false);
+  EXPECT_LT(truck.speed(), -3);
+  EXPECT_GE(truck.speed(), -truck.spec.reverseSpeed - 0.5f);
+  EXPECT_GT(UpOf(truck).y, 0.98f);
+}
+
+TEST_F(VehicleDriving, SteersEitherWayAndTheLockNarrowsWithSpeed) {
+  struct Case {
+    Key key;
+    float side;
+  };
+  for (Case c : {Case{Key::SteerRight, 1}, Case{Key::SteerLeft, -1}}) {
+    SCOPED_TRACE(c.side > 0 ? "right" : "left");
+    auto& truck = AddTestTruck(h.scene(), c.side > 0 ? "Right" : "Left", {c.side * 60, 0, -150});
+    h.Advance(0.5);
+    const float lockAtRest = truck.MaxSteerAngle();
+    Hold({Key::Accelerate}, 2.5);
+    EXPECT_LT(truck.MaxSteerAngle(), lockAtRest * 0.8f);
+    const float heading = truck.transform().rotation().Heading();
+    Hold({Key::Accelerate, c.key}, 2);
+    float turned = std::remainder(truck.transform().rotation().Heading() - heading, 360.0f);
+    EXPECT_GT(turned * c.side, 30) << "turned " << turned;
+    EXPECT_GT(UpOf(truck).y, 0.9f) << "stays on its wheels through the turn";
+    EXPECT_GE(truck.groundedWheels(), 3);
+    h.engine().Destroy(truck.gameObject(), 0);
+    h.Frame();
+  }
+}
+
+TEST_F(VehicleDriving, JumpsOffTheRampAndLandsOnItsWheels) {
+  auto& truck = AddTestTruck(h.scene(), "Truck", {0, 0, 0});
+  h.Advance(0.5);
+  Input::SetKey(Key::Accelerate, true);
+  float airborne = 0, highest = 0;
+  bool landed = false;
+  while (Time::realtimeSinceStartup() < 14) {
+    h.Frame();
+    const float z = truck.transform().position().z;
+    if (z > FixtureTrack::kRampStart + FixtureTrack::kRampLength) {
+      if (truck.groundedWheels() == 0) airborne += Time::deltaTime();
+      highest = std::max(highest, truck.transform().position().y);
+      if (airborne > 0.3f && truck.groundedWheels() == 4) {
+        landed = true;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(airborne, 0.3f) << "it flew";
+  EXPECT_GT(highest, FixtureTrack::kRampHeight);
+  ASSERT_TRUE(landed);
+  h.Advance(1.5);
+  EXPECT_GT(UpOf(truck).y, 0.95f) << "landed upright";
+  EXPECT_GT(truck.speed(), 10) << "and drives on";
+  EXPECT_NEAR(truck.transform().position().x, 0, 2);
+}
+
+TEST_F(VehicleDriving, AClearedControlFlagMeansNoInputAndABrakedStop) {
+  for (auto driver : {VehicleController::Driver::Player, VehicleController::Driver::Opponent}) {
+    const bool player = driver == VehicleController::Driver::Player;
+    SCOPED_TRACE(player ? "player" : "opponent");
+    auto& truck =
+        AddTestTruck(h.scene(), player ? "P" : "O", {player ? -60.0f : 60.0f, 0, -150}, driver);
+    truck.SetInput({1, 0, 0.5f, false, true});
+    Input::SetKey(Key::Accelerate, true);
+    h.Advance(3);
+    const float fast = truck.speed();
+    EXPECT_GT(fast, 8) << "driven while the flag is set";
+
+    truck.canControl = false;
+    h.Advance(4);
+    EXPECT_NEAR(truck.speed(), 0, 0.2f) << "brakes to a stop";
+    const Vector3 stopped = truck.transform().position();
+    h.Advance(2);
+    EXPECT_LT(Distance(truck.transform().position(), stopped), 0.1f) << "and stays put";
+    EXPECT_EQ(truck.appliedInput().throttle, 0);
+    EXPECT_EQ(truck.appliedInput().steer, 0);
+    Input::SetKey(Key::Accelerate, false);
+    h.engine().Destroy(truck.gameObject(), 0);
+    h.Frame();
+  }
+}
+
+TEST_F(VehicleDriving, TheFinishDragOnTopOfTheBrakesStopsATruckSooner) {
+  float stopping[2];
+  for (int withDrag = 0; withDrag < 2; ++withDrag) {
+    auto& truck =
+        AddTestTruck(h.scene(), withDrag ? "Drag" : "Brakes", {withDrag ? 60.0f : -60.0f, 0, -200});
+    h.Advance(0.5);
+    Hold({Key::Accelerate}, 4);
+    const float from = truck.transform().position().z;
+    truck.canControl = false;
+    if (withDrag) truck.body()->drag = 1.2f;
+    h.Advance(6);
+    EXPECT_NEAR(truck.speed(), 0, 0.2f);
+    stopping[withDrag] = truck.transform().position().z - from;
+    h.engine().Destroy(truck.gameObject(), 0);
+    h.Frame();
+  }
+  EXPECT_LT(stopping[1], stopping[0] * 0.9f);
+}
+
+TEST_F(VehicleDriving, NitroPullsHarderWhileItBurns) {
+  float speeds[2];
+  for (int nitro = 0; nitro < 2; ++nitro) {
+    auto& truck = AddTestTruck(h.scene(), nitro ? "N" : "Plain", {nitro ? 60.0f : -60.0f, 0, -200});
+    h.Advance(0.5);
+    if (nitro)
+      Hold({Key::Accelerate, Key::Nitro}, 4);
+    else
+      Hold({Key::Accelerate}, 4);
+    speeds[nitro] = truck.speed();
+    h.engine().Destroy(truck.gameObject(), 0);
+    h.Frame();
+  }
+  EXPECT_GT(speeds[1], speeds[0] * 1.15f);
+}
+
+TEST_F(VehicleDriving, AFlippedTruckIsPutBackOnItsWheels) {
+  enum class How { AutomaticReset, ResetCarImediate };
+  for (How how : {How::AutomaticReset, How::ResetCarImediate}) {
+    const bool automatic = how == How::AutomaticReset;
+    SCOPED_TRACE(automatic ? "automatic reset" : "ResetCarImediate");
+    auto& truck = AddTestTruck(h.scene(), "Flipped", {automatic ? 40.0f : -40.0f, 2.5f, 0});
+    truck.transform().localRotation = Quaternion::Euler(0, 30, 180);  // on its roof
+    h.Advance(1.5);
+    ASSERT_LT(UpOf(truck).y, -0.9f) << "lies on its roof";
+    EXPECT_EQ(truck.groundedWheels(), 0);
+
+    if (automatic) {
+      EXPECT_GT(truck.resetTimer, 0.5f) << "the reset timer runs while it lies there";
+      h.Advance(VehicleController::kAutoResetSeconds);
+    } else {
+      LogCapture log;
+      const Vector3 before = truck.transform().position();
+      truck.ResetCarImediate();
+      EXPECT_EQ(log.lines(), (std::vector<std::string>{"outt", "out", "in"}));
+      EXPECT_EQ(truck.resetTimer, 0);
+      EXPECT_NEAR(truck.transform().position().y, before.y + 3, 1e-4f);
+      EXPECT_NEAR(truck.transform().rotation().Heading(), 30, 0.5f) << "keeps its heading";
+      EXPECT_GT(UpOf(truck).y, 0.999f);
+    }
+    h.Advance(2);
+    EXPECT_GT(UpOf(truck).y, 0.95f);
+    EXPECT_EQ(truck.groundedWheels(), 4);
+    EXPECT_LT(truck.resetTimer, 0.1f);
+    h.engine().Destroy(truck.gameObject(), 0);
+    h.Frame();
+  }
+}
+
+TEST_F(VehicleDriving, AStuckTruckIsResetOntoItsLine) {
+  DrivingLine& line = track.AddTurningLine(h.scene());
+  // Nose against a wall, off the line, throttle held.
+  GameObject& wall = h.scene().CreateObject("Wall");
+  wall.transform().localPosition = {25, 1.5f, 12};
+  wall.AddComponent<BoxCollider>().size = {10, 3, 1};
+  auto& truck = AddTestTruck(h.scene(), "Stuck", {25, 0, 7});
+  truck.resetLine = &line;
+  Input::SetKey(Key::Accelerate, true);
+  h.Advance(1 + VehicleController::kAutoResetSeconds + 1);
+  Input::SetKey(Key::Accelerate, false);
+  const DrivingLine::Place place = line.Locate(truck.transform().position());
+  EXPECT_LT(place.offset, 2) << "back on the line";
+  EXPECT_EQ(truck.groundedWheels(), 4);
+}
+
+TEST_F(VehicleDriving, AddVelocityToTruckChangesNothing) {
+  auto& truck = AddTestTruck(h.scene(), "Truck", {0, 0, 0});
+  h.Advance(1);
+  const Vector3 v = truck.body()->velocity();
+  truck.AddVelocityToTruck();
+  EXPECT_EQ(truck.body()->velocity(), v);
+}
+
+}  // namespace
+}  // namespace rr

@@ -1,0 +1,104 @@
+// The six trucks of the garage as templates: each distinct, each later one better.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/mesh.h"
+#include "platform/resources.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle_fixture.h"
+#include "scenes/game_content.h"
+#include "scenes/truck_model.h"
+#include "support/harness.h"
+
+namespace rr {
+namespace {
+
+int CountRenderers(const GameObject& o) {
+  int n = o.GetComponent<MeshRenderer>() ? 1 : 0;
+  for (const GameObject* child : o.children()) n += CountRenderers(*child);
+  return n;
+}
+
+TEST(TruckTemplates, SixTrucksEachBiggerStrongerAndFasterThanTheLast) {
+  test::Harness h;
+  RegisterGameContent();
+  std::set<std::string> looks;
+  TruckSpec before;
+  for (int i = 0; i < kTruckCount; ++i) {
+    SCOPED_TRACE(i);
+    GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(i),
+                                    {static_cast<float>(i) * 10, 0, 0}, {});
+    ASSERT_NE(truck, nullptr);
+    EXPECT_EQ(truck->tag(), "Player");
+    auto* vehicle = truck->GetComponent<VehicleController>();
+    ASSERT_NE(vehicle, nullptr);
+    ASSERT_NE(vehicle->body(), nullptr);
+    const TruckSpec& s = vehicle->spec;
+    EXPECT_EQ(vehicle->body()->mass, s.mass);
+    if (i > 0) {
+      EXPECT_GT(s.mass, before.mass);
+      EXPECT_GT(s.engineForce / s.mass, before.engineForce / before.mass) << "power to weight";
+      EXPECT_GT(s.topSpeed, before.topSpeed);
+      EXPECT_GT(s.grip, before.grip);
+      EXPECT_GT(s.chassisSize.z, before.chassisSize.z - 0.01f);
+    }
+    before = s;
+
+    // Drawn from parts: chassis, cab, bumpers, lights, and four wheels with tyre and rim.
+    const std::vector<std::string> parts = TruckPartNames(i);
+    for (const char* part : {"Chassis", "Cab", "Windscreen", "BumperFront", "BumperRear",
+                             "HeadlightL", "HeadlightR", "TailLightL", "TailLightR"})
+      EXPECT_NE(std::find(parts.begin(), parts.end(), part), parts.end()) << part;
+    std::string look;
+    for (const char* path : {"Body", "Lights", "WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
+      const GameObject* o = truck->Find(path);
+      ASSERT_NE(o, nullptr) << path;
+      const auto* r = o->GetComponent<MeshRenderer>();
+      ASSERT_NE(r, nullptr) << path;
+      ASSERT_TRUE(r->mesh && r->mesh->Valid() && r->mesh->TriangleCount() >= 12) << path;
+      EXPECT_EQ(r->mesh->colors.size(), r->mesh->positions.size()) << path;
+    }
+    EXPECT_FALSE(truck->Find("Lights")->GetComponent<MeshRenderer>()->material.lit);
+    EXPECT_EQ(vehicle->wheelObjects[0].get(), truck->Find("WheelFL"));
+    // The look: the body's colours and its outline.
+    const Mesh& body = *truck->Find("Body")->GetComponent<MeshRenderer>()->mesh;
+    std::set<std::string> colours;
+    for (const Color& c : body.colors)
+      colours.insert(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
+    for (const auto& c : colours) look += c + ";";
+    look += std::to_string(body.TriangleCount());
+    looks.insert(look);
+  }
+  EXPECT_EQ(looks.size(), static_cast<std::size_t>(kTruckCount)) << "each looks different";
+}
+
+TEST(TruckTemplates, ALaterTruckOutrunsTheFreeOneAndTheWheelsFollowThePhysics) {
+  test::Harness h;
+  RegisterGameContent();
+  test::FixtureTrack track(h.scene());
+  GameObject* first = Instantiate("PlayerTrucks/Player0", {-20, 0, -200}, {});
+  GameObject* last = Instantiate("PlayerTrucks/Player5", {20, 0, -200}, {});
+  h.Advance(1);
+  const Vector3 wheelAtRest = first->Find("WheelFL")->transform().position();
+  Input::SetKey(Key::Accelerate, true);
+  Input::SetKey(Key::SteerRight, true);
+  h.Advance(0.5);
+  Input::SetKey(Key::SteerRight, false);
+  h.Advance(5);
+  Input::SetKey(Key::Accelerate, false);
+  auto speed = [](GameObject* t) { return t->GetComponent<VehicleController>()->speed(); };
+  EXPECT_GT(speed(last), speed(first) + 2);
+  const GameObject* wheel = first->Find("WheelFL");
+  EXPECT_GT(Distance(wheel->transform().position(), wheelAtRest), 20) << "rides along";
+  const Vector3 local = first->transform().rotation() * Vector3{-1, 0, 0};
+  const Vector3 toWheel = wheel->transform().position() - first->transform().position();
+  EXPECT_GT(Dot(toWheel, local), 0.5f) << "on the left of the truck";
+}
+
+}  // namespace
+}  // namespace rr
