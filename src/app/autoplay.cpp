@@ -14,6 +14,8 @@
 namespace rr {
 namespace {
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
+// The results take 4.8 s to count up after their panel opens.
+constexpr double kResultsSeconds = 5.0;
 
 void Say(const char* what, int value) {
   std::fprintf(stderr, "autoplay: %s %d\n", what, value);
@@ -38,8 +40,13 @@ void Autoplay::Tick() {
 
 void Autoplay::Drive() {
   // A race ends for the driver when its results show, won or lost.
+  // It watches the results count up, as a player would, before it goes on.
   if (raceStartedAt_ >= 0)
-    if (auto outcome = RaceOutcome()) return FinishRace(*outcome);
+    if (auto outcome = RaceOutcome()) {
+      if (resultsAt_ < 0) resultsAt_ = Time::time();
+      if (Time::time() - resultsAt_ >= kResultsSeconds) FinishRace(*outcome);
+      return;
+    }
   GameObject* truck = FindWithTag("Player");
   VehicleController* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
   const bool driving = vehicle && vehicle->canControl;
@@ -50,6 +57,8 @@ void Autoplay::Drive() {
   driver_.Steer(*vehicle);
   if (raceStartedAt_ < 0) {
     raceStartedAt_ = Time::time();
+    resultsAt_ = -1;
+    raceName_ = RaceName();
     Say("took control in scene", Engine::Current().activeScene().buildIndex());
   }
 }
@@ -58,8 +67,9 @@ void Autoplay::FinishRace(const std::string& outcome) {
   AutoplayDriver::Release();
   raceStartedAt_ = -1;
   ++racesDriven_;
-  std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d)\n",
-               Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_);
+  std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d): %s, %s\n",
+               Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
+               raceName_.c_str(), RaceFigures().c_str());
   if (racesDriven_ >= races_) {
     finished_ = true;
     Application::Quit();

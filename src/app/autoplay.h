@@ -23,6 +23,8 @@ class Autoplay {
   int races_;
   int racesDriven_ = 0;
   double raceStartedAt_ = -1;
+  double resultsAt_ = -1;  // game time the results panel opened
+  std::string raceName_;
   double lastClickAt_ = -10;
   bool finished_ = false;
   AutoplayDriver driver_;

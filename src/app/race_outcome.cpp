@@ -1,6 +1,9 @@
 #include "app/race_outcome.h"
 
+#include "core/build_indices.h"
+#include "core/prefs_keys.h"
 #include "platform/engine.h"
+#include "platform/prefs/player_prefs.h"
 #include "race/game_manager.h"
 
 namespace rr {
@@ -17,6 +20,26 @@ std::optional<std::string> RaceOutcome() {
   if (Shown(race->failPanel)) return "lost";
   if (Shown(race->StuntTimeOutPanel)) return "time up";
   return std::nullopt;
+}
+
+std::string RaceName() {
+  const int scene = Engine::Current().activeScene().buildIndex();
+  const std::string level =
+      " level " + std::to_string(PlayerPrefs::GetInt(prefs::kCurrentLevel, 0));
+  if (scene == kStuntScene) return "stunt map" + level;
+  return "theme " + std::to_string(scene - kFirstThemeScene) + level;
+}
+
+std::string RaceFigures() {
+  GameManager* race = FindObjectOfType<GameManager>();
+  std::string clock = "-";
+  int coins = 0;
+  if (race) {
+    clock = RaceClockText(race->minuteCount, race->secondsCount);
+    coins = race->coinsCounter;
+  }
+  return "race time " + clock + ", coins " + std::to_string(coins) + ", wallet " +
+         std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0));
 }
 
 }  // namespace rr

@@ -10,4 +10,9 @@ namespace rr {
 // race goes on or outside a race.
 std::optional<std::string> RaceOutcome();
 
+// Which race is running, for the driver's lines: "theme 0 level 3" or "stunt map level 3".
+std::string RaceName();
+// The figures of a race that has ended: its clock, the coins it collected and the wallet.
+std::string RaceFigures();
+
 }  // namespace rr

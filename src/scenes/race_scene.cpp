@@ -1,12 +1,8 @@
 #include "core/sound_manager.h"
 #include "platform/camera.h"
-#include "platform/physics/colliders.h"
-#include "platform/vehicle/driving_line.h"
-#include "platform/vehicle/line_follower.h"
 #include "race/game_manager.h"
 #include "scenes/scene_builders.h"
-#include "scenes/track_props.h"
-#include "scenes/truck_model.h"
+#include "scenes/track_builder.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {
@@ -21,70 +17,6 @@ GameObject& AddCamera(Scene& scene, GameObject& parent, const std::string& name,
   object.transform().localPosition = at;
   object.SetActive(active);
   return object;
-}
-
-// One level: a straight flat road, its start point and an opponent beside the start, coins
-// down the road, a slow-motion view before the finish, and the finish with its fireworks.
-void AddLevel(Scene& scene, GameObject& levels, int index, GameManager& race, bool stunt) {
-  GameObject& level = scene.CreateObject("Level" + std::to_string(index), &levels);
-  level.transform().localPosition = {index * 400.0f, 0, 0};
-
-  GameObject& road = scene.CreateObject("Road", &level);
-  road.transform().localScale = {12, 0.5f, 300};
-
-  GameObject& start = scene.CreateObject("StartPoint", &level);
-  const float heading = static_cast<float>((index * 37) % 360);
-  const float tilt = index % 3 == 1 ? 6.0f : 0.0f;  // some starts sit on a slope
-  start.transform().localPosition = {0, 0.6f, -120};
-  start.transform().localRotation = Quaternion::Euler(tilt, heading, tilt * 0.5f);
-  const Quaternion along = Quaternion::AngleAxis(heading, Vector3::Up());
-  auto onRoad = [&](float side, float ahead) {
-    return start.transform().localPosition + along * Vector3{side, 0, ahead};
-  };
-  // The road runs from the start along its heading.
-  const Vector3 startAt = start.transform().localPosition;
-  road.transform().localRotation = along;
-  road.transform().localPosition = Vector3{startAt.x, 0, startAt.z} + along * Vector3{0, 0, 130};
-  road.AddComponent<BoxCollider>().size = {16, 0.5f, 300};
-  auto& playerLine = scene.CreateObject("PlayerLine", &level).AddComponent<DrivingLine>();
-  playerLine.forPlayer = true;
-  for (float d = 0; d <= 260; d += 20) playerLine.points.push_back(onRoad(0, d));
-
-  GameObject& fireworks = scene.CreateObject("StartFireworks", &level);
-  fireworks.transform().localPosition = onRoad(0, 20);
-  fireworks.transform().localRotation = along;
-  if (stunt) {  // the free map: no opponent and no finish, just the clock
-    DressLevel(scene, level, {12, 4, 1.5f});
-    race.levelsArr.push_back(&level);
-    race.startPointArr.push_back(&start);
-    return;
-  }
-
-  auto& line = scene.CreateObject("OpponentLine", &level).AddComponent<DrivingLine>();
-  for (float d = 0; d <= 260; d += 20) line.points.push_back(onRoad(3, d));
-  FollowerTuning tuning;
-  tuning.skill = 0.6f;
-  AddOpponentTruck(scene, &level, "Opponent", index % 6, onRoad(5, 0), heading, &line, tuning);
-
-  for (int i = 0; i < 5; ++i) {
-    GameObject& coin = scene.CreateObject("Coin", &level);
-    coin.transform().localPosition = onRoad(0, 40.0f + 12.0f * i) + Vector3{0, 1.2f, 0};
-  }
-  GameObject& view = scene.CreateObject("CameraViewChanger", &level);
-  view.transform().localPosition = onRoad(0, 150);
-  view.transform().localRotation = along;
-
-  GameObject& finish = scene.CreateObject("Finish", &level);
-  finish.transform().localPosition = onRoad(0, 240);
-  finish.transform().localRotation = along;
-  for (float side : {-9.0f, 9.0f}) {
-    GameObject& launcher = scene.CreateObject("FireworksLauncher", &level);
-    launcher.transform().localPosition = onRoad(side, 245);
-  }
-
-  DressLevel(scene, level, {12, 4, 1.5f});
-  race.levelsArr.push_back(&level);
-  race.startPointArr.push_back(&start);
 }
 
 // A button on a panel that calls one of the race controller's handlers.
@@ -218,8 +150,7 @@ void BuildRaceScene(Scene& scene, int theme) {
   race.completeCamera = &AddCamera(scene, cameras, "CompleteCamera", {0, 10, 20}, false);
 
   GameObject& levels = scene.CreateObject("Levels");
-  const int count = theme < 0 ? 10 : LevelCount(theme);
-  for (int i = 0; i < count; ++i) AddLevel(scene, levels, i, race, theme < 0);
+  AddLevels(scene, levels, theme, race);
 
   GameObject& canvas = ui::Canvas(scene, "Canvas");
 

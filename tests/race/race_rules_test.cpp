@@ -260,7 +260,7 @@ TEST_F(RaceRulesTest, PlayerFirstWinsWithTheSequenceTimingsAndPaysOnce) {
 
   Cross(Opponent());  // a later arrival only stops the trucks
   h.Advance(0.2);
-  EXPECT_FALSE(log.Contains("AI WOn Opponent"));
+  EXPECT_FALSE(log.Contains("AI WOn " + Opponent().name()));
 }
 
 TEST_F(RaceRulesTest, OpponentFirstLosesChangesNoProgressAndPaysTheSmallerReward) {
@@ -273,7 +273,7 @@ TEST_F(RaceRulesTest, OpponentFirstLosesChangesNoProgressAndPaysTheSmallerReward
   LogCapture log;
   Cross(Opponent());
   h.Advance(0.1);
-  EXPECT_TRUE(log.Contains("AI WOn Opponent"));
+  EXPECT_TRUE(log.Contains("AI WOn " + Opponent().name()));
   EXPECT_TRUE(race.defeatPanel->activeSelf());
   EXPECT_FALSE(race.gamePlayPanel->activeSelf());
   for (auto* truck : FindObjectsOfType<VehicleController>()) EXPECT_FALSE(truck->canControl);

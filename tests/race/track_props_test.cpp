@@ -1,10 +1,12 @@
 // The props on the tracks: coins, slow-motion view changers, fireworks, and the movers.
 #include <gtest/gtest.h>
 
+#include "core/prefs_keys.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/prefs/player_prefs.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "race/camera_movement.h"
@@ -31,7 +33,15 @@ class TrackPropsTest : public ::testing::Test {
     h.AdvanceTo(7.7);
     return *FindObjectOfType<GameManager>();
   }
-  GameObject& Level() { return *FindObjectOfType<GameManager>()->levelsArr[0]; }
+  GameObject& Level() {
+    return *FindObjectOfType<GameManager>()
+                ->levelsArr[PlayerPrefs::GetInt(prefs::kCurrentLevel, 0)];
+  }
+  int Launchers() {
+    int n = 0;
+    for (GameObject* o : Level().children()) n += o->name() == "FireworksLauncher";
+    return n;
+  }
   // The first child of the active level with this name.
   GameObject& Marker(const std::string& name) {
     GameObject* found = Level().Find(name);
@@ -86,6 +96,7 @@ TEST_F(TrackPropsTest, CoinsSpinInThePhysicsStep) {
 }
 
 TEST_F(TrackPropsTest, SlowMotionViewLastsTwoAndAHalfRealSecondsAndEndsAtFullSpeed) {
+  PlayerPrefs::SetInt(prefs::kCurrentLevel, 4);  // a level with a big jump
   Racing();
   GameObject& marker = Marker("CameraViewChanger");
   ASSERT_NE(marker.GetComponent<CameraViewChanger>(), nullptr);
@@ -108,18 +119,20 @@ TEST_F(TrackPropsTest, FinishFireworksGoOffAtTheLaunchersAndAreGoneFifteenSecond
   GameObject& trigger = Marker("FireWorksTrigger");
   auto* fireworks = trigger.GetComponent<FireWorksTrigger>();
   ASSERT_NE(fireworks, nullptr);
-  ASSERT_EQ(fireworks->FireWorkEffect.size(), 2u);
+  const int launchers = Launchers();
+  ASSERT_GE(launchers, 2);
+  ASSERT_EQ(fireworks->FireWorkEffect.size(), static_cast<std::size_t>(launchers));
   Ref<GameObject> triggerRef = &trigger;
   MoveTo(Player(), trigger);
   h.Advance(0.1);
-  ASSERT_EQ(Count("Firework(Clone)"), 2);
+  ASSERT_EQ(Count("Firework(Clone)"), launchers);
   for (GameObject* o : h.scene().Objects())
     if (o->name() == "Firework(Clone)") {
       EXPECT_TRUE(o->activeInHierarchy());
       EXPECT_TRUE(o->GetComponent<ParticleSystem>()->isPlaying());
     }
   h.Advance(14.5);  // game time: the race stopped, but the clock did not
-  EXPECT_EQ(Count("Firework(Clone)"), 2);
+  EXPECT_EQ(Count("Firework(Clone)"), launchers);
   EXPECT_TRUE(triggerRef);
   h.Advance(0.6);
   EXPECT_EQ(Count("Firework(Clone)"), 0);
@@ -132,7 +145,7 @@ TEST_F(TrackPropsTest, FireworksTriggerSkipsAnEffectWithoutAPosition) {
   trigger.GetComponent<FireWorksTrigger>()->FirePos.pop_back();
   MoveTo(Player(), trigger);
   h.Advance(0.1);
-  EXPECT_EQ(Count("Firework(Clone)"), 1);
+  EXPECT_EQ(Count("Firework(Clone)"), Launchers() - 1);
 }
 
 TEST_F(TrackPropsTest, FireworksShowPlaysOnceAndIsNotRestartedWhileItRuns) {

@@ -36,6 +36,7 @@ void Image::SetFillAmount(float amount) {
 }
 void Image::Inspect(Readout& out) const {
   out.Set("fill", static_cast<double>(fillAmount_));
+  out.Set("touch", raycastTarget);
 }
 
 bool Button::Press() {

@@ -1,0 +1,131 @@
+#include "app/level_drive.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "app/autoplay_driver.h"
+#include "core/prefs_keys.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/level/level_reader.h"
+#include "platform/level/track_geometry.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/time.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "race/endpoint.h"
+#include "race/game_manager.h"
+#include "scenes/game_content.h"
+#include "scenes/track_builder.h"
+
+namespace rr {
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+// Notes the game time at which each truck first enters the finish trigger it sits on.
+class FinishRecorder : public Component {
+ public:
+  std::map<const GameObject*, double> arrivals;
+  void OnTriggerEnter(GameObject& other) override {
+    if (other.GetComponent<VehicleController>()) arrivals.emplace(&other, Time::time());
+  }
+};
+
+}  // namespace
+
+bool LevelDrive::AllFinished() const {
+  return playerTime >= 0 &&
+         std::all_of(opponentTimes.begin(), opponentTimes.end(), [](float t) { return t >= 0; });
+}
+
+int MatchingTruck(int theme, int level) {
+  level::Level data;
+  std::string error;
+  int best = 0;
+  if (level::ReadLevelFile(LevelFilePath(theme, level), data, error))
+    for (const level::Opponent& o : data.opponents) best = std::max(best, o.truck);
+  return best;
+}
+
+float TimeLimitFor(float lengthMetres) {
+  return 30 + lengthMetres / 9;  // 9 m/s on average is a slow race
+}
+
+LevelDrive DriveLevel(int theme, int level, int truck, bool trace) {
+  LevelDrive out;
+  out.theme = theme;
+  out.level = level;
+  {
+    level::Level data;
+    std::string error;
+    if (level::ReadLevelFile(LevelFilePath(theme, level), data, error))
+      out.length = level::TrackGeometry(data).length();
+  }
+  out.limit = TimeLimitFor(out.length);
+
+  {
+    // A fresh engine starts every clock, the input, an in-memory store and the scene table anew;
+    // the game's content and the race's progress are set up in it.
+    auto engine = std::make_unique<Engine>();
+    RegisterGameContent();
+    PlayerPrefs::SetInt(prefs::kCurrentTheme, theme);
+    PlayerPrefs::SetInt(prefs::kCurrentLevel, level);
+    PlayerPrefs::SetInt(prefs::kSelectedTruck, truck);
+    engine->AddFrameEndHook(
+        [] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
+    AutoplayDriver driver;
+    engine->AddFrameStartHook([&] {
+      GameObject* player = FindWithTag("Player");
+      auto* vehicle = player ? player->GetComponent<VehicleController>() : nullptr;
+      if (!vehicle || !vehicle->canControl) return AutoplayDriver::Release();
+      driver.Steer(*vehicle);
+    });
+    engine->StartScene(kFirstThemeScene + theme);
+    engine->Frame(kFrame);
+
+    auto* race = FindObjectOfType<GameManager>();
+    GameObject* finish =
+        race && level < static_cast<int>(race->levelsArr.size()) && race->levelsArr[level]
+            ? race->levelsArr[level]->Find("Finish")
+            : nullptr;
+    GameObject* opponents =
+        finish ? race->levelsArr[level]->Find("Opponents") : static_cast<GameObject*>(nullptr);
+    GameObject* player = FindWithTag("Player");
+    if (finish && player) {
+      // The race ends at the first arrival and stops every truck; here every truck races on
+      // to the line, so the finish only records.
+      if (auto* rule = finish->GetComponent<endpoint>()) rule->SetEnabled(false);
+      auto& recorder = finish->AddComponent<FinishRecorder>();
+      // Wait for the countdown to hand over control, then race.
+      auto* vehicle = player->GetComponent<VehicleController>();
+      while (!vehicle->canControl && Time::time() < 20) engine->Frame(kFrame);
+      const double start = Time::time();
+      const std::size_t trucks = 1 + (opponents ? opponents->children().size() : 0);
+      double nextTrace = start;
+      while (Time::time() - start < out.limit && recorder.arrivals.size() < trucks) {
+        engine->Frame(kFrame);
+        if (trace && Time::time() >= nextTrace) {
+          nextTrace += 5;
+          const Vector3 at = player->transform().position();
+          std::fprintf(stderr, "t=%5.1f player %.1f %.1f %.1f speed %.1f reset %.1f\n",
+                       Time::time() - start, at.x, at.y, at.z, vehicle->speed(),
+                       vehicle->resetTimer);
+        }
+      }
+      auto timeOf = [&](const GameObject* truckObject) {
+        auto it = recorder.arrivals.find(truckObject);
+        return it == recorder.arrivals.end() ? -1.0f : static_cast<float>(it->second - start);
+      };
+      out.playerTime = timeOf(player);
+      if (opponents)
+        for (GameObject* o : opponents->children()) out.opponentTimes.push_back(timeOf(o));
+    }
+    AutoplayDriver::Release();
+  }
+  return out;
+}
+
+}  // namespace rr

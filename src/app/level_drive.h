@@ -1,0 +1,33 @@
+#pragma once
+// Drives one level of a race scene from the start to its finish line: the built-in driver at
+// the player's wheel, the opponents on their own lines, and a record of when each truck first
+// entered the finish trigger. The level tool and the tests use it to show every level can be
+// finished by everyone within its time limit.
+#include <string>
+#include <vector>
+
+namespace rr {
+
+struct LevelDrive {
+  int theme = 0;  // -1: the stunt arena has no finish and is not driven
+  int level = 0;
+  float length = 0;                  // of the centre line, metres
+  float limit = 0;                   // seconds of racing allowed
+  float playerTime = -1;             // seconds from the start to the finish; -1: not there
+  std::vector<float> opponentTimes;  // the same for each opponent, in the level's order
+  bool AllFinished() const;
+};
+
+// Seconds of racing a level of this length allows: slow enough for a careful driver.
+float TimeLimitFor(float lengthMetres);
+
+// The truck a player who won the levels before would have: the best kind among the level's
+// opponents.
+int MatchingTruck(int theme, int level);
+
+// Races level `level` of theme `theme` with truck `truck` in a fresh engine, headless at 60
+// frames per second, until every truck has finished or the limit has run out.
+// `trace` prints where the player's truck is every 5 s of the race on stderr.
+LevelDrive DriveLevel(int theme, int level, int truck, bool trace = false);
+
+}  // namespace rr

@@ -1,0 +1,295 @@
+#include "scenes/track_builder.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/camera.h"
+#include "platform/level/asset_paths.h"
+#include "platform/level/level_reader.h"
+#include "platform/level/level_track.h"
+#include "platform/level/track_mesh.h"
+#include "platform/log.h"
+#include "platform/physics/colliders.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh.h"
+#include "platform/vehicle/driving_line.h"
+#include "platform/vehicle/line_follower.h"
+#include "race/camera_view_changer.h"
+#include "race/game_manager.h"
+#include "scenes/scene_builders.h"
+#include "scenes/track_props.h"
+#include "scenes/truck_model.h"
+
+namespace rr {
+namespace {
+
+using level::Level;
+using level::Theme;
+using level::TrackGeometry;
+
+constexpr float kStartLift = 0.6f;  // trucks are placed just above the road and settle on it
+
+MeshRenderer& Draw(GameObject& object, std::shared_ptr<const Mesh> mesh) {
+  auto& renderer = object.AddComponent<MeshRenderer>();
+  renderer.mesh = std::move(mesh);
+  return renderer;
+}
+
+// Marker objects the race's props are put on by name (DressLevel): the finish, its fireworks
+// launchers, coins, slow-motion view changers and the fireworks beside the start.
+GameObject& AddMarker(Scene& scene, GameObject& parent, const char* name, Vector3 at,
+                      float heading) {
+  GameObject& marker = scene.CreateObject(name, &parent);
+  marker.transform().localPosition = at;
+  marker.transform().localRotation = Quaternion::AngleAxis(heading, Vector3::Up());
+  return marker;
+}
+
+void AddFinishAndFireworks(Scene& scene, GameObject& levelObject, const Level& data,
+                           const TrackGeometry& track) {
+  if (data.finishStation < 0) return;
+  const level::TrackFrame f = track.At(data.finishStation);
+  AddMarker(scene, levelObject, "Finish", f.centre, level::HeadingOf(f.forward));
+  for (const level::Placement& p : data.fireworks)
+    AddMarker(scene, levelObject, "FireworksLauncher", track.Position(p, 0.5f), track.Heading(p));
+}
+
+DrivingLine& AddLine(Scene& scene, GameObject& parent, const std::string& name,
+                     const level::Line& data) {
+  auto& line = scene.CreateObject(name, &parent).AddComponent<DrivingLine>();
+  line.points = data.points;
+  line.speedLimits = data.speedLimits;
+  return line;
+}
+
+// The player's line (the built-in driver and the truck resets follow it) and each opponent on
+// its own line.
+void AddDrivers(Scene& scene, GameObject& levelObject, const Level& data,
+                const TrackGeometry& track) {
+  level::Line playerLine = data.playerLine;
+  if (playerLine.points.size() < 2) {
+    playerLine = {};
+    for (const level::TrackFrame& f : track.frames()) {
+      playerLine.points.push_back(f.centre);
+      playerLine.speedLimits.push_back(0);
+    }
+  }
+  GameObject& lines = scene.CreateObject("DrivingLines", &levelObject);
+  AddLine(scene, lines, "PlayerLine", playerLine).forPlayer = true;
+  if (data.opponents.empty()) return;
+
+  GameObject& group = scene.CreateObject("Opponents", &levelObject);
+  for (std::size_t i = 0; i < data.opponents.size(); ++i) {
+    const level::Opponent& o = data.opponents[i];
+    const std::string name = "Opponent" + std::to_string(i);
+    DrivingLine& line = AddLine(scene, lines, name + "Line", o.line);
+    FollowerTuning tuning;
+    tuning.skill = o.skill;
+    tuning.cornerGrip = o.cornerGrip;
+    AddOpponentTruck(scene, &group, name, o.truck, track.Position(o.start, kStartLift),
+                     track.Heading(o.start), &line, tuning);
+  }
+}
+
+void AddCoins(Scene& scene, GameObject& levelObject, const Level& data, const TrackGeometry& track,
+              const Theme& theme) {
+  if (data.coins.empty()) return;
+  auto mesh = std::make_shared<const Mesh>(level::CoinMesh(theme.coin));
+  for (const level::Coin& c : data.coins) {
+    GameObject& coin = AddMarker(scene, levelObject, "Coin", track.Position(c.place, c.height),
+                                 track.Heading(c.place));
+    Draw(coin, mesh).material.castsShadow = false;
+  }
+}
+
+void AddViewChangers(Scene& scene, GameObject& levelObject, const Level& data,
+                     const TrackGeometry& track) {
+  for (const level::ViewChanger& v : data.viewChangers)
+    AddMarker(scene, levelObject, "CameraViewChanger", track.Position(v.place),
+              track.Heading(v.place));
+}
+
+// The race's components on the markers, then each view changer's own slow-motion length.
+void Dress(Scene& scene, GameObject& levelObject, const Level& data) {
+  float widest = 0;
+  for (const level::TrackPoint& p : data.track) widest = std::max(widest, p.width);
+  TrackPropSizes sizes;
+  sizes.trackWidth = widest + 2 * 0.9f;  // the kerbs too
+  DressLevel(scene, levelObject, sizes);
+  std::size_t next = 0;
+  for (GameObject* child : levelObject.children())
+    if (auto* view = child->GetComponent<CameraViewChanger>();
+        view && next < data.viewChangers.size())
+      view->slowMoTime = data.viewChangers[next++].slowMoTime;
+}
+
+// Everything of one level under `object`, which sits at the level's origin.
+// The objects that draw a level and that the trucks drive on; their meshes are made when the
+// level is first shown (LevelTrack).
+void AddTrackParts(Scene& scene, GameObject& object, std::shared_ptr<const Level> data,
+                   std::shared_ptr<const Theme> theme, const TrackGeometry& track) {
+  using Part = level::LevelTrack::Part;
+  auto& loader = object.AddComponent<level::LevelTrack>();
+  loader.level = data;
+  loader.theme = theme;
+  auto add = [&](const char* name, Part part, bool collides) -> GameObject& {
+    GameObject& o = scene.CreateObject(name, &object);
+    level::LevelTrack::Slot slot{part, &o.AddComponent<MeshRenderer>(), nullptr};
+    if (collides) slot.collider = &o.AddComponent<MeshCollider>();
+    loader.slots.push_back(slot);
+    return o;
+  };
+
+  const float groundY = level::GroundHeight(track);
+  GameObject& ground = add("Ground", Part::Ground, false);
+  auto& box = ground.AddComponent<BoxCollider>();
+  if (data->arenaSize > 0) {
+    box.center = {0, groundY - 1, 0};
+    box.size = {data->arenaSize, 2, data->arenaSize};
+    add("Fence", Part::Fence, true);
+  } else {
+    Vector3 centre, size;
+    level::GroundBounds(track, groundY, level::kGroundMargin, centre, size);
+    box.center = centre - Vector3{0, 1, 0};
+    box.size = {size.x, 2, size.z};
+  }
+  add("Road", Part::Road, true);
+  add("Barriers", Part::Barriers, true);
+  if (std::any_of(data->track.begin(), data->track.end(),
+                  [](const level::TrackPoint& p) { return p.bridge; }))
+    add("Pillars", Part::Pillars, true);
+  if (!data->ramps.empty()) add("Ramps", Part::Ramps, true);
+  if (!data->obstacles.empty()) add("Obstacles", Part::Obstacles, true);
+  add("Scenery", Part::Scenery, false);
+  if (data->finishStation >= 0) add("FinishBanner", Part::FinishBanner, false);
+}
+
+// Everything of one level under `object`, which sits at the level's origin.
+void BuildLevel(Scene& scene, GameObject& object, std::shared_ptr<const Level> shared,
+                std::shared_ptr<const Theme> theme, bool withStartPoint) {
+  const Level& data = *shared;
+  const TrackGeometry track(data);
+  AddTrackParts(scene, object, shared, theme, track);
+
+  if (withStartPoint) {
+    GameObject& start = scene.CreateObject("StartPoint", &object);
+    const level::Placement& p = data.starts.front().place;
+    start.transform().localPosition = track.Position(p, kStartLift);
+    start.transform().localRotation = Quaternion::AngleAxis(track.Heading(p), Vector3::Up());
+  }
+
+  AddFinishAndFireworks(scene, object, data, track);
+  AddCoins(scene, object, data, track, *theme);
+  AddViewChangers(scene, object, data, track);
+  if (withStartPoint && data.finishStation >= 0) {
+    const level::Placement& p = data.starts.front().place;
+    level::Placement ahead = p;
+    ahead.station += 25;
+    ahead.offset = 0;
+    if (p.onTrack)
+      AddMarker(scene, object, "StartFireworks", track.Position(ahead), track.Heading(ahead));
+  }
+  Dress(scene, object, data);
+  AddDrivers(scene, object, data, track);
+}
+
+// The theme's sky and fog on every camera of the scene, and its sun.
+void ApplyThemeLook(Scene& scene, const Theme& theme) {
+  for (GameObject* o : scene.Objects())
+    if (auto* camera = o->GetComponent<Camera>()) {
+      camera->skyColor = theme.sky;
+      camera->fogColor = theme.fog;
+      camera->fogStart = theme.fogStart;
+      camera->fogEnd = theme.fogEnd;
+    }
+  GameObject& sun = scene.CreateObject("Sun");
+  // The light shines along its forward axis: down from where the sun stands.
+  sun.transform().localRotation = Quaternion::Euler(theme.sunPitch, theme.sunHeading + 180, 0);
+  auto& light = sun.AddComponent<Light>();
+  light.color = theme.sun;
+  light.intensity = theme.sunIntensity;
+  light.ambient = theme.ambient;
+}
+
+}  // namespace
+
+std::string ThemeFolder(int theme) {
+  static const char* const kFolders[] = {"mountain", "castle", "stadium", "city"};
+  return theme >= 0 && theme < 4 ? kFolders[theme] : "stunt";
+}
+
+std::string LevelFilePath(int theme, int index) {
+  const std::string dir = AssetsDir() + "/levels/" + ThemeFolder(theme) + "/";
+  return theme < 0 ? dir + "arena.json" : dir + std::to_string(index) + ".json";
+}
+
+Level PlainLevel() {
+  Level data;
+  data.name = "Plain road";
+  for (int i = 0; i <= 20; ++i) data.track.push_back({{0, 0, i * 30.0f}, 14, 0, false});
+  data.starts.push_back({});
+  data.starts.back().place = {true, 15, -2.5f, {}, 0};
+  data.finishStation = 585;
+  level::Opponent rival;
+  rival.name = "Rival";
+  rival.start = {true, 15, 2.5f, {}, 0};
+  rival.skill = 0.6f;
+  rival.line.points = {{2.5f, 0, 15}, {2.5f, 0, 600}};
+  rival.line.speedLimits = {0, 0};
+  data.opponents.push_back(rival);
+  return data;
+}
+
+Level LoadLevelOrPlain(const std::string& path, int index) {
+  Level data;
+  std::string error;
+  if (level::ReadLevelFile(path, data, error)) return data;
+  Log("Level file " + path + " not used: " + error + "; level " + std::to_string(index) +
+      " is a plain straight road instead");
+  return PlainLevel();
+}
+
+Theme LoadThemeOrDefault(const std::string& path) {
+  Theme theme;
+  std::string error;
+  if (level::ReadThemeFile(path, theme, error)) return theme;
+  Log("Theme file " + path + " not used: " + error + "; the default look is used instead");
+  return Theme{};
+}
+
+void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race) {
+  const auto look = std::make_shared<const Theme>(
+      LoadThemeOrDefault(AssetsDir() + "/levels/" + ThemeFolder(theme) + "/theme.json"));
+  ApplyThemeLook(scene, *look);
+
+  if (theme < 0) {
+    // The stunt arena is one place with ten start points; each "level" is one of them.
+    const auto shared = std::make_shared<const Level>(LoadLevelOrPlain(LevelFilePath(theme, 0), 0));
+    const Level& arena = *shared;
+    GameObject& arenaObject = scene.CreateObject("Arena", &levels);
+    BuildLevel(scene, arenaObject, shared, look, false);
+    const TrackGeometry track(arena);
+    for (int i = 0; i < LevelCount(theme); ++i) {
+      GameObject& spot = scene.CreateObject("Stunt" + std::to_string(i), &levels);
+      GameObject& start = scene.CreateObject("StartPoint", &spot);
+      const level::Placement& p = arena.starts[i % arena.starts.size()].place;
+      start.transform().localPosition = track.Position(p, kStartLift);
+      start.transform().localRotation = Quaternion::AngleAxis(track.Heading(p), Vector3::Up());
+      spot.SetActive(false);
+      race.levelsArr.push_back(&spot);
+      race.startPointArr.push_back(&start);
+    }
+    return;
+  }
+
+  for (int i = 0; i < LevelCount(theme); ++i) {
+    auto data = std::make_shared<const Level>(LoadLevelOrPlain(LevelFilePath(theme, i), i));
+    GameObject& object = scene.CreateObject("Level" + std::to_string(i), &levels);
+    BuildLevel(scene, object, std::move(data), look, true);
+    object.SetActive(false);  // the race shows the one it races
+    race.levelsArr.push_back(&object);
+    race.startPointArr.push_back(object.Find("StartPoint"));
+  }
+}
+
+}  // namespace rr

@@ -1,0 +1,33 @@
+#pragma once
+// Builds the tracks of a race scene from the level files: for each level a hidden object under
+// "Levels" with the road, barriers, ramps, obstacles, ground and scenery (meshes and static
+// colliders), its start point, the finish trigger, coins, slow-motion view changers, fireworks
+// and the opponents with their driving lines. Fills the race controller's level lists and gives
+// the scene the theme's sky, fog and sun.
+#include <string>
+
+#include "platform/level/level_data.h"
+#include "platform/scene.h"
+
+namespace rr {
+
+class GameManager;
+
+// Folder of a theme's level files under assets/levels: theme 0..3, or -1 for the stunt arena.
+std::string ThemeFolder(int theme);
+std::string LevelFilePath(int theme, int level);  // the stunt arena's file for theme -1
+
+// Adds every level of `theme` (LevelCount(theme) of them; the stunt arena's ten start points for
+// -1) under `levels` and appends them to race.levelsArr and race.startPointArr. A level file
+// that cannot be used is replaced by a plain straight road, with one log line naming the file
+// and what is wrong with it.
+void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race);
+
+// The level a broken file is replaced with: a straight road with one opponent.
+level::Level PlainLevel();
+
+// The level or theme data of one file, or the replacement, logging why (tools and tests).
+level::Level LoadLevelOrPlain(const std::string& path, int index);
+level::Theme LoadThemeOrDefault(const std::string& path);
+
+}  // namespace rr
