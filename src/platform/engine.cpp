@@ -245,8 +245,9 @@ GameObject& Engine::Instantiate(const ObjectTemplate& build, const std::string& 
 
 GameObject* FindWithTag(const std::string& tag) {
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Objects())
-      if (o->activeInHierarchy() && o->CompareTag(tag)) return o;
+    if (GameObject* o = scene->FindFirst(
+            [&](const GameObject& o) { return o.CompareTag(tag) && o.activeInHierarchy(); }))
+      return o;
   return nullptr;
 }
 

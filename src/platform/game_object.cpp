@@ -1,31 +1,64 @@
 #include "platform/game_object.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstring>
 
 #include "platform/scene.h"
 #include "platform/time.h"
 
 namespace rr {
 
-Vector3 Transform::position() const {
-  GameObject* p = owner_.parent();
-  if (!p) return localPosition;
-  const Vector3 s = p->transform().lossyScale();
-  const Vector3 offset{localPosition.x * s.x, localPosition.y * s.y, localPosition.z * s.z};
-  return p->transform().position() + p->transform().rotation() * offset;
+namespace {
+
+std::atomic<std::uint64_t> nextStamp{1};
+
+std::atomic<std::uint64_t> hierarchyChanges{0};
+
+// Bit for bit, so that -0 and 0 (or one NaN and another) count as a change.
+template <class T>
+inline bool SameBits(const T& a, const T& b) {
+  static_assert(sizeof(T) % sizeof(std::uint32_t) == 0);
+  constexpr std::size_t n = sizeof(T) / sizeof(std::uint32_t);
+  std::uint32_t x[n], y[n];
+  std::memcpy(x, &a, sizeof a);
+  std::memcpy(y, &b, sizeof b);
+  std::uint32_t diff = 0;
+  for (std::size_t i = 0; i < n; ++i) diff |= x[i] ^ y[i];
+  return diff == 0;
 }
 
-Vector3 Transform::lossyScale() const {
-  GameObject* p = owner_.parent();
-  if (!p) return localScale;
-  const Vector3 s = p->transform().lossyScale();
-  return {s.x * localScale.x, s.y * localScale.y, s.z * localScale.z};
-}
+}  // namespace
 
-Quaternion Transform::rotation() const {
+const Transform::Pose& Transform::World() const {
   GameObject* p = owner_.parent();
-  if (!p) return localRotation;
-  return p->transform().rotation() * localRotation;
+  const Transform* parent = p ? &p->transform() : nullptr;
+  const Pose* above = parent ? &parent->World() : nullptr;
+  const std::uint64_t parentStamp = above ? above->stamp : 0;
+  if (world_.stamp != 0 && parent == seenParent_ && parentStamp == seenParentStamp_ &&
+      SameBits(localPosition, seenPosition_) && SameBits(localRotation, seenRotation_) &&
+      SameBits(localScale, seenScale_))
+    return world_;
+  if (!above) {
+    world_.position = localPosition;
+    world_.rotation = localRotation;
+    world_.scale = localScale;
+  } else {
+    const Vector3 s = above->scale;
+    const Vector3 offset{localPosition.x * s.x, localPosition.y * s.y, localPosition.z * s.z};
+    world_.position = above->position + above->rotation * offset;
+    world_.rotation = above->rotation * localRotation;
+    world_.scale = {s.x * localScale.x, s.y * localScale.y, s.z * localScale.z};
+  }
+  seenPosition_ = localPosition;
+  seenRotation_ = localRotation;
+  seenScale_ = localScale;
+  seenParent_ = parent;
+  seenParentStamp_ = parentStamp;
+  world_.stamp = nextStamp.fetch_add(1, std::memory_order_relaxed);
+  return world_;
 }
 
 namespace {
@@ -57,6 +90,10 @@ GameObject::GameObject(Scene& scene, std::string name)
     : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() = default;
+
+std::uint64_t GameObject::HierarchyChanges() {
+  return hierarchyChanges.load(std::memory_order_relaxed);
+}
 
 bool GameObject::activeInHierarchy() const {
   for (const GameObject* o = this; o; o = o->parent_)
@@ -144,6 +181,7 @@ void GameObject::SetParent(GameObject* parent) {
   bool wasLive = activeInHierarchy() && scene_->running();
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
+  hierarchyChanges.fetch_add(1, std::memory_order_relaxed);
   if (parent_) parent_->children_.push_back(this);
   bool isLive = activeInHierarchy() && scene_->running();
   if (wasLive != isLive) PropagateActivation(isLive);

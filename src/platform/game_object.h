@@ -16,25 +16,48 @@ class GameObject;
 
 // Position, rotation and scale relative to the parent; world values are composed up the
 // hierarchy: a child's offset is scaled by its parent's scale, then rotated and moved.
+// The world pose is cached: a query walks up the hierarchy comparing the local values with the
+// ones the cache was made from, and composes again only where something changed (its own
+// values, its parent, or anything above it).
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
   Vector3 localPosition;
   Quaternion localRotation;
   Vector3 localScale{1, 1, 1};
 
-  Vector3 position() const;
-  Quaternion rotation() const;
+  Vector3 position() const { return World().position; }
+  Quaternion rotation() const { return World().rotation; }
   // The world scale: the local scales multiplied up the hierarchy, axis by axis (as engines
   // do, exact while no rotated parent scales unevenly).
-  Vector3 lossyScale() const;
+  Vector3 lossyScale() const { return World().scale; }
   void SetPosition(const Vector3& world);
   void SetRotation(const Quaternion& world);
   Vector3 forward() const { return rotation() * Vector3::Forward(); }
   GameObject& gameObject() const { return owner_; }
+  // A stamp that changes whenever the world pose may have changed: the same stamp means the
+  // same local values here and above, under the same parents. Never 0.
+  std::uint64_t changeStamp() const { return World().stamp; }
 
  private:
+  struct Pose {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale{1, 1, 1};
+    std::uint64_t stamp = 0;  // 0: not composed yet
+  };
+  const Pose& World() const;
+
   GameObject& owner_;
+  mutable Pose world_;
+  // What world_ was composed from.
+  mutable Vector3 seenPosition_;
+  mutable Quaternion seenRotation_;
+  mutable Vector3 seenScale_;
+  mutable const Transform* seenParent_ = nullptr;
+  mutable std::uint64_t seenParentStamp_ = 0;
 };
 
 class GameObject : public Object {
@@ -55,6 +78,8 @@ class GameObject : public Object {
 
   GameObject* parent() const { return parent_; }
   void SetParent(GameObject* parent);
+  // Counts the changes of parent in every scene: the same count, the same hierarchy.
+  static std::uint64_t HierarchyChanges();
   const std::vector<GameObject*>& children() const { return children_; }
   // A direct or deeper child by slash-separated path of names ("Panel/Text").
   GameObject* Find(const std::string& path) const;

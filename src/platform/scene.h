@@ -30,6 +30,13 @@ class Scene {
   // Live objects in creation order (destroyed ones excluded).
   std::vector<GameObject*> Objects() const;
   std::vector<GameObject*> Roots() const;
+  // The first live object in creation order that `match` accepts, without making a list.
+  template <class Match>
+  GameObject* FindFirst(Match match) const {
+    for (const auto& o : objects_)
+      if (!o->destroyed() && match(static_cast<const GameObject&>(*o))) return o.get();
+    return nullptr;
+  }
   // By slash-separated path from a root ("Canvas/LoadingText").
   GameObject* Find(const std::string& path) const;
 

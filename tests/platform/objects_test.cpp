@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "platform/engine.h"
 #include "platform/engine_test_kit.h"
 #include "platform/log.h"
@@ -151,6 +154,92 @@ TEST(EngineTransform, ComposesPositionAndRotationUpTheHierarchy) {
   EXPECT_THAT(trailer.transform().position(), Near(Vector3{10, 0, 3}, 1e-4f));
   trailer.transform().SetRotation(Quaternion::Identity());
   EXPECT_NEAR(trailer.transform().localRotation.Heading(), 270, 1e-3);
+}
+
+// The world pose composed from scratch, as the cache must give it.
+struct Composed {
+  Vector3 position;
+  Quaternion rotation;
+  Vector3 scale{1, 1, 1};
+};
+Composed ComposeFromScratch(const GameObject& o) {
+  const Transform& t = o.transform();
+  if (!o.parent()) return {t.localPosition, t.localRotation, t.localScale};
+  const Composed p = ComposeFromScratch(*o.parent());
+  const Vector3 offset{t.localPosition.x * p.scale.x, t.localPosition.y * p.scale.y,
+                       t.localPosition.z * p.scale.z};
+  return {p.position + p.rotation * offset,
+          p.rotation * t.localRotation,
+          {p.scale.x * t.localScale.x, p.scale.y * t.localScale.y, p.scale.z * t.localScale.z}};
+}
+
+TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
+  struct Row {
+    const char* change;
+    std::function<void(GameObject& level, GameObject& truck, GameObject& wheel, GameObject& other)>
+        apply;
+  };
+  const Row rows[] = {
+      {"level moved",
+       [](auto& level, auto&, auto&, auto&) {
+         level.transform().localPosition = {0, 5, 9};
+       }},
+      {"level turned",
+       [](auto& level, auto&, auto&, auto&) {
+         level.transform().localRotation = Quaternion::AngleAxis(30, Vector3::Up());
+       }},
+      {"level scaled",
+       [](auto& level, auto&, auto&, auto&) {
+         level.transform().localScale = {2, 1, 3};
+       }},
+      {"truck placed in world space",
+       [](auto&, auto& truck, auto&, auto&) {
+         truck.transform().SetPosition({-4, 0, 7});
+       }},
+      {"truck turned in world space",
+       [](auto&, auto& truck, auto&, auto&) {
+         truck.transform().SetRotation(Quaternion::Euler(10, 45, 0));
+       }},
+      {"wheel moved",
+       [](auto&, auto&, auto& wheel, auto&) {
+         wheel.transform().localPosition = {1, 0, 2};
+       }},
+      {"truck moved to another parent",
+       [](auto&, auto& truck, auto&, auto& other) { truck.SetParent(&other); }},
+      {"truck made a root", [](auto&, auto& truck, auto&, auto&) { truck.SetParent(nullptr); }},
+      {"zero turned to minus zero",
+       [](auto& level, auto&, auto&, auto&) {
+         level.transform().localPosition = {-0.0f, 0, 0};
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    test::Harness h;
+    GameObject& other = h.scene().CreateObject("Other");
+    other.transform().localPosition = {100, 0, 0};
+    other.transform().localRotation = Quaternion::AngleAxis(90, Vector3::Up());
+    GameObject& level = h.scene().CreateObject("Level");
+    GameObject& truck = h.scene().CreateObject("Truck", &level);
+    GameObject& wheel = h.scene().CreateObject("Wheel", &truck);
+    truck.transform().localPosition = {3, 0, 0};
+    truck.transform().localRotation = Quaternion::AngleAxis(-20, Vector3::Up());
+    wheel.transform().localPosition = {1, -0.5f, 1.5f};
+    wheel.transform().localScale = {0.5f, 0.5f, 0.5f};
+    // Read once so that what follows reads from the cache.
+    const Composed before = ComposeFromScratch(wheel);
+    EXPECT_EQ(wheel.transform().position(), before.position);
+    const std::uint64_t stamp = wheel.transform().changeStamp();
+    EXPECT_EQ(wheel.transform().changeStamp(), stamp);  // nothing changed
+
+    row.apply(level, truck, wheel, other);
+    const Composed after = ComposeFromScratch(wheel);
+    EXPECT_NE(wheel.transform().changeStamp(), stamp);
+    EXPECT_EQ(wheel.transform().position(), after.position);  // bit for bit
+    const Quaternion r = wheel.transform().rotation();
+    EXPECT_TRUE(r.x == after.rotation.x && r.y == after.rotation.y && r.z == after.rotation.z &&
+                r.w == after.rotation.w);
+    EXPECT_EQ(wheel.transform().lossyScale(), after.scale);
+  }
 }
 
 }  // namespace

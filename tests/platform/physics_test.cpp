@@ -122,6 +122,26 @@ TEST(PhysicsTest, MovingADynamicBodysTransformTeleportsItsBody) {
   EXPECT_EQ(hit.gameObject->name(), "Ground");
 }
 
+TEST(PhysicsTest, MovingTheParentOfADynamicBodyTeleportsItsBody) {
+  test::Harness h;
+  MeshGround(h.scene());
+  GameObject& level = h.scene().CreateObject("Level");
+  GameObject& truck = Truck(h.scene(), {0, 0, 0});
+  truck.SetParent(&level);
+  h.Advance(0.5);
+  const float resting = truck.transform().position().y;
+
+  level.transform().localPosition = {5, 3, 0};
+  h.Advance(kStep);
+  EXPECT_NEAR(truck.transform().position().x, 5, 1e-3f);
+  EXPECT_GT(truck.transform().position().y, resting + 2.9f);
+  RaycastHit hit;  // the body went with it
+  ASSERT_TRUE(h.engine().physics().Raycast({5, 10, 0}, {0, -1, 0}, 20, hit));
+  EXPECT_EQ(hit.rigidbody, &BodyOf(truck));
+  ASSERT_TRUE(h.engine().physics().Raycast({0, 5, 0}, {0, -1, 0}, 10, hit));
+  EXPECT_EQ(hit.gameObject->name(), "Ground");
+}
+
 TEST(PhysicsTest, AKinematicBodyFollowsItsTransformAndIgnoresGravity) {
   test::Harness h;
   GameObject& lift = BoxBody(h.scene(), "Lift", {0, 0, 0}, {4, 1, 4});
@@ -378,6 +398,17 @@ TEST(PhysicsTest, AStaticColliderChangedAfterItJoinedIsRebuilt) {
          g.transform().SetPosition({0, 0.5f, 0});
        },
        4},
+      {"box's parent moved",
+       [](Scene& s) -> GameObject& {
+         GameObject& level = s.CreateObject("Level");
+         GameObject& box = StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
+         box.SetParent(&level);
+         return box;
+       },
+       [](GameObject& g) {
+         g.parent()->transform().localPosition = {0, 1, 0};
+       },
+       4},
       {"box made a trigger",
        [](Scene& s) -> GameObject& {
          return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
@@ -475,6 +506,24 @@ TEST(PhysicsTriggerTest, ReportsTheBodiesThatEnterAndNotStaticColliders) {
     EXPECT_EQ(log, row.expected);
     internal::DestroyNow(mover);
   }
+}
+
+TEST(PhysicsTriggerTest, ATriggerMovedOntoABodyByItsParentReportsIt) {
+  test::Harness h;
+  MeshGround(h.scene());
+  std::vector<std::string> log;
+  GameObject& holder = h.scene().CreateObject("Holder");
+  holder.transform().localPosition = {40, 0, 0};
+  Gate(h.scene(), "Gate", log).SetParent(&holder);
+  BoxBody(h.scene(), "Box", {0, 0.5f, 0});
+  h.Advance(0.5);
+  EXPECT_TRUE(log.empty());
+
+  holder.transform().localPosition = {0, 0, 0};  // the gate now stands over the resting box
+  h.Advance(kStep);
+  EXPECT_EQ(log, (std::vector<std::string>{"Box"}));
+  h.Advance(0.2);
+  EXPECT_EQ(log.size(), 1u);  // still inside: no second entry
 }
 
 TEST(PhysicsTriggerTest, EnterIsReportedOncePerEntry) {

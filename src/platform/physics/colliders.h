@@ -20,7 +20,10 @@ namespace rr {
 
 class Collider : public Component {
  public:
+  enum class Shape { Box, Sphere, Mesh };
+  explicit Collider(Shape shape) : shape_(shape) {}
   bool isTrigger = false;
+  Shape shape() const { return shape_; }
 
   void OnEnable() override;
   void OnDisable() override;
@@ -29,16 +32,19 @@ class Collider : public Component {
   friend class PhysicsWorld;
   PhysicsWorld* world_ = nullptr;
   PhysicsWorld::ColliderEntry* entry_ = nullptr;
+  const Shape shape_;
 };
 
 class BoxCollider : public Collider {
  public:
+  BoxCollider() : Collider(Shape::Box) {}
   Vector3 center;         // in the object's local space
   Vector3 size{1, 1, 1};  // full edge lengths
 };
 
 class SphereCollider : public Collider {
  public:
+  SphereCollider() : Collider(Shape::Sphere) {}
   Vector3 center;
   float radius = 0.5f;
 };
@@ -48,6 +54,7 @@ class SphereCollider : public Collider {
 // left out of the body (with a log line).
 class MeshCollider : public Collider {
  public:
+  MeshCollider() : Collider(Shape::Mesh) {}
   // Replaces the mesh. An index list that is not whole triangles or points past the vertices
   // is refused: the mesh is left empty and false returned.
   bool SetMesh(std::vector<Vector3> vertices, std::vector<int> indices);

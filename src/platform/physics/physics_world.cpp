@@ -38,8 +38,8 @@ bool Same(const Quaternion& a, const Quaternion& b) {
 constexpr int kBodyObject = 1;
 constexpr int kColliderObject = 2;
 
-// Collision groups. Trigger volumes take part in no contact (mask 0, so rays skip them too);
-// their overlaps come from a query after each step that only looks at bodies.
+// Collision groups. Trigger volumes stay out of the Bullet world (no contact, no rays); their
+// overlaps come from a query after each step that only looks at bodies.
 constexpr int kDynamicGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kStaticGroup = btBroadphaseProxy::StaticFilter;
 constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
@@ -47,7 +47,6 @@ constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
 constexpr int kDynamicMask = btBroadphaseProxy::AllFilter;
 constexpr int kKinematicMask = kDynamicGroup | kTriggerGroup;
 constexpr int kStaticMask = kDynamicGroup;
-constexpr int kTriggerMask = 0;
 
 enum class Kind { Box, Sphere, Mesh };
 
@@ -65,16 +64,24 @@ struct ShapeDesc {
 ShapeDesc Describe(const Collider& collider) {
   ShapeDesc desc;
   desc.isTrigger = collider.isTrigger;
-  if (auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
-    desc.kind = Kind::Box;
-    desc.center = box->center;
-    desc.size = {std::fabs(box->size.x), std::fabs(box->size.y), std::fabs(box->size.z)};
-  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
-    desc.kind = Kind::Sphere;
-    desc.center = sphere->center;
-    desc.radius = std::fabs(sphere->radius);
-  } else {
-    desc.kind = Kind::Mesh;
+  switch (collider.shape()) {
+    case Collider::Shape::Box: {
+      const auto& box = static_cast<const BoxCollider&>(collider);
+      desc.kind = Kind::Box;
+      desc.center = box.center;
+      desc.size = {std::fabs(box.size.x), std::fabs(box.size.y), std::fabs(box.size.z)};
+      break;
+    }
+    case Collider::Shape::Sphere: {
+      const auto& sphere = static_cast<const SphereCollider&>(collider);
+      desc.kind = Kind::Sphere;
+      desc.center = sphere.center;
+      desc.radius = std::fabs(sphere.radius);
+      break;
+    }
+    case Collider::Shape::Mesh:
+      desc.kind = Kind::Mesh;  // its revision is filled in by the world
+      break;
   }
   return desc;
 }
@@ -214,11 +221,19 @@ struct PhysicsWorld::ColliderEntry {
   btTransform pose;
   std::vector<std::uint64_t> inside;  // trigger: ids of the bodies overlapping it, ascending
   bool warned = false;
+  // The hierarchy and world membership it was last placed with (and, as part of a body, its
+  // transform stamp and place there), and the transform stamp its object's pose was last taken
+  // from (0: take it again).
+  std::uint64_t placedHierarchy = 0, placedMembership = 0, placedStamp = 0, poseStamp = 0;
+  float reach = 0;  // how far the shape reaches from its object's origin, however turned
+  PartDesc part;
 };
 
 struct PhysicsWorld::Impl {
   explicit Impl(PhysicsWorld& owner) : self(owner) {
     world.setGravity(ToBt(kGravity));
+    // Each step refreshes the bounds of moving objects only; SyncPose those of moved scenery.
+    world.setForceUpdateAllAabbs(false);
     gContactAddedCallback = SmoothMeshContact;
   }
   ~Impl();
@@ -248,7 +263,14 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyEntry>> bodies;
   std::vector<std::unique_ptr<ColliderEntry>> colliders;
   std::uint64_t nextId = 1;
-  bool joined = false;  // bodies or colliders joined or left since the last sync
+  // Body bounds for the trigger pass, kept between steps: touching implies overlapping bounds.
+  struct BodyBounds {
+    btVector3 lo, hi;
+    BodyEntry* body = nullptr;
+  };
+  std::vector<BodyBounds> bounds;
+  bool joined = false;           // bodies or colliders joined or left since the last sync
+  std::uint64_t membership = 1;  // counts bodies and colliders joining and leaving
 };
 
 PhysicsWorld::Impl::~Impl() {
@@ -261,7 +283,7 @@ PhysicsWorld::Impl::~Impl() {
     }
   }
   for (auto& c : colliders) {
-    if (c->object) world.removeCollisionObject(c->object.get());
+    if (c->object && c->role != Role::Trigger) world.removeCollisionObject(c->object.get());
     if (Collider* col = c->ref.get()) {
       col->world_ = nullptr;
       col->entry_ = nullptr;
@@ -297,15 +319,19 @@ void PhysicsWorld::Impl::Sync() {
   for (auto& c : colliders) PlaceCollider(*c);
   for (auto& b : bodies) SyncBody(*b);
   for (auto& c : colliders)
-    if (c->object) SyncPose(*c);
+    if (c->object && c->role != Role::Trigger) SyncPose(*c);  // triggers: after the step
 }
 
 void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   Collider& collider = *entry.component;
   ShapeDesc desc = Describe(collider);
-  if (auto* mesh = dynamic_cast<const MeshCollider*>(&collider))
-    desc.meshRevision = mesh->revision_;
-  BodyEntry* body = BodyOf(collider);
+  if (desc.kind == Kind::Mesh)
+    desc.meshRevision = static_cast<const MeshCollider&>(collider).revision_;
+  // The body it belongs to changes only with the hierarchy or with the bodies in the world;
+  // its place in that body only with those or with a transform on the way up.
+  const std::uint64_t hierarchy = GameObject::HierarchyChanges();
+  const bool regrouped = hierarchy != entry.placedHierarchy || membership != entry.placedMembership;
+  BodyEntry* body = regrouped ? BodyOf(collider) : entry.body;
   Role role = desc.isTrigger            ? Role::Trigger
               : !body                   ? Role::Static
               : desc.kind == Kind::Mesh ? Role::LeftOut
@@ -320,10 +346,16 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   entry.desc = desc;
   entry.body = body;
   if (role == Role::Part) {
-    body->wanted.push_back(
-        PlaceInBody(entry.id, desc, collider.gameObject(), body->component->gameObject()));
+    const std::uint64_t stamp = collider.transform().changeStamp();
+    if (regrouped || stamp != entry.placedStamp || !(entry.part.shape == desc))
+      entry.part =
+          PlaceInBody(entry.id, desc, collider.gameObject(), body->component->gameObject());
+    entry.placedStamp = stamp;
+    body->wanted.push_back(entry.part);
     body->wantedParts.emplace_back(&collider);
   }
+  entry.placedHierarchy = hierarchy;
+  entry.placedMembership = membership;
   if ((role == Role::Static || role == Role::Trigger) && !entry.built) BuildObject(entry);
 }
 
@@ -352,25 +384,36 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
   entry.object->setCollisionShape(entry.shape.get());
   entry.object->setUserPointer(&entry);
   entry.object->setUserIndex(kColliderObject);
+  btVector3 middle;
+  btScalar radius;
+  entry.shape->getBoundingSphere(middle, radius);
+  entry.reach = (middle + ToBt(entry.desc.center)).length() + radius;
+  entry.poseStamp = entry.component->transform().changeStamp();
   entry.pose = WorldPose(entry);
   entry.object->setWorldTransform(entry.pose);
   if (entry.role == Role::Trigger) {
+    // Kept out of the world: nothing collides with a trigger and rays pass through it, so in
+    // the broadphase it would only cost every ray and every step. The trigger pass tests it
+    // against the bodies near it.
     entry.object->setCollisionFlags(entry.object->getCollisionFlags() |
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    world.addCollisionObject(entry.object.get(), kTriggerGroup, kTriggerMask);
   } else {
     if (entry.edges)
       entry.object->setCollisionFlags(entry.object->getCollisionFlags() |
                                       btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     world.addCollisionObject(entry.object.get(), kStaticGroup, kStaticMask);
+    // Asleep, as Bullet keeps static bodies: the step leaves its bounds alone (SyncPose
+    // refreshes them when it moves).
+    entry.object->setActivationState(ISLAND_SLEEPING);
   }
 }
 
 void PhysicsWorld::Impl::DropObject(ColliderEntry& entry) {
-  if (entry.object) {
+  if (entry.object && entry.role != Role::Trigger) {
     world.removeCollisionObject(entry.object.get());
     if (entry.role == Role::Static) WakeAll();  // whatever rested on it falls
   }
+  entry.poseStamp = 0;
   entry.object.reset();
   entry.shape.reset();
   entry.edges.reset();
@@ -380,10 +423,14 @@ void PhysicsWorld::Impl::DropObject(ColliderEntry& entry) {
 }
 
 void PhysicsWorld::Impl::SyncPose(ColliderEntry& entry) {
+  const std::uint64_t stamp = entry.component->transform().changeStamp();
+  if (stamp == entry.poseStamp) return;
+  entry.poseStamp = stamp;
   btTransform pose = WorldPose(entry);
   if (pose == entry.pose) return;
   entry.pose = pose;
   entry.object->setWorldTransform(pose);
+  if (entry.role == Role::Trigger) return;  // not in the broadphase
   world.updateSingleAabb(entry.object.get());
   if (entry.role == Role::Static) WakeAll();
 }
@@ -545,32 +592,40 @@ void PhysicsWorld::Step(float dt) {
     Ref<GameObject> other;
   };
   std::vector<Enter> enters;
-  // Body bounds, so that a trigger no body is near (most coins, most of the time) skips its
-  // contact query: touching implies overlapping bounds.
-  std::vector<std::pair<btVector3, btVector3>> bounds;
+  // Each trigger is tested only against the bodies whose bounds it overlaps (most coins,
+  // most of the time, none).
+  std::vector<Impl::BodyBounds>& bounds = w.bounds;
+  bounds.clear();
   for (auto& b : w.bodies)
     if (b->body) {
-      btVector3 lo, hi;
-      b->body->getAabb(lo, hi);
-      bounds.emplace_back(lo, hi);
+      Impl::BodyBounds& box = bounds.emplace_back();
+      b->body->getAabb(box.lo, box.hi);
+      box.body = b.get();
     }
   for (auto& c : w.colliders) {
     if (c->role != Role::Trigger || !c->object) continue;
-    if (c->body) w.SyncPose(*c);  // riding on a body, it has just moved with it
-    btVector3 lo, hi;
-    c->object->getCollisionShape()->getAabb(c->object->getWorldTransform(), lo, hi);
-    const bool near = std::any_of(bounds.begin(), bounds.end(), [&](const auto& b) {
-      return TestAabbAgainstAabb2(lo, hi, b.first, b.second);
+    // A trigger out of every body's reach (most coins, most of the time) needs no exact pose.
+    const btVector3 origin = ToBt(c->component->transform().position());
+    const btVector3 reach(c->reach, c->reach, c->reach);
+    const bool near = std::any_of(bounds.begin(), bounds.end(), [&](const Impl::BodyBounds& b) {
+      return b.body != c->body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
     });
     if (!near) {
       c->inside.clear();  // whoever was inside has left
       continue;
     }
+    w.SyncPose(*c);  // one riding on a body has just moved with it
+    btVector3 lo, hi;
+    c->object->getCollisionShape()->getAabb(c->object->getWorldTransform(), lo, hi);
     Overlaps query;
     query.trigger = c->object.get();
-    query.m_collisionFilterGroup = kTriggerGroup;
-    query.m_collisionFilterMask = kDynamicGroup | kKinematicGroup;
-    w.world.contactTest(c->object.get(), query);
+    for (const Impl::BodyBounds& b : bounds)
+      if (b.body != c->body && TestAabbAgainstAabb2(lo, hi, b.lo, b.hi))
+        w.world.contactPairTest(c->object.get(), b.body->body.get(), query);
+    if (query.found.empty()) {
+      c->inside.clear();  // whoever was inside has left
+      continue;
+    }
     std::vector<std::uint64_t> inside;
     std::sort(query.found.begin(), query.found.end(),
               [](const BodyEntry* x, const BodyEntry* y) { return x->id < y->id; });
@@ -749,6 +804,7 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
   body.entry_ = entry.get();
   impl_->bodies.push_back(std::move(entry));
   impl_->joined = true;
+  ++impl_->membership;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& body) {
@@ -769,6 +825,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
   body.pendingMove_.reset();
   w.WakeAll();
   w.joined = true;
+  ++w.membership;
 }
 
 void PhysicsWorld::AddCollider(Collider& collider) {
@@ -781,6 +838,7 @@ void PhysicsWorld::AddCollider(Collider& collider) {
   collider.entry_ = entry.get();
   impl_->colliders.push_back(std::move(entry));
   impl_->joined = true;
+  ++impl_->membership;
 }
 
 void PhysicsWorld::RemoveCollider(Collider& collider) {
@@ -793,6 +851,7 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
   collider.world_ = nullptr;
   collider.entry_ = nullptr;
   w.joined = true;
+  ++w.membership;
 }
 
 Vector3 PhysicsWorld::LinearVelocity(const Rigidbody& body) const {
