@@ -133,6 +133,22 @@ TEST(WindowRun, OpensAWindowPlaysTheRaceAndSavesItsFrames) {
   EXPECT_GT(p.Colours(), 5u);
 }
 
+TEST(WindowRun, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
+  TempDir dir;
+  // The child sees no display at all.
+  const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  auto run = RunGameBinary({"--data-dir", dir / "data", "--seconds", "0.5", "--inspect-at", "0.4"});
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("rigrally: no window: no display; running headless\n"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "the headless run inspects";
+}
+
 // The sound card here is SDL's file-writing driver: what the device was given can be read back.
 TEST(WindowRun, TheMixerIsHeardThroughTheAudioDevice) {
   TempDir dir;

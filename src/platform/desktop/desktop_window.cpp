@@ -45,9 +45,22 @@ void KeepGlLoaded() {
 }
 
 bool InitVideo(bool hidden, std::string& error) {
+  // A window someone can see needs a display (or a video driver chosen on purpose, such as a
+  // console's); SDL would otherwise fall back to drivers that show nothing.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (!hidden && !HasDisplay() && !(chosen && *chosen)) {
+    error = "no display";
+    return false;
+  }
   // Without a display a hidden window still gets a GL context from the off-screen driver.
   if (hidden && !HasDisplay()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!hidden && (driver == "offscreen" || driver == "dummy")) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      error = "no display";
+      return false;
+    }
     KeepGlLoaded();
     return true;
   }
