@@ -1,8 +1,24 @@
 #include "ads/ads_controller.h"
 
+#include "ads/self_ads.h"
+#include "platform/application.h"
 #include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/readout.h"
 
 namespace rr {
+namespace {
+
+// Wraps a handler of the service so that an event arriving after the service has gone is
+// dropped.
+template <class F>
+auto Guarded(AdsController* controller, F f) {
+  return [self = Ref<AdsController>(controller), f](auto&&... args) {
+    if (AdsController* c = self.get()) f(*c, args...);
+  };
+}
+
+}  // namespace
 
 void AdsController::Awake() {
   if (Instance) return;  // a later copy leaves the registration alone
@@ -10,24 +26,201 @@ void AdsController::Awake() {
   DontDestroyOnLoad(gameObject());
 }
 
+void AdsController::Start() {
+  if (Instance.get() != this) return;
+  if (!Reachable()) return;  // no SDK and no ads for this run
+  adsdk::MobileAds::Initialize(Guarded(this, [](AdsController& c, const auto&) {
+    adsdk::MobileAdsEventExecutor::ExecuteInUpdate(Guarded(&c, [](AdsController& self) {
+      self.RequestBannerAd();
+      self.RequestAndLoadInterstitialAd();
+      self.RequestAndLoadRewardedAd();
+    }));
+  }));
+}
+
+void AdsController::Inspect(Readout& out) const {
+  Readout& ads = out.Child("ads");
+  ads.Set("comesFrom", static_cast<double>(comesFrom));
+  ads.Set("freeCoinsAdCounter", static_cast<double>(freeCoinsAdCounter));
+  ads.Set("interstitialLoaded", interstitialAd && interstitialAd->IsLoaded());
+  ads.Set("rewardedLoaded", rewardedAd && rewardedAd->IsLoaded());
+  ads.Set("bannerLoaded", bannerView && bannerView->isLoaded());
+  ads.Set("rewardedInterstitialHeld", static_cast<bool>(rewardedInterstitialAd));
+}
+
+bool AdsController::Reachable() const {
+  return Application::internetReachability() != NetworkReachability::NotReachable;
+}
+
+// --- operations for the scenes ------------------------------------------------------------
+
 bool AdsController::IsInterstitialAdLoaded() {
+  if (!Reachable()) return false;
+  if (interstitialAd && interstitialAd->IsLoaded()) return true;
+  if (SelfAds* house = SelfAds::instance.get()) house->requestAdsInterstial();
   return false;
 }
-void AdsController::ShowInterstitialAd() {}
-void AdsController::ShowInterstitialAdWithDely(float) {}
+
+void AdsController::ShowInterstitialAd() {
+  if (interstitialAd && interstitialAd->IsLoaded()) interstitialAd->Show();
+}
+
+void AdsController::ShowInterstitialAdWithDely(float time) {
+  StartCoroutine(ShowInterstitialAdWithDelyRoutine(time));
+}
+
+Routine AdsController::ShowInterstitialAdWithDelyRoutine(float time) {
+  co_await Wait{time};
+  if (IsInterstitialAdLoaded()) ShowInterstitialAd();
+}
+
 bool AdsController::IsRewardedAdLoaded() {
-  return false;
+  return Reachable() && rewardedAd && rewardedAd->IsLoaded();
 }
+
 void AdsController::ShowRewardedAd(int val) {
+  if (!rewardedAd) return;
+  rewardedAd->Show();
   comesFrom = val;
 }
-void AdsController::ShowVideoAdWithDely(float, int) {}
-void AdsController::RequestBannerAd() {}
-void AdsController::DestroyBannerAd() {}
-void AdsController::RequestAndLoadInterstitialAd() {}
-void AdsController::DestroyInterstitialAd() {}
-void AdsController::RequestAndLoadRewardedAd() {}
-void AdsController::RequestAndLoadRewardedInterstitialAd() {}
-void AdsController::ShowRewardedInterstitialAd() {}
+
+void AdsController::ShowVideoAdWithDely(float time, int videoAdType) {
+  StartCoroutine(ShowVideoAdWithDelyRoutine(time, videoAdType));
+}
+
+Routine AdsController::ShowVideoAdWithDelyRoutine(float time, int videoAdType) {
+  co_await Wait{time};
+  if (IsRewardedAdLoaded())
+    ShowRewardedAd(videoAdType);
+  else if (IsInterstitialAdLoaded())
+    ShowInterstitialAd();
+}
+
+// --- loading -------------------------------------------------------------------------------
+
+void AdsController::RequestBannerAd() {
+  DestroyBannerAd();
+  bannerView =
+      adsdk::BannerView::Create(androidBannerID, adsdk::AdSize::Banner(), adsdk::AdPosition::Top);
+  bannerView->OnAdFailedToLoad = Guarded(
+      this, [](AdsController& c, const adsdk::AdError& e) { c.BannerHandleOnAdFailedToLoad(e); });
+  bannerView->LoadAd(adsdk::AdRequest{});
+}
+
+void AdsController::DestroyBannerAd() {
+  if (!bannerView) return;
+  bannerView->Destroy();
+  bannerView.reset();
+}
+
+void AdsController::RequestAndLoadInterstitialAd() {
+  DestroyInterstitialAd();
+  interstitialAd = adsdk::InterstitialAd::Create(androidInterstitialID);
+  interstitialAd->OnAdLoaded = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdLoaded(); });
+  interstitialAd->OnAdFailedToLoad = Guarded(
+      this, [](AdsController& c, const adsdk::AdError& e) { c.IntersHandleOnAdFailedToLoad(e); });
+  interstitialAd->OnAdOpening = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdOpened(); });
+  interstitialAd->OnAdClosed = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdClosed(); });
+  interstitialAd->LoadAd(adsdk::AdRequest{});
+}
+
+void AdsController::DestroyInterstitialAd() {
+  if (!interstitialAd) return;
+  interstitialAd->Destroy();
+  interstitialAd.reset();
+}
+
+void AdsController::RequestAndLoadRewardedAd() {
+  rewardedAd = adsdk::RewardedAd::Create(androidRewardedVideoID);
+  rewardedAd->OnAdLoaded =
+      Guarded(this, [](AdsController& c) { c.RewardedHandleRewardedAdLoaded(); });
+  rewardedAd->OnAdFailedToLoad = Guarded(this, [](AdsController& c, const adsdk::AdError& e) {
+    c.RewardedHandleRewardedAdFailedToLoad(e);
+  });
+  rewardedAd->OnAdOpening =
+      Guarded(this, [](AdsController& c) { c.RewardedHandleRewardedAdOpening(); });
+  rewardedAd->OnAdFailedToShow = Guarded(this, [](AdsController& c, const adsdk::AdError& e) {
+    c.RewardedHandleRewardedAdFailedToShow(e);
+  });
+  rewardedAd->OnUserEarnedReward = Guarded(this, [](AdsController& c, const adsdk::Reward& r) {
+    c.RewardedHandleUserEarnedReward(&c, r);
+  });
+  rewardedAd->OnAdClosed =
+      Guarded(this, [](AdsController& c) { c.RewardedHandleRewardedAdClosed(); });
+  rewardedAd->LoadAd(adsdk::AdRequest{});
+}
+
+void AdsController::RequestAndLoadRewardedInterstitialAd() {
+  adsdk::RewardedInterstitialAd::Load(
+      androidRewardedInterstitialID, adsdk::AdRequest{},
+      Guarded(this, [](AdsController& c, std::shared_ptr<adsdk::RewardedInterstitialAd> ad,
+                       const adsdk::AdError* error) {
+        if (error || !ad) return;  // no retry
+        c.rewardedInterstitialAd = ad;
+        auto reloadAndClear = [](AdsController& self) {
+          adsdk::MobileAdsEventExecutor::ExecuteInUpdate(
+              Guarded(&self, [](AdsController& s) { s.RequestAndLoadRewardedInterstitialAd(); }));
+          self.rewardedInterstitialAd.reset();
+        };
+        ad->OnAdDidDismissFullScreenContent = Guarded(&c, reloadAndClear);
+        ad->OnAdFailedToPresentFullScreenContent = Guarded(
+            &c,
+            [reloadAndClear](AdsController& self, const adsdk::AdError&) { reloadAndClear(self); });
+      }));
+}
+
+void AdsController::ShowRewardedInterstitialAd() {
+  if (rewardedInterstitialAd) rewardedInterstitialAd->Show([](const adsdk::Reward&) {});
+}
+
+// --- events --------------------------------------------------------------------------------
+
+void AdsController::BannerHandleOnAdFailedToLoad(const adsdk::AdError&) {
+  Log("Banner HandleFailedToReceiveAd event received with message: ");
+  RequestBannerAd();
+}
+
+void AdsController::IntersHandleOnAdLoaded() {
+  Log("HandleAdLoaded event received");
+}
+
+void AdsController::IntersHandleOnAdFailedToLoad(const adsdk::AdError&) {
+  Log("Interstitial HandleFailedToReceiveAd event received with message: ");
+  RequestAndLoadInterstitialAd();
+}
+
+void AdsController::IntersHandleOnAdOpened() {
+  Log("HandleAdOpened event received");
+}
+
+void AdsController::IntersHandleOnAdClosed() {
+  Log("HandleAdClosed event received");
+  RequestAndLoadInterstitialAd();
+}
+
+void AdsController::RewardedHandleRewardedAdLoaded() {
+  Log("HandleRewardedAdLoaded event received");
+  FreeCoinsButtonsFollowRewardedAd(true);
+}
+
+void AdsController::RewardedHandleRewardedAdFailedToLoad(const adsdk::AdError& error) {
+  RequestAndLoadRewardedAd();
+  Log("HandleRewardedAdFailedToLoad event received with message: " + error.ToString());
+  FreeCoinsButtonsFollowRewardedAd(false);
+}
+
+void AdsController::RewardedHandleRewardedAdOpening() {
+  Log("HandleRewardedAdOpening event received");
+}
+
+void AdsController::RewardedHandleRewardedAdFailedToShow(const adsdk::AdError& error) {
+  RequestAndLoadRewardedAd();
+  Log("HandleRewardedAdFailedToShow event received with message: " + error.message);
+}
+
+void AdsController::RewardedHandleRewardedAdClosed() {
+  RequestAndLoadRewardedAd();
+  Log("HandleRewardedAdClosed event received");
+}
 
 }  // namespace rr

@@ -1,16 +1,28 @@
 #pragma once
-// The ad-network service: keeps a banner, an interstitial and a rewarded ad loaded and shows
-// them when a scene asks. One shared instance (Instance) outlives scene loads.
-//
-// Until the ad SDK is wired in, nothing ever loads: both checks answer "not loaded" and the
-// show calls do nothing beyond recording the rewarded ad's origin.
+// The ad-network service: keeps a banner, an interstitial and a rewarded ad loaded through the
+// ad SDK, reloads each after use or failure, and shows interstitials and rewarded ads when a
+// scene asks. When no network interstitial is ready the interstitial check falls back to the
+// full-screen house ad. One shared instance (Instance) outlives scene loads.
+#include <memory>
+#include <string>
+
+#include "platform/adsdk/mobile_ads.h"
 #include "platform/component.h"
 #include "platform/object.h"
+#include "platform/routine.h"
 
 namespace rr {
 
 class AdsController : public Component {
  public:
+  std::shared_ptr<adsdk::BannerView> bannerView;
+  std::shared_ptr<adsdk::InterstitialAd> interstitialAd;
+  std::shared_ptr<adsdk::RewardedAd> rewardedAd;
+  std::shared_ptr<adsdk::RewardedInterstitialAd> rewardedInterstitialAd;
+  std::string androidBannerID;
+  std::string androidInterstitialID;
+  std::string androidRewardedInterstitialID;
+  std::string androidRewardedVideoID;
   // Origin code of the rewarded ad shown last: 0 no grant, 1 free coins, 2 double reward,
   // 3 more stunt time.
   int comesFrom = 0;
@@ -18,6 +30,8 @@ class AdsController : public Component {
   static inline Ref<AdsController> Instance;
 
   void Awake() override;
+  void Start() override;
+  void Inspect(Readout& out) const override;
 
   bool IsInterstitialAdLoaded();
   void ShowInterstitialAd();
@@ -32,6 +46,27 @@ class AdsController : public Component {
   void RequestAndLoadRewardedAd();
   void RequestAndLoadRewardedInterstitialAd();
   void ShowRewardedInterstitialAd();
+
+  // SDK events.
+  void BannerHandleOnAdFailedToLoad(const adsdk::AdError& error);
+  void IntersHandleOnAdLoaded();
+  void IntersHandleOnAdFailedToLoad(const adsdk::AdError& error);
+  void IntersHandleOnAdOpened();
+  void IntersHandleOnAdClosed();
+  void RewardedHandleRewardedAdLoaded();
+  void RewardedHandleRewardedAdFailedToLoad(const adsdk::AdError& error);
+  void RewardedHandleRewardedAdOpening();
+  void RewardedHandleRewardedAdFailedToShow(const adsdk::AdError& error);
+  void RewardedHandleRewardedAdClosed();
+  // Routes comesFrom to its grant (reward_routing.cpp).
+  void RewardedHandleUserEarnedReward(const AdsController* sender, const adsdk::Reward& reward);
+
+ private:
+  bool Reachable() const;
+  Routine ShowInterstitialAdWithDelyRoutine(float time);
+  Routine ShowVideoAdWithDelyRoutine(float time, int videoAdType);
+  // The free-coins buttons follow the rewarded ad (reward_routing.cpp).
+  void FreeCoinsButtonsFollowRewardedAd(bool loaded);
 };
 
 }  // namespace rr

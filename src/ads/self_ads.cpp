@@ -1,27 +1,124 @@
 #include "ads/self_ads.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "platform/application.h"
 #include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/net/http_client.h"
+#include "platform/net/texture_request.h"
+#include "platform/readout.h"
 
 namespace rr {
+namespace {
+
+constexpr long kCatalogueTimeoutMs = 5000;
+constexpr std::size_t kMaxCatalogueBytes = std::size_t{1} << 20;
+constexpr double kPollSeconds = 0.033;
+
+// A sprite over the whole texture, pivot at its bottom-left corner, 0.01 pixels per unit.
+SpriteRef SpriteOver(const TextureRef& texture) {
+  return CreateSprite(
+      texture,
+      Sprite::Rect{0, 0, static_cast<float>(texture->width), static_cast<float>(texture->height)},
+      0, 0, 0.01f);
+}
+
+Image* SlotImage(GameObject& slot) {
+  return slot.GetComponentInChildren<Image>();
+}
+
+}  // namespace
+
+SelfAds::SelfAds(const std::string& catalogueHost) : url(catalogueHost + kCataloguePath) {}
 
 void SelfAds::Awake() {
-  if (instance) return;
+  isBannerLoadingStarted = false;
+  if (instance) return;  // a later copy leaves the registration alone and is never called
   instance = this;
   bannerLoaded = false;
   interstialLoaded = false;
   DontDestroyOnLoad(gameObject());
 }
 
+void SelfAds::Inspect(Readout& out) const {
+  Readout& ads = out.Child("houseAds");
+  ads.Set("catalogue", player.has_value());
+  ads.Set("isBannerLoadingStarted", isBannerLoadingStarted);
+  ads.Set("bannerLoaded", bannerLoaded);
+  ads.Set("interstialLoaded", interstialLoaded);
+}
+
 void SelfAds::requestAdsBanner() {
-  if (bannerLoaded)
+  if (bannerLoaded) {
     showBanner();
-  else
+  } else {
     hideBanner();
+    requestAsync();
+  }
+}
+
+void SelfAds::requestAsync() {
+  StartCoroutine(RequestAsyncRoutine());
+}
+
+Routine SelfAds::RequestAsyncRoutine() {
+  if (Application::internetReachability() == NetworkReachability::NotReachable) co_return;
+  Log("net check");
+  if (bannerLoaded || player || isBannerLoadingStarted) co_return;
+
+  const std::string address = url + currentgameID + "/" + getStoreID();
+  Log(address);
+  // The one call that holds up the frame, for at most the timeout.
+  HttpRequestOptions options;
+  options.timeoutMs = kCatalogueTimeoutMs;
+  options.maxBodyBytes = kMaxCatalogueBytes;
+  HttpResponse response = HttpClient::Get(address, options);
+  if (!response.ok()) co_return;
+  std::optional<jsonparent> catalogue = ReadCatalogue(response.body);
+  if (!catalogue) co_return;
+  player = std::move(catalogue);
+  Log(response.body);
+
+  const bool landscape = isLandscapeOrientation;
+  if (landscape) Log("in landscape ort");
+  isBannerLoadingStarted = true;
+  if (index < 0 || index >= static_cast<int>(player->games.size())) co_return;
+  const games entry = player->games[static_cast<std::size_t>(index)];
+  const std::string bannerAddress = landscape ? entry.logo_landscape : entry.logo_potrait;
+  const std::string featureAddress = landscape ? entry.feature_landscape : entry.feature_potrait;
+
+  TextureRef banner;
+  co_await GetRemoteTexture(bannerAddress, &banner);
+  if (banner) {
+    bannerSprite = SpriteOver(banner);
+    bannerLoaded = true;
+    showBanner();
+  }
+  TextureRef feature;
+  co_await GetRemoteTexture(featureAddress, &feature);
+  if (feature) {
+    InterstialSprite = SpriteOver(feature);
+    interstialLoaded = true;
+  }
+}
+
+Routine SelfAds::GetRemoteTexture(std::string address, TextureRef* texture) {
+  *texture = nullptr;
+  if (address.empty()) co_return;
+  std::unique_ptr<TextureRequest> request = TextureRequest::Get(address);
+  while (!request->isDone()) co_await WaitRealtime{kPollSeconds};
+  if (request->result() == TextureRequest::Result::Success) *texture = request->texture();
 }
 
 void SelfAds::showBanner() {
-  for (auto& slot : bannerImage)
-    if (slot) slot->SetActive(true);
+  for (auto& slot : bannerImage) {
+    if (!slot) continue;
+    if (Image* image = SlotImage(*slot)) image->sprite = bannerSprite;
+    slot->SetActive(true);
+    BindOnce(*slot, bannerBound_, &SelfAds::bannerClick);
+  }
 }
 
 void SelfAds::hideBanner() {
@@ -29,14 +126,76 @@ void SelfAds::hideBanner() {
     if (slot) slot->SetActive(false);
 }
 
-void SelfAds::requestAdsInterstial() {
-  if (interstialLoaded && InterstialImage) InterstialImage->SetActive(true);
+void SelfAds::PrepareInterstitialSlots() {
+  if (Image* image = SlotImage(*InterstialImage)) image->sprite = InterstialSprite;
+  BindOnce(*InterstialImage, interstitialBound_, &SelfAds::interstialClick);
+  if (exitPanelInterstitialAd) {
+    BindOnce(*exitPanelInterstitialAd, interstitialBound_, &SelfAds::interstialClick);
+    if (Image* image = SlotImage(*exitPanelInterstitialAd)) image->sprite = InterstialSprite;
+  }
 }
 
-void SelfAds::loadAdsInterstial() {}
+void SelfAds::requestAdsInterstial() {
+  if (!interstialLoaded || !InterstialImage) return;
+  InterstialImage->SetActive(true);
+  PrepareInterstitialSlots();
+}
+
+void SelfAds::loadAdsInterstial() {
+  if (!interstialLoaded || !InterstialImage) return;
+  PrepareInterstitialSlots();
+}
 
 void SelfAds::ShowIntersitialAd() {
   if (interstialLoaded && InterstialImage) InterstialImage->SetActive(true);
+}
+
+void SelfAds::bannerClick() {
+  OpenLink("/banner/");
+}
+
+void SelfAds::interstialClick() {
+  OpenLink("/feature/");
+  if (InterstialImage) InterstialImage->SetActive(false);
+}
+
+void SelfAds::OpenLink(const std::string& slotPart) {
+  if (!player || index < 0 || index >= static_cast<int>(player->games.size())) return;
+  Application::OpenURL(player->games[static_cast<std::size_t>(index)].google_link + slotPart +
+                       getStoreID());
+}
+
+std::string SelfAds::getStoreID() const {
+  switch (onlineStores) {
+    case store::googleplay:
+    case store::applestore:
+      return "play-store";
+    case store::huaweistore:
+      return "huawei-store";
+    case store::oppostore:
+      return "oppo-store";
+    case store::mistore:
+      return "mi-store";
+    case store::amazonstore:
+      return "amazon-store";
+    case store::samsungstore:
+      return "samsung-store";
+    case store::vendorPortal:
+      return "portal-store";
+  }
+  return "play-store";
+}
+
+void SelfAds::BindOnce(GameObject& slot, std::vector<Ref<Button>>& bound,
+                       void (SelfAds::*action)()) {
+  Button* button = slot.GetComponentInChildren<Button>();
+  if (!button) return;
+  std::erase_if(bound, [](const Ref<Button>& b) { return !b; });
+  if (std::find(bound.begin(), bound.end(), Ref<Button>(button)) != bound.end()) return;
+  bound.push_back(button);
+  button->AddListener([self = Ref<SelfAds>(this), action] {
+    if (SelfAds* ads = self.get()) (ads->*action)();
+  });
 }
 
 }  // namespace rr

@@ -1,10 +1,13 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 
 #include "app/late_inspections.h"
+#include "platform/adsdk/ad_network.h"
 #include "platform/text_escape.h"
 
 namespace rr {
@@ -28,8 +31,24 @@ bool ParseTime(const std::string& text, double& out) {
   return ParseDouble(text, out) && out >= 0;
 }
 
-// Options that are planned for the windowed and advertising builds.
-const char* const kNotInThisBuild[] = {"--ads", "--house-ads-host", "--house-ads-ca"};
+// scheme://host[:port], http or https, with nothing after the host but an optional "/".
+bool ParseServerAddress(std::string text, std::string& out) {
+  if (!text.empty() && text.back() == '/') text.pop_back();
+  std::string rest;
+  if (text.rfind("https://", 0) == 0)
+    rest = text.substr(8);
+  else if (text.rfind("http://", 0) == 0)
+    rest = text.substr(7);
+  else
+    return false;
+  if (rest.empty()) return false;
+  for (char c : rest)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' ||
+          c == '[' || c == ']'))
+      return false;
+  out = text;
+  return true;
+}
 
 // "WxH", each side a sensible window size.
 bool ParseWindowSize(const std::string& text, int& width, int& height) {
@@ -61,6 +80,7 @@ const char* UsageText() {
          "[--autoplay[=RACES]]\n"
          "                [--screenshot FILE --at S]... [--window WxH] [--fullscreen] "
          "[--frame-times[=N]]\n"
+         "                [--ads=SETTINGS] [--house-ads-host URL] [--house-ads-ca FILE]\n"
          "       rigrally prefs dump|get KEY|set KEY int|float|string VALUE [--data-dir DIR]\n"
          "       rigrally --help\n"
          "\n"
@@ -79,6 +99,13 @@ const char* UsageText() {
          "  --fullscreen      start in full screen\n"
          "  --frame-times[=N] print the median and 99th percentile frame time (of the last N\n"
          "                    frames) at the end of a window run\n"
+         "  --ads=SETTINGS    the simulated ad network: 'off' (every load fails after the\n"
+         "                    latency, as without a network) or a comma list of fill=P\n"
+         "                    (default 0.9), fail=P (0.05), latency=S (1.5, each load 0.6-1.4\n"
+         "                    times that), length=S (5, seconds an ad runs) and\n"
+         "                    watch=player|complete|skip (player: the close button ends an ad)\n"
+         "  --house-ads-host URL  https://HOST:PORT of the house-ads catalogue server\n"
+         "  --house-ads-ca FILE   a PEM certificate to trust for that server\n"
          "Times are seconds since launch, unscaled by the game's time scale.\n";
 }
 
@@ -191,9 +218,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
           return fail("--frame-times=FRAMES needs a whole number of frames");
         o.frameTimesLast = static_cast<int>(number);
       }
-    } else if (std::find(std::begin(kNotInThisBuild), std::end(kNotInThisBuild), arg) !=
-               std::end(kNotInThisBuild)) {
-      return fail(arg + " is not available in this build");
+    } else if (arg == "--ads") {
+      if (!next()) return fail("--ads needs settings");
+      std::string error;
+      if (!adsdk::AdNetworkSettings::Parse(value, error)) return fail(error);
+      o.ads = value;
+    } else if (arg == "--house-ads-host") {
+      if (!next() || !ParseServerAddress(value, o.houseAdsHost))
+        return fail("--house-ads-host needs an address like https://HOST:PORT");
+    } else if (arg == "--house-ads-ca") {
+      if (!next() || value.empty()) return fail("--house-ads-ca needs a certificate file");
+      if (!std::ifstream(value)) return fail("--house-ads-ca: cannot read '" + value + "'");
+      o.houseAdsCa = value;
     } else {
       return fail("unknown argument '" + args[i] + "'");
     }

@@ -26,6 +26,9 @@ struct Options {
   int frameTimesLast = 0;  // --frame-times=N: only the last N frames (0: all)
   // `--screenshot FILE --at S`: pictures of the frames at those moments.
   std::vector<std::pair<std::string, double>> screenshots;
+  std::string ads;           // --ads settings of the simulated ad network; empty: the defaults
+  std::string houseAdsHost;  // scheme://host[:port] of the house-ads catalogue server
+  std::string houseAdsCa;    // PEM file of a further certificate to trust for it
 
   // `rigrally prefs ...`: the words after "prefs".
   bool prefsCommand = false;

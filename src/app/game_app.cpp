@@ -12,10 +12,12 @@
 #include "app/run_script.h"
 #include "app/screenshots.h"
 #include "app/window_loop.h"
+#include "platform/adsdk/ad_network.h"
 #include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/net/http_client.h"
 #include "platform/paths.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/random.h"
@@ -33,6 +35,26 @@ void OnStopSignal(int) {
   stopRequested = 1;
 }
 
+// The simulated ad network and the house-ads server, from the command line.
+void ConfigureAds(const Options& options) {
+  std::string error;
+  auto settings = options.ads.empty() ? adsdk::AdNetworkSettings{}
+                                      : *adsdk::AdNetworkSettings::Parse(options.ads, error);
+  settings.seed = options.seed;
+  adsdk::AdNetwork::Instance().Configure(settings);
+  SetHouseAdsHost(options.houseAdsHost);
+  HttpClient::SetExtraCaFile(options.houseAdsCa);
+}
+
+// What every run sets up once its engine stands: saved progress, random numbers, the game's
+// scenes and templates, the ad services' settings.
+void SetUpGame(const Options& options, const std::string& dataDir) {
+  PlayerPrefs::Open(dataDir);
+  Random::Seed(options.seed);
+  RegisterGameContent();
+  ConfigureAds(options);
+}
+
 int RunHeadless(const Options& options, const std::string& dataDir) {
   const double frameTime = 1.0 / options.fps;
   RunScript script(options);
@@ -43,9 +65,7 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   // The engine owns what the static facades read (clocks, input, saved progress, random numbers,
   // the scene and template tables), so all of it is set up once it stands.
   Engine engine;
-  PlayerPrefs::Open(dataDir);
-  Random::Seed(options.seed);
-  RegisterGameContent();
+  SetUpGame(options, dataDir);
   engine.AddFrameStartHook([&] { script.FrameStart(); });
   engine.AddFrameEndHook([] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
   engine.AddFrameEndHook([&] { screenshots.AfterFrame(nullptr); });
@@ -87,7 +107,9 @@ int RunGame(int argc, char** argv) {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
   if (!options.headless)
-    if (std::optional<int> status = RunWindowed(options, dataDir, stopRequested)) return *status;
+    if (std::optional<int> status = RunWindowed(
+            options, [&] { SetUpGame(options, dataDir); }, stopRequested))
+      return *status;
   return RunHeadless(options, dataDir);
 }
 

@@ -16,8 +16,6 @@
 #include "platform/desktop/desktop_window.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/random.h"
 #include "platform/render/renderer.h"
 #include "platform/time.h"
 #include "platform/ui/widget_input.h"
@@ -30,7 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 }  // namespace
 
-std::optional<int> RunWindowed(const Options& options, const std::string& dataDir,
+std::optional<int> RunWindowed(const Options& options, const std::function<void()>& setUp,
                                const volatile std::sig_atomic_t& stop) {
   WindowOptions wo;
   wo.width = options.windowWidth;
@@ -48,9 +46,7 @@ std::optional<int> RunWindowed(const Options& options, const std::string& dataDi
 
   // The engine owns what the static facades read, so all of it is set up once it stands.
   Engine engine;
-  PlayerPrefs::Open(dataDir);
-  Random::Seed(options.seed);
-  RegisterGameContent();
+  setUp();
   // The engine's mixer to the sound card; the device closes before the engine ends. Without a
   // sound card the mixer still runs on the wall clock, into nothing.
   std::unique_ptr<AudioDevice> audio = AudioDevice::Open(AudioMixer::Instance());

@@ -20,7 +20,14 @@ bool HasWebScheme(const std::string& url) {
   std::string scheme;
   for (char c : url.substr(0, colon))
     scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return (scheme == "http" || scheme == "https") && url.compare(colon, 3, "://") == 0;
+  if ((scheme != "http" && scheme != "https") || url.compare(colon, 3, "://") != 0) return false;
+  // A host must follow, and nothing in the address may be a control character or a space:
+  // the handler gets it as one argument, and such an address is not one a server would send.
+  const std::size_t host = colon + 3;
+  if (host >= url.size() || url[host] == '/' || url[host] == '?' || url[host] == '#') return false;
+  for (char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+  return true;
 }
 
 bool SpawnXdgOpen(const std::string& url) {

@@ -20,11 +20,30 @@ void RegisterGameContent() {
   RegisterEffectTemplates();
 }
 
+namespace {
+std::string& HouseAdsHost() {
+  static std::string host = SelfAds::kDefaultCatalogueHost;
+  return host;
+}
+}  // namespace
+
+void SetHouseAdsHost(std::string host) {
+  HouseAdsHost() = host.empty() ? SelfAds::kDefaultCatalogueHost : std::move(host);
+}
+
 void CreatePersistentServices() {
   // The ad services keep themselves alive across scene loads.
   Scene& scene = Engine::Current().persistentScene();
-  scene.CreateObject("AdsController").AddComponent<AdsController>();
-  scene.CreateObject("SelfAds").AddComponent<SelfAds>();
+  auto& ads = scene.CreateObject("AdsController").AddComponent<AdsController>();
+  ads.androidBannerID = "rigrally-android-banner";
+  ads.androidInterstitialID = "rigrally-android-interstitial";
+  ads.androidRewardedVideoID = "rigrally-android-rewarded";
+  ads.androidRewardedInterstitialID = "rigrally-android-rewarded-interstitial";
+
+  auto& house = scene.CreateObject("SelfAds").AddComponent<SelfAds>(HouseAdsHost());
+  house.onlineStores = store::googleplay;
+  house.currentgameID = "rig-rally";
+  house.isLandscapeOrientation = true;
 }
 
 }  // namespace rr

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The game's content: the build index table of scenes and the templates of the resource store.
 
 #include "core/build_indices.h"
@@ -11,5 +12,7 @@ inline constexpr int kTruckCount = 6;
 void RegisterGameContent();
 // Creates the services that outlive scene loads, as the boot path does at launch.
 void CreatePersistentServices();
+// The house-ads catalogue server the services use (scheme, host and port); empty: the maker's.
+void SetHouseAdsHost(std::string host);
 
 }  // namespace rr

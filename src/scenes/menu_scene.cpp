@@ -2,6 +2,7 @@
 #include "platform/prefs/player_prefs.h"
 #include "platform/scene_manager.h"
 #include "scenes/game_content.h"
+#include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
 #include "scenes/ui_builder.h"
 
@@ -18,6 +19,7 @@ void BuildMenuScene(Scene& scene) {
   play.AddListener([] {
     SceneManager::LoadScene(kFirstThemeScene + PlayerPrefs::GetInt(prefs::kCurrentTheme, 0));
   });
+  AddHouseAdSlots(scene);
 }
 
 }  // namespace rr

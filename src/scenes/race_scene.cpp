@@ -2,6 +2,7 @@
 #include "platform/camera.h"
 #include "platform/ui/builtin_sprites.h"
 #include "race/game_manager.h"
+#include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_builder.h"
 #include "scenes/ui_builder.h"
@@ -182,6 +183,8 @@ void BuildRaceScene(Scene& scene, int theme) {
   display.panel = &loading;
   race.loadingDisplay = &display;
   race.LoadingPanel = &loading;
+
+  AddHouseAdSlots(scene);
 }
 
 }  // namespace rr

@@ -41,6 +41,10 @@ TEST_F(OpenUrlTest, OpensOnlyWebAddresses) {
       {"https:rigrally.example", false},
       {" https://rigrally.example", false},
       {"ftp://rigrally.example/", false},
+      {"https://", false},
+      {"https:///etc/passwd", false},
+      {"https://rigrally.example/a b", false},
+      {"https://rigrally.example/\n--help", false},
       {"", false},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,488 @@
+#include "platform/adsdk/ad_network.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "platform/application.h"
+#include "platform/engine.h"
+#include "platform/time.h"
+#include "platform/ui/widgets.h"
+
+namespace rr::adsdk {
+namespace {
+
+// Error codes of a failed load, as the phone SDKs number them.
+constexpr int kInternalError = 0;
+constexpr int kNetworkError = 2;
+constexpr int kNoFill = 3;
+constexpr double kSkipAfter = 1.0;
+
+// Ticks the network once per frame from the objects that outlive scene loads.
+class AdNetworkRunner : public Component {
+ public:
+  void Update() override { AdNetwork::Instance().Tick(); }
+};
+
+bool ParseNumber(const std::string& text, double min, double max, double& out) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && std::isfinite(out) && out >= min && out <= max;
+}
+
+GameObject& UiRect(Scene& scene, GameObject* parent, const std::string& name, Vector3 anchorMin,
+                   Vector3 anchorMax, Vector3 position, Vector3 size) {
+  GameObject& object = scene.CreateObject(name, parent);
+  auto& rect = object.AddComponent<RectTransform>();
+  rect.anchorMin = anchorMin;
+  rect.anchorMax = anchorMax;
+  rect.anchoredPosition = position;
+  rect.sizeDelta = size;
+  return object;
+}
+
+Text& UiText(Scene& scene, GameObject& parent, const std::string& name, const std::string& text,
+             Vector3 anchor, Vector3 position, Vector3 size, float fontSize) {
+  auto& label = UiRect(scene, &parent, name, anchor, anchor, position, size).AddComponent<Text>();
+  label.SetText(text);
+  label.fontSize = fontSize;
+  return label;
+}
+
+std::string Countdown(double left) {
+  return std::to_string(static_cast<int>(std::ceil(std::max(0.0, left))));
+}
+
+}  // namespace
+
+std::string AdError::ToString() const {
+  return "Code: " + std::to_string(code) + ", Message: " + message;
+}
+
+std::optional<AdNetworkSettings> AdNetworkSettings::Parse(const std::string& text,
+                                                          std::string& error) {
+  AdNetworkSettings s;
+  if (text == "off") {
+    s.off = true;
+    return s;
+  }
+  if (!text.empty() && text.back() == ',') {
+    error = "--ads: a setting is missing after the last ','";
+    return std::nullopt;
+  }
+  std::stringstream in(text);
+  std::string item;
+  bool any = false;
+  while (std::getline(in, item, ',')) {
+    any = true;
+    auto eq = item.find('=');
+    const std::string key = item.substr(0, eq);
+    const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+    bool good = eq != std::string::npos;
+    if (!good) {
+    } else if (key == "fill") {
+      good = ParseNumber(value, 0, 1, s.fill);
+    } else if (key == "fail") {
+      good = ParseNumber(value, 0, 1, s.fail);
+    } else if (key == "latency") {
+      good = ParseNumber(value, 0, 60, s.latency);
+    } else if (key == "length") {
+      good = ParseNumber(value, 0.5, 120, s.length);
+    } else if (key == "watch") {
+      if (value == "player")
+        s.watch = Watch::Player;
+      else if (value == "complete")
+        s.watch = Watch::Complete;
+      else if (value == "skip")
+        s.watch = Watch::Skip;
+      else
+        good = false;
+    } else {
+      error = "--ads: unknown setting '" + key +
+              "' (off, or fill=P,fail=P,latency=S,length=S,watch=player|complete|skip)";
+      return std::nullopt;
+    }
+    if (!good) {
+      error = "--ads: bad value in '" + item +
+              "' (fill and fail 0..1, latency 0..60 s, length 0.5..120 s, "
+              "watch player|complete|skip)";
+      return std::nullopt;
+    }
+  }
+  if (!any) {
+    error = "--ads needs settings: off, or fill=P,fail=P,latency=S,length=S,watch=W";
+    return std::nullopt;
+  }
+  return s;
+}
+
+AdNetwork& AdNetwork::Instance() {
+  static AdNetwork network;
+  return network;
+}
+
+AdNetwork::AdNetwork() : random_(settings_.seed) {}
+
+void AdNetwork::Configure(const AdNetworkSettings& settings) {
+  settings_ = settings;
+  random_.seed(settings.seed);
+}
+
+void AdNetwork::Reset() {
+  events_.clear();
+  if (session_ && session_->card) Destroy(*session_->card);
+  session_.reset();
+  if (banner_) Destroy(*banner_);
+  banner_ = nullptr;
+  bannerOwner_ = nullptr;
+  initialized_ = false;
+  for (int& n : loads_) n = 0;
+  random_.seed(settings_.seed);
+}
+
+void AdNetwork::EnsureRunner() {
+  if (runner_ || !Engine::Exists()) return;
+  GameObject& object = Engine::Current().persistentScene().CreateObject("AdSdk");
+  object.AddComponent<AdNetworkRunner>();
+  runner_ = &object;
+}
+
+void AdNetwork::After(double seconds, std::function<void()> action) {
+  EnsureRunner();
+  events_.push_back(
+      {Time::realtimeSinceStartup() + seconds, Time::frameCount(), std::move(action)});
+}
+
+void AdNetwork::Post(std::function<void()> action) {
+  After(0, std::move(action));
+}
+
+void AdNetwork::Tick() {
+  // Only what is due now and was queued before this frame; what the actions queue waits.
+  const double now = Time::realtimeSinceStartup() + 1e-9;
+  const long frame = Time::frameCount();
+  std::deque<Event> due;
+  for (auto it = events_.begin(); it != events_.end();) {
+    if (it->at <= now && it->afterFrame < frame) {
+      due.push_back(std::move(*it));
+      it = events_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& e : due) e.action();
+  UpdateSession();
+}
+
+// --- loads ---------------------------------------------------------------------------------
+
+std::optional<AdError> AdNetwork::DecideLoad() {
+  std::uniform_real_distribution<double> chance(0, 1);
+  const double failRoll = chance(random_), fillRoll = chance(random_);
+  if (settings_.off || Application::internetReachability() == NetworkReachability::NotReachable)
+    return AdError{kNetworkError, "Network error"};
+  if (failRoll < settings_.fail) return AdError{kInternalError, "Internal error"};
+  if (fillRoll >= settings_.fill) return AdError{kNoFill, "No fill"};
+  return std::nullopt;
+}
+
+double AdNetwork::LoadDelay() {
+  std::uniform_real_distribution<double> spread(0.6, 1.4);
+  return settings_.latency * spread(random_);
+}
+
+void AdNetwork::Load(const std::shared_ptr<BannerView>& ad) {
+  ++loads_[static_cast<int>(AdFormat::Banner)];
+  ad->loading_ = true;
+  auto outcome = DecideLoad();
+  After(LoadDelay(), [this, weak = std::weak_ptr<BannerView>(ad), outcome] {
+    auto banner = weak.lock();
+    if (!banner || banner->destroyed_ || !banner->loading_) return;
+    banner->loading_ = false;
+    if (outcome) {
+      if (banner->OnAdFailedToLoad) banner->OnAdFailedToLoad(*outcome);
+      return;
+    }
+    banner->loaded_ = true;
+    ShowBanner(*banner);
+    if (banner->OnAdLoaded) banner->OnAdLoaded();
+  });
+}
+
+void AdNetwork::Load(const std::shared_ptr<InterstitialAd>& ad) {
+  ++loads_[static_cast<int>(AdFormat::Interstitial)];
+  ad->loading_ = true;
+  ad->loaded_ = false;
+  auto outcome = DecideLoad();
+  After(LoadDelay(), [weak = std::weak_ptr<InterstitialAd>(ad), outcome] {
+    auto inter = weak.lock();
+    if (!inter || inter->destroyed_ || !inter->loading_) return;
+    inter->loading_ = false;
+    if (outcome) {
+      if (inter->OnAdFailedToLoad) inter->OnAdFailedToLoad(*outcome);
+      return;
+    }
+    inter->loaded_ = true;
+    if (inter->OnAdLoaded) inter->OnAdLoaded();
+  });
+}
+
+void AdNetwork::Load(const std::shared_ptr<RewardedAd>& ad) {
+  ++loads_[static_cast<int>(AdFormat::Rewarded)];
+  ad->loading_ = true;
+  ad->loaded_ = false;
+  auto outcome = DecideLoad();
+  After(LoadDelay(), [weak = std::weak_ptr<RewardedAd>(ad), outcome] {
+    auto rewarded = weak.lock();
+    if (!rewarded || !rewarded->loading_) return;
+    rewarded->loading_ = false;
+    if (outcome) {
+      if (rewarded->OnAdFailedToLoad) rewarded->OnAdFailedToLoad(*outcome);
+      return;
+    }
+    rewarded->loaded_ = true;
+    if (rewarded->OnAdLoaded) rewarded->OnAdLoaded();
+  });
+}
+
+void AdNetwork::Load(std::string unitId, RewardedInterstitialAd::LoadCallback callback) {
+  ++loads_[static_cast<int>(AdFormat::RewardedInterstitial)];
+  auto outcome = DecideLoad();
+  After(LoadDelay(), [unitId = std::move(unitId), callback = std::move(callback), outcome] {
+    if (!callback) return;
+    if (outcome) {
+      callback(nullptr, &*outcome);
+      return;
+    }
+    callback(std::shared_ptr<RewardedInterstitialAd>(new RewardedInterstitialAd(unitId)), nullptr);
+  });
+}
+
+// --- banner --------------------------------------------------------------------------------
+
+void AdNetwork::ShowBanner(BannerView& ad) {
+  if (!Engine::Exists()) return;
+  if (banner_) Destroy(*banner_);
+  Scene& scene = Engine::Current().persistentScene();
+  GameObject& canvas = UiRect(scene, nullptr, kAdBannerName, {0, 0, 0}, {1, 1, 0}, {}, {});
+  canvas.AddComponent<Canvas>().sortingOrder = 900;
+  const float y = ad.position() == AdPosition::Top ? 1.0f : 0.0f;
+  const float offset =
+      ad.position() == AdPosition::Top ? -ad.size().height / 2.0f : ad.size().height / 2.0f;
+  GameObject& strip =
+      UiRect(scene, &canvas, "AdBannerStrip", {0.5f, y, 0}, {0.5f, y, 0}, {0, offset, 0},
+             {static_cast<float>(ad.size().width), static_cast<float>(ad.size().height), 0});
+  strip.AddComponent<Image>().color = {0.93f, 0.93f, 0.9f, 1};
+  auto& label = UiText(scene, strip, "AdBannerText", "Ad  \xC2\xB7  Test banner", {0.5f, 0.5f, 0},
+                       {}, {300, 40, 0}, 20);
+  label.color = Color::Black();
+  banner_ = &canvas;
+  bannerOwner_ = &ad;
+}
+
+void AdNetwork::RemoveBanner(BannerView& ad) {
+  if (bannerOwner_ != &ad) return;
+  if (banner_) Destroy(*banner_);
+  banner_ = nullptr;
+  bannerOwner_ = nullptr;
+}
+
+bool AdNetwork::bannerOnScreen() const {
+  return banner_ && banner_->activeInHierarchy();
+}
+
+// --- showings ------------------------------------------------------------------------------
+
+void AdNetwork::Show(const std::shared_ptr<InterstitialAd>& ad) {
+  if (!ad->IsLoaded() || session_) return;
+  ad->loaded_ = false;
+  auto s = std::make_unique<Session>();
+  s->title = "Advertisement";
+  s->opening = ad->OnAdOpening;
+  s->closed = ad->OnAdClosed;
+  s->keepAlive = ad;
+  Begin(std::move(s));
+}
+
+void AdNetwork::Show(const std::shared_ptr<RewardedAd>& ad) {
+  if (!ad->loaded_ || session_) {
+    AdError error{kInternalError, session_ ? "Another ad is showing" : "The ad is not ready"};
+    Post([weak = std::weak_ptr<RewardedAd>(ad), error] {
+      if (auto r = weak.lock(); r && r->OnAdFailedToShow) r->OnAdFailedToShow(error);
+    });
+    return;
+  }
+  ad->loaded_ = false;
+  auto s = std::make_unique<Session>();
+  s->title = "Rewarded ad";
+  s->rewarded = true;
+  s->opening = ad->OnAdOpening;
+  s->reward = ad->OnUserEarnedReward;
+  s->closed = ad->OnAdClosed;
+  s->keepAlive = ad;
+  Begin(std::move(s));
+}
+
+void AdNetwork::Show(const std::shared_ptr<RewardedInterstitialAd>& ad,
+                     std::function<void(const Reward&)> onReward) {
+  if (ad->used_ || session_) {
+    AdError error{kInternalError, session_ ? "Another ad is showing" : "The ad was shown already"};
+    Post([weak = std::weak_ptr<RewardedInterstitialAd>(ad), error] {
+      if (auto r = weak.lock(); r && r->OnAdFailedToPresentFullScreenContent)
+        r->OnAdFailedToPresentFullScreenContent(error);
+    });
+    return;
+  }
+  ad->used_ = true;
+  auto s = std::make_unique<Session>();
+  s->title = "Rewarded ad";
+  s->rewarded = true;
+  s->reward = std::move(onReward);
+  s->closed = [weak = std::weak_ptr<RewardedInterstitialAd>(ad)] {
+    if (auto r = weak.lock(); r && r->OnAdDidDismissFullScreenContent)
+      r->OnAdDidDismissFullScreenContent();
+  };
+  s->keepAlive = ad;
+  Begin(std::move(s));
+}
+
+void AdNetwork::Begin(std::unique_ptr<Session> s) {
+  s->started = Time::realtimeSinceStartup();
+  if (Engine::Exists()) {
+    Scene& scene = Engine::Current().persistentScene();
+    GameObject& card = UiRect(scene, nullptr, kAdCardName, {0, 0, 0}, {1, 1, 0}, {}, {});
+    card.AddComponent<Canvas>().sortingOrder = 1000;
+    GameObject& panel = UiRect(scene, &card, "AdCardPanel", {0, 0, 0}, {1, 1, 0}, {}, {});
+    panel.AddComponent<Image>().color = {0.05f, 0.05f, 0.08f, 0.97f};
+    UiText(scene, panel, "AdCardTitle", s->title, {0.5f, 0.5f, 0}, {0, 80, 0}, {900, 90, 0}, 56);
+    s->countdown = &UiText(scene, panel, "AdCountdown", Countdown(settings_.length),
+                           {0.5f, 0.5f, 0}, {0, -40, 0}, {600, 60, 0}, 40)
+                        .gameObject();
+    GameObject& close =
+        UiRect(scene, &panel, kAdCloseButtonName, {1, 1, 0}, {1, 1, 0}, {-60, -60, 0}, {80, 80, 0});
+    close.AddComponent<Image>().color = {0.85f, 0.85f, 0.85f, 1};
+    close.AddComponent<Button>().AddListener([this] { CloseShowing(); });
+    UiText(scene, close, "Label", "X", {0.5f, 0.5f, 0}, {}, {80, 80, 0}, 40).color = Color::Black();
+    s->card = &card;
+  }
+  session_ = std::move(s);
+  Post([opening = session_->opening] {
+    if (opening) opening();
+  });
+}
+
+void AdNetwork::UpdateSession() {
+  if (!session_) return;
+  Session& s = *session_;
+  const double elapsed = Time::realtimeSinceStartup() - s.started;
+  if (s.countdown)
+    if (auto* text = s.countdown->GetComponent<Text>())
+      text->SetText(elapsed >= settings_.length && s.rewarded
+                        ? "Reward earned"
+                        : Countdown(settings_.length - elapsed));
+  if (s.rewarded && !s.earned && elapsed + 1e-9 >= settings_.length) {
+    s.earned = true;
+    Post([reward = s.reward] {
+      if (reward) reward(Reward{});
+    });
+  }
+  if (settings_.watch == AdNetworkSettings::Watch::Complete && elapsed + 1e-9 >= settings_.length)
+    EndSession();
+  else if (settings_.watch == AdNetworkSettings::Watch::Skip && elapsed + 1e-9 >= kSkipAfter &&
+           !s.earned)
+    EndSession();
+}
+
+void AdNetwork::CloseShowing() {
+  EndSession();
+}
+
+void AdNetwork::EndSession() {
+  if (!session_) return;
+  std::unique_ptr<Session> s = std::move(session_);
+  if (s->card) Destroy(*s->card);
+  // The session's handlers (and the ad they belong to) live on in the posted step.
+  Post([closed = s->closed, keepAlive = s->keepAlive] {
+    if (closed) closed();
+  });
+}
+
+void AdNetwork::Initialize(std::function<void(const InitializationStatus&)> onComplete) {
+  After(std::min(settings_.latency, 0.3), [this, onComplete = std::move(onComplete)] {
+    initialized_ = true;
+    if (onComplete) onComplete(InitializationStatus{});
+  });
+}
+
+// --- the SDK's objects ---------------------------------------------------------------------
+
+void MobileAds::Initialize(std::function<void(const InitializationStatus&)> onComplete) {
+  AdNetwork::Instance().Initialize(std::move(onComplete));
+}
+bool MobileAds::initialized() {
+  return AdNetwork::Instance().initialized();
+}
+void MobileAdsEventExecutor::ExecuteInUpdate(std::function<void()> action) {
+  AdNetwork::Instance().Post(std::move(action));
+}
+
+BannerView::BannerView(std::string adUnitId, AdSize size, AdPosition position)
+    : unitId_(std::move(adUnitId)), size_(size), position_(position) {}
+std::shared_ptr<BannerView> BannerView::Create(std::string adUnitId, AdSize size,
+                                               AdPosition position) {
+  return std::shared_ptr<BannerView>(new BannerView(std::move(adUnitId), size, position));
+}
+BannerView::~BannerView() {
+  AdNetwork::Instance().RemoveBanner(*this);
+}
+void BannerView::LoadAd(const AdRequest&) {
+  if (destroyed_) return;
+  AdNetwork::Instance().Load(shared_from_this());
+}
+void BannerView::Destroy() {
+  destroyed_ = true;
+  loaded_ = loading_ = false;
+  AdNetwork::Instance().RemoveBanner(*this);
+}
+
+InterstitialAd::InterstitialAd(std::string adUnitId) : unitId_(std::move(adUnitId)) {}
+std::shared_ptr<InterstitialAd> InterstitialAd::Create(std::string adUnitId) {
+  return std::shared_ptr<InterstitialAd>(new InterstitialAd(std::move(adUnitId)));
+}
+InterstitialAd::~InterstitialAd() = default;
+void InterstitialAd::LoadAd(const AdRequest&) {
+  if (destroyed_) return;
+  AdNetwork::Instance().Load(shared_from_this());
+}
+void InterstitialAd::Show() {
+  AdNetwork::Instance().Show(shared_from_this());
+}
+void InterstitialAd::Destroy() {
+  destroyed_ = true;
+  loaded_ = loading_ = false;
+}
+
+RewardedAd::RewardedAd(std::string adUnitId) : unitId_(std::move(adUnitId)) {}
+std::shared_ptr<RewardedAd> RewardedAd::Create(std::string adUnitId) {
+  return std::shared_ptr<RewardedAd>(new RewardedAd(std::move(adUnitId)));
+}
+RewardedAd::~RewardedAd() = default;
+void RewardedAd::LoadAd(const AdRequest&) {
+  AdNetwork::Instance().Load(shared_from_this());
+}
+void RewardedAd::Show() {
+  AdNetwork::Instance().Show(shared_from_this());
+}
+
+RewardedInterstitialAd::RewardedInterstitialAd(std::string adUnitId)
+    : unitId_(std::move(adUnitId)) {}
+RewardedInterstitialAd::~RewardedInterstitialAd() = default;
+void RewardedInterstitialAd::Load(std::string adUnitId, const AdRequest&, LoadCallback callback) {
+  AdNetwork::Instance().Load(std::move(adUnitId), std::move(callback));
+}
+void RewardedInterstitialAd::Show(std::function<void(const Reward&)> onReward) {
+  AdNetwork::Instance().Show(shared_from_this(), std::move(onReward));
+}
+
+}  // namespace rr::adsdk

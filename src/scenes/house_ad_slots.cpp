@@ -1,0 +1,31 @@
+#include "scenes/house_ad_slots.h"
+
+#include "ads/self_ads_loader.h"
+#include "scenes/ui_builder.h"
+
+namespace rr {
+
+SelfAdsLoader& AddHouseAdSlots(Scene& scene) {
+  // Above the scene's own panels, below the ad network's banner and cards.
+  GameObject& canvas = ui::Canvas(scene, "HouseAdsCanvas", 800);
+
+  Image& banner =
+      ui::Picture(scene, canvas, "HouseAdBanner", {0, 50, 640, 100, 0.5f, 0}, Color::White());
+  banner.gameObject().AddComponent<Button>();
+  banner.gameObject().SetActive(false);
+
+  GameObject& fullscreen = ui::Panel(scene, canvas, "HouseAdFullscreen", Color::White(), false);
+  fullscreen.AddComponent<Button>();
+  Button& close =
+      ui::PushButton(scene, fullscreen, "HouseAdCloseButton", "X", {-50, -50, 70, 70, 1, 1});
+  close.AddListener([slot = Ref<GameObject>(&fullscreen)] {
+    if (slot) slot->SetActive(false);
+  });
+
+  auto& loader = canvas.AddComponent<SelfAdsLoader>();
+  loader.banner = {&banner.gameObject()};
+  loader.fullscreen = &fullscreen;
+  return loader;
+}
+
+}  // namespace rr

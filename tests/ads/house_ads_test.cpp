@@ -1,0 +1,338 @@
+// House ads against our own HTTPS catalogue server on loopback: one catalogue per run, the
+// address per storefront, the banner in later scenes without traffic, the full-screen ad and
+// its fallback, click-through links, and every kind of bad answer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ads/ads_controller.h"
+#include "ads/self_ads.h"
+#include "house_ads_server.h"
+#include "platform/adsdk/ad_network.h"
+#include "platform/log.h"
+#include "platform/net/http_client.h"
+#include "platform/scene_manager.h"
+#include "scenes/game_content.h"
+#include "support/harness.h"
+#include "support/temp_dir.h"
+
+namespace rr {
+namespace {
+
+using tools::CatalogueMode;
+using tools::HouseAdsServer;
+
+const char* const kBannerSlot = "HouseAdsCanvas/HouseAdBanner";
+const char* const kFullscreenSlot = "HouseAdsCanvas/HouseAdFullscreen";
+
+class HouseAdsTest : public ::testing::Test {
+ protected:
+  HouseAdsTest() : server((dir.path() / "ca.pem").string()) {}
+
+  void SetUp() override {
+    HttpClient::SetExtraCaFile((dir.path() / "ca.pem").string());
+    adsdk::AdNetworkSettings off;
+    off.off = true;
+    adsdk::AdNetwork::Instance().Configure(off);
+    adsdk::AdNetwork::Instance().Reset();
+    Application::SetUrlOpener([this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
+    RegisterGameContent();
+    SetHouseAdsHost(server.origin());
+  }
+  void TearDown() override {
+    Application::SetUrlOpener({});
+    HttpClient::SetExtraCaFile("");
+    SetHouseAdsHost("");
+    adsdk::AdNetwork::Instance().Reset();
+  }
+
+  // The services as the boot path makes them, with this test's storefront, then a scene.
+  void Launch(int scene = kMenuScene, store storefront = store::googleplay) {
+    CreatePersistentServices();
+    SelfAds::instance->onlineStores = storefront;
+    h.engine().StartScene(scene);
+  }
+  SelfAds& ads() { return *SelfAds::instance; }
+
+  // Runs frames until `done` holds or `seconds` of wall-clock time have passed; the picture
+  // downloads run on worker threads in real time.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      h.Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // Enough frames for both downloads of a working catalogue to have been tried.
+  void SettleDownloads() {
+    RunUntil([&] { return ads().interstialLoaded; }, 3);
+    h.Advance(0.2);
+  }
+  void Load(int scene) {
+    SceneManager::LoadScene(scene);
+    h.Advance(0.1);
+  }
+
+  test::TempDir dir;
+  HouseAdsServer server;
+  test::Harness h;
+  std::vector<std::string> opened;
+};
+
+TEST(StoreID, EachStorefrontHasItsIdentifierAndUnknownOnesThePlayStore) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "play-store"}, {1, "play-store"},   {2, "huawei-store"},  {3, "oppo-store"},
+      {4, "mi-store"},   {5, "amazon-store"}, {6, "samsung-store"}, {7, "portal-store"},
+      {8, "play-store"}, {-1, "play-store"}};
+  test::Harness h;
+  GameObject& o = h.scene().CreateObject("SelfAds");
+  auto& ads = o.AddComponent<SelfAds>("https://127.0.0.1:1");
+  for (auto [value, id] : cases) {
+    ads.onlineStores = static_cast<store>(value);
+    EXPECT_EQ(ads.getStoreID(), id) << value;
+  }
+  EXPECT_EQ(ads.url, "https://127.0.0.1:1/admin_dashboard/admin/api/get_android_games/");
+}
+
+TEST_F(HouseAdsTest, OneCatalogueRequestThenTheBannerInEveryLaterSceneWithoutTraffic) {
+  LogCapture log;
+  Launch(kMenuScene, store::applestore);
+  ASSERT_TRUE(RunUntil([&] { return ads().bannerLoaded; }));
+  SettleDownloads();
+
+  const std::string path = std::string(tools::kCataloguePath) + "rig-rally/play-store";
+  EXPECT_EQ(server.requests(),
+            (std::vector<std::string>{path, "/images/banner.png", "/images/feature.png"}));
+  ASSERT_GE(log.lines().size(), 4u);
+  EXPECT_EQ(log.lines()[0], "net check");
+  EXPECT_EQ(log.lines()[1], server.origin() + path) << "no closing slash";
+  EXPECT_EQ(log.lines()[2].rfind(R"({"response":"success","games":[)", 0), 0u) << "the body";
+  EXPECT_EQ(log.lines()[3], "in landscape ort");
+
+  ASSERT_TRUE(h.Active(kBannerSlot));
+  const SpriteRef sprite = h.Get(kBannerSlot).GetComponent<Image>()->sprite;
+  ASSERT_TRUE(sprite && sprite->texture);
+  EXPECT_EQ(sprite->texture->width, 64);
+  EXPECT_EQ(sprite->rect.width, 64);
+  EXPECT_EQ(sprite->rect.height, 16);
+  EXPECT_EQ(sprite->pivotX, 0);
+  EXPECT_EQ(sprite->pivotY, 0);
+  EXPECT_FLOAT_EQ(sprite->pixelsPerUnit, 0.01f);
+  EXPECT_EQ(ads().InterstialSprite->texture->height, 48);
+  EXPECT_FALSE(h.Active(kFullscreenSlot)) << "the full-screen ad shows only on request";
+
+  for (int scene : {kFirstThemeScene, kMenuScene, kStuntScene}) {
+    SCOPED_TRACE(scene);
+    Load(scene);
+    EXPECT_TRUE(h.Active(kBannerSlot));
+    EXPECT_EQ(h.Get(kBannerSlot).GetComponent<Image>()->sprite, sprite);
+  }
+  EXPECT_EQ(server.requests().size(), 3u) << "no further traffic";
+}
+
+TEST_F(HouseAdsTest, TheCatalogueAddressEndsWithTheGameAndTheStorefront) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "play-store"},    {1, "play-store"},   {2, "huawei-store"},
+      {3, "oppo-store"},    {4, "mi-store"},     {5, "amazon-store"},
+      {6, "samsung-store"}, {7, "portal-store"}, {12, "play-store"}};
+  for (auto [value, id] : cases) {
+    SCOPED_TRACE(value);
+    server.ClearRequests();
+    test::Harness local;
+    RegisterGameContent();  // each engine holds its own scene table
+    CreatePersistentServices();
+    SelfAds::instance->onlineStores = static_cast<store>(value);
+    local.engine().StartScene(kFirstThemeScene);
+    local.Frame();
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().front(), std::string(tools::kCataloguePath) + "rig-rally/" + id);
+  }
+}
+
+TEST_F(HouseAdsTest, PortraitBuildsUseThePortraitPictures) {
+  CreatePersistentServices();
+  SelfAds::instance->isLandscapeOrientation = false;
+  LogCapture log;
+  h.engine().StartScene(kMenuScene);
+  SettleDownloads();
+  EXPECT_FALSE(log.Contains("in landscape ort"));
+  EXPECT_EQ(server.requests().at(1), "/images/banner.png") << "query strings are not paths";
+  EXPECT_TRUE(ads().bannerLoaded && ads().interstialLoaded);
+}
+
+TEST_F(HouseAdsTest, EachClickOpensOneLinkWithTheSlotAndTheStorefront) {
+  Launch(kMenuScene, store::samsungstore);
+  SettleDownloads();
+  ASSERT_TRUE(ads().interstialLoaded);
+
+  h.Get(kBannerSlot).GetComponent<Button>()->Press();
+  EXPECT_EQ(opened, std::vector<std::string>{"https://play.example/sky/banner/samsung-store"});
+
+  // Map selection opened three times prepares the slot three times; one click, one link.
+  for (int i = 0; i < 3; ++i) ads().loadAdsInterstial();
+  ads().requestAdsInterstial();
+  ads().requestAdsInterstial();
+  ASSERT_TRUE(h.Active(kFullscreenSlot));
+  EXPECT_EQ(h.Get(kFullscreenSlot).GetComponent<Image>()->sprite, ads().InterstialSprite);
+  opened.clear();
+  h.Get(kFullscreenSlot).GetComponent<Button>()->Press();
+  EXPECT_EQ(opened, std::vector<std::string>{"https://play.example/sky/feature/samsung-store"});
+  EXPECT_FALSE(h.Active(kFullscreenSlot)) << "a click-through hides the full-screen slot";
+
+  // The banner of a later scene is bound once too.
+  Load(kMenuScene);
+  opened.clear();
+  h.Get(kBannerSlot).GetComponent<Button>()->Press();
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(HouseAdsTest, TheExitPanelSlotIsPreparedOnlyAlongWithAFullScreenSlot) {
+  Launch();
+  SettleDownloads();
+  GameObject& exit = h.scene().CreateObject("ExitPanelAd");
+  auto& exitImage = exit.AddComponent<Image>();
+  auto& exitButton = exit.AddComponent<Button>();
+  ads().exitPanelInterstitialAd = &exit;
+
+  const Ref<GameObject> fullscreen = ads().InterstialImage;
+  ads().InterstialImage = nullptr;
+  ads().loadAdsInterstial();
+  ads().requestAdsInterstial();
+  EXPECT_FALSE(exitImage.sprite) << "nothing at all without the scene's full-screen slot";
+  exitButton.Press();
+  EXPECT_TRUE(opened.empty());
+
+  ads().InterstialImage = fullscreen;
+  ads().loadAdsInterstial();
+  EXPECT_EQ(exitImage.sprite, ads().InterstialSprite);
+  EXPECT_FALSE(h.Active(kFullscreenSlot)) << "prepared, not shown";
+  exitButton.Press();
+  EXPECT_EQ(opened, std::vector<std::string>{"https://play.example/sky/feature/play-store"});
+}
+
+TEST_F(HouseAdsTest, TheFullScreenSlotHasItsOwnCloseButton) {
+  Launch();
+  SettleDownloads();
+  ads().ShowIntersitialAd();
+  ASSERT_TRUE(h.Active(kFullscreenSlot));
+  EXPECT_TRUE(h.Click("HouseAdCloseButton"));
+  EXPECT_FALSE(h.Active(kFullscreenSlot));
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(HouseAdsTest, WithoutANetworkInterstitialTheCheckShowsTheHouseAdAndAnswersFalse) {
+  Launch();
+  SettleDownloads();
+  ASSERT_TRUE(AdsController::Instance);
+  EXPECT_FALSE(AdsController::Instance->IsInterstitialAdLoaded());
+  EXPECT_TRUE(h.Active(kFullscreenSlot));
+
+  h.Get(kFullscreenSlot).SetActive(false);
+  Application::SetInternetReachability(NetworkReachability::NotReachable);
+  EXPECT_FALSE(AdsController::Instance->IsInterstitialAdLoaded());
+  EXPECT_FALSE(h.Active(kFullscreenSlot)) << "offline, not even the house ad";
+}
+
+TEST_F(HouseAdsTest, BeforeThePictureIsReadyNoFullScreenAdAppears) {
+  server.SetMode(CatalogueMode::BrokenImages);
+  Launch();
+  SettleDownloads();
+  ads().requestAdsInterstial();
+  ads().ShowIntersitialAd();
+  EXPECT_FALSE(AdsController::Instance->IsInterstitialAdLoaded());
+  EXPECT_FALSE(h.Active(kFullscreenSlot));
+}
+
+TEST_F(HouseAdsTest, UnreachableInternetMakesNoRequestAndKeepsTheBannerHidden) {
+  Application::SetInternetReachability(NetworkReachability::NotReachable);
+  LogCapture log;
+  Launch();
+  h.Advance(0.5);
+  Load(kFirstThemeScene);
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(log.Contains("net check"));
+  EXPECT_FALSE(h.Active(kBannerSlot));
+}
+
+// A failed catalogue leaves the service as it was: the next scene start asks again.
+TEST_F(HouseAdsTest, AFailedCatalogueIsAskedForAgainAtTheNextSceneStart) {
+  const CatalogueMode modes[] = {CatalogueMode::ServerError, CatalogueMode::BadJson,
+                                 CatalogueMode::NotAnObject, CatalogueMode::Huge};
+  Launch();
+  int expected = 1;
+  for (CatalogueMode mode : modes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    server.SetMode(mode);
+    Load(kMenuScene);
+    ++expected;
+    EXPECT_EQ(server.CatalogueRequests(), expected);
+    EXPECT_FALSE(ads().player);
+    EXPECT_FALSE(ads().isBannerLoadingStarted || ads().bannerLoaded || ads().interstialLoaded);
+    EXPECT_FALSE(h.Active(kBannerSlot));
+  }
+  server.SetMode(CatalogueMode::Ok);
+  Load(kMenuScene);
+  EXPECT_TRUE(RunUntil([&] { return ads().bannerLoaded; }));
+}
+
+TEST_F(HouseAdsTest, ASlowServerHoldsTheFrameForTheTimeoutOnly) {
+  server.SetMode(CatalogueMode::Slow);
+  server.SetSlowMs(8000);
+  const auto start = std::chrono::steady_clock::now();
+  Launch();
+  h.Frame();
+  h.Frame();
+  const double stalled =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(server.CatalogueRequests(), 1);
+  EXPECT_GT(stalled, 4.5);
+  EXPECT_LT(stalled, 6.5);
+  EXPECT_FALSE(ads().player);
+}
+
+TEST_F(HouseAdsTest, ACatalogueWithoutGamesLeavesTheHouseAdsIdleForTheRun) {
+  for (CatalogueMode mode : {CatalogueMode::EmptyGames, CatalogueMode::NoGames}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    server.ClearRequests();
+    server.SetMode(mode);
+    test::Harness local;
+    RegisterGameContent();  // each engine holds its own scene table
+    CreatePersistentServices();
+    local.engine().StartScene(kMenuScene);
+    local.Advance(0.3);
+    SceneManager::LoadScene(kMenuScene);
+    local.Advance(0.3);
+    EXPECT_EQ(server.requests().size(), 1u) << "no pictures, and no second catalogue";
+    EXPECT_TRUE(SelfAds::instance->player);
+    EXPECT_TRUE(SelfAds::instance->isBannerLoadingStarted);
+    EXPECT_FALSE(SelfAds::instance->bannerLoaded || SelfAds::instance->interstialLoaded);
+  }
+}
+
+TEST_F(HouseAdsTest, ABadBannerPictureStillLetsTheFullScreenPictureLoad) {
+  for (CatalogueMode mode : {CatalogueMode::BrokenBanner, CatalogueMode::MissingBanner}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    server.SetMode(mode);
+    test::Harness local;
+    RegisterGameContent();  // each engine holds its own scene table
+    CreatePersistentServices();
+    local.engine().StartScene(kMenuScene);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!SelfAds::instance->interstialLoaded && std::chrono::steady_clock::now() < until) {
+      local.Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(SelfAds::instance->interstialLoaded);
+    EXPECT_FALSE(SelfAds::instance->bannerLoaded);
+    EXPECT_FALSE(local.Active(kBannerSlot));
+  }
+}
+
+}  // namespace
+}  // namespace rr
