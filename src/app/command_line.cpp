@@ -50,8 +50,17 @@ bool ParseServerAddress(std::string text, std::string& out) {
   return true;
 }
 
-// Options that are planned for the windowed and advertising builds.
-const char* const kNotInThisBuild[] = {"--screenshot", "--at", "--window", "--fullscreen"};
+// "WxH", each side a sensible window size.
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+  auto x = text.find('x');
+  long long w = 0, h = 0;
+  if (x == std::string::npos || !ParseInt(text.substr(0, x), 160, 7680, w) ||
+      !ParseInt(text.substr(x + 1), 120, 4320, h))
+    return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
 
 }  // namespace
 
@@ -61,6 +70,7 @@ double Options::LastScriptedTime() const {
   for (auto& c : clicks) last = std::max(last, c.second);
   for (double t : backKeys) last = std::max(last, t);
   for (auto& t : typing) last = std::max(last, t.at);
+  for (auto& shot : screenshots) last = std::max(last, shot.second);
   return last;
 }
 
@@ -69,8 +79,9 @@ const char* UsageText() {
          "[--scene N]\n"
          "                [--inspect-at S]... [--click NAME@S]... [--key back@S]... "
          "[--type NAME=TEXT@S]...\n"
-         "                [--autoplay[=RACES]] [--ads=SETTINGS] [--house-ads-host URL]\n"
-         "                [--house-ads-ca FILE]\n"
+         "                [--autoplay[=RACES]] [--screenshot FILE --at S]... [--window WxH]\n"
+         "                [--fullscreen] [--frame-times[=N]] [--ads=SETTINGS]\n"
+         "                [--house-ads-host URL] [--house-ads-ca FILE]\n"
          "       rigrally prefs dump|get KEY|set KEY int|float|string VALUE [--data-dir DIR]\n"
          "       rigrally --help\n"
          "\n"
@@ -85,6 +96,11 @@ const char* UsageText() {
          "  --key back@S      press the back key at S\n"
          "  --type NAME=TEXT@S  type TEXT into the active input field named NAME at S\n"
          "  --autoplay[=N]    let the built-in driver play N races (default 1), then quit\n"
+         "  --screenshot FILE --at S   save the frame at S as a PNG (headless too)\n"
+         "  --window WxH      window size (default 1280x720); F11 toggles full screen\n"
+         "  --fullscreen      start in full screen\n"
+         "  --frame-times[=N] print the median and 99th percentile frame time (of the last N\n"
+         "                    frames) at the end of a window run\n"
          "  --ads=SETTINGS    the simulated ad network: 'off' (every load fails after the\n"
          "                    latency, as without a network) or a comma list of fill=P\n"
          "                    (default 0.9), fail=P (0.05), latency=S (1.5, each load 0.6-1.4\n"
@@ -192,6 +208,26 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       } else {
         o.autoplayRaces = 1;
       }
+    } else if (arg == "--screenshot") {
+      if (!next() || value.empty()) return fail("--screenshot needs a file name");
+      o.screenshots.emplace_back(value, -1.0);
+    } else if (arg == "--at") {
+      if (o.screenshots.empty() || o.screenshots.back().second >= 0)
+        return fail("--at follows --screenshot FILE");
+      if (!next() || !ParseTime(value, time)) return fail("--at needs a number of seconds");
+      o.screenshots.back().second = time;
+    } else if (arg == "--window") {
+      if (!next() || !ParseWindowSize(value, o.windowWidth, o.windowHeight))
+        return fail("--window needs WIDTHxHEIGHT, from 160x120 to 7680x4320");
+    } else if (arg == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (arg == "--frame-times") {
+      o.frameTimes = true;
+      if (hasInlineValue) {
+        if (!ParseInt(value, 1, 10000000, number))
+          return fail("--frame-times=FRAMES needs a whole number of frames");
+        o.frameTimesLast = static_cast<int>(number);
+      }
     } else if (arg == "--ads") {
       if (!next()) return fail("--ads needs settings");
       std::string error;
@@ -204,13 +240,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (!next() || value.empty()) return fail("--house-ads-ca needs a certificate file");
       if (!std::ifstream(value)) return fail("--house-ads-ca: cannot read '" + value + "'");
       o.houseAdsCa = value;
-    } else if (std::find(std::begin(kNotInThisBuild), std::end(kNotInThisBuild), arg) !=
-               std::end(kNotInThisBuild)) {
-      return fail(arg + " is not available in this build");
     } else {
       return fail("unknown argument '" + args[i] + "'");
     }
   }
+  for (auto& shot : o.screenshots)
+    if (shot.second < 0) return fail("--screenshot " + shot.first + " needs --at SECONDS");
   result.warning = LateInspectionWarning(o);
   return result;
 }

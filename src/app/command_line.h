@@ -25,6 +25,13 @@ struct Options {
   };
   std::vector<TypedText> typing;
   std::optional<int> autoplayRaces;
+  // Window runs: its size, full screen, and the frame-time summary printed at the end.
+  int windowWidth = 1280, windowHeight = 720;
+  bool fullscreen = false;
+  bool frameTimes = false;
+  int frameTimesLast = 0;  // --frame-times=N: only the last N frames (0: all)
+  // `--screenshot FILE --at S`: pictures of the frames at those moments.
+  std::vector<std::pair<std::string, double>> screenshots;
   std::string ads;           // --ads settings of the simulated ad network; empty: the defaults
   std::string houseAdsHost;  // scheme://host[:port] of the house-ads catalogue server
   std::string houseAdsCa;    // PEM file of a further certificate to trust for it

@@ -7,9 +7,11 @@
 #include <iostream>
 #include <memory>
 
-#include "app/autoplay.h"
 #include "app/command_line.h"
 #include "app/prefs_cli.h"
+#include "app/run_script.h"
+#include "app/screenshots.h"
+#include "app/window_loop.h"
 #include "platform/adsdk/ad_network.h"
 #include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
@@ -33,16 +35,6 @@ void OnStopSignal(int) {
   stopRequested = 1;
 }
 
-// Events of the command line that happen at a moment of the run.
-struct Script {
-  std::vector<double> inspections;
-  std::vector<std::pair<std::string, double>> clicks;
-  std::vector<double> backKeys;
-  std::vector<Options::TypedText> typing;
-};
-
-constexpr double kMomentTolerance = 1e-9;
-
 // The simulated ad network and the house-ads server, from the command line.
 void ConfigureAds(const Options& options) {
   std::string error;
@@ -54,40 +46,29 @@ void ConfigureAds(const Options& options) {
   HttpClient::SetExtraCaFile(options.houseAdsCa);
 }
 
-int RunHeadless(const Options& options, const std::string& dataDir) {
-  const double frameTime = 1.0 / options.fps;
-  Script script{options.inspectAt, options.clicks, options.backKeys, options.typing};
-  std::sort(script.inspections.begin(), script.inspections.end());
-
-  std::unique_ptr<Autoplay> autoplay;
-  if (options.autoplayRaces) autoplay = std::make_unique<Autoplay>(*options.autoplayRaces);
-
-  // The engine owns what the static facades read (clocks, input, saved progress, random numbers,
-  // the scene and template tables), so all of it is set up once it stands.
-  Engine engine;
+// What every run sets up once its engine stands: saved progress, random numbers, the game's
+// scenes and templates, the ad services' settings.
+void SetUpGame(const Options& options, const std::string& dataDir) {
   PlayerPrefs::Open(dataDir);
   Random::Seed(options.seed);
   RegisterGameContent();
   ConfigureAds(options);
-  engine.AddFrameStartHook([&] {
-    const double now = Time::realtimeSinceStartup() + kMomentTolerance;
-    std::erase_if(script.clicks, [&](const auto& click) {
-      if (click.second > now) return false;
-      if (!ClickButtonNamed(click.first))
-        std::fprintf(stderr, "rigrally: no active button named '%s' at %.3f s\n",
-                     click.first.c_str(), Time::realtimeSinceStartup());
-      return true;
-    });
-    std::erase_if(script.typing, [&](const Options::TypedText& typed) {
-      if (typed.at > now) return false;
-      if (!TypeIntoInputFieldNamed(typed.field, typed.text))
-        std::fprintf(stderr, "rigrally: no active input field named '%s' at %.3f s\n",
-                     typed.field.c_str(), Time::realtimeSinceStartup());
-      return true;
-    });
-    if (autoplay) autoplay->Tick();
-  });
+}
+
+int RunHeadless(const Options& options, const std::string& dataDir) {
+  const double frameTime = 1.0 / options.fps;
+  RunScript script(options);
+  Screenshots screenshots(options);
+  if (!screenshots.empty())
+    screenshots.OpenHiddenContext(options.windowWidth, options.windowHeight);
+
+  // The engine owns what the static facades read (clocks, input, saved progress, random numbers,
+  // the scene and template tables), so all of it is set up once it stands.
+  Engine engine;
+  SetUpGame(options, dataDir);
+  engine.AddFrameStartHook([&] { script.FrameStart(); });
   engine.AddFrameEndHook([] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
+  engine.AddFrameEndHook([&] { screenshots.AfterFrame(nullptr); });
 
   // The sounds are synthesised while the boot screen shows its bar.
   auto clips = std::async(std::launch::async, [] { LoadGameClips(); });
@@ -95,27 +76,13 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   CreatePersistentServices();
   engine.StartScene(options.scene.value_or(0));
 
-  // Without an end of its own, a run that only looks ends after the last scripted moment.
-  std::optional<double> end = options.seconds;
-  if (!end && !autoplay && !script.inspections.empty()) end = options.LastScriptedTime();
-
   for (long frame = 1; !Application::quitRequested() && !stopRequested; ++frame) {
-    const double frameEnd = frame * frameTime;
-    // The back key goes down for the frame that reaches its moment.
-    std::erase_if(script.backKeys, [&](double at) {
-      if (at > frameEnd + kMomentTolerance) return false;
-      Input::PressKeyOnce(Key::Back);
-      return true;
-    });
+    script.BeforeFrame(frame * frameTime);
     engine.Frame(frameTime);
-    while (!script.inspections.empty() &&
-           script.inspections.front() <= Time::realtimeSinceStartup() + kMomentTolerance) {
-      std::cout << ReadOutRunningScene() << '\n' << std::flush;
-      script.inspections.erase(script.inspections.begin());
-    }
-    if (end && Time::realtimeSinceStartup() + kMomentTolerance >= *end) break;
+    script.AfterFrame(std::cout);
+    if (script.Ended()) break;
   }
-  return autoplay && autoplay->failed() ? 1 : 0;
+  return screenshots.failed() || script.failed() ? 1 : 0;
 }
 
 }  // namespace
@@ -137,13 +104,12 @@ int RunGame(int argc, char** argv) {
   if (options.prefsCommand)
     return RunPrefsCommand(options.prefsArgs, dataDir, std::cout, std::cerr);
 
-  if (!options.headless) {
-    std::fprintf(stderr, "rigrally: this build has no window yet; running headless\n");
-    options.headless = true;
-  }
-
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
+  if (!options.headless)
+    if (std::optional<int> status = RunWindowed(
+            options, [&] { SetUpGame(options, dataDir); }, stopRequested))
+      return *status;
   return RunHeadless(options, dataDir);
 }
 

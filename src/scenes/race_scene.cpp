@@ -1,5 +1,6 @@
 #include "core/sound_manager.h"
 #include "platform/camera.h"
+#include "platform/ui/builtin_sprites.h"
 #include "race/game_manager.h"
 #include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
@@ -51,9 +52,19 @@ void AddResultsCaptions(Scene& scene, GameObject& panel, std::initializer_list<c
 
 void AddGamePlayPanel(Scene& scene, GameObject& canvas, GameManager& race, bool stunt) {
   GameObject& gameplay = ui::Panel(scene, canvas, "GamePlayPanel", Color::Clear(), false);
+  // Dark pills under the clock and the coin count keep them readable over a bright sky; the
+  // clock sits below the ad banner's strip at the top.
+  constexpr Color kHudPill{0.04f, 0.05f, 0.08f, 0.45f};
+  ui::Picture(scene, gameplay, "TimerBack", {0, -92, 240, 60, 0.5f, 1}, kHudPill).raycastTarget =
+      false;
+  ui::Picture(scene, gameplay, "CoinsBack", {-92, -40, 164, 60, 1, 1}, kHudPill).raycastTarget =
+      false;
+  Image& coin = ui::Picture(scene, gameplay, "CoinIcon", {-150, -40, 36, 36, 1, 1}, Color::White());
+  coin.sprite = CoinSprite();
+  coin.raycastTarget = false;
   race.timerText = &ui::Label(scene, gameplay, "TimerText", stunt ? "90" : "00 :0",
-                              {0, -40, 220, 50, 0.5f, 1}, 36);
-  race.coinsText = &ui::Label(scene, gameplay, "CoinsText", "0", {-120, -40, 160, 50, 1, 1}, 32);
+                              {0, -92, 220, 50, 0.5f, 1}, 36);
+  race.coinsText = &ui::Label(scene, gameplay, "CoinsText", "0", {-71, -40, 114, 50, 1, 1}, 32);
   race.nosButton =
       &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
   race.nosButton->fillMethod = Image::FillMethod::Radial;

@@ -23,7 +23,8 @@ struct ProcessResult {
   std::string out, err;
 };
 
-inline ProcessResult RunGameBinary(const std::vector<std::string>& args) {
+// Runs argv[0] (a path) with the rest as its arguments.
+inline ProcessResult RunProgram(std::vector<std::string> argv) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("rr-run-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -35,15 +36,13 @@ inline ProcessResult RunGameBinary(const std::vector<std::string>& args) {
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  std::vector<std::string> argv{RR_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
   for (auto& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
 
   ProcessResult result;
   pid_t pid = 0;
-  if (posix_spawn(&pid, RR_BINARY, &actions, nullptr, raw.data(), environ) == 0) {
+  if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, raw.data(), environ) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -59,6 +58,12 @@ inline ProcessResult RunGameBinary(const std::vector<std::string>& args) {
   result.err = slurp(errPath);
   fs::remove_all(dir);
   return result;
+}
+
+inline ProcessResult RunGameBinary(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{RR_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv);
 }
 
 }  // namespace rr::test

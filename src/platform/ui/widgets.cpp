@@ -133,12 +133,14 @@ void Animator::Play(const std::string& stateName) {
   current_ = stateName;
   history_.push_back(stateName);
   stateTime_ = 0;
+  stateRealTime_ = 0;
 }
 void Animator::OnEnable() {
   if (!defaultState.empty()) Play(defaultState);
 }
 void Animator::Update() {
   stateTime_ += Time::deltaTime();
+  stateRealTime_ += Time::unscaledDeltaTime();
 }
 void Animator::Inspect(Readout& out) const {
   if (!current_.empty()) out.Set("anim", current_);

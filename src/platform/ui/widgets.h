@@ -145,6 +145,9 @@ class Animator : public Component {
   const std::string& currentState() const { return current_; }
   const std::vector<std::string>& history() const { return history_; }
   float stateTime() const { return stateTime_; }
+  // Unscaled seconds in the current state: the desktop tweens run on it, so a panel shown while
+  // the game is paused (time scale 0) still slides in.
+  float stateRealTime() const { return stateRealTime_; }
   void Update() override;
   void Inspect(Readout& out) const override;
 
@@ -152,6 +155,7 @@ class Animator : public Component {
   std::string current_;
   std::vector<std::string> history_;
   float stateTime_ = 0;
+  float stateRealTime_ = 0;
 };
 
 // Presses the active, interactable button on the object named `name` in the running scene.

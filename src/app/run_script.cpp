@@ -1,0 +1,77 @@
+#include "app/run_script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+#include "app/autoplay.h"
+#include "app/command_line.h"
+#include "platform/input.h"
+#include "platform/scene_readout.h"
+#include "platform/time.h"
+#include "platform/ui/widgets.h"
+
+namespace rr {
+namespace {
+constexpr double kMomentTolerance = 1e-9;
+}  // namespace
+
+RunScript::RunScript(const Options& options)
+    : inspections_(options.inspectAt),
+      clicks_(options.clicks),
+      backKeys_(options.backKeys),
+      typing_(options.typing) {
+  std::sort(inspections_.begin(), inspections_.end());
+  if (options.autoplayRaces) autoplay_ = std::make_unique<Autoplay>(*options.autoplayRaces);
+  // Without an end of its own, a run that only looks ends after the last scripted moment.
+  end_ = options.seconds;
+  if (!end_ && !autoplay_ && (!inspections_.empty() || !options.screenshots.empty()))
+    end_ = options.LastScriptedTime();
+}
+
+RunScript::~RunScript() = default;
+
+void RunScript::FrameStart() {
+  const double now = Time::realtimeSinceStartup() + kMomentTolerance;
+  std::erase_if(clicks_, [&](const auto& click) {
+    if (click.second > now) return false;
+    if (!ClickButtonNamed(click.first))
+      std::fprintf(stderr, "rigrally: no active button named '%s' at %.3f s\n", click.first.c_str(),
+                   Time::realtimeSinceStartup());
+    return true;
+  });
+  std::erase_if(typing_, [&](const Options::TypedText& typed) {
+    if (typed.at > now) return false;
+    if (!TypeIntoInputFieldNamed(typed.field, typed.text))
+      std::fprintf(stderr, "rigrally: no active input field named '%s' at %.3f s\n",
+                   typed.field.c_str(), Time::realtimeSinceStartup());
+    return true;
+  });
+  if (autoplay_) autoplay_->Tick();
+}
+
+void RunScript::BeforeFrame(double frameEnd) {
+  std::erase_if(backKeys_, [&](double at) {
+    if (at > frameEnd + kMomentTolerance) return false;
+    Input::PressKeyOnce(Key::Back);
+    return true;
+  });
+}
+
+void RunScript::AfterFrame(std::ostream& out) {
+  while (!inspections_.empty() &&
+         inspections_.front() <= Time::realtimeSinceStartup() + kMomentTolerance) {
+    out << ReadOutRunningScene() << '\n' << std::flush;
+    inspections_.erase(inspections_.begin());
+  }
+}
+
+bool RunScript::failed() const {
+  return autoplay_ && autoplay_->failed();
+}
+
+bool RunScript::Ended() const {
+  return end_ && Time::realtimeSinceStartup() + kMomentTolerance >= *end_;
+}
+
+}  // namespace rr

@@ -1,0 +1,92 @@
+#include "app/window_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/run_script.h"
+#include "app/screenshots.h"
+#include "platform/application.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/desktop/audio_device.h"
+#include "platform/desktop/desktop_window.h"
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/render/renderer.h"
+#include "platform/time.h"
+#include "platform/ui/widget_input.h"
+#include "platform/ui/widgets.h"
+#include "scenes/game_clips.h"
+#include "scenes/game_content.h"
+
+namespace rr {
+namespace {
+using Clock = std::chrono::steady_clock;
+}  // namespace
+
+std::optional<int> RunWindowed(const Options& options, const std::function<void()>& setUp,
+                               const volatile std::sig_atomic_t& stop) {
+  WindowOptions wo;
+  wo.width = options.windowWidth;
+  wo.height = options.windowHeight;
+  wo.fullscreen = options.fullscreen;
+  std::string error;
+  std::unique_ptr<DesktopWindow> window = DesktopWindow::Open(wo, error);
+  if (!window) {
+    std::fprintf(stderr, "rigrally: %s; running headless\n", error.c_str());
+    return std::nullopt;
+  }
+  RunScript script(options);
+  Screenshots screenshots(options);
+  FrameTimes frameTimes;
+
+  // The engine owns what the static facades read, so all of it is set up once it stands.
+  Engine engine;
+  setUp();
+  // The engine's mixer to the sound card; the device closes before the engine ends. Without a
+  // sound card the mixer still runs on the wall clock, into nothing.
+  std::unique_ptr<AudioDevice> audio = AudioDevice::Open(AudioMixer::Instance());
+  engine.AddFrameStartHook([&] {
+    WidgetInput::DispatchPointer();
+    script.FrameStart();
+  });
+  // Render is the last step of the frame, after the audio has moved on.
+  engine.AddFrameEndHook([&] {
+    if (!audio) AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime());
+    window->Render();
+    screenshots.AfterFrame(window.get());
+  });
+
+  auto clips = std::async(std::launch::async, [] { LoadGameClips(); });
+  CreatePersistentServices();
+  engine.StartScene(options.scene.value_or(0));
+
+  Clock::time_point last = Clock::now();
+  double delta = 1.0 / 60;  // the first frame: one frame of a 60 Hz screen
+  while (!Application::quitRequested() && !stop) {
+    const Clock::time_point began = Clock::now();
+    if (!window->PumpEvents()) break;
+    script.BeforeFrame(Time::realtimeSinceStartup() + delta);
+    engine.Frame(delta);
+    window->Present();
+    script.AfterFrame(std::cout);
+    const Clock::time_point now = Clock::now();
+    frameTimes.Add(std::chrono::duration<double, std::milli>(now - began).count());
+    delta = std::chrono::duration<double>(now - last).count();
+    last = now;
+    if (script.Ended()) break;
+  }
+  if (options.frameTimes) {
+    const FrameStats& drawn = window->renderer().stats();
+    std::fprintf(stderr, "%s; last frame: %d meshes (%ld triangles), %d culled, %d UI draw calls\n",
+                 frameTimes.Summary(static_cast<std::size_t>(options.frameTimesLast)).c_str(),
+                 drawn.meshes, drawn.triangles, drawn.culled, drawn.uiDrawCalls);
+  }
+  return screenshots.failed() || script.failed() ? 1 : 0;
+}
+
+}  // namespace rr

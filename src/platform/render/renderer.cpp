@@ -1,0 +1,98 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/render/gl.h"
+#include "platform/render/gl_util.h"
+#include "platform/render/letterbox.h"
+#include "platform/render/particles.h"
+#include "platform/render/png_file.h"
+#include "platform/render/scene_pass.h"
+#include "platform/render/ui_pass.h"
+
+namespace rr {
+
+struct Renderer::Impl {
+  TextureCache textures;
+  ScenePass scene;
+  UiPass ui;
+  ParticleField particles;
+  long frames = 0;
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::Create(std::string& error) {
+  std::unique_ptr<Renderer> r(new Renderer());
+  if (!r->impl_->scene.Init(error) || !r->impl_->ui.Init(error)) return nullptr;
+  return r;
+}
+
+void Renderer::Update(float gameDelta) {
+  impl_->particles.Step(gameDelta);
+}
+
+void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);  // the bars beside the 16:9 picture
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const Viewport viewport = LetterboxViewport(width, height);
+  impl_->scene.Draw(viewport, impl_->textures, impl_->particles);
+  impl_->ui.Draw(viewport, impl_->textures);
+  const SceneStats& s = impl_->scene.stats();
+  stats_ = {s.meshesDrawn,         s.culled,   s.uploads, s.shadows, s.particles,
+            impl_->ui.drawCalls(), s.triangles};
+  if (++impl_->frames % 300 == 0) impl_->textures.Sweep();
+}
+
+void Renderer::Draw(int width, int height) {
+  DrawInto(0, width, height);
+}
+
+bool Renderer::Capture(int width, int height, const std::string& path, std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = "no picture to take";
+    return false;
+  }
+  GLuint fbo = 0, color = 0, depth = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glGenRenderbuffers(1, &color);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  std::vector<std::uint8_t> pixels;
+  if (ok) {
+    DrawInto(fbo, width, height);
+    pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL reads the bottom row first; a PNG starts at the top.
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> line(row);
+    for (int y = 0; y < height / 2; ++y) {
+      auto* a = &pixels[static_cast<std::size_t>(y) * row];
+      auto* b = &pixels[static_cast<std::size_t>(height - 1 - y) * row];
+      std::swap_ranges(a, a + row, b);
+    }
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // an opaque picture
+  } else {
+    error = "no off-screen framebuffer";
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteRenderbuffers(1, &color);
+  glDeleteRenderbuffers(1, &depth);
+  glDeleteFramebuffers(1, &fbo);
+  return ok && WritePng(path, width, height, pixels, error);
+}
+
+}  // namespace rr

@@ -1,0 +1,612 @@
+#include "platform/render/scene_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/render/light.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace rr {
+namespace {
+
+// Lighting and fog are worked out per vertex: the meshes are low-poly with flat faces, where
+// that looks the same as per pixel, and the software rasteriser of CI machines is fill-bound.
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform vec2 uTexOffset;
+uniform vec2 uTexScale;
+uniform vec4 uBaseColor;
+uniform float uLit;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPosition;
+uniform vec3 uFog;  // start, end, on
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vAdd;
+out float vFog;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vUv = aUv * uTexScale + uTexOffset;
+  vec4 color = uBaseColor * aColor;
+  vAdd = vec3(0.0);
+  vFog = 0.0;
+  if (uLit > 0.5) {
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    float diffuse = max(dot(n, uToLight), 0.0);
+    // Sky above, ground bounce below: the ambient is a little brighter on upward faces.
+    vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
+    vec3 toEye = normalize(uCameraPosition - world.xyz);
+    float edge = 1.0 - max(dot(n, toEye), 0.0);
+    float rim = edge * edge * edge * 0.12;
+    float s = max(dot(reflect(-uToLight, n), toEye), 0.0);
+    s *= s;
+    s *= s;
+    s *= s;
+    float spec = s * s * 0.15 * diffuse;
+    color.rgb *= ambient + uLightColor * diffuse;
+    vAdd = vec3(spec + rim) * uLightColor;
+    if (uFog.z > 0.5) {
+      float d = length(world.xyz - uCameraPosition);
+      vFog = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
+    }
+  }
+  vColor = color;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vAdd;
+in float vFog;
+uniform sampler2D uTexture;
+uniform float uHasTexture;
+uniform vec3 uFogColor;
+out vec4 oColor;
+void main() {
+  vec4 color = vColor;
+  if (uHasTexture > 0.5) color *= texture(uTexture, vUv);
+  oColor = vec4(mix(color.rgb + vAdd, uFogColor, vFog), color.a);
+}
+)";
+
+const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+out vec2 vLocal;
+void main() {
+  vLocal = aPosition.xz;
+  gl_Position = uViewProj * uModel * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kShadowFragment = R"(
+in vec2 vLocal;
+uniform float uStrength;
+out vec4 oColor;
+void main() {
+  float r = length(vLocal);
+  float a = uStrength * (1.0 - smoothstep(0.45, 1.0, r));
+  oColor = vec4(0.0, 0.0, 0.02, a);
+}
+)";
+
+const char* kParticleVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aCorner;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vCorner = aCorner;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+  float r = length(vCorner);
+  float a = vColor.a * (1.0 - smoothstep(0.25, 1.0, r));
+  oColor = vec4(vColor.rgb * a, a);
+}
+)";
+
+struct Vertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+  float color[4];
+};
+
+void SetMat4(GLuint program, const char* name, const Mat4& m) {
+  glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, m.m.data());
+}
+void Set3(GLuint program, const char* name, float x, float y, float z) {
+  glUniform3f(glGetUniformLocation(program, name), x, y, z);
+}
+
+// Smooth normals from the triangles, for meshes that bring none.
+std::vector<Vector3> ComputeNormals(const Mesh& mesh) {
+  std::vector<Vector3> normals(mesh.positions.size());
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    const auto a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+    const Vector3 n =
+        Cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
+    normals[a] += n, normals[b] += n, normals[c] += n;
+  }
+  for (Vector3& n : normals) {
+    const float len = n.Length();
+    n = len > 1e-9f ? n * (1 / len) : Vector3::Up();
+  }
+  return normals;
+}
+
+// The six planes of the view volume (a x + b y + c z + d >= 0 inside), from the matrix.
+struct Frustum {
+  float planes[6][4];
+  explicit Frustum(const Mat4& m) {
+    for (int i = 0; i < 3; ++i)
+      for (int sign = 0; sign < 2; ++sign) {
+        float* p = planes[i * 2 + sign];
+        const float k = sign ? -1.0f : 1.0f;
+        for (int c = 0; c < 4; ++c) p[c] = m.at(3, c) + k * m.at(i, c);
+        const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (len > 0)
+          for (float& v : std::span<float>(p, 4)) v /= len;
+      }
+  }
+  bool SphereVisible(const Vector3& c, float radius) const {
+    for (const auto& p : planes)
+      if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius) return false;
+    return true;
+  }
+};
+
+constexpr std::size_t kChunkTriangles = 3000;
+
+// Sorts a big mesh's triangles by the cell of a horizontal grid their centre falls in; each
+// cell's run of indices is one chunk with its own bounds. Small meshes are one chunk.
+template <class GpuMesh>
+std::vector<std::uint32_t> SplitIntoChunks(const Mesh& mesh, GpuMesh& g) {
+  g.chunks.clear();
+  const std::size_t triangles = mesh.indices.size() / 3;
+  if (triangles <= kChunkTriangles) {
+    g.chunks.push_back({0, static_cast<GLsizei>(mesh.indices.size()), g.boundsMin, g.boundsMax});
+    return mesh.indices;
+  }
+  const Vector3 extent = g.boundsMax - g.boundsMin;
+  const float cell = std::max({extent.x, extent.z, 1.0f}) / 12.0f;
+  const int columns = std::max(1, static_cast<int>(extent.x / cell) + 1);
+  std::vector<std::pair<int, std::uint32_t>> order(triangles);  // cell, triangle
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const Vector3 c =
+        (mesh.positions[mesh.indices[t * 3]] + mesh.positions[mesh.indices[t * 3 + 1]] +
+         mesh.positions[mesh.indices[t * 3 + 2]]) *
+        (1.0f / 3);
+    const int cx = static_cast<int>((c.x - g.boundsMin.x) / cell);
+    const int cz = static_cast<int>((c.z - g.boundsMin.z) / cell);
+    order[t] = {cz * columns + cx, static_cast<std::uint32_t>(t)};
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::uint32_t> indices;
+  indices.reserve(mesh.indices.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i == 0 || order[i].first != order[i - 1].first) {
+      const Vector3& p = mesh.positions[mesh.indices[order[i].second * 3]];
+      g.chunks.push_back({static_cast<GLsizei>(indices.size()), 0, p, p});
+    }
+    auto& chunk = g.chunks.back();
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t index = mesh.indices[order[i].second * 3 + static_cast<std::size_t>(k)];
+      const Vector3& p = mesh.positions[index];
+      chunk.lo = {std::min(chunk.lo.x, p.x), std::min(chunk.lo.y, p.y), std::min(chunk.lo.z, p.z)};
+      chunk.hi = {std::max(chunk.hi.x, p.x), std::max(chunk.hi.y, p.y), std::max(chunk.hi.z, p.z)};
+      indices.push_back(index);
+    }
+    chunk.count += 3;
+  }
+  return indices;
+}
+
+Camera* DrawingCamera() {
+  Camera* best = nullptr;
+  for (Camera* c : FindObjectsOfType<Camera>())
+    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+  return best;
+}
+
+}  // namespace
+
+ScenePass::~ScenePass() {
+  for (auto& [key, g] : meshes_) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ibo);
+  }
+  glDeleteVertexArrays(1, &quadVao_);
+  glDeleteBuffers(1, &quadVbo_);
+  glDeleteVertexArrays(1, &particleVao_);
+  glDeleteBuffers(1, &particleVbo_);
+  glDeleteProgram(meshProgram_);
+  glDeleteProgram(shadowProgram_);
+  glDeleteProgram(particleProgram_);
+}
+
+bool ScenePass::Init(std::string& error) {
+  meshProgram_ = BuildProgram(kMeshVertex, kMeshFragment, error);
+  shadowProgram_ = BuildProgram(kShadowVertex, kShadowFragment, error);
+  particleProgram_ = BuildProgram(kParticleVertex, kParticleFragment, error);
+  if (!meshProgram_ || !shadowProgram_ || !particleProgram_) return false;
+
+  // The blob shadow: a unit disc's square in the XZ plane, two triangles.
+  const float quad[] = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, -1, 1, 0, 1, -1, 0, 1};
+  glGenVertexArrays(1, &quadVao_);
+  glGenBuffers(1, &quadVbo_);
+  glBindVertexArray(quadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+
+  glGenVertexArrays(1, &particleVao_);
+  glGenBuffers(1, &particleVbo_);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  constexpr GLsizei kStride = 9 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kStride,
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kStride,
+                        reinterpret_cast<const void*>(5 * sizeof(float)));
+  glBindVertexArray(0);
+  return true;
+}
+
+ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
+  auto it = meshes_.find(mesh.get());
+  if (it != meshes_.end() && it->second.mesh.lock() == mesh &&
+      it->second.revision == mesh->revision)
+    return &it->second;
+  if (mesh->positions.empty() || mesh->indices.empty() || !mesh->Valid()) return nullptr;
+
+  GpuMesh& g = meshes_[mesh.get()];
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+  }
+  g.mesh = mesh;
+  g.revision = mesh->revision;
+  const std::vector<Vector3> computed =
+      mesh->normals.empty() ? ComputeNormals(*mesh) : std::vector<Vector3>{};
+  const auto& normals = mesh->normals.empty() ? computed : mesh->normals;
+  std::vector<Vertex> vertices(mesh->positions.size());
+  g.boundsMin = g.boundsMax = mesh->positions[0];
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const Vector3& p = mesh->positions[i];
+    const Vector3& n = normals[i];
+    const Vector2 uv = mesh->uvs.empty() ? Vector2{} : mesh->uvs[i];
+    const Color c = mesh->colors.empty() ? Color::White() : mesh->colors[i];
+    vertices[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {c.r, c.g, c.b, c.a}};
+    g.boundsMin = {std::min(g.boundsMin.x, p.x), std::min(g.boundsMin.y, p.y),
+                   std::min(g.boundsMin.z, p.z)};
+    g.boundsMax = {std::max(g.boundsMax.x, p.x), std::max(g.boundsMax.y, p.y),
+                   std::max(g.boundsMax.z, p.z)};
+  }
+  const std::vector<std::uint32_t> indices = SplitIntoChunks(*mesh, g);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+               vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offset));
+  };
+  attrib(0, 3, offsetof(Vertex, position));
+  attrib(1, 3, offsetof(Vertex, normal));
+  attrib(2, 2, offsetof(Vertex, uv));
+  attrib(3, 4, offsetof(Vertex, color));
+  glBindVertexArray(0);
+  g.indexCount = static_cast<GLsizei>(mesh->indices.size());
+  ++stats_.uploads;
+  return &g;
+}
+
+const Mat4& ScenePass::WorldOf(const GameObject& object) {
+  if (auto it = worlds_.find(&object); it != worlds_.end()) return it->second;
+  const Transform& t = object.transform();
+  Mat4 local = Mat4::Trs(t.localPosition, t.localRotation, t.localScale);
+  Mat4 world = object.parent() ? WorldOf(*object.parent()) * local : local;
+  return worlds_[&object] = world;
+}
+
+bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
+                     const ParticleField& particles) {
+  stats_ = {};
+  worlds_.clear();
+  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  glScissor(viewport.x, viewport.y, viewport.width, viewport.height);
+  glEnable(GL_SCISSOR_TEST);
+
+  Camera* camera = DrawingCamera();
+  const Color sky = camera ? camera->skyColor : Color{0.06f, 0.07f, 0.09f, 1};
+  glClearColor(sky.r, sky.g, sky.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!camera) {
+    glDisable(GL_SCISSOR_TEST);
+    return false;
+  }
+
+  const Transform& ct = camera->gameObject().transform();
+  const Vector3 eye = ct.position();
+  const float aspect = static_cast<float>(viewport.width) / std::max(1, viewport.height);
+  const float nearClip = std::max(0.01f, camera->nearClip);
+  const Mat4 viewProj = Mat4::Perspective(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect,
+                                          nearClip, std::max(nearClip + 0.1f, camera->farClip)) *
+                        Mat4::View(eye, ct.rotation());
+
+  Light* light = nullptr;
+  for (Light* l : FindObjectsOfType<Light>())
+    if (l->enabled()) {
+      light = l;
+      break;
+    }
+  const Vector3 toLight = light ? -(light->gameObject().transform().rotation() * Vector3::Forward())
+                                : Vector3{0.35f, 0.85f, -0.4f};
+  const float len = std::max(1e-6f, toLight.Length());
+  const Color lightColor = light ? light->color : Color{1, 0.97f, 0.9f, 1};
+  const float intensity = light ? light->intensity : 1.0f;
+  const Color ambient = light ? light->ambient : Color{0.35f, 0.38f, 0.45f, 1};
+
+  glUseProgram(meshProgram_);
+  SetMat4(meshProgram_, "uViewProj", viewProj);
+  Set3(meshProgram_, "uToLight", toLight.x / len, toLight.y / len, toLight.z / len);
+  Set3(meshProgram_, "uLightColor", lightColor.r * intensity, lightColor.g * intensity,
+       lightColor.b * intensity);
+  Set3(meshProgram_, "uAmbient", ambient.r, ambient.g, ambient.b);
+  Set3(meshProgram_, "uCameraPosition", eye.x, eye.y, eye.z);
+  Set3(meshProgram_, "uFogColor", camera->fogColor.r, camera->fogColor.g, camera->fogColor.b);
+  Set3(meshProgram_, "uFog", camera->fogStart, camera->fogEnd, camera->fog ? 1.0f : 0.0f);
+  glUniform1i(glGetUniformLocation(meshProgram_, "uTexture"), 0);
+  const GLint uModel = glGetUniformLocation(meshProgram_, "uModel");
+  const GLint uNormal = glGetUniformLocation(meshProgram_, "uNormalMatrix");
+  const GLint uBase = glGetUniformLocation(meshProgram_, "uBaseColor");
+  const GLint uHasTexture = glGetUniformLocation(meshProgram_, "uHasTexture");
+  const GLint uLit = glGetUniformLocation(meshProgram_, "uLit");
+  const GLint uOffset = glGetUniformLocation(meshProgram_, "uTexOffset");
+  const GLint uScale = glGetUniformLocation(meshProgram_, "uTexScale");
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);  // meshes come from several makers; both sides are drawn
+
+  struct Item {
+    const MeshRenderer* renderer;
+    GpuMesh* gpu;
+    const Mat4* world;
+    float distance;
+    std::vector<std::pair<GLsizei, GLsizei>> ranges;  // the chunks in view: first, count
+  };
+  std::vector<Item> opaque, transparent;
+  const Frustum frustum(viewProj);
+  for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
+    if (!r->enabled() || !r->mesh) continue;
+    GpuMesh* gpu = Upload(r->mesh);
+    if (!gpu) continue;
+    const Mat4& world = WorldOf(r->gameObject());
+    // Each piece's bounding sphere in the world: off screen, it is not sent at all.
+    float scale = 0;
+    for (int c = 0; c < 3; ++c)
+      scale = std::max(scale, Vector3{world.at(0, c), world.at(1, c), world.at(2, c)}.Length());
+    const auto visible = [&](const Vector3& lo, const Vector3& hi) {
+      return frustum.SphereVisible(world.TransformPoint((lo + hi) * 0.5f),
+                                   (hi - lo).Length() * 0.5f * scale);
+    };
+    if (!visible(gpu->boundsMin, gpu->boundsMax)) {
+      ++stats_.culled;
+      continue;
+    }
+    Item item{r, gpu, &world, Distance(world.TransformPoint({}), eye), {}};
+    for (const auto& chunk : gpu->chunks) {
+      if (gpu->chunks.size() > 1 && !visible(chunk.lo, chunk.hi)) continue;
+      if (!item.ranges.empty() &&
+          item.ranges.back().first + item.ranges.back().second == chunk.first)
+        item.ranges.back().second += chunk.count;  // next to the last one: one draw
+      else
+        item.ranges.emplace_back(chunk.first, chunk.count);
+    }
+    (r->material.transparent || r->material.baseColor.a < 0.999f ? transparent : opaque)
+        .push_back(item);
+  }
+  // Near to far: hidden surfaces fail the depth test before they are shaded.
+  std::sort(opaque.begin(), opaque.end(),
+            [](const Item& a, const Item& b) { return a.distance < b.distance; });
+  std::sort(transparent.begin(), transparent.end(),
+            [](const Item& a, const Item& b) { return a.distance > b.distance; });
+
+  const auto drawItem = [&](const Item& item) {
+    const Material& m = item.renderer->material;
+    glUniformMatrix4fv(uModel, 1, GL_FALSE, item.world->m.data());
+    glUniformMatrix3fv(uNormal, 1, GL_FALSE, item.world->NormalMatrix().data());
+    glUniform4f(uBase, m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a);
+    glUniform2f(uOffset, m.textureOffset.x, m.textureOffset.y);
+    glUniform2f(uScale, m.textureScale.x, m.textureScale.y);
+    glUniform1f(uLit, m.lit ? 1.0f : 0.0f);
+    const GLuint tex = textures.Get(m.texture);
+    glUniform1f(uHasTexture, tex ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex ? tex : textures.White());
+    glBindVertexArray(item.gpu->vao);
+    for (const auto& [first, count] : item.ranges) {
+      glDrawElements(
+          GL_TRIANGLES, count, GL_UNSIGNED_INT,
+          reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
+      stats_.triangles += count / 3;
+    }
+    ++stats_.meshesDrawn;
+  };
+
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  for (const Item& item : opaque) drawItem(item);
+
+  DrawShadows(viewProj);
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glUseProgram(meshProgram_);
+  for (const Item& item : transparent) drawItem(item);
+
+  DrawParticles(viewProj, *camera, particles);
+
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+
+  // Meshes nobody holds any more leave the GPU.
+  if (++frame_ % 120 == 0)
+    std::erase_if(meshes_, [](auto& entry) {
+      if (!entry.second.mesh.expired()) return false;
+      glDeleteVertexArrays(1, &entry.second.vao);
+      glDeleteBuffers(1, &entry.second.vbo);
+      glDeleteBuffers(1, &entry.second.ibo);
+      return true;
+    });
+  return true;
+}
+
+void ScenePass::DrawShadows(const Mat4& viewProj) {
+  PhysicsWorld* physics = Engine::Exists() ? &Engine::Current().physics() : nullptr;
+  if (!physics) return;
+  glUseProgram(shadowProgram_);
+  SetMat4(shadowProgram_, "uViewProj", viewProj);
+  const GLint uModel = glGetUniformLocation(shadowProgram_, "uModel");
+  const GLint uStrength = glGetUniformLocation(shadowProgram_, "uStrength");
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-2, -2);
+  glBindVertexArray(quadVao_);
+
+  for (VehicleController* truck : FindObjectsOfType<VehicleController>()) {
+    GameObject& object = truck->gameObject();
+    // The truck's footprint: the horizontal extent of its meshes, in its own space.
+    float halfX = 1.2f, halfZ = 2.4f;
+    bool any = false;
+    std::vector<GameObject*> stack{&object};
+    Vector3 lo{}, hi{};
+    while (!stack.empty()) {
+      GameObject* o = stack.back();
+      stack.pop_back();
+      if (!o->activeSelf()) continue;
+      for (GameObject* c : o->children()) stack.push_back(c);
+      auto* r = o->GetComponent<MeshRenderer>();
+      if (!r || !r->mesh || !r->material.castsShadow) continue;
+      auto it = meshes_.find(r->mesh.get());
+      if (it == meshes_.end()) continue;
+      const Vector3 p = o->transform().position() - object.transform().position();
+      const Vector3 s = o->transform().localScale;
+      const Vector3 a{p.x + it->second.boundsMin.x * s.x, 0, p.z + it->second.boundsMin.z * s.z};
+      const Vector3 b{p.x + it->second.boundsMax.x * s.x, 0, p.z + it->second.boundsMax.z * s.z};
+      if (!any) lo = a, hi = b, any = true;
+      lo = {std::min(lo.x, a.x), 0, std::min(lo.z, a.z)};
+      hi = {std::max(hi.x, b.x), 0, std::max(hi.z, b.z)};
+    }
+    if (any) {
+      halfX = std::clamp((hi.x - lo.x) * 0.55f, 0.5f, 6.0f);
+      halfZ = std::clamp((hi.z - lo.z) * 0.55f, 0.5f, 10.0f);
+    }
+    const Vector3 from = object.transform().position() + Vector3{0, 1.5f, 0};
+    RaycastHit hit;
+    if (!physics->Raycast(from, {0, -1, 0}, 25, hit, object.GetComponent<Rigidbody>())) continue;
+    // Fainter the higher the truck flies.
+    const float height = std::max(0.0f, hit.distance - 1.5f);
+    const float strength = 0.55f * std::clamp(1 - height / 12, 0.15f, 1.0f);
+    const float heading = object.transform().rotation().Heading();
+    // Lay the disc on the surface under the truck, turned with the truck.
+    const Vector3 up = hit.normal;
+    Vector3 fwd = Quaternion::AngleAxis(heading, Vector3::Up()) * Vector3::Forward();
+    fwd = fwd - up * Dot(fwd, up);
+    const float fl = std::max(1e-5f, fwd.Length());
+    fwd = fwd * (1 / fl);
+    const Vector3 right = Cross(up, fwd);
+    Mat4 m;
+    const Vector3 cols[3] = {right * halfX, up, fwd * halfZ};
+    for (int c = 0; c < 3; ++c)
+      m.at(0, c) = cols[c].x, m.at(1, c) = cols[c].y, m.at(2, c) = cols[c].z;
+    const Vector3 at = hit.point + up * 0.04f;
+    m.at(0, 3) = at.x, m.at(1, 3) = at.y, m.at(2, 3) = at.z;
+    glUniformMatrix4fv(uModel, 1, GL_FALSE, m.m.data());
+    glUniform1f(uStrength, strength);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    ++stats_.shadows;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void ScenePass::DrawParticles(const Mat4& viewProj, const Camera& camera,
+                              const ParticleField& field) {
+  const Quaternion rotation = camera.gameObject().transform().rotation();
+  const Vector3 right = rotation * Vector3{1, 0, 0}, up = rotation * Vector3{0, 1, 0};
+  particleVertices_.clear();
+  const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+  for (auto& [key, emitter] : field.emitters()) {
+    const ParticleSystem* system = emitter.system.get();
+    if (!system || !system->gameObject().activeInHierarchy()) continue;
+    for (const Particle& p : emitter.particles) {
+      const Color c = ParticleColor(*system, p);
+      const float half = p.size * 0.5f;
+      for (auto& corner : corners) {
+        const Vector3 v = p.position + right * (corner[0] * half) + up * (corner[1] * half);
+        particleVertices_.insert(particleVertices_.end(),
+                                 {v.x, v.y, v.z, corner[0], corner[1], c.r, c.g, c.b, c.a});
+      }
+      ++stats_.particles;
+    }
+  }
+  if (particleVertices_.empty()) return;
+  glUseProgram(particleProgram_);
+  SetMat4(particleProgram_, "uViewProj", viewProj);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // premultiplied: bright sparks on any sky
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleVertices_.size() * sizeof(float)),
+               particleVertices_.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVertices_.size() / 9));
+}
+
+}  // namespace rr

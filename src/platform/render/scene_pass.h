@@ -1,0 +1,69 @@
+#pragma once
+// The 3D part of a frame: every live MeshRenderer from the camera with the highest depth, lit by
+// the scene's light, faded into its fog, with blob shadows under the trucks and the particles.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/gl.h"
+#include "platform/render/gl_util.h"
+#include "platform/render/letterbox.h"
+#include "platform/render/mat4.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particles.h"
+
+namespace rr {
+
+class Camera;
+
+struct SceneStats {
+  int meshesDrawn = 0;
+  int culled = 0;  // outside the camera's view
+  long triangles = 0;
+  int uploads = 0;  // meshes sent to the GPU this frame
+  int shadows = 0;
+  int particles = 0;
+};
+
+class ScenePass {
+ public:
+  bool Init(std::string& error);
+  ~ScenePass();
+  // Clears the viewport to the camera's sky and draws the scene into it. False when no camera
+  // is live (the viewport is then cleared to a dark grey).
+  bool Draw(const Viewport& viewport, TextureCache& textures, const ParticleField& particles);
+  const SceneStats& stats() const { return stats_; }
+  std::size_t MeshesOnGpu() const { return meshes_.size(); }
+
+ private:
+  struct GpuMesh {
+    std::weak_ptr<const Mesh> mesh;
+    int revision = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    Vector3 boundsMin, boundsMax;
+    // Big meshes (a whole track's road or scenery) are kept in pieces of one area each, so the
+    // pieces out of view are not drawn.
+    struct Chunk {
+      GLsizei first = 0, count = 0;  // indices
+      Vector3 lo, hi;
+    };
+    std::vector<Chunk> chunks;
+  };
+  GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+  void DrawShadows(const Mat4& viewProj);
+  void DrawParticles(const Mat4& viewProj, const Camera& camera, const ParticleField& particles);
+  const Mat4& WorldOf(const GameObject& object);
+
+  GLuint meshProgram_ = 0, shadowProgram_ = 0, particleProgram_ = 0;
+  GLuint quadVao_ = 0, quadVbo_ = 0;
+  GLuint particleVao_ = 0, particleVbo_ = 0;
+  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  std::unordered_map<const GameObject*, Mat4> worlds_;  // this frame's world matrices
+  std::vector<float> particleVertices_;
+  SceneStats stats_;
+  long frame_ = 0;
+};
+
+}  // namespace rr

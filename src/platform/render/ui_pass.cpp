@@ -1,0 +1,513 @@
+#include "platform/render/ui_pass.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/time.h"
+#include "platform/ui/utf8.h"
+#include "platform/ui/widget_input.h"
+
+namespace rr {
+namespace {
+
+const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec2 aHalf;
+layout(location = 5) in vec4 aShape;  // radius, feather, mode, fill
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+out vec2 vHalf;
+out vec4 vShape;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vLocal = aLocal;
+  vHalf = aHalf;
+  vShape = aShape;
+  gl_Position = vec4(aPosition / vec2(640.0, 360.0) - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+in vec2 vHalf;
+in vec4 vShape;
+uniform sampler2D uTexture;
+out vec4 oColor;
+float RoundBox(vec2 p, vec2 b, float r) {
+  vec2 q = abs(p) - b + vec2(r);
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+void main() {
+  vec4 t = texture(uTexture, vUv);
+  if (vShape.z > 0.5 && vShape.z < 1.5) {  // text: coverage in the red channel
+    oColor = vec4(vColor.rgb, vColor.a * t.r);
+    return;
+  }
+  vec4 c = vColor * t;
+  float d = RoundBox(vLocal, vHalf, min(vShape.x, min(vHalf.x, vHalf.y)));
+  float w = max(fwidth(d), vShape.y);
+  float a = 1.0 - smoothstep(-0.5 * w, 0.5 * w, d);
+  if (vShape.z > 1.5) {  // radial fill, clockwise from the top
+    float angle = atan(vLocal.x, vLocal.y);
+    if (angle < 0.0) angle += 6.2831853;
+    if (angle > vShape.w * 6.2831853) a = 0.0;
+  }
+  oColor = vec4(c.rgb, c.a * a);
+}
+)";
+
+constexpr int kFloatsPerVertex = 16;
+constexpr std::size_t kMaxAtlases = 12;
+
+Color Scale(Color c, float k) {
+  return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), c.a};
+}
+float Luminance(const Color& c) {
+  return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
+bool CoversCanvas(const RectTransform::Rect& r) {
+  return r.width >= RectTransform::kCanvasWidth * 0.97f &&
+         r.height >= RectTransform::kCanvasHeight * 0.97f;
+}
+
+}  // namespace
+
+UiPass::~UiPass() {
+  for (Atlas& a : atlases_) glDeleteTextures(1, &a.texture);
+  glDeleteBuffers(1, &vbo_);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteProgram(program_);
+}
+
+bool UiPass::Init(std::string& error) {
+  program_ = BuildProgram(kUiVertex, kUiFragment, error);
+  if (!program_) return false;
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  constexpr GLsizei kStride = kFloatsPerVertex * sizeof(float);
+  const int sizes[] = {2, 2, 4, 2, 2, 4};
+  std::size_t offset = 0;
+  for (GLuint i = 0; i < 6; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, kStride,
+                          reinterpret_cast<const void*>(offset * sizeof(float)));
+    offset += static_cast<std::size_t>(sizes[i]);
+  }
+  glBindVertexArray(0);
+  font_ = Font::LoadDefault();
+  if (font_) {
+    auto font = font_;
+    metrics_.advance = [font](char32_t c) { return font->Advance(c); };
+    metrics_.lineHeight = font_->LineGap();
+  }
+  return true;
+}
+
+UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
+  auto it = std::find_if(atlases_.begin(), atlases_.end(),
+                         [&](const Atlas& a) { return a.atlas->pixelSize() == pixelSize; });
+  if (it == atlases_.end()) {
+    if (atlases_.size() >= kMaxAtlases) {
+      Flush();
+      auto oldest = std::min_element(atlases_.begin(), atlases_.end(),
+                                     [](auto& a, auto& b) { return a.lastUsed < b.lastUsed; });
+      glDeleteTextures(1, &oldest->texture);
+      atlases_.erase(oldest);
+    }
+    Atlas a;
+    a.atlas = std::make_unique<FontAtlas>(font_, pixelSize);
+    glGenTextures(1, &a.texture);
+    glBindTexture(GL_TEXTURE_2D, a.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    atlases_.push_front(std::move(a));
+    it = atlases_.begin();
+  } else if (it->atlas->full()) {
+    Flush();  // what is queued still reads the old glyphs
+    it->atlas = std::make_unique<FontAtlas>(font_, pixelSize);
+  }
+  it->lastUsed = frame_;
+  return *it;
+}
+
+void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
+  if (texture != batchTexture_) {
+    Flush();
+    batchTexture_ = texture;
+  }
+  auto tint = [&](Color c) {
+    if (p.disabled) {
+      const float grey = 0.45f + 0.2f * Luminance(c);
+      c = {c.r + (grey - c.r) * 0.6f, c.g + (grey - c.g) * 0.6f, c.b + (grey - c.b) * 0.6f,
+           c.a * 0.8f};
+    }
+    if (p.flash > 0) {
+      const float k = p.flash * 0.45f;
+      c = {c.r + (1 - c.r) * k, c.g + (0.22f - c.g) * k, c.b + (0.2f - c.b) * k, c.a};
+    }
+    c.a *= p.alpha;
+    return c;
+  };
+  const Color top = tint(s.top), bottom = tint(s.bottom);
+  const RectTransform::Rect& r = s.rect;
+  const float hx = r.width / 2, hy = r.height / 2;
+  const float cx = r.x + hx, cy = r.y + hy;
+  // Corners: bottom-left, bottom-right, top-right, top-left.
+  const float lx[4] = {-hx, hx, hx, -hx}, ly[4] = {-hy, -hy, hy, hy};
+  const float us[4] = {s.u0, s.u1, s.u1, s.u0}, vs[4] = {s.v0, s.v0, s.v1, s.v1};
+  const int order[6] = {0, 1, 2, 0, 2, 3};
+  for (int i : order) {
+    const Color& c = ly[i] > 0 ? top : bottom;
+    const float x = (cx + lx[i]) * p.scale + p.x, y = (cy + ly[i]) * p.scale + p.y;
+    vertices_.insert(vertices_.end(), {x, y, us[i], vs[i], c.r, c.g, c.b, c.a, lx[i], ly[i], hx, hy,
+                                       s.radius, s.feather, s.mode, s.fill});
+  }
+}
+
+void UiPass::Flush() {
+  if (vertices_.empty()) return;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
+               vertices_.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size() / kFloatsPerVertex));
+  vertices_.clear();
+  ++drawCalls_;
+}
+
+void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
+  ++frame_;
+  drawCalls_ = 0;
+  textures_ = &textures;
+  viewport_ = viewport;
+  realTime_ = Time::realtimeSinceStartup();
+  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  batchTexture_ = textures.White();
+
+  // Canvases in sorting order; equal orders keep the scene's order (persistent objects last,
+  // so the ad cards cover the running scene).
+  struct Root {
+    GameObject* object;
+    int order;
+  };
+  std::vector<Root> roots;
+  for (Scene* scene : Engine::Current().scenes())
+    for (GameObject* o : scene->Roots())
+      if (o->activeSelf() && o->GetComponent<RectTransform>()) {
+        auto* canvas = o->GetComponent<Canvas>();
+        roots.push_back({o, canvas ? canvas->sortingOrder : 0});
+      }
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](const Root& a, const Root& b) { return a.order < b.order; });
+  for (const Root& root : roots) DrawObject(*root.object, {});
+  Flush();
+  glBindVertexArray(0);
+}
+
+void UiPass::DrawObject(GameObject& object, Placement p) {
+  if (!object.activeSelf()) return;
+  if (auto* rt = object.GetComponent<RectTransform>(); rt && rt->enabled()) {
+    const RectTransform::Rect r = rt->CanvasRect();
+    // A panel's full-screen backdrop fades with its panel but stays in place while the
+    // panel's content slides or pops.
+    Placement backdrop = p;
+    if (auto* anim = object.GetComponent<Animator>(); anim && anim->enabled()) {
+      const TweenPose pose = EvaluateTween(anim->currentState(), anim->stateRealTime());
+      const float cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+      p.x += (cx - cx * pose.scale + pose.dx) * p.scale;
+      p.y += (cy - cy * pose.scale + pose.dy) * p.scale;
+      p.scale *= pose.scale;
+      p.alpha *= pose.alpha;
+      p.flash = std::max(p.flash, pose.flash);
+      backdrop.alpha *= pose.alpha;
+    }
+    if (p.alpha < 0.004f) return;
+
+    auto* button = object.GetComponent<Button>();
+    const bool live = button && button->enabled();
+    const bool disabled = p.disabled || (live && !button->interactable);
+    const Vector3 pointer = Input::mousePosition();
+    const bool over = r.Contains(pointer.x, pointer.y);
+    const bool pressed = live && !disabled && over && Input::GetMouseButton();
+    Placement own = p;
+    own.disabled = disabled;
+
+    auto* image = object.GetComponent<Image>();
+    if (image && image->enabled()) {
+      Placement ip = own;
+      if (CoversCanvas(r) && !live) ip.x = backdrop.x, ip.y = backdrop.y, ip.scale = backdrop.scale;
+      DrawImage(*image, r, ip, live, pressed, over, disabled);
+    }
+    if (auto* slider = object.GetComponent<Slider>(); slider && slider->enabled()) {
+      Placement sp = own;
+      sp.disabled = sp.disabled || !slider->interactable;
+      DrawSlider(*slider, r, sp);
+    }
+    auto* text = object.GetComponent<Text>();
+    if (auto* field = object.GetComponent<InputField>(); field && field->enabled()) {
+      bool hasLabel = text != nullptr;
+      for (GameObject* c : object.children()) hasLabel = hasLabel || c->GetComponent<Text>();
+      Placement fp = own;
+      fp.disabled = fp.disabled || !field->interactable;
+      DrawInputField(*field, r, fp, hasLabel);
+    }
+    if (text && text->enabled()) {
+      // Dark text on a button face needs no shadow; light text anywhere gets one.
+      const bool onLightButton = (live || p.onButton) && Luminance(text->color) < 0.45f;
+      Placement tp = own;
+      if (pressed) tp.y -= 4 * tp.scale;
+      DrawText(text->text(), text->fontSize, text->color, text->alignment, r, tp, !onLightButton);
+    }
+    p.disabled = disabled;
+    p.onButton = p.onButton || live;
+    if (pressed) p.y -= 4 * p.scale;  // the label goes down with its button
+  }
+  for (GameObject* child : object.children()) DrawObject(*child, p);
+}
+
+void UiPass::DrawImage(const Image& image, const RectTransform::Rect& rect, const Placement& p,
+                       bool isButton, bool pressed, bool hovered, bool disabled) {
+  if (image.color.a <= 0.002f) return;
+  RectTransform::Rect r = rect;
+  Shape s;
+  const GLuint texture =
+      image.sprite && image.sprite->texture ? textures_->Get(image.sprite->texture) : 0;
+  const float fill = image.fillAmount();
+  if (image.fillMethod == Image::FillMethod::Horizontal) {
+    if (fill <= 0) return;
+    r.width *= fill;
+    s.u1 = fill;
+  } else if (image.fillMethod == Image::FillMethod::Vertical) {
+    if (fill <= 0) return;
+    r.height *= fill;
+    s.v1 = fill;
+  } else if (image.fillMethod == Image::FillMethod::Radial) {
+    if (fill <= 0) return;
+    s.mode = 2;
+    s.fill = fill;
+  }
+  s.rect = r;
+  const Color base = image.color;
+  s.top = s.bottom = base;
+
+  if (texture) {  // a picture: drawn as it is, corners softened a little
+    s.radius = image.fillMethod == Image::FillMethod::Radial ? std::min(r.width, r.height) / 2
+                                                             : std::min(6.0f, r.height / 8);
+    Push(s, p, texture);
+    return;
+  }
+  const GLuint white = textures_->White();
+  if (image.fillMethod == Image::FillMethod::Radial) {
+    // A round gauge: a dark ring behind the part that is filled.
+    Shape back = s;
+    back.mode = 0;
+    back.radius = std::min(r.width, r.height) / 2;
+    back.top = back.bottom = {0.05f, 0.06f, 0.09f, 0.55f * base.a};
+    Push(back, p, white);
+    s.radius = back.radius;
+    s.top = Scale(base, 1.15f);
+    s.bottom = Scale(base, 0.85f);
+    Push(s, p, white);
+    return;
+  }
+  if (isButton) {
+    const float radius = std::min(r.height * 0.32f, 24.0f);
+    const float lip = std::clamp(r.height * 0.08f, 3.0f, 7.0f);
+    Shape shade = s;
+    shade.radius = radius;
+    if (!pressed) {  // the button's lower edge, so it stands up from the panel
+      shade.rect.y -= lip;
+      shade.top = shade.bottom = Scale(base, 0.55f);
+      Push(shade, p, white);
+    }
+    Shape face = s;
+    face.radius = radius;
+    if (pressed) face.rect.y -= lip * 0.7f;
+    const float light = hovered && !disabled && !pressed ? 1.08f : pressed ? 0.85f : 1.0f;
+    face.top = Scale(base, 1.18f * light);
+    face.bottom = Scale(base, 0.86f * light);
+    Push(face, p, white);
+    Shape gloss = face;  // a soft highlight over the upper half
+    const float inset = std::min(4.0f, r.height * 0.08f);
+    gloss.rect = {face.rect.x + inset, face.rect.y + face.rect.height * 0.52f,
+                  face.rect.width - 2 * inset, face.rect.height * 0.48f - inset};
+    gloss.radius = std::max(0.0f, radius - inset);
+    gloss.top = {1, 1, 1, 0.16f * base.a};
+    gloss.bottom = {1, 1, 1, 0.04f * base.a};
+    if (gloss.rect.width > 0 && gloss.rect.height > 0) Push(gloss, p, white);
+    return;
+  }
+  if (CoversCanvas(r)) {  // a full-screen backdrop: square, a gentle vertical shade
+    s.top = Scale(base, 1.12f);
+    s.bottom = Scale(base, 0.88f);
+    Push(s, p, white);
+    return;
+  }
+  s.radius = std::min({r.width, r.height}) < 24
+                 ? std::min(r.width, r.height) * 0.25f
+                 : std::min(std::min(r.width, r.height) * 0.12f, 20.0f);
+  if (r.width >= 160 && r.height >= 100 && base.a >= 0.5f) {  // a panel: a soft drop shadow
+    Shape shadow = s;
+    shadow.rect.y -= 6;
+    shadow.feather = 16;
+    shadow.top = shadow.bottom = {0, 0, 0, 0.3f * base.a};
+    Push(shadow, p, white);
+  }
+  s.top = Scale(base, 1.06f);
+  s.bottom = Scale(base, 0.94f);
+  Push(s, p, white);
+}
+
+void UiPass::DrawSlider(const Slider& slider, const RectTransform::Rect& r, const Placement& p) {
+  const GLuint white = textures_->White();
+  const float range = slider.maxValue - slider.minValue;
+  const float t =
+      range > 0 ? std::clamp((slider.value() - slider.minValue) / range, 0.0f, 1.0f) : 0;
+  const float trackH = std::max(8.0f, r.height * 0.3f);
+  Shape track;
+  track.rect = {r.x, r.y + (r.height - trackH) / 2, r.width, trackH};
+  track.radius = trackH / 2;
+  track.top = {0.06f, 0.07f, 0.1f, 0.85f};
+  track.bottom = {0.12f, 0.13f, 0.17f, 0.85f};
+  Push(track, p, white);
+  Shape fill = track;
+  fill.rect.width = r.width * t;
+  fill.top = {1.0f, 0.78f, 0.2f, 1};
+  fill.bottom = {0.95f, 0.5f, 0.08f, 1};
+  if (fill.rect.width > 0.5f) Push(fill, p, white);
+  const float knob = std::min(r.height, 48.0f) * 0.95f;
+  Shape k;
+  k.rect = {r.x + r.width * t - knob / 2, r.y + (r.height - knob) / 2, knob, knob};
+  k.radius = knob / 2;
+  Shape kshadow = k;
+  kshadow.rect.y -= 3;
+  kshadow.feather = 6;
+  kshadow.top = kshadow.bottom = {0, 0, 0, 0.35f};
+  Push(kshadow, p, white);
+  k.top = {1, 1, 1, 1};
+  k.bottom = {0.82f, 0.84f, 0.9f, 1};
+  Push(k, p, white);
+}
+
+void UiPass::DrawInputField(const InputField& field, const RectTransform::Rect& r,
+                            const Placement& p, bool hasLabel) {
+  const GLuint white = textures_->White();
+  const bool focused = WidgetInput::focused() == &field;
+  Shape border;
+  border.rect = r;
+  border.radius = std::min(14.0f, r.height * 0.3f);
+  border.top = border.bottom = focused ? Color{1, 0.7f, 0.12f, 1} : Color{0.12f, 0.13f, 0.18f, 1};
+  Push(border, p, white);
+  Shape inner = border;
+  inner.rect = {r.x + 3, r.y + 3, r.width - 6, r.height - 6};
+  inner.radius = std::max(0.0f, border.radius - 3);
+  inner.top = {1, 1, 1, 1};
+  inner.bottom = {0.9f, 0.92f, 0.95f, 1};
+  Push(inner, p, white);
+  if (hasLabel || !font_) return;
+
+  const float size = std::clamp(r.height * 0.48f, 16.0f, 40.0f);
+  const float pad = 14;
+  RectTransform::Rect box{r.x + pad, r.y, r.width - 2 * pad, r.height};
+  // While typing, the end of the text (and the caret) stays in view.
+  std::vector<char32_t> shown = DecodeUtf8(field.text());
+  const float caretRoom = focused ? size * 0.3f : 0;
+  while (!shown.empty() && LineWidth(shown, size, metrics_) > box.width - caretRoom)
+    focused ? (void)shown.erase(shown.begin()) : shown.pop_back();
+  std::string visible;
+  for (char32_t c : shown) AppendUtf8(visible, c);
+  DrawText(visible, size, {0.1f, 0.1f, 0.14f, 1}, Text::Align::Left,
+           {box.x - 6, box.y, box.width + 12, box.height}, p, false);
+  if (focused && std::fmod(realTime_, 1.0) < 0.55) {
+    Shape caret;
+    const float x = box.x + LineWidth(shown, size, metrics_) + 2;
+    caret.rect = {x, r.y + (r.height - size * 1.1f) / 2, 3, size * 1.1f};
+    caret.top = caret.bottom = {0.1f, 0.1f, 0.14f, 1};
+    Push(caret, p, white);
+  }
+}
+
+void UiPass::DrawText(const std::string& text, float fontSize, Color color, Text::Align align,
+                      const RectTransform::Rect& r, const Placement& p, bool shadow) {
+  if (!font_ || text.empty() || color.a <= 0.002f) return;
+  const float pad = align == Text::Align::Center ? 2.0f : 6.0f;
+  const TextLayout layout = LayoutText(text, fontSize, r.width - 2 * pad, r.height, metrics_);
+  if (layout.lines.empty()) return;
+  const float size = fontSize * layout.scale;  // reference pixels
+  const int pixelSize =
+      std::clamp(static_cast<int>(std::lround(size * viewport_.scale * p.scale)), 6, 160);
+  const float k = size / static_cast<float>(pixelSize);  // reference pixels per atlas pixel
+  Atlas& atlas = AtlasFor(pixelSize);
+  const float lineH = metrics_.lineHeight * size;
+  const float total = lineH * static_cast<float>(layout.lines.size());
+  // Centre the lines' box, nudged down a little: capitals sit above the box's middle.
+  float top = r.y + r.height / 2 + total / 2 - size * 0.04f;
+  const float ascent = font_->Ascent() * size;
+  const float shadowOffset = std::clamp(size * 0.06f, 1.0f, 3.5f);
+
+  std::vector<Shape> glyphs;
+  for (const auto& line : layout.lines) {
+    const float width = LineWidth(line, size, metrics_);
+    float x = align == Text::Align::Left    ? r.x + pad
+              : align == Text::Align::Right ? r.x + r.width - pad - width
+                                            : r.x + (r.width - width) / 2;
+    const float baseline = top - ascent;
+    for (char32_t c : line) {
+      const Glyph& g = atlas.atlas->Get(c);
+      if (g.width > 0) {
+        Shape s;
+        s.mode = 1;
+        s.rect = {x + g.x0 * k, baseline - (g.y0 + g.height) * k, g.width * k, g.height * k};
+        s.u0 = g.u0, s.u1 = g.u1, s.v0 = g.v1, s.v1 = g.v0;
+        glyphs.push_back(s);
+      }
+      x += g.advance * k;
+    }
+    top -= lineH;
+  }
+  if (atlas.atlas->dirty) {
+    glBindTexture(GL_TEXTURE_2D, atlas.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kSize, FontAtlas::kSize, GL_RED,
+                    GL_UNSIGNED_BYTE, atlas.atlas->pixels().data());
+    atlas.atlas->dirty = false;
+  }
+  if (shadow) {
+    const Color dark{0.02f, 0.02f, 0.05f, color.a * 0.65f};
+    for (Shape s : glyphs) {
+      s.rect.x += shadowOffset;
+      s.rect.y -= shadowOffset;
+      s.top = s.bottom = dark;
+      Push(s, p, atlas.texture);
+    }
+  }
+  for (Shape& s : glyphs) {
+    s.top = s.bottom = color;
+    Push(s, p, atlas.texture);
+  }
+}
+
+}  // namespace rr

@@ -1,0 +1,73 @@
+#pragma once
+// The UI part of a frame: every canvas in sorting order, each widget drawn from its own data on
+// the 1280x720 reference canvas, with the animator tweens of its panel applied.
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/gl.h"
+#include "platform/render/gl_util.h"
+#include "platform/render/letterbox.h"
+#include "platform/ui/font.h"
+#include "platform/ui/text_layout.h"
+#include "platform/ui/tween.h"
+#include "platform/ui/widgets.h"
+
+namespace rr {
+
+class UiPass {
+ public:
+  bool Init(std::string& error);
+  ~UiPass();
+  void Draw(const Viewport& viewport, TextureCache& textures);
+  int drawCalls() const { return drawCalls_; }
+
+ private:
+  // Canvas point p on screen is p * scale + offset (the accumulated panel tweens).
+  struct Placement {
+    float scale = 1, x = 0, y = 0;
+    float alpha = 1;
+    float flash = 0;
+    bool disabled = false;
+    bool onButton = false;  // inside a button: its face is behind the texts
+  };
+  struct Shape {
+    RectTransform::Rect rect;
+    Color top, bottom;
+    float radius = 0, feather = 0;
+    float mode = 0, fill = 1;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  };
+  struct Atlas {
+    std::unique_ptr<FontAtlas> atlas;
+    GLuint texture = 0;
+    long lastUsed = 0;
+  };
+
+  void DrawObject(GameObject& object, Placement placement);
+  void DrawImage(const Image& image, const RectTransform::Rect& r, const Placement& p,
+                 bool isButton, bool pressed, bool hovered, bool disabled);
+  void DrawSlider(const Slider& slider, const RectTransform::Rect& r, const Placement& p);
+  void DrawInputField(const InputField& field, const RectTransform::Rect& r, const Placement& p,
+                      bool hasLabel);
+  void DrawText(const std::string& text, float fontSize, Color color, Text::Align align,
+                const RectTransform::Rect& r, const Placement& p, bool shadow);
+  void Push(const Shape& s, const Placement& p, GLuint texture);
+  void Flush();
+  Atlas& AtlasFor(int pixelSize);
+
+  GLuint program_ = 0, vao_ = 0, vbo_ = 0;
+  GLuint batchTexture_ = 0;
+  std::vector<float> vertices_;
+  std::shared_ptr<Font> font_;
+  TextMetrics metrics_;
+  std::list<Atlas> atlases_;
+  TextureCache* textures_ = nullptr;
+  Viewport viewport_;
+  long frame_ = 0;
+  int drawCalls_ = 0;
+  double realTime_ = 0;
+};
+
+}  // namespace rr

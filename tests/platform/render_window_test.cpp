@@ -1,0 +1,115 @@
+// The desktop renderer with a real GL context (a hidden window, or SDL's off-screen driver where
+// there is no display): what it draws, what it uploads, and the pictures it saves. Skipped with
+// a message where no GL 3.3 context can be had.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/desktop/desktop_window.h"
+#include "platform/render/png_file.h"
+#include "platform/render/renderer.h"
+#include "render_fixture.h"
+#include "support/harness.h"
+#include "support/temp_dir.h"
+
+namespace rr {
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  Color At(int x, int y) const {  // y from the top
+    const auto* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
+  }
+};
+
+class RenderWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WindowOptions o;
+    o.hidden = true;
+    std::string error;
+    window_ = DesktopWindow::Open(o, error);
+    if (!window_) GTEST_SKIP() << "no GL 3.3 context here: " << error;
+  }
+  Picture Capture(int width, int height) {
+    const std::string path = (dir_.path() / "frame.png").string();
+    std::string error;
+    EXPECT_TRUE(window_->renderer().Capture(width, height, path, error)) << error;
+    Picture p;
+    EXPECT_TRUE(ReadPng(path, p.width, p.height, p.rgba));
+    return p;
+  }
+  test::TempDir dir_;
+  test::Harness h_;
+  std::unique_ptr<DesktopWindow> window_;
+};
+
+TEST_F(RenderWindowTest, DrawsTheSceneLitUnderItsSkyWithTheUiOnTop) {
+  test::RenderFixture f = test::BuildRenderFixture(h_.scene());
+  h_.scene().Activate();
+  f.sparks->Play();
+  for (int i = 0; i < 10; ++i) {
+    h_.Frame();
+    window_->renderer().Update(1.0f / 60);
+  }
+  const Picture p = Capture(1280, 720);
+  ASSERT_EQ(p.width, 1280);
+  ASSERT_EQ(p.height, 720);
+  if (const char* keep = std::getenv("RR_KEEP_FRAMES"))  // to look at it
+    std::filesystem::copy_file(dir_.path() / "frame.png", std::string(keep) + "/fixture.png",
+                               std::filesystem::copy_options::overwrite_existing);
+
+  const Color sky = p.At(640, 20);
+  EXPECT_NEAR(sky.b, 0.95f, 0.03f) << "the camera's sky colour fills the top";
+  const Color truck = p.At(640, 400);
+  EXPECT_GT(truck.r, 0.4f);
+  EXPECT_LT(truck.g, 0.3f) << "the red truck in the middle";
+  const Color ground = p.At(250, 600);
+  EXPECT_GT(ground.g, ground.r + 0.1f) << "green ground below";
+  const FrameStats& stats = window_->renderer().stats();
+  EXPECT_EQ(stats.meshes, 3);
+  EXPECT_EQ(stats.culled, 1) << "the box behind the camera is not drawn";
+  EXPECT_EQ(stats.uploads, 4);
+  EXPECT_EQ(stats.shadows, 1);
+  EXPECT_GT(stats.particles, 0);
+
+  // Drawn again: nothing new to upload, until a mesh says it changed.
+  Capture(640, 360);
+  EXPECT_EQ(window_->renderer().stats().uploads, 0);
+  auto* body = f.truck->Find("Body")->GetComponent<MeshRenderer>();
+  auto edited = std::const_pointer_cast<Mesh>(body->mesh);
+  edited->colors.assign(edited->colors.size(), {0.1f, 0.2f, 0.9f, 1});
+  ++edited->revision;
+  Capture(640, 360);
+  EXPECT_EQ(window_->renderer().stats().uploads, 1);
+}
+
+TEST_F(RenderWindowTest, OnlyThePiecesOfABigMeshInViewAreDrawn) {
+  // A flat field 400 m long, in 20000 triangles, half of it behind the camera.
+  auto field = std::make_shared<Mesh>();
+  constexpr int kCells = 100;
+  for (int z = 0; z <= kCells; ++z)
+    for (int x = 0; x <= kCells; ++x)
+      field->positions.push_back({x * 4.0f - 200, 0, z * 4.0f - 200});
+  for (int z = 0; z < kCells; ++z)
+    for (int x = 0; x < kCells; ++x) {
+      const auto i = static_cast<std::uint32_t>(z * (kCells + 1) + x);
+      for (std::uint32_t k : {i, i + kCells + 1, i + 1, i + 1, i + kCells + 1, i + kCells + 2})
+        field->indices.push_back(k);
+    }
+  GameObject& cam = h_.scene().CreateObject("Camera");
+  cam.transform().localPosition = {0, 3, 0};
+  cam.AddComponent<Camera>();
+  h_.scene().CreateObject("Field").AddComponent<MeshRenderer>().mesh = field;
+  h_.scene().Activate();
+  h_.Frame();
+  Capture(320, 180);
+  const long drawn = window_->renderer().stats().triangles;
+  EXPECT_GT(drawn, 0);
+  EXPECT_LT(drawn, 20000 * 2 / 3) << "the half behind the camera stays out";
+}
+
+}  // namespace
+}  // namespace rr
