@@ -54,7 +54,11 @@ int LastLevelOfTheme(int theme) {
 }
 
 std::string RaceClockText(int minutes, float seconds) {
-  return "0" + std::to_string(minutes) + " :" + std::to_string(static_cast<int>(seconds));
+  std::string text = "0";
+  text += std::to_string(minutes);
+  text += " :";
+  text += std::to_string(static_cast<int>(seconds));
+  return text;
 }
 
 int CountUpStep(float targetVal, float duration, float frameTime) {
