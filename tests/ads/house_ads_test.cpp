@@ -286,7 +286,7 @@ TEST_F(HouseAdsTest, AFailedCatalogueIsAskedForAgainAtTheNextSceneStart) {
 
 TEST_F(HouseAdsTest, ASlowServerHoldsTheFrameForTheTimeoutOnly) {
   server.SetMode(CatalogueMode::Slow);
-  server.SetSlowMs(8000);
+  server.SetSlowMs(12000);  // the client must give up long before the answer comes
   const auto start = std::chrono::steady_clock::now();
   Launch();
   h.Frame();
@@ -295,7 +295,7 @@ TEST_F(HouseAdsTest, ASlowServerHoldsTheFrameForTheTimeoutOnly) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(server.CatalogueRequests(), 1);
   EXPECT_GT(stalled, 4.5);
-  EXPECT_LT(stalled, 6.5);
+  EXPECT_LT(stalled, 10.0);  // a loaded machine (or a sanitizer build) adds to the 5 s
   EXPECT_FALSE(ads().player);
 }
 

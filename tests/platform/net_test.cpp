@@ -155,17 +155,19 @@ TEST(ImageDecoder, BadOrOversizedPicturesGiveNoTexture) {
       DecodeTexture(reinterpret_cast<const std::uint8_t*>(tooMany.data()), tooMany.size()));
 }
 
-// Files the fuzzer found: each once broke the decoder (an overflowing Huffman table, a chunk
-// claiming gigabytes, empty image-data chunks); now each is refused or decoded safely.
+// Files the fuzzer found: each once broke the decoder (JPEG Huffman tables, a chunk claiming
+// gigabytes, empty image-data chunks); now each is refused or decoded safely. JPEG is not
+// decoded at all.
 TEST(ImageDecoder, FilesTheFuzzerFoundAreHandled) {
   const std::pair<const char*, bool> cases[] = {{"small.png", true},
-                                                {"small.jpg", true},
+                                                {"small.jpg", false},
                                                 {"jpeg-huffman-overflow.jpg", false},
                                                 {"jpeg-fill-bytes-huffman-overflow.jpg", false},
                                                 {"png-huge-chunk.png", false},
                                                 {"png-empty-first-data-chunk.png", false},
                                                 {"png-empty-data-chunk-cut-short.png", false},
-                                                {"jpeg-inconsistent-huffman-code.jpg", false}};
+                                                {"jpeg-inconsistent-huffman-code.jpg", false},
+                                                {"jpeg-huffman-decode-out-of-bounds.jpg", false}};
   for (auto [name, decodes] : cases) {
     SCOPED_TRACE(name);
     std::ifstream in(std::string(RR_SOURCE_DIR) + "/tests/fuzz/seeds/image/" + name,

@@ -44,17 +44,18 @@ void BudgetFree(void* block) {
 #define STBI_REALLOC(block, size) ::rr::BudgetRealloc(block, size)
 #define STBI_FREE(block) ::rr::BudgetFree(block)
 
-// The decoder is compiled here, with its functions private to this file and only the formats
-// the house ads use, so no other part of the program shares its code or its surface.
+// The decoder is compiled here, with its functions private to this file and only the format
+// the house ads use, so no other part of the program shares its code or its surface. PNG only:
+// fuzzing kept finding memory faults in the packaged JPEG decoder on corrupt files (tables of
+// too many codes, inconsistent codes, reads past a table), so a JPEG picture is not decoded.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS 2048
-// The decoder's internal assertions fire on some corrupt JPEGs whose indices it has already
-// checked; a bad download must not end the game in a debug build, so they are off everywhere,
-// as in the packaged release build. The fuzz test runs the decoder under the sanitizers.
+// A bad download must not end the game in a debug build through one of the decoder's internal
+// assertions, so they are off everywhere, as in the packaged release build. The fuzz test runs
+// the decoder under the sanitizers.
 #define STBI_ASSERT(x) ((void)0)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -63,30 +64,6 @@ void BudgetFree(void* block) {
 
 namespace rr {
 namespace {
-
-// The packaged decoder trusts a JPEG's Huffman table counts: a table of more than 256 codes
-// writes past its arrays. Every place the decoder could read a table from (each FF C4 marker,
-// read the way it reads one, bytes past the end as 0) is checked first; such a file is refused.
-bool JpegHuffmanTablesFit(const std::uint8_t* data, std::size_t size) {
-  // A JPEG to the decoder: 0xFF, any number of 0xFF fill bytes, then 0xD8.
-  std::size_t start = 0;
-  while (start < size && data[start] == 0xFF) ++start;
-  if (start == 0 || start >= size || data[start] != 0xD8) return true;  // not a JPEG
-  auto byte = [&](std::size_t at) -> unsigned { return at < size ? data[at] : 0u; };
-  for (std::size_t i = 0; i + 1 < size; ++i) {
-    if (data[i] != 0xFF || data[i + 1] != 0xC4) continue;
-    long left = static_cast<long>((byte(i + 2) << 8) | byte(i + 3)) - 2;
-    std::size_t at = i + 4;
-    while (left > 0 && at < size) {
-      unsigned codes = 0;
-      for (std::size_t k = 1; k <= 16; ++k) codes += byte(at + k);
-      if (codes > 256) return false;
-      at += 17 + codes;
-      left -= 17 + static_cast<long>(codes);
-    }
-  }
-  return true;
-}
 
 // The decoder copies an image-data chunk into a buffer it has not made yet when the first such
 // chunk is empty. Empty image-data chunks carry nothing, so they are left out of what it reads.
@@ -118,7 +95,6 @@ bool DropEmptyPngDataChunks(const std::uint8_t* data, std::size_t size, std::str
 TextureRef DecodeTexture(const std::uint8_t* data, std::size_t size) {
   if (!data || size == 0 || size > kMaxImageBytes || size > static_cast<std::size_t>(INT_MAX))
     return nullptr;
-  if (!JpegHuffmanTablesFit(data, size)) return nullptr;
   std::string cleaned;
   if (DropEmptyPngDataChunks(data, size, cleaned)) {
     data = reinterpret_cast<const std::uint8_t*>(cleaned.data());
