@@ -218,7 +218,7 @@ void BuildMapSelection(Menu& m) {
   auto& maps = panel.AddComponent<MapSelection>();
   maps.mapAnimator = menu.mapSelAnimator;
   maps.levelsAnimator = menu.levelSelAnimator;  // set again once level selection exists
-  ui::Label(scene, panel, "MapTitle", "CHOOSE A MAP", {0, -60, 700, 80, 0.5f, 1}, 56);
+  ui::Label(scene, panel, "MapTitle", "CHOOSE A MAP", {0, -110, 700, 80, 0.5f, 1}, 56);
   for (int t = 0; t < 4; ++t) {
     const std::string name = "Theme" + std::to_string(t) + "Button";
     Button& theme =
@@ -252,7 +252,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
   levels.unlockBtnBG = LevelButtonSprite(true);
   levels.lockBtnBG = LevelButtonSprite(false);
   levels.themeNameText =
-      &ui::Label(scene, panel, "ThemeNameText", "", {0, -60, 700, 80, 0.5f, 1}, 56);
+      &ui::Label(scene, panel, "ThemeNameText", "", {0, -110, 700, 80, 0.5f, 1}, 56);
   for (int t = 0; t < 4; ++t) {
     themeDetail detail;
     detail.themeName = kThemeNames[t];
