@@ -18,6 +18,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "platform/resources.h"
+#include "platform/ui/builtin_sprites.h"
 #include "platform/ui/slider_drag.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_content.h"
@@ -67,6 +68,22 @@ Button& IconButton(Scene& scene, GameObject& parent, const std::string& name,
   Button& button = ui::PushButton(scene, parent, name, label, box);
   button.gameObject().GetComponent<Image>()->color = color;
   return button;
+}
+
+// A button in a corner of the screen: its pivot sits on the corner it is anchored to, so its
+// margins measure from the screen's edges and the whole button stays on the canvas.
+Button& CornerButton(Scene& scene, GameObject& parent, const std::string& name,
+                     const std::string& label, ui::Box box, Color color) {
+  Button& button = IconButton(scene, parent, name, label, box, color);
+  button.gameObject().GetComponent<RectTransform>()->pivot = {box.anchorX, box.anchorY, 0};
+  return button;
+}
+
+// The coin in front of a wallet's amount.
+void CoinIcon(Scene& scene, GameObject& wallet, const std::string& name) {
+  Image& coin = ui::Picture(scene, wallet, name, {-100, 0, 40, 40}, Color::White());
+  coin.sprite = CoinSprite();
+  coin.raycastTarget = false;
 }
 
 // A round turntable: top disc and rim, radius r, the top at height h/2 above the origin.
@@ -161,7 +178,7 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
   GameObject& wallet = ui::Rect(scene, panel, "Wallet", {-24, -24, 260, 64, 1, 1});
   wallet.GetComponent<RectTransform>()->pivot = {1, 1, 0};
   ui::Picture(scene, wallet, "WalletBack", {0, 0, 260, 64}, kCard).raycastTarget = false;
-  ui::Picture(scene, wallet, "CoinIcon", {-100, 0, 40, 40}, kGold).raycastTarget = false;
+  CoinIcon(scene, wallet, "CoinIcon");
   menu.totalCoinsText = &ui::Label(scene, wallet, "TotalCoinsText", "0", {30, 0, 180, 50}, 32);
 
   Button& freeCoins = IconButton(scene, panel, "MenuWatchAdBtn", "", {-24, -104, 260, 64, 1, 1},
@@ -175,16 +192,16 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
   menu.watchAdCoinsAmount = &ui::Label(scene, freeCoins.gameObject(), "WatchAdCoinsAmount",
                                        "GET 100 Free coins", {0, 0, 250, 56}, 24);
 
-  ui::Label(scene, panel, "MenuTitle", "RIG RALLY", {0, 250, 700, 110}, 84).color = kGold;
-  Bind(ui::PushButton(scene, panel, "PlayButton", "PLAY", {0, 70, 340, 96, 0.5f, 0}), menu,
+  ui::Label(scene, panel, "MenuTitle", "RIG RALLY", {0, 190, 700, 110}, 84).color = kGold;
+  Bind(ui::PushButton(scene, panel, "PlayButton", "PLAY", {0, 150, 340, 96, 0.5f, 0}), menu,
        &MenuManager::OpenMapSelection);
-  Bind(ui::PushButton(scene, panel, "ContinueButton", "CONTINUE", {-380, 70, 300, 80, 0.5f, 0}),
+  Bind(ui::PushButton(scene, panel, "ContinueButton", "CONTINUE", {-380, 150, 300, 80, 0.5f, 0}),
        menu, &MenuManager::OpenLevelSelection);
-  Bind(ui::PushButton(scene, panel, "GarageButton", "GARAGE", {380, 70, 300, 80, 0.5f, 0}), menu,
+  Bind(ui::PushButton(scene, panel, "GarageButton", "GARAGE", {380, 150, 300, 80, 0.5f, 0}), menu,
        &MenuManager::OpenTruckSelection);
-  Bind(IconButton(scene, panel, "SettingsButton", "SETTINGS", {-24, 24, 200, 64, 1, 0}, kSlate),
+  Bind(CornerButton(scene, panel, "SettingsButton", "SETTINGS", {-24, 24, 200, 64, 1, 0}, kSlate),
        menu, &MenuManager::OpenSettings);
-  Button& quit = IconButton(scene, panel, "QuitButton", "QUIT", {24, 24, 160, 64, 0, 0}, kSlate);
+  Button& quit = CornerButton(scene, panel, "QuitButton", "QUIT", {24, 24, 160, 64, 0, 0}, kSlate);
   Ref<MenuManager> menuRef = &menu;
   quit.AddListener([menuRef] {
     PlayClip(ClipName::ClickBtnSound);
@@ -201,7 +218,7 @@ void BuildMapSelection(Menu& m) {
   auto& maps = panel.AddComponent<MapSelection>();
   maps.mapAnimator = menu.mapSelAnimator;
   maps.levelsAnimator = menu.levelSelAnimator;  // set again once level selection exists
-  ui::Label(scene, panel, "MapTitle", "CHOOSE A MAP", {0, -60, 700, 80, 0.5f, 1}, 56);
+  ui::Label(scene, panel, "MapTitle", "CHOOSE A MAP", {0, -110, 700, 80, 0.5f, 1}, 56);
   for (int t = 0; t < 4; ++t) {
     const std::string name = "Theme" + std::to_string(t) + "Button";
     Button& theme =
@@ -219,7 +236,7 @@ void BuildMapSelection(Menu& m) {
   Bind(IconButton(scene, panel, "StuntMapButton", "FREE STUNT MAP", {0, -200, 420, 90},
                   {0.3f, 0.7f, 0.9f, 1}),
        maps, &MapSelection::StundMapSelect);
-  Bind(IconButton(scene, panel, "MapBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate), maps,
+  Bind(CornerButton(scene, panel, "MapBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate), maps,
        &MapSelection::OnBack);
 }
 
@@ -235,7 +252,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
   levels.unlockBtnBG = LevelButtonSprite(true);
   levels.lockBtnBG = LevelButtonSprite(false);
   levels.themeNameText =
-      &ui::Label(scene, panel, "ThemeNameText", "", {0, -60, 700, 80, 0.5f, 1}, 56);
+      &ui::Label(scene, panel, "ThemeNameText", "", {0, -110, 700, 80, 0.5f, 1}, 56);
   for (int t = 0; t < 4; ++t) {
     themeDetail detail;
     detail.themeName = kThemeNames[t];
@@ -257,7 +274,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
     }
     levels.levelssDetailArr.push_back(detail);
   }
-  Bind(IconButton(scene, panel, "LevelBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate),
+  Bind(CornerButton(scene, panel, "LevelBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate),
        levels, &LevelSelection::OnBack);
   for (int i = 0; i < kTruckCount; ++i) {
     const GarageTruck& truck = kGarageTrucks[static_cast<std::size_t>(i)];
@@ -294,7 +311,7 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   GameObject& wallet = ui::Rect(scene, panel, "GarageWallet", {-24, -24, 260, 64, 1, 1});
   wallet.GetComponent<RectTransform>()->pivot = {1, 1, 0};
   ui::Picture(scene, wallet, "GarageWalletBack", {0, 0, 260, 64}, kCard).raycastTarget = false;
-  ui::Picture(scene, wallet, "GarageCoinIcon", {-100, 0, 40, 40}, kGold).raycastTarget = false;
+  CoinIcon(scene, wallet, "GarageCoinIcon");
   Text& coins = ui::Label(scene, wallet, "TotalCoinsTextGarage", "0", {30, 0, 180, 50}, 32);
   garage.totalCoinsText = &coins;
   menu.totalCoinsTextGarage = &coins;
@@ -315,15 +332,15 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
        &PlayerChoose::ToggleLeft);
   Bind(IconButton(scene, panel, "RightButton", ">", {-80, 0, 110, 110, 1, 0.5f}, kSlate), garage,
        &PlayerChoose::ToggleRight);
-  Button& equip = ui::PushButton(scene, panel, "EquipBtn", "EQUIP", {200, 40, 240, 80, 0.5f, 0});
+  Button& equip = ui::PushButton(scene, panel, "EquipBtn", "EQUIP", {460, 70, 240, 80, 0.5f, 0});
   Bind(equip, garage, &PlayerChoose::ConfirmButton);
   garage.equipBtn = &equip.gameObject();
-  Button& unlock = IconButton(scene, panel, "UnlockBtn", "UNLOCK", {200, 40, 240, 80, 0.5f, 0},
+  Button& unlock = IconButton(scene, panel, "UnlockBtn", "UNLOCK", {460, 70, 240, 80, 0.5f, 0},
                               {0.3f, 0.75f, 0.35f, 1});
   Bind(unlock, garage, &PlayerChoose::OnUnlock);
   garage.unlockBtn = &unlock.gameObject();
   Button& back =
-      IconButton(scene, panel, "GarageBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate);
+      CornerButton(scene, panel, "GarageBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate);
   Bind(back, garage, &PlayerChoose::OnBack);
   Bind(back, menu, &MenuManager::CloseTruckSelPanel);
 

@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/render/mesh.h"
 #include "platform/review/review_manager.h"
+#include "platform/ui/widget_input.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
@@ -110,6 +111,28 @@ TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu
   EXPECT_EQ(ShownPanels(), Panels{"MainMenuPanel"});
   EXPECT_EQ(State("Canvas/MainMenuPanel"), "MenuIn");
   EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/ProfileButton/NicknameTextMenu"), kept);
+}
+
+// The window's keyboard reaches the profile's nickname field through the field focus the menu
+// gives it when the panel shows: no click needed, and the field's own limit holds.
+TEST_F(MenuSceneTest, KeyboardTypingFillsTheNicknameFieldThatTheProfileFocuses) {
+  Open();
+  h.AdvanceTo(1.6);
+  auto* field = h.Get("Canvas/UserProfilePanel/NicknameIF").GetComponent<InputField>();
+  ASSERT_EQ(WidgetInput::focused(), field);
+  WidgetInput::TypeText("Zo\xc3\xab\t\x7f\x01");  // control characters are dropped
+  WidgetInput::TypeText("\xff");                  // a broken byte arrives as U+FFFD
+  EXPECT_EQ(field->text(), "Zo\xc3\xab\xef\xbf\xbd");
+  WidgetInput::Backspace();
+  WidgetInput::TypeText(" the long road driver");
+  EXPECT_EQ(field->text(), "Zo\xc3\xab the long roa") << "cut at 16 characters";
+  WidgetInput::Backspace();
+  ASSERT_TRUE(h.Click("ConfirmProfileButton"));
+  EXPECT_EQ(PlayerPrefs::GetString(prefs::kNickname), "Zo\xc3\xab the long ro");
+  h.Advance(1);
+  EXPECT_EQ(WidgetInput::focused(), nullptr) << "the hidden field gives the keyboard back";
+  WidgetInput::TypeText("x");
+  EXPECT_EQ(field->text(), "Zo\xc3\xab the long ro");
 }
 
 TEST_F(MenuSceneTest, ReturningPlayerGetsTheMainMenuAtHalfASecondAndTheCalendarAtTwo) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/camera_rig/orbit_camera.h"
 #include "platform/render/letterbox.h"
 #include "platform/ui/widget_input.h"
 
@@ -108,13 +109,12 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const bool down = e.type == SDL_KEYDOWN;
-      if (WidgetInput::focused()) {  // typing: the keys edit the text, they do not drive
-        if (down && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) WidgetInput::Backspace();
-        if (down && (e.key.keysym.scancode == SDL_SCANCODE_RETURN ||
-                     e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER ||
-                     e.key.keysym.scancode == SDL_SCANCODE_ESCAPE))
-          WidgetInput::Submit();
-        if (down) break;
+      // Typing: while a field has the keyboard the keys edit its text, they neither drive nor
+      // work as shortcuts; only Escape still goes back. Releases always pass, so a key held
+      // when the field took the focus does not stay down.
+      if (down && WidgetInput::focused() && e.key.keysym.scancode != SDL_SCANCODE_ESCAPE) {
+        if (e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) WidgetInput::Backspace();
+        break;
       }
       if (auto key = KeyFor(e.key.keysym.scancode)) {
         if (e.key.repeat) break;
@@ -139,6 +139,13 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
         mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
         PointerAt(static_cast<float>(e.button.x), static_cast<float>(e.button.y), ww, wh, dw, dh,
                   mouseDown_);
+      }
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+        // One notch is one zoom step; rolling away from the player zooms in.
+        const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        OrbitCamera::AddZoomInput(static_cast<float>(notches));
       }
       break;
     case SDL_FINGERDOWN:

@@ -8,6 +8,7 @@
 #include "platform/desktop/desktop_input.h"
 #include "platform/render/renderer.h"
 #include "platform/time.h"
+#include "platform/ui/widget_input.h"
 
 namespace rr {
 
@@ -126,7 +127,9 @@ bool DesktopWindow::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) open = false;
-    if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat) {
+    // F11 toggles full screen, except while a field has the keyboard.
+    if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat &&
+        !WidgetInput::focused()) {
       ToggleFullscreen();
       continue;
     }

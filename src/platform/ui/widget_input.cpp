@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/ui/slider_drag.h"
 #include "platform/ui/utf8.h"
 
 namespace rr {
@@ -46,9 +47,8 @@ void WidgetInput::DispatchPointer() {
   if (Input::GetMouseButtonDown()) {
     dragged_ = nullptr;
     Slider* slider = TopmostAt<Slider>(at);
-    if (slider && slider->interactable) dragged_ = slider;
-    InputField* field = TopmostAt<InputField>(at);
-    focused_ = field && field->interactable ? field : nullptr;
+    if (slider && slider->interactable && !slider->gameObject().GetComponent<SliderDrag>())
+      dragged_ = slider;
   }
   if (Slider* s = dragged_.get(); s && s->isActiveAndEnabled() && Input::GetMouseButton())
     if (auto* rect = s->gameObject().GetComponent<RectTransform>())
@@ -57,21 +57,16 @@ void WidgetInput::DispatchPointer() {
 }
 
 void WidgetInput::TypeText(const std::string& utf8) {
-  InputField* field = focused();
-  if (!field) return;
+  if (!focused()) return;
   // Keystrokes bring whole characters; anything broken is stored as U+FFFD, never as raw bytes.
-  std::string clean = field->text();
+  std::string clean;
   for (char32_t c : DecodeUtf8(utf8))
     if (c >= 0x20 && c != 0x7F) AppendUtf8(clean, c);
-  field->SetText(clean);
+  if (!clean.empty()) TypeIntoFocusedField(clean);
 }
 
 void WidgetInput::Backspace() {
-  InputField* field = focused();
-  if (!field || field->text().empty()) return;
-  std::string text = field->text();
-  PopLastUtf8Character(text);
-  field->SetText(text);
+  if (focused()) EraseInFocusedField();
 }
 
 }  // namespace rr

@@ -1,6 +1,6 @@
 #pragma once
-// The pointer and keyboard on the widgets that are more than a press: dragging a slider, giving
-// an input field the keyboard focus and typing into it. The desktop backend calls these once per
+// The pointer and keyboard on the widgets that are more than a press: dragging a slider and
+// typing into the input field that has the keyboard focus. The desktop backend calls these once per
 // frame (the pointer) and per text event; buttons are pressed by the engine's pointer dispatch.
 #include <string>
 
@@ -11,25 +11,21 @@ namespace rr {
 
 class WidgetInput {
  public:
-  // Pointer down on a slider grabs it until release; on an input field focuses it; anywhere
-  // else takes the focus away.
+  // Pointer down on a slider grabs it until release; sliders that drag themselves (SliderDrag)
+  // are left to that component. Input fields take the focus on their own (InputField).
   static void DispatchPointer();
-  // Typed text (UTF-8) goes to the focused field, cut at its character limit.
+  // Typed text (UTF-8) goes to the focused field, cut at its character limit; control
+  // characters are dropped and broken bytes arrive as U+FFFD.
   static void TypeText(const std::string& utf8);
   static void Backspace();
-  // Enter: done typing.
-  static void Submit() { focused_ = nullptr; }
+  // The field that has the keyboard and takes typing, or null.
   static InputField* focused() {
-    InputField* f = focused_.get();
+    InputField* f = InputField::Focused();
     return f && f->isActiveAndEnabled() && f->interactable ? f : nullptr;
   }
-  static void Reset() {
-    focused_ = nullptr;
-    dragged_ = nullptr;
-  }
+  static void Reset() { dragged_ = nullptr; }
 
  private:
-  static inline Ref<InputField> focused_;
   static inline Ref<Slider> dragged_;
 };
 
