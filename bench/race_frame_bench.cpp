@@ -94,7 +94,7 @@ struct TrackCopy {
   };
   std::vector<Box> boxes;
   struct Truck {
-    TruckSpec spec;
+    TruckBuild build;
     Vector3 position;
     Quaternion rotation;
     std::vector<Vector3> line;  // world space, every 2 m
@@ -135,7 +135,7 @@ TrackCopy CopyBenchTrack() {
     }
     for (VehicleController* truck : FindObjectsOfType<VehicleController>()) {
       TrackCopy::Truck t{
-          truck->spec, truck->transform().position(), truck->transform().rotation(), {}};
+          truck->build, truck->transform().position(), truck->transform().rotation(), {}};
       if (auto* driver = truck->gameObject().GetComponent<OpponentDriver>()) {
         if (DrivingLine* line = driver->line.get()) t.line = Sampled(*line);
       } else {
@@ -196,7 +196,7 @@ struct BareWorld {
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btRigidBody>> scenery;
   struct Truck {
-    TruckSpec spec;
+    TruckBuild build;
     btBoxShape box{btVector3(1, 1, 1)};
     btCompoundShape compound;
     std::unique_ptr<btRigidBody> body;
@@ -242,15 +242,15 @@ struct BareWorld {
 
   void AddTruck(const TrackCopy::Truck& from) {
     auto t = std::make_unique<Truck>();
-    const TruckSpec& spec = t->spec = from.spec;
+    const TruckBuild& build = t->build = from.build;
     t->line = from.line;
-    const Vector3 h = spec.chassisSize * 0.5f;
+    const Vector3 h = build.chassisSize * 0.5f;
     t->box = btBoxShape(btVector3(h.x, h.y, h.z));
-    t->compound.addChildShape(btTransform(btQuaternion::getIdentity(), {0, spec.chassisLift, 0}),
+    t->compound.addChildShape(btTransform(btQuaternion::getIdentity(), {0, build.chassisLift, 0}),
                               &t->box);
     btVector3 inertia;
-    t->compound.calculateLocalInertia(spec.mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(spec.mass, nullptr, &t->compound, inertia);
+    t->compound.calculateLocalInertia(build.mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(build.mass, nullptr, &t->compound, inertia);
     const Quaternion& r = from.rotation;
     info.m_startWorldTransform = btTransform(btQuaternion(r.x, r.y, r.z, r.w),
                                              {from.position.x, from.position.y, from.position.z});
@@ -258,20 +258,20 @@ struct BareWorld {
     t->body->setActivationState(DISABLE_DEACTIVATION);
     world.addRigidBody(t->body.get());
     btRaycastVehicle::btVehicleTuning tuning;
-    tuning.m_suspensionStiffness = spec.suspensionStiffness;
-    tuning.m_suspensionDamping = spec.dampingRelaxation;
-    tuning.m_suspensionCompression = spec.dampingCompression;
-    tuning.m_frictionSlip = spec.grip;
-    tuning.m_maxSuspensionTravelCm = spec.suspensionTravel * 100;
-    tuning.m_maxSuspensionForce = 60 * spec.mass;
+    tuning.m_suspensionStiffness = build.suspensionStiffness;
+    tuning.m_suspensionDamping = build.dampingRelaxation;
+    tuning.m_suspensionCompression = build.dampingCompression;
+    tuning.m_frictionSlip = build.grip;
+    tuning.m_maxSuspensionTravelCm = build.suspensionTravel * 100;
+    tuning.m_maxSuspensionForce = 60 * build.mass;
     t->raycaster = std::make_unique<btDefaultVehicleRaycaster>(&world);
     t->vehicle = std::make_unique<btRaycastVehicle>(tuning, t->body.get(), t->raycaster.get());
     t->vehicle->setCoordinateSystem(0, 1, 2);
-    for (float z : {spec.frontAxle, spec.rearAxle})
-      for (float x : {-spec.halfTrack, spec.halfTrack})
-        t->vehicle->addWheel({x, spec.mountHeight, z}, {0, -1, 0}, {-1, 0, 0},
-                             spec.suspensionRestLength, spec.wheelRadius, tuning,
-                             z == spec.frontAxle);
+    for (float z : {build.frontAxle, build.rearAxle})
+      for (float x : {-build.halfTrack, build.halfTrack})
+        t->vehicle->addWheel({x, build.mountHeight, z}, {0, -1, 0}, {-1, 0, 0},
+                             build.suspensionRestLength, build.wheelRadius, tuning,
+                             z == build.frontAxle);
     world.addAction(t->vehicle.get());
     trucks.push_back(std::move(t));
   }
@@ -294,7 +294,7 @@ struct BareWorld {
       }
       const float speed = t->vehicle->getCurrentSpeedKmHour() / 3.6f;
       const float force =
-          std::clamp((15 - speed) * t->spec.mass, -t->spec.engineForce, t->spec.engineForce) / 4;
+          std::clamp((15 - speed) * t->build.mass, -t->build.engineForce, t->build.engineForce) / 4;
       for (int w = 0; w < 4; ++w) {
         t->vehicle->applyEngineForce(force, w);
         t->vehicle->setSteeringValue(w < 2 ? steer : 0, w);

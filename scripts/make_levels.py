@@ -638,8 +638,8 @@ def main():
     ok = True
     for theme, levels in (("mountain", MOUNTAIN), ("castle", CASTLE), ("stadium", STADIUM),
                           ("city", CITY)):
-        for index, (name, spec) in enumerate(levels):
-            level, length, fine = make_level(name, **spec)
+        for index, (name, shape) in enumerate(levels):
+            level, length, fine = make_level(name, **shape)
             ok = ok and fine
             print(f"{theme}/{index}: {name:24s} {length:6.0f} m  {len(level['opponents'])} "
                   f"opponents  {len(level['ramps'])} ramps  {len(level['coins'])} coins")

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/late_inspections.h"
+#include "app/readouts_past_end.h"
 #include "platform/adsdk/ad_network.h"
 #include "platform/text_escape.h"
 
@@ -246,7 +246,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   for (auto& shot : o.screenshots)
     if (shot.second < 0) return fail("--screenshot " + shot.first + " needs --at SECONDS");
-  result.warning = LateInspectionWarning(o);
+  result.warning = ReadoutsPastEndWarning(o);
   return result;
 }
 

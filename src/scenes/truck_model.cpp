@@ -72,9 +72,9 @@ struct Part {
 
 // The body's parts, in the root's space: chassis, cab, windscreen, bed or box, bumpers, extras;
 // and the lights, which are drawn unlit.
-void BodyParts(const TruckKind& k, const TruckSpec& spec, std::vector<Part>& body,
+void BodyParts(const TruckKind& k, const TruckBuild& build, std::vector<Part>& body,
                std::vector<Part>& lights) {
-  const float base = spec.chassisLift - spec.chassisSize.y / 2;  // underside of the chassis
+  const float base = build.chassisLift - build.chassisSize.y / 2;  // underside of the chassis
   const float len = k.length, wid = k.width;
   const float deck = base + k.height * 0.55f;
   body.push_back(
@@ -151,19 +151,19 @@ std::shared_ptr<const Mesh> Merge(const std::vector<Part>& parts) {
 struct KindMeshes {
   std::shared_ptr<const Mesh> body, lights, wheel;
 };
-const KindMeshes& MeshesOf(int kind, const TruckKind& k, const TruckSpec& spec) {
+const KindMeshes& MeshesOf(int kind, const TruckKind& k, const TruckBuild& build) {
   static std::array<KindMeshes, kTruckCount> made;
   static std::mutex guard;  // scenes may be built off the main thread
   std::lock_guard lock(guard);
   KindMeshes& m = made[static_cast<std::size_t>(kind)];
   if (!m.body) {
     std::vector<Part> body, lights;
-    BodyParts(k, spec, body, lights);
+    BodyParts(k, build, body, lights);
     m.body = Merge(body);
     m.lights = Merge(lights);
     auto wheel = std::make_shared<Mesh>();
-    AppendCylinder(*wheel, spec.wheelRadius, spec.wheelWidth, 18, {0.08f, 0.08f, 0.08f, 1});
-    AppendCylinder(*wheel, spec.wheelRadius * 0.55f, spec.wheelWidth + 0.02f, 10, k.trim);
+    AppendCylinder(*wheel, build.wheelRadius, build.wheelWidth, 18, {0.08f, 0.08f, 0.08f, 1});
+    AppendCylinder(*wheel, build.wheelRadius * 0.55f, build.wheelWidth + 0.02f, 10, k.trim);
     m.wheel = std::move(wheel);
   }
   return m;
@@ -249,9 +249,9 @@ void AppendCylinder(Mesh& mesh, float radius, float width, int segments, Color c
   }
 }
 
-TruckSpec TruckSpecOf(int kind) {
+TruckBuild TruckSpecOf(int kind) {
   const TruckKind& k = KindOf(kind);
-  TruckSpec s;
+  TruckBuild s;
   s.mass = k.mass;
   s.wheelRadius = k.wheelRadius;
   s.wheelWidth = 0.3f + k.wheelRadius * 0.25f;
@@ -272,17 +272,17 @@ TruckSpec TruckSpecOf(int kind) {
 VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Driver driver) {
   kind = std::clamp(kind, 0, kTruckCount - 1);
   const TruckKind& k = KindOf(kind);
-  const TruckSpec spec = TruckSpecOf(kind);
-  auto& controller = VehicleController::Build(root, spec, driver);
-  const KindMeshes& meshes = MeshesOf(kind, k, spec);
+  const TruckBuild build = TruckSpecOf(kind);
+  auto& controller = VehicleController::Build(root, build, driver);
+  const KindMeshes& meshes = MeshesOf(kind, k, build);
   Scene& scene = root.scene();
   AddRenderer(scene.CreateObject("Body", &root), meshes.body);
   AddRenderer(scene.CreateObject("Lights", &root), meshes.lights).material.lit = false;
-  const float wheelY = spec.mountHeight - spec.suspensionRestLength;
-  const std::array<Vector3, 4> at{{{-spec.halfTrack, wheelY, spec.frontAxle},
-                                   {spec.halfTrack, wheelY, spec.frontAxle},
-                                   {-spec.halfTrack, wheelY, spec.rearAxle},
-                                   {spec.halfTrack, wheelY, spec.rearAxle}}};
+  const float wheelY = build.mountHeight - build.suspensionRestLength;
+  const std::array<Vector3, 4> at{{{-build.halfTrack, wheelY, build.frontAxle},
+                                   {build.halfTrack, wheelY, build.frontAxle},
+                                   {-build.halfTrack, wheelY, build.rearAxle},
+                                   {build.halfTrack, wheelY, build.rearAxle}}};
   const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   for (std::size_t i = 0; i < 4; ++i) {
     GameObject& wheel = scene.CreateObject(names[i], &root);

@@ -8,7 +8,7 @@
 #include "platform/game_object.h"
 #include "platform/render/mesh.h"
 #include "platform/scene.h"
-#include "platform/vehicle/truck_spec.h"
+#include "platform/vehicle/truck_build.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
@@ -16,7 +16,7 @@ namespace rr {
 class DrivingLine;
 struct FollowerTuning;
 
-TruckSpec TruckSpecOf(int kind);
+TruckBuild TruckSpecOf(int kind);
 // Turns `root` into a truck of `kind`: body, controller, the drawn parts and four wheels.
 VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Driver driver);
 // An opponent truck (tag "AITruck") that follows `line`.

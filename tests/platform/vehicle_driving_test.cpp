@@ -39,7 +39,7 @@ TEST_F(VehicleDriving, AcceleratesBrakesToAStopAndReverses) {
   Hold({Key::Accelerate}, 4);
   const float fast = truck.speed();
   EXPECT_GT(fast, 15);
-  EXPECT_LT(fast, truck.spec.topSpeed);
+  EXPECT_LT(fast, truck.build.topSpeed);
   EXPECT_GT(truck.transform().position().z, 30);
   EXPECT_NEAR(truck.transform().position().x, 0, 0.5f) << "runs straight";
   EXPECT_GT(UpOf(truck).y, 0.98f);
@@ -49,13 +49,13 @@ TEST_F(VehicleDriving, AcceleratesBrakesToAStopAndReverses) {
   while (truck.speed() > 0.5f && Time::realtimeSinceStartup() < 20) h.Frame();
   const float stopping = truck.transform().position().z - brakeAt;
   // v^2 / 2a at the truck's braking, with some allowance for the brakes biting in.
-  EXPECT_LT(stopping, fast * fast / (2 * truck.spec.brakeDeceleration) * 1.6f + 5);
-  EXPECT_GT(stopping, fast * fast / (2 * truck.spec.brakeDeceleration) * 0.7f);
+  EXPECT_LT(stopping, fast * fast / (2 * truck.build.brakeDeceleration) * 1.6f + 5);
+  EXPECT_GT(stopping, fast * fast / (2 * truck.build.brakeDeceleration) * 0.7f);
 
   h.Advance(3);  // still holding the brake: it reverses
   Input::SetKey(Key::Brake, false);
   EXPECT_LT(truck.speed(), -3);
-  EXPECT_GE(truck.speed(), -truck.spec.reverseSpeed - 0.5f);
+  EXPECT_GE(truck.speed(), -truck.build.reverseSpeed - 0.5f);
   EXPECT_GT(UpOf(truck).y, 0.98f);
 }
 

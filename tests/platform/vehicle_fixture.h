@@ -63,10 +63,10 @@ struct FixtureTrack {
 // A truck of the default build on `scene`, at `at` facing +z, with its four wheel objects.
 inline VehicleController& AddTestTruck(
     Scene& scene, const std::string& name, Vector3 at,
-    VehicleController::Driver driver = VehicleController::Driver::Player, TruckSpec spec = {}) {
+    VehicleController::Driver driver = VehicleController::Driver::Player, TruckBuild build = {}) {
   GameObject& root = scene.CreateObject(name);
   root.transform().localPosition = at;
-  auto& truck = VehicleController::Build(root, spec, driver);
+  auto& truck = VehicleController::Build(root, build, driver);
   for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"})
     scene.CreateObject(wheel, &root);
   return truck;

@@ -28,7 +28,7 @@ TEST(TruckTemplates, SixTrucksEachBiggerStrongerAndFasterThanTheLast) {
   test::Harness h;
   RegisterGameContent();
   std::set<std::string> looks;
-  TruckSpec before;
+  TruckBuild before;
   for (int i = 0; i < kTruckCount; ++i) {
     SCOPED_TRACE(i);
     GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(i),
@@ -38,7 +38,7 @@ TEST(TruckTemplates, SixTrucksEachBiggerStrongerAndFasterThanTheLast) {
     auto* vehicle = truck->GetComponent<VehicleController>();
     ASSERT_NE(vehicle, nullptr);
     ASSERT_NE(vehicle->body(), nullptr);
-    const TruckSpec& s = vehicle->spec;
+    const TruckBuild& s = vehicle->build;
     EXPECT_EQ(vehicle->body()->mass, s.mass);
     if (i > 0) {
       EXPECT_GT(s.mass, before.mass);

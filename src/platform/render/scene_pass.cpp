@@ -55,9 +55,9 @@ void main() {
     s *= s;
     s *= s;
     s *= s;
-    float spec = s * s * 0.15 * diffuse;
+    float shine = s * s * 0.15 * diffuse;
     color.rgb *= ambient + uLightColor * diffuse;
-    vAdd = vec3(spec + rim) * uLightColor;
+    vAdd = vec3(shine + rim) * uLightColor;
     if (uFog.z > 0.5) {
       float d = length(world.xyz - uCameraPosition);
       vFog = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);

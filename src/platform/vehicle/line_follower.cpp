@@ -46,11 +46,11 @@ DriveInput LineFollower::Drive(const DrivingLine& line, const VehicleController&
   const Vector3 local = vehicle::Inverse(t.rotation()) * (aim - at);
   const float distance = std::max(std::sqrt(local.x * local.x + local.z * local.z), 1.0f);
   const float alpha = std::atan2(local.x, local.z);
-  const float wheelAngle = std::atan(2 * truck.spec.wheelBase() * std::sin(alpha) / distance);
+  const float wheelAngle = std::atan(2 * truck.build.wheelBase() * std::sin(alpha) / distance);
   in.steer = std::clamp(wheelAngle / std::max(truck.MaxSteerAngle(), 0.05f), -1.0f, 1.0f);
 
   // Speed: as fast as the line ahead allows.
-  const float top = truck.spec.topSpeed * std::clamp(tuning.skill, 0.1f, 1.5f);
+  const float top = truck.build.topSpeed * std::clamp(tuning.skill, 0.1f, 1.5f);
   target_ = SpeedAhead(line, place.distance, std::max(speed, 0.0f), top);
   if (std::fabs(alpha) > 1.6f) target_ = std::min(target_, 6.0f);  // facing away: turn slowly
   if (target_ < 0.5f) {

@@ -41,17 +41,17 @@ void VehicleSettings::SetControllerType(MobileControllerType type) {
   internal::State().controllerType = type;
 }
 
-VehicleController& VehicleController::Build(GameObject& root, const TruckSpec& spec,
+VehicleController& VehicleController::Build(GameObject& root, const TruckBuild& build,
                                             Driver driver) {
   auto& rb = root.AddComponent<Rigidbody>();
-  rb.mass = spec.mass;
+  rb.mass = build.mass;
   rb.drag = 0;  // air drag is the controller's, growing with the square of speed
   rb.angularDrag = 0.1f;
   GameObject& chassis = root.scene().CreateObject("ChassisCollider", &root);
-  chassis.transform().localPosition = {0, spec.chassisLift, 0};
-  chassis.AddComponent<BoxCollider>().size = spec.chassisSize;
+  chassis.transform().localPosition = {0, build.chassisLift, 0};
+  chassis.AddComponent<BoxCollider>().size = build.chassisSize;
   auto& controller = root.AddComponent<VehicleController>();
-  controller.spec = spec;
+  controller.build = build;
   controller.driver = driver;
   return controller;
 }
@@ -82,25 +82,25 @@ bool VehicleController::upsideDown() const {
 }
 
 float VehicleController::MaxSteerAngle() const {
-  const float t = Clamp01(std::fabs(speed_) / std::max(spec.topSpeed * 0.85f, 1.0f));
-  return spec.steerAtRest + (spec.steerAtTopSpeed - spec.steerAtRest) * t;
+  const float t = Clamp01(std::fabs(speed_) / std::max(build.topSpeed * 0.85f, 1.0f));
+  return build.steerAtRest + (build.steerAtTopSpeed - build.steerAtRest) * t;
 }
 
 VehicleSetup VehicleController::MakeSetup() const {
   VehicleSetup s;
-  const float y = spec.mountHeight;
-  s.wheels = {{{-spec.halfTrack, y, spec.frontAxle}, true},
-              {{spec.halfTrack, y, spec.frontAxle}, true},
-              {{-spec.halfTrack, y, spec.rearAxle}, false},
-              {{spec.halfTrack, y, spec.rearAxle}, false}};
-  s.wheelRadius = spec.wheelRadius;
-  s.suspensionRestLength = spec.suspensionRestLength;
-  s.maxSuspensionTravel = spec.suspensionTravel;
-  s.suspensionStiffness = spec.suspensionStiffness;
-  s.dampingRelaxation = spec.dampingRelaxation;
-  s.dampingCompression = spec.dampingCompression;
-  s.frictionSlip = spec.grip;
-  s.rollInfluence = spec.rollInfluence;
+  const float y = build.mountHeight;
+  s.wheels = {{{-build.halfTrack, y, build.frontAxle}, true},
+              {{build.halfTrack, y, build.frontAxle}, true},
+              {{-build.halfTrack, y, build.rearAxle}, false},
+              {{build.halfTrack, y, build.rearAxle}, false}};
+  s.wheelRadius = build.wheelRadius;
+  s.suspensionRestLength = build.suspensionRestLength;
+  s.maxSuspensionTravel = build.suspensionTravel;
+  s.suspensionStiffness = build.suspensionStiffness;
+  s.dampingRelaxation = build.dampingRelaxation;
+  s.dampingCompression = build.dampingCompression;
+  s.frictionSlip = build.grip;
+  s.rollInfluence = build.rollInfluence;
   return s;
 }
 
@@ -128,8 +128,8 @@ void VehicleController::SettleOnGround() {
   RaycastHit hit;
   if (!Engine::Current().physics().Raycast(at + Vector3{0, 2, 0}, {0, -1, 0}, 6, hit, rb)) return;
   const float sag =
-      std::min(kGravity / (4 * std::max(spec.suspensionStiffness, 1.0f)), spec.suspensionTravel);
-  const float rideHeight = spec.wheelRadius + spec.suspensionRestLength - sag - spec.mountHeight;
+      std::min(kGravity / (4 * std::max(build.suspensionStiffness, 1.0f)), build.suspensionTravel);
+  const float rideHeight = build.wheelRadius + build.suspensionRestLength - sag - build.mountHeight;
   transform().SetPosition({at.x, hit.point.y + rideHeight + 0.02f, at.z});
 }
 
@@ -160,7 +160,7 @@ void VehicleController::FixedUpdate() {
 void VehicleController::Drive(Rigidbody& rb, const DriveInput& in, float dt) {
   const float v = speed_;
   const bool nitro = in.nitro && canControl;
-  const float top = spec.topSpeed * (nitro ? spec.nitroTopSpeed : 1.0f);
+  const float top = build.topSpeed * (nitro ? build.nitroTopSpeed : 1.0f);
   float engine = 0;  // newtons, + forward
   float brake = 0;   // share of full braking
   if (!canControl) {
@@ -170,8 +170,8 @@ void VehicleController::Drive(Rigidbody& rb, const DriveInput& in, float dt) {
     if (throttle > 0.01f) {
       if (v > -1) {
         // Full pull up to three quarters of top speed, then fading out at top speed.
-        engine = throttle * spec.engineForce * Clamp01((top - v) / (0.25f * top));
-        if (nitro) engine *= 1 + spec.nitroForce;
+        engine = throttle * build.engineForce * Clamp01((top - v) / (0.25f * top));
+        if (nitro) engine *= 1 + build.nitroForce;
       } else {
         brake = throttle;  // rolling backwards: the throttle brakes first
       }
@@ -181,14 +181,14 @@ void VehicleController::Drive(Rigidbody& rb, const DriveInput& in, float dt) {
         brake = std::max(brake, pedal);
         engine = 0;
       } else if (engine == 0) {
-        const float back = spec.reverseSpeed;
-        engine = -pedal * spec.engineForce * 0.6f * Clamp01((back + v) / (0.25f * back));
+        const float back = build.reverseSpeed;
+        engine = -pedal * build.engineForce * 0.6f * Clamp01((back + v) / (0.25f * back));
       }
     }
     if (engine == 0 && brake == 0) brake = kCoastBrake;
   }
 
-  const float fullBrake = spec.brakeDeceleration * rb.mass * dt / 4;
+  const float fullBrake = build.brakeDeceleration * rb.mass * dt / 4;
   wheelControls_.engineForce.assign(4, 0);
   wheelControls_.brakeImpulse.assign(4, brake * fullBrake);
   for (int i = 0; i < 4; ++i) {
@@ -212,16 +212,16 @@ void VehicleController::Drive(Rigidbody& rb, const DriveInput& in, float dt) {
   // Air drag, rolling resistance and, on the ground, a little downforce that keeps the tyres
   // pressed on at speed.
   const Vector3 velocity = rb.velocity();
-  Vector3 force = velocity * (-spec.airDrag * velocity.Length());
+  Vector3 force = velocity * (-build.airDrag * velocity.Length());
   const int grounded = groundedWheels();
   if (grounded > 0) {
     const float rolling =
-        spec.rollingResistance * rb.mass * kGravity * Clamp01(std::fabs(v) / 0.5f);
+        build.rollingResistance * rb.mass * kGravity * Clamp01(std::fabs(v) / 0.5f);
     force += transform().forward() * (v > 0 ? -rolling : rolling);
   }
   if (grounded >= 2) {
     const Vector3 up = transform().rotation() * Vector3::Up();
-    force += up * (-spec.downforce * std::fabs(v) * rb.mass);
+    force += up * (-build.downforce * std::fabs(v) * rb.mass);
   }
   rb.AddForce(force);
 }
@@ -233,13 +233,13 @@ void VehicleController::Assist(Rigidbody& rb, float dt) {
   const Quaternion rotation = transform().rotation();
   const Vector3 up = rotation * Vector3::Up();
   const Vector3 spin = rb.angularVelocity();
-  const Vector3 size = spec.chassisSize;
+  const Vector3 size = build.chassisSize;
   const float inertia = rb.mass * (size.x * size.x + size.z * size.z) / 12;
   const int grounded = groundedWheels();
   airborne_ = grounded == 0 ? airborne_ + dt : 0;
 
   if (grounded >= 3 && std::fabs(speed_) > 3) {
-    const float wanted = speed_ * std::tan(steering_) / std::max(spec.wheelBase(), 0.5f);
+    const float wanted = speed_ * std::tan(steering_) / std::max(build.wheelBase(), 0.5f);
     const float excess = Dot(spin, up) - wanted;
     const float allowed = 0.6f;
     if (std::fabs(excess) > allowed) {
@@ -318,8 +318,8 @@ void VehicleController::AutoReset() {
     const SafePlace place = safePlaces_.front();
     safePlaces_.clear();
     const float sag =
-        std::min(kGravity / (4 * std::max(spec.suspensionStiffness, 1.0f)), spec.suspensionTravel);
-    const float rideHeight = spec.wheelRadius + spec.suspensionRestLength - sag - spec.mountHeight;
+        std::min(kGravity / (4 * std::max(build.suspensionStiffness, 1.0f)), build.suspensionTravel);
+    const float rideHeight = build.wheelRadius + build.suspensionRestLength - sag - build.mountHeight;
     PlaceAt(place.position - Vector3{0, rideHeight, 0}, place.heading);
     return;
   }
@@ -328,8 +328,8 @@ void VehicleController::AutoReset() {
 
 void VehicleController::PlaceAt(const Vector3& ground, float headingDegrees) {
   const float sag =
-      std::min(kGravity / (4 * std::max(spec.suspensionStiffness, 1.0f)), spec.suspensionTravel);
-  const float rideHeight = spec.wheelRadius + spec.suspensionRestLength - sag - spec.mountHeight;
+      std::min(kGravity / (4 * std::max(build.suspensionStiffness, 1.0f)), build.suspensionTravel);
+  const float rideHeight = build.wheelRadius + build.suspensionRestLength - sag - build.mountHeight;
   transform().SetRotation(vehicle::HeadingRotation(headingDegrees));
   transform().SetPosition(ground + Vector3{0, rideHeight + 0.3f, 0});
   if (Rigidbody* rb = body()) {

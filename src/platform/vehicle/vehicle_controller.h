@@ -15,7 +15,7 @@
 #include "platform/object.h"
 #include "platform/physics/physics_world.h"
 #include "platform/vehicle/drive_input.h"
-#include "platform/vehicle/truck_spec.h"
+#include "platform/vehicle/truck_build.h"
 
 namespace rr {
 
@@ -38,7 +38,7 @@ class VehicleController : public Component {
 
   bool canControl = true;
   Driver driver = Driver::Player;
-  TruckSpec spec;
+  TruckBuild build;
   float resetTimer = 0;  // seconds stuck or upside down
   // The line the automatic reset puts the truck back on (an opponent's own line). Empty: the
   // player's line of the running level, if there is one.
@@ -49,7 +49,7 @@ class VehicleController : public Component {
 
   // Makes `root` a truck: its Rigidbody, the chassis collision box (a child, lifted so the
   // centre of mass stays low) and the controller itself.
-  static VehicleController& Build(GameObject& root, const TruckSpec& spec, Driver driver);
+  static VehicleController& Build(GameObject& root, const TruckBuild& build, Driver driver);
 
   // The reset button: upright on the current heading, 3 units up, velocity kept.
   void ResetCarImediate();

@@ -1,4 +1,4 @@
-#include "app/late_inspections.h"
+#include "app/readouts_past_end.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,7 @@ std::string FormatSeconds(double s) {
 
 }  // namespace
 
-std::string LateInspectionWarning(const Options& o) {
+std::string ReadoutsPastEndWarning(const Options& o) {
   if (!o.seconds) return "";
   std::vector<double> late;
   for (double t : o.inspectAt)

@@ -8,6 +8,6 @@ namespace rr {
 
 // One line ("rigrally: warning: --inspect-at ... past the end of the run ..."), or empty when
 // every --inspect-at is within --seconds or the run has no --seconds.
-std::string LateInspectionWarning(const Options& options);
+std::string ReadoutsPastEndWarning(const Options& options);
 
 }  // namespace rr

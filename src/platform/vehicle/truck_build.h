@@ -5,7 +5,7 @@
 
 namespace rr {
 
-struct TruckSpec {
+struct TruckBuild {
   // Body. The body's origin (its centre of mass) sits at axle height; the chassis box rides
   // above it, so the truck is hard to tip over.
   float mass = 1800;                      // kilograms
