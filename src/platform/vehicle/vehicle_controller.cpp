@@ -317,9 +317,10 @@ void VehicleController::AutoReset() {
   if (safePlaces_.size() >= 2) {
     const SafePlace place = safePlaces_.front();
     safePlaces_.clear();
-    const float sag =
-        std::min(kGravity / (4 * std::max(build.suspensionStiffness, 1.0f)), build.suspensionTravel);
-    const float rideHeight = build.wheelRadius + build.suspensionRestLength - sag - build.mountHeight;
+    const float sag = std::min(kGravity / (4 * std::max(build.suspensionStiffness, 1.0f)),
+                               build.suspensionTravel);
+    const float rideHeight =
+        build.wheelRadius + build.suspensionRestLength - sag - build.mountHeight;
     PlaceAt(place.position - Vector3{0, rideHeight, 0}, place.heading);
     return;
   }
