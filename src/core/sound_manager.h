@@ -52,6 +52,11 @@ class SoundManager : public Component {
   void SetUpVolumes();
 };
 
+// Plays a clip through the running scene's audio service; nothing in a scene without one.
+inline void PlayClip(ClipName clipName) {
+  if (SoundManager* sound = SoundManager::Instance.get()) sound->PlayClip(clipName);
+}
+
 // The percentage text of a volume: v x 100 in single precision, halves to even, then " %".
 std::string VolumePercentText(float volume);
 

@@ -15,10 +15,6 @@ namespace {
 constexpr int kFirstThemeSceneIndex = 2;
 constexpr int kNoticeTrucks = 6;
 
-void Play(ClipName clip) {
-  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
-}
-
 void SetLevelButton(Button& button, bool open, const SpriteRef& background, int levelNo) {
   button.interactable = open;
   if (auto* image = button.gameObject().GetComponent<Image>()) image->sprite = background;
@@ -87,7 +83,7 @@ void LevelSelection::Update() {
 
 void LevelSelection::OnPlay(int levelNo) {
   userLevelNo = levelNo;
-  Play(ClipName::StartBtnSound);
+  PlayClip(ClipName::StartBtnSound);
   PlayerPrefs::SetInt(prefs::kCurrentLevel,
                       PlayerPrefs::HasKey(prefs::kCurrentLevel) ? levelNo : 0);
   if (LoadingPanel) LoadingPanel->SetActive(true);
@@ -96,7 +92,7 @@ void LevelSelection::OnPlay(int levelNo) {
 }
 
 void LevelSelection::OnBack() {
-  Play(ClipName::CloseBtnSound);
+  PlayClip(ClipName::CloseBtnSound);
   if (MenuManager* menu = FindMenuManager())
     menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), levelsAnimator, "LevelSelectOut",
                                                  0.5f, ThemesPanel, themesAnimator, "MapSelectIn",
@@ -117,7 +113,7 @@ void LevelSelection::CheckNewTruckStatus() {
     }
   }
   if (found < 0) return;
-  Play(ClipName::PanelMoveSound);
+  PlayClip(ClipName::PanelMoveSound);
   if (MenuManager* menu = FindMenuManager())
     menu->StartCoroutine(
         menu->ShowPanel(TrucksUnlockNotifyPanel, notifyAnimator, "UnlockTruckNotifyIn", 0.1f));
@@ -126,7 +122,7 @@ void LevelSelection::CheckNewTruckStatus() {
 }
 
 void LevelSelection::UnlockNewGun() {
-  Play(ClipName::ClickBtnSound);
+  PlayClip(ClipName::ClickBtnSound);
   if (MenuManager* menu = FindMenuManager())
     menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), levelsAnimator, "LevelSelectOut",
                                                  0.5f, TruckSelectionPanel, truckSelectionAnimator,

@@ -14,10 +14,6 @@ namespace {
 
 constexpr int kStuntSceneIndex = 6;
 
-void Play(ClipName clip) {
-  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
-}
-
 Button* ButtonAt(const std::vector<Ref<Button>>& buttons, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= buttons.size()) return nullptr;
   return buttons[static_cast<std::size_t>(index)].get();
@@ -61,7 +57,7 @@ void MapSelection::LockAllThemes() {
 
 void MapSelection::OnThemeSelection(int index) {
   PlayerPrefs::SetInt(prefs::kCurrentTheme, index);
-  Play(ClipName::ClickBtnSound);
+  PlayClip(ClipName::ClickBtnSound);
   if (MenuManager* menu = FindMenuManager())
     menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), mapAnimator, "MapSelectOut", 0.5f,
                                                  LevelsPanel, levelsAnimator, "LevelSelectIn",
@@ -69,13 +65,13 @@ void MapSelection::OnThemeSelection(int index) {
 }
 
 void MapSelection::StundMapSelect() {
-  Play(ClipName::StartBtnSound);
+  PlayClip(ClipName::StartBtnSound);
   if (LoadingPanel) LoadingPanel->SetActive(true);
   StartCoroutine(LoadScene(kStuntSceneIndex));
 }
 
 void MapSelection::OnBack() {
-  Play(ClipName::CloseBtnSound);
+  PlayClip(ClipName::CloseBtnSound);
   if (MenuManager* menu = FindMenuManager())
     menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), mapAnimator, "MapSelectOut", 0.4f,
                                                  MenuPanel, menuAnimator, "MenuIn", 0.2f));

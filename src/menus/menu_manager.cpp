@@ -5,6 +5,7 @@
 
 #include "ads/ads_controller.h"
 #include "ads/self_ads.h"
+#include "core/build_indices.h"
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
 #include "platform/application.h"
@@ -19,16 +20,6 @@
 
 namespace rr {
 namespace {
-
-constexpr int kMenuSceneIndex = 1;
-
-void Play(ClipName clip) {
-  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
-}
-
-void SetShown(const Ref<GameObject>& object, bool shown) {
-  if (object) object->SetActive(shown);
-}
 
 void PlayState(const Ref<Animator>& animator, const std::string& state) {
   if (animator) animator->Play(state);
@@ -69,7 +60,7 @@ void MenuManager::Awake() {
 }
 
 void MenuManager::OnEnable() {
-  Play(ClipName::LandingScreenMusic);
+  PlayClip(ClipName::LandingScreenMusic);
 }
 
 void MenuManager::Start() {
@@ -80,33 +71,33 @@ void MenuManager::Start() {
     totalCoinsTextGarage->SetText(std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0)));
   const int selected = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
   if (selected >= 0 && static_cast<std::size_t>(selected) < playerArr.size())
-    SetShown(playerArr[static_cast<std::size_t>(selected)], true);
+    SetActive(playerArr[static_cast<std::size_t>(selected)], true);
 }
 
 void MenuManager::Update() {
   if (Input::GetKey(Key::Back) && MainMenuPanel && MainMenuPanel->activeInHierarchy())
-    SetShown(ExitPanel, true);
+    SetActive(ExitPanel, true);
 }
 
 void MenuManager::YesExit() {
-  Play(ClipName::ClickBtnSound);
+  PlayClip(ClipName::ClickBtnSound);
   Application::Quit();
 }
 
 void MenuManager::NoExit() {
-  Play(ClipName::ClickBtnSound);
-  SetShown(ExitPanel, false);
+  PlayClip(ClipName::ClickBtnSound);
+  SetActive(ExitPanel, false);
 }
 
 void MenuManager::EnableDailyReward() {
-  SetShown(DailyRewardPanel, true);
+  SetActive(DailyRewardPanel, true);
 }
 
 void MenuManager::OffAllScreensPanels() {
   for (const Ref<GameObject>* panel :
        {&MainMenuPanel, &LoadingPanel, &UserProfilePanel, &SettingsPanel, &MapSelectionPanel,
         &LevelSelectionPanel, &DailyRewardPanel, &TruckSelectionPanel})
-    SetShown(*panel, false);
+    SetActive(*panel, false);
 }
 
 void MenuManager::Transition(Ref<GameObject> oldPanel, Ref<Animator> oldAnimator,
@@ -117,7 +108,7 @@ void MenuManager::Transition(Ref<GameObject> oldPanel, Ref<Animator> oldAnimator
 }
 
 void MenuManager::OpenMapSelection() {
-  Play(ClipName::ClickBtnSound);
+  PlayClip(ClipName::ClickBtnSound);
   Log("Play Clicked");
   Transition(MainMenuPanel, mainMenuAnimtor, "MenuOut", 0.4f, MapSelectionPanel, mapSelAnimator,
              "MapSelectIn", 0.01f);
@@ -125,7 +116,7 @@ void MenuManager::OpenMapSelection() {
 }
 
 void MenuManager::OpenTruckSelection() {
-  Play(ClipName::ClickBtnSound);
+  PlayClip(ClipName::ClickBtnSound);
   SetOrbitGarageMode(true);
   Transition(MainMenuPanel, mainMenuAnimtor, "MenuOut", 0.4f, TruckSelectionPanel, truckSelAnimator,
              "TruckSelectionIn", 0.01f);
@@ -137,47 +128,47 @@ void MenuManager::OpenLevelSelection() {
 }
 
 void MenuManager::OpenSettings() {
-  Play(ClipName::ClickBtnSound);
+  PlayClip(ClipName::ClickBtnSound);
   Transition(MainMenuPanel, mainMenuAnimtor, "MenuOut", 0.4f, SettingsPanel, settingsAnimator,
              "SettingsIn", 0.5f);
   InterstitialCheck();
 }
 
 void MenuManager::OpenProfilePanel() {
-  Play(ClipName::ClickBtnSound);
+  PlayClip(ClipName::ClickBtnSound);
   Transition(MainMenuPanel, mainMenuAnimtor, "MenuOut", 0.4f, UserProfilePanel, profileAnimator,
              "UserProfileIn", 0.01f);
   InterstitialCheck();
 }
 
 void MenuManager::CloseProfilePanel() {
-  Play(ClipName::CloseBtnSound);
+  PlayClip(ClipName::CloseBtnSound);
   Transition(UserProfilePanel, profileAnimator, "UserProfileOut", 0.4f, MainMenuPanel,
              mainMenuAnimtor, "MenuIn", 0.1f);
 }
 
 void MenuManager::CloseTruckSelPanel() {
-  Play(ClipName::CloseBtnSound);
+  PlayClip(ClipName::CloseBtnSound);
   // Leaving without equipping: the stage shows the equipped truck again and the camera goes
   // back to its main-menu mode, as after an equip.
   SetOrbitGarageMode(false);
   const int selected = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
   for (std::size_t i = 0; i < playerArr.size(); ++i)
-    SetShown(playerArr[i], static_cast<int>(i) == selected);
+    SetActive(playerArr[i], static_cast<int>(i) == selected);
   // The garage leaves on its entry state here, as the panel's animation was made.
   Transition(TruckSelectionPanel, truckSelAnimator, "TruckSelectionIn", 0.4f, MainMenuPanel,
              mainMenuAnimtor, "MenuIn", 0.01f);
 }
 
 void MenuManager::CloseSettingPanel() {
-  Play(ClipName::CloseBtnSound);
+  PlayClip(ClipName::CloseBtnSound);
   Transition(SettingsPanel, settingsAnimator, "SettingsOut", 0.4f, MainMenuPanel, mainMenuAnimtor,
              "MenuIn", 0.01f);
 }
 
 void MenuManager::PlayTheGame() {
-  Play(ClipName::ClickBtnSound);
-  SceneManager::LoadScene(kMenuSceneIndex);
+  PlayClip(ClipName::ClickBtnSound);
+  SceneManager::LoadScene(kMenuScene);
 }
 
 void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
@@ -202,7 +193,7 @@ void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
 Routine MenuManager::ShowPanel(Ref<GameObject> panelName, Ref<Animator> panelAnimator,
                                std::string animName, float waitTime) {
   co_await Wait(waitTime);
-  SetShown(panelName, true);
+  SetActive(panelName, true);
   PlayState(panelAnimator, animName);
 }
 
@@ -210,7 +201,7 @@ Routine MenuManager::CloseAfterShowPanel(Ref<GameObject> panelName, Ref<Animator
                                          std::string animName, float waitTime) {
   PlayState(panelAnimator, animName);
   co_await Wait(waitTime);
-  SetShown(panelName, false);
+  SetActive(panelName, false);
 }
 
 Routine MenuManager::ShowPanelNHideOld(Ref<GameObject> oldPanelName, Ref<Animator> oldPanelAnimator,
@@ -219,9 +210,9 @@ Routine MenuManager::ShowPanelNHideOld(Ref<GameObject> oldPanelName, Ref<Animato
                                        std::string animName, float waitTime) {
   PlayState(oldPanelAnimator, oldAnimName);
   co_await Wait(oldWaitTime);
-  SetShown(oldPanelName, false);
+  SetActive(oldPanelName, false);
   co_await Wait(waitTime);
-  SetShown(panelName, true);
+  SetActive(panelName, true);
   // After showing: the animator of a hidden panel does not run.
   PlayState(panelAnimator, animName);
 }
@@ -234,7 +225,7 @@ Routine MenuManager::ShowCounterNumbers(float delyTime, float startfrom, float t
     const int step = CountUpStep(targetVal, duration, Time::deltaTime());
     current = std::clamp(current + static_cast<float>(step), 0.0f, targetVal);
     if (scoreText) scoreText->SetText(WholeNumber(current));
-    Play(ClipName::CountingCoinSound);
+    PlayClip(ClipName::CountingCoinSound);
     co_await NextFrame();
   }
 }

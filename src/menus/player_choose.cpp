@@ -15,14 +15,6 @@ namespace {
 // physics step, leaving them sunk into the stage.
 constexpr float kDropKick = 8.0f;
 
-void Play(ClipName clip) {
-  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
-}
-
-void SetShown(const Ref<GameObject>& object, bool shown) {
-  if (object) object->SetActive(shown);
-}
-
 }  // namespace
 
 GameObject* PlayerChoose::Model(int index) const {
@@ -38,15 +30,15 @@ void PlayerChoose::Start() {
   if (playerUnlockEffect) playerUnlockEffect->Stop();
   playerIndex = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
   Refresh();
-  for (auto& model : player) SetShown(model, false);
+  for (auto& model : player) SetActive(model, false);
   if (GameObject* model = Model(playerIndex)) model->SetActive(true);
 }
 
 void PlayerChoose::ShowLockState(bool unlocked) {
-  SetShown(equipBtn, unlocked);
-  SetShown(unlockedText, unlocked);
-  SetShown(unlockBtn, !unlocked);
-  SetShown(lockedText, !unlocked);
+  SetActive(equipBtn, unlocked);
+  SetActive(unlockedText, unlocked);
+  SetActive(unlockBtn, !unlocked);
+  SetActive(lockedText, !unlocked);
 }
 
 void PlayerChoose::lockStatusCheck() {
@@ -57,9 +49,9 @@ void PlayerChoose::lockStatusCheck() {
   for (std::size_t i = 0; i < player.size(); ++i) {
     PlayerPrefs::SetInt(prefs::PlayerStatusKey(static_cast<int>(i)), i == 0 ? 1 : 0);
     if (i == 0) {
-      SetShown(equipBtn, true);
-      SetShown(unlockedText, true);
-      SetShown(lockedText, false);
+      SetActive(equipBtn, true);
+      SetActive(unlockedText, true);
+      SetActive(lockedText, false);
     }
     Log("first time locked");
   }
@@ -70,7 +62,7 @@ void PlayerChoose::UpdateInfo() {
   if (nameText && index < playerNamesArr.size()) nameText->SetText(playerNamesArr[index]);
   if (priceText && index < playerPricesArr.size())
     priceText->SetText(std::to_string(playerPricesArr[index]));
-  for (std::size_t i = 0; i < player.size(); ++i) SetShown(player[i], i == index);
+  for (std::size_t i = 0; i < player.size(); ++i) SetActive(player[i], i == index);
 }
 
 void PlayerChoose::CheckLockStatusIndividually(int index) {
@@ -85,7 +77,7 @@ void PlayerChoose::Refresh() {
 }
 
 void PlayerChoose::Browse(int step) {
-  Play(ClipName::ClickBtnSound);
+  PlayClip(ClipName::ClickBtnSound);
   if (GameObject* model = Model(playerIndex)) model->SetActive(false);
   const int count = static_cast<int>(player.size());
   if (count > 0) playerIndex = ((playerIndex + step) % count + count) % count;
@@ -117,7 +109,7 @@ void PlayerChoose::OnUnlock() {
   if (index >= playerPricesArr.size()) return;  // no price for this truck: nothing to sell
   const int price = playerPricesArr[index];
   if (PlayerPrefs::GetInt(prefs::kTotalCoins, 0) < price) {
-    Play(ClipName::ClickBtnSound);
+    PlayClip(ClipName::ClickBtnSound);
     if (animator) animator->Play("LowCoinsAnim");
     return;
   }
@@ -126,7 +118,7 @@ void PlayerChoose::OnUnlock() {
     playerUnlockEffect->Stop();
     playerUnlockEffect->Play();
   }
-  Play(ClipName::NewTruckUnlockSound);
+  PlayClip(ClipName::NewTruckUnlockSound);
   Log("Play unlock effect here");
   PlayerPrefs::SetInt(prefs::PlayerStatusKey(playerIndex), 1);
   ShowLockState(true);
@@ -139,7 +131,7 @@ void PlayerChoose::OnUnlock() {
 
 void PlayerChoose::ConfirmButton() {
   PlayerPrefs::SetInt(prefs::kSelectedTruck, playerIndex);
-  Play(ClipName::StartBtnSound);
+  PlayClip(ClipName::StartBtnSound);
   if (MenuManager* menu = FindMenuManager()) {
     menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), animator, "TruckSelectionOut", 0.7f,
                                                  menu->MainMenuPanel, menu->mainMenuAnimtor,
@@ -151,7 +143,7 @@ void PlayerChoose::ConfirmButton() {
 
 void PlayerChoose::OnBack() {
   if (animator) animator->Play("PlayerSelcCompoOut");
-  Play(ClipName::CloseBtnSound);
+  PlayClip(ClipName::CloseBtnSound);
   InterstitialCheck();
 }
 

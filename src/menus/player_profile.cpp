@@ -10,10 +10,6 @@
 namespace rr {
 namespace {
 
-void Play(ClipName clip) {
-  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
-}
-
 SpriteRef AvatarAt(const std::vector<SpriteRef>& avatars, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= avatars.size()) return nullptr;
   return avatars[static_cast<std::size_t>(index)];
@@ -43,7 +39,7 @@ void PlayerProfile::OnChnageAvatar(int index) {
     if (auto& mark = avatarCheckArr[static_cast<std::size_t>(index)]) mark->SetActive(true);
   PlayerPrefs::SetInt(prefs::kAvatar, index);
   if (avatarHolderPanel) avatarHolderPanel->sprite = AvatarAt(avatarsArr, index);
-  Play(ClipName::ClickBtnSound);
+  PlayClip(ClipName::ClickBtnSound);
 }
 
 void PlayerProfile::UpdateUserProfile() {
@@ -61,10 +57,10 @@ void PlayerProfile::OnGoAhead() {
   const std::string typed = nicknameIF ? nicknameIF->text() : std::string();
   if (typed.empty()) {
     if (nicknameAnim) nicknameAnim->Play("EmptyNameAnim");
-    Play(ClipName::ClickBtnSound);
+    PlayClip(ClipName::ClickBtnSound);
     return;
   }
-  Play(ClipName::StartBtnSound);
+  PlayClip(ClipName::StartBtnSound);
   if (MenuManager* menu = FindMenuManager()) menu->CloseProfilePanel();
   if (SoundManager::Instance)
     StartCoroutine(SoundManager::Instance->PlayClipWithWait(ClipName::PanelMoveSound, 0.3f));
@@ -77,7 +73,7 @@ std::string PlayerProfile::PrivacyPolicyAddress() const {
 }
 
 void PlayerProfile::ReadPrivacyPolicy() {
-  Play(ClipName::ClickBtnSound);
+  PlayClip(ClipName::ClickBtnSound);
   Application::OpenURL(PrivacyPolicyAddress());
 }
 

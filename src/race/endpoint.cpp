@@ -8,15 +8,6 @@
 #include "race/race_vehicles.h"
 
 namespace rr {
-namespace {
-void PlayClip(ClipName clip) {
-  if (SoundManager* sound = SoundManager::Instance.get()) sound->PlayClip(clip);
-}
-void SetActive(const Ref<GameObject>& object, bool active) {
-  if (object) object->SetActive(active);
-}
-}  // namespace
-
 void endpoint::OnTriggerEnter(GameObject& other) {
   const bool player = other.CompareTag("Player");
   if (!player && !other.CompareTag("AITruck")) return;

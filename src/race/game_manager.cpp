@@ -26,12 +26,6 @@ constexpr float kNosEmpty = 0.01f;
 constexpr float kStuntSeconds = 90.0f;
 constexpr int kDoubleReward = 250;
 
-void PlayClip(ClipName clip) {
-  if (SoundManager* sound = SoundManager::Instance.get()) sound->PlayClip(clip);
-}
-void SetActive(const Ref<GameObject>& object, bool active) {
-  if (object) object->SetActive(active);
-}
 AdsController* Ads() {
   return AdsController::Instance.get();
 }

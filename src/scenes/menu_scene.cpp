@@ -51,10 +51,6 @@ void Bind(Button& button, T& target, void (T::*handler)(Args...), Args... args) 
   });
 }
 
-void PlayClip(ClipName clip) {
-  if (SoundManager::Instance) SoundManager::Instance->PlayClip(clip);
-}
-
 // A screen panel: hidden until the menu shows it, with the animator that plays its states.
 GameObject& ScreenPanel(Scene& scene, GameObject& canvas, const std::string& name, Color shade,
                         Ref<Animator>* animator) {
