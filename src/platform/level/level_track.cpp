@@ -64,8 +64,10 @@ void LevelTrack::Build() {
       const Mesh& solid = m.solid.indices.empty() ? m.drawn : m.solid;
       collider->SetMesh(solid.positions, ColliderIndices(solid));
     }
-    if (MeshRenderer* renderer = slot.renderer.get())
+    if (MeshRenderer* renderer = slot.renderer.get()) {
       renderer->mesh = std::make_shared<const Mesh>(std::move(m.drawn));
+      renderer->material.doubleSided = false;  // MeshBuilder winds every face outward
+    }
   }
 }
 

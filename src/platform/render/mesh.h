@@ -51,6 +51,9 @@ struct Material {
   bool lit = true;             // false: drawn in its own colour, no light or fog
   bool transparent = false;    // drawn after the opaque meshes, blended by alpha
   bool castsShadow = true;
+  // false for closed meshes wound counter-clockwise around their outward normals (as
+  // level::MeshBuilder makes them): the faces turned away from the camera are not drawn.
+  bool doubleSided = true;
 };
 
 // Draws a mesh at its object's transform (position, rotation and scale through the hierarchy).

@@ -42,6 +42,7 @@ class ScenePass {
     int revision = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    std::size_t vertexCount = 0;  // after welding
     Vector3 boundsMin, boundsMax;
     // Big meshes (a whole track's road or scenery) are kept in pieces of one area each, so the
     // pieces out of view are not drawn.
@@ -56,7 +57,12 @@ class ScenePass {
   void DrawParticles(const Mat4& viewProj, const Camera& camera, const ParticleField& particles);
   const Mat4& WorldOf(const GameObject& object);
 
-  GLuint meshProgram_ = 0, shadowProgram_ = 0, particleProgram_ = 0;
+  struct MeshProgram {
+    GLuint id = 0;
+    GLint model = -1, normal = -1, base = -1, lit = -1, offset = -1, scale = -1;
+  };
+  MeshProgram meshPrograms_[2];  // untextured, textured
+  GLuint shadowProgram_ = 0, particleProgram_ = 0;
   GLuint quadVao_ = 0, quadVbo_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
