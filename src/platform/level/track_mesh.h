@@ -22,7 +22,9 @@ class MeshBuilder {
   // A box with edges along the given axes (unit vectors), half-extents along each.
   void Box(Vector3 centre, Vector3 right, Vector3 up, Vector3 forward, Vector3 half, Color color);
   void UprightBox(Vector3 base, float heading, Vector3 size, Color color);  // base: bottom centre
-  void Cylinder(Vector3 base, float radius, float height, int sides, Color color);
+  // `capped` false leaves out the top, for one that ends inside or under something else.
+  void Cylinder(Vector3 base, float radius, float height, int sides, Color color,
+                bool capped = true);
   void Cone(Vector3 base, float radius, float height, int sides, Color color);
 
  private:
