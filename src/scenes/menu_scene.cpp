@@ -36,7 +36,17 @@ constexpr Color kCard{0.12f, 0.15f, 0.2f, 0.95f};
 constexpr Color kGold{0.98f, 0.7f, 0.12f, 1};
 constexpr Color kSlate{0.25f, 0.28f, 0.34f, 1};
 constexpr int kThemeLevels[4] = {10, 10, 5, 5};
-const char* const kThemeNames[4] = {"CASTLE", "CITY", "STADIUM", "MOUNTAIN"};
+// In "CurTheme" order: the race scenes 2..5 are mountain, castle, stadium and city.
+const char* const kThemeNames[4] = {"MOUNTAIN", "CASTLE", "STADIUM", "CITY"};
+// Each map card shows a little view of its theme: sky over ground, in the tracks' own colours.
+constexpr Color kThemeSky[4] = {{0.55f, 0.74f, 0.95f, 1},
+                                {0.62f, 0.7f, 0.82f, 1},
+                                {0.12f, 0.14f, 0.28f, 1},
+                                {0.95f, 0.62f, 0.45f, 1}};
+constexpr Color kThemeGround[4] = {{0.36f, 0.5f, 0.3f, 1},
+                                   {0.42f, 0.52f, 0.28f, 1},
+                                   {0.2f, 0.55f, 0.22f, 1},
+                                   {0.4f, 0.4f, 0.42f, 1}};
 
 // Where the privacy policy lives: the maker's site, the page "/Privacy-Policy.html".
 constexpr const char* kPrivacyPolicyHost = "https://www.rigrally-games.example";
@@ -222,11 +232,24 @@ void BuildMapSelection(Menu& m) {
     theme.interactable = false;  // opened by map selection from saved progress
     Bind(theme, maps, &MapSelection::OnThemeSelection, t);
     maps.themesBtns.push_back(&theme);
+    // The name sits in a strip at the bottom, the view and the padlock above it, so a locked
+    // map still says which one it is.
+    GameObject& card = theme.gameObject();
+    if (GameObject* label = card.Find("Label"))
+      if (auto* rect = label->GetComponent<RectTransform>()) {
+        rect->anchoredPosition = {0, -95, 0};
+        rect->sizeDelta = {240, 56, 0};
+      }
+    Image& sky = ui::Picture(scene, card, "Theme" + std::to_string(t) + "View", {0, 30, 224, 180},
+                             kThemeSky[t]);
+    sky.raycastTarget = false;
+    ui::Picture(scene, sky.gameObject(), "Ground", {0, -55, 224, 70}, kThemeGround[t])
+        .raycastTarget = false;
     GameObject& lock =
-        ui::Rect(scene, theme.gameObject(), "Theme" + std::to_string(t) + "Lock", {0, 0, 260, 260});
+        ui::Rect(scene, card, "Theme" + std::to_string(t) + "Lock", {0, 30, 224, 180});
     auto& lockImage = lock.AddComponent<Image>();
     lockImage.sprite = LevelButtonSprite(false);
-    lockImage.color = {1, 1, 1, 0.85f};
+    lockImage.raycastTarget = false;
     maps.lockImg.push_back(&lock);
   }
   Bind(IconButton(scene, panel, "StuntMapButton", "FREE STUNT MAP", {0, -200, 420, 90},
@@ -296,10 +319,13 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
 
   ui::Picture(scene, panel, "GarageCard", {0, 110, 560, 150, 0.5f, 0}, kCard).raycastTarget = false;
   garage.nameText = &ui::Label(scene, panel, "NameText", "", {0, 150, 520, 56, 0.5f, 0}, 40);
-  garage.priceText = &ui::Label(scene, panel, "PriceText", "", {0, 96, 300, 44, 0.5f, 0}, 32);
   garage.lockedText =
       &ui::Label(scene, panel, "LockedText", "LOCKED", {-200, 96, 150, 40, 0.5f, 0}, 24)
            .gameObject();
+  // The price tag belongs to the "LOCKED" line: an owned truck has nothing left to pay.
+  GameObject& priceTag = ui::Rect(scene, *garage.lockedText, "PriceTag", {200, 0, 300, 44});
+  CoinIcon(scene, priceTag, "PriceCoinIcon");
+  garage.priceText = &ui::Label(scene, priceTag, "PriceText", "", {20, 0, 200, 44}, 32);
   garage.unlockedText =
       &ui::Label(scene, panel, "UnlockedText", "OWNED", {-200, 96, 150, 40, 0.5f, 0}, 24)
            .gameObject();
@@ -493,7 +519,7 @@ void BuildCalendar(Menu& m) {
   }
   calendar.timerText = &ui::Label(scene, window, "CalendarTimerText", "", {0, -60, 700, 44}, 28);
   calendar.tallyText = &ui::Label(scene, window, "CalendarStarsText", "", {0, -110, 400, 44}, 28);
-  Button& claim = ui::PushButton(scene, window, "ClaimButton", "CLAIM", {0, -190, 260, 80});
+  Button& claim = ui::PushButton(scene, window, "ClaimButton", "CLAIM", {150, -190, 260, 80});
   calendar.claimButton = &claim;
   Ref<DailyRewardCalendar> cal = &calendar;
   claim.AddListener([cal] {
@@ -505,9 +531,10 @@ void BuildCalendar(Menu& m) {
     PlayClip(ClipName::ClickBtnSound);
     if (windowRef) windowRef->SetActive(false);
   };
-  IconButton(scene, window, "CalendarCloseButton", "CLOSE", {-330, -190, 200, 70}, kSlate)
+  IconButton(scene, window, "CalendarCloseButton", "CLOSE", {-150, -190, 200, 70}, kSlate)
       .AddListener(closeWindow);
-  IconButton(scene, window, "CalendarCloseX", "X", {470, 230, 64, 64}, kSlate)
+  // Inside the card's corner, clear of the wallet and free-coins button behind the window.
+  IconButton(scene, window, "CalendarCloseX", "X", {444, 204, 64, 64}, kSlate)
       .AddListener(closeWindow);
 
   // The pop-up sits over the window, so it can play its exit while the window closes.
