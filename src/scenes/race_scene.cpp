@@ -1,6 +1,7 @@
 #include "core/sound_manager.h"
 #include "platform/camera.h"
 #include "platform/ui/builtin_sprites.h"
+#include "platform/ui/key_shortcut.h"
 #include "race/game_manager.h"
 #include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
@@ -175,6 +176,11 @@ void BuildRaceScene(Scene& scene, int theme) {
   AddPausePanel(scene, canvas, race);
   AddResultsPanels(scene, canvas, race);
   AddStuntTimeOutPanel(scene, canvas, race);
+  // Escape or P pauses the race and resumes it again, through the same buttons a tap uses.
+  auto& pauseKey = canvas.AddComponent<KeyShortcut>();
+  for (const char* path : {"PausePanel/ResumeButton", "GamePlayPanel/PauseButton"})
+    if (GameObject* button = canvas.Find(path))
+      pauseKey.buttons.push_back(button->GetComponent<Button>());
 
   GameObject& loading = ui::Panel(scene, canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
   auto& display = loading.AddComponent<LoadingDisplay>();

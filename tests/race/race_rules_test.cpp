@@ -202,6 +202,26 @@ TEST_F(RaceRulesTest, PauseFreezesTheRaceAndResumeCarriesOn) {
   EXPECT_GT(race.secondsCount, clock + 0.9f);
 }
 
+TEST_F(RaceRulesTest, TheBackKeyPausesAndResumesLikeTheButtons) {
+  GameManager& race = Racing();
+  Input::PressKeyOnce(Key::Back);
+  h.Frame();
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_TRUE(race.pausePanel->activeSelf());
+  h.Frame();  // the key is up again
+  Input::PressKeyOnce(Key::Back);
+  h.Frame();
+  EXPECT_EQ(Time::timeScale(), 1.0f) << "the same key resumes, it does not pause again";
+  EXPECT_FALSE(race.pausePanel->activeSelf());
+  // On the results the key does nothing: neither button can be pressed there.
+  race.gamePlayPanel->SetActive(false);
+  h.Frame();
+  Input::PressKeyOnce(Key::Back);
+  h.Frame();
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_FALSE(race.pausePanel->activeSelf());
+}
+
 TEST_F(RaceRulesTest, ResetPutsThePlayersTruckBackOnItsWheelsThreeUnitsUp) {
   Racing();
   GameObject& truck = Player();
