@@ -92,6 +92,18 @@ void CoinIcon(Scene& scene, GameObject& wallet, const std::string& name) {
   coin.raycastTarget = false;
 }
 
+// A gold badge with a tick: the chosen control scheme or avatar.
+struct BadgeBox {
+  float x, y, size;
+};
+GameObject& CheckMark(Scene& scene, GameObject& parent, const std::string& name, BadgeBox at) {
+  Image& badge = ui::Picture(scene, parent, name, {at.x, at.y, at.size, at.size}, kGold);
+  badge.raycastTarget = false;
+  ui::Label(scene, badge.gameObject(), "Tick", "\u2713", {0, 0, at.size, at.size}, at.size * 0.75f)
+      .color = Color::Black();
+  return badge.gameObject();
+}
+
 // A round turntable: top disc and rim, radius r, the top at height h/2 above the origin.
 std::shared_ptr<const Mesh> StageMesh(float r, float h) {
   auto mesh = std::make_shared<Mesh>();
@@ -417,11 +429,9 @@ void BuildSettings(Menu& m) {
   Button& steering =
       IconButton(scene, panel, "SteeringButton", "STEERING", {150, -90, 240, 80}, kSlate);
   Bind(steering, sound, &SoundManager::SetMobileController, 1);
-  GameObject& touchCheck = ui::Rect(scene, touch.gameObject(), "TouchCheck", {100, 30, 32, 32});
-  touchCheck.AddComponent<Image>().color = kGold;
+  GameObject& touchCheck = CheckMark(scene, touch.gameObject(), "TouchCheck", {-96, 0, 32});
   GameObject& steeringCheck =
-      ui::Rect(scene, steering.gameObject(), "SteeringCheck", {100, 30, 32, 32});
-  steeringCheck.AddComponent<Image>().color = kGold;
+      CheckMark(scene, steering.gameObject(), "SteeringCheck", {-96, 0, 32});
   sound.touchCheck = &touchCheck;
   sound.steeringCheck = &steeringCheck;
 
@@ -454,14 +464,13 @@ void BuildProfile(Menu& m, PlayerProfile& profile) {
   for (int a = 0; a < kAvatarCount; ++a) {
     profile.avatarsArr.push_back(AvatarSprite(a));
     Button& pick = ui::PushButton(scene, panel, "Avatar" + std::to_string(a) + "Button", "",
-                                  {-120.0f + 100 * a, 10, 88, 88});
+                                  {-170.0f + 95 * a, 10, 88, 88});
     auto* image = pick.gameObject().GetComponent<Image>();
     image->color = Color::White();
     image->sprite = profile.avatarsArr.back();
     Bind(pick, profile, &PlayerProfile::OnChnageAvatar, a);
-    GameObject& check = ui::Rect(scene, pick.gameObject(), "Avatar" + std::to_string(a) + "Check",
-                                 {30, 30, 28, 28});
-    check.AddComponent<Image>().color = kGold;
+    GameObject& check =
+        CheckMark(scene, pick.gameObject(), "Avatar" + std::to_string(a) + "Check", {32, 32, 30});
     check.SetActive(a == 0);
     profile.avatarCheckArr.push_back(&check);
   }
