@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/endpoint.h"
 #include "race/game_manager.h"
@@ -208,6 +209,17 @@ TEST_F(RaceRulesTest, TheBackKeyPausesAndResumesLikeTheButtons) {
   h.Frame();
   EXPECT_EQ(Time::timeScale(), 0.0f);
   EXPECT_TRUE(race.pausePanel->activeSelf());
+  // A card over the pause panel (an ad, say) keeps the key from reaching the button under it.
+  GameObject& card = h.scene().CreateObject("Card");
+  card.AddComponent<Canvas>().sortingOrder = 100;
+  card.AddComponent<RectTransform>().sizeDelta = {RectTransform::kCanvasWidth,
+                                                  RectTransform::kCanvasHeight, 0};
+  card.AddComponent<Image>();
+  h.Frame();
+  Input::PressKeyOnce(Key::Back);
+  h.Frame();
+  EXPECT_EQ(Time::timeScale(), 0.0f) << "the covered resume button was pressed";
+  card.SetActive(false);
   h.Frame();  // the key is up again
   Input::PressKeyOnce(Key::Back);
   h.Frame();

@@ -1,7 +1,7 @@
 #pragma once
 // A key that works as an on-screen button: when the key goes down, the first of the listed
-// buttons that can be pressed now (shown, enabled, interactable) is pressed, exactly as a tap
-// on it would. The race's pause and resume buttons share the back key this way.
+// buttons that a tap could press now (shown, interactable, not covered by anything) is pressed,
+// exactly as that tap would. The race's pause and resume buttons share the back key this way.
 #include <vector>
 
 #include "platform/component.h"
