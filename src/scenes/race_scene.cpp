@@ -69,6 +69,7 @@ void AddGamePlayPanel(Scene& scene, GameObject& canvas, GameManager& race, bool 
   race.nosButton =
       &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
   race.nosButton->fillMethod = Image::FillMethod::Radial;
+  ui::Label(scene, race.nosButton->gameObject(), "NosLabel", "NITRO", {0, 0, 130, 40}, 26);
   RaceButton(scene, gameplay, "PauseButton", "II", {60, -50, 80, 80, 0, 1}, race,
              &GameManager::PauseGame);
   RaceButton(scene, gameplay, "CameraButton", "VIEW", {-240, -50, 120, 70, 1, 1}, race,
