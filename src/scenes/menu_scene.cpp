@@ -38,16 +38,6 @@ constexpr Color kSlate{0.25f, 0.28f, 0.34f, 1};
 constexpr int kThemeLevels[4] = {10, 10, 5, 5};
 // In "CurTheme" order: the race scenes 2..5 are mountain, castle, stadium and city.
 const char* const kThemeNames[4] = {"MOUNTAIN", "CASTLE", "STADIUM", "CITY"};
-// Each map card shows a little view of its theme: sky over ground, in the tracks' own colours.
-constexpr Color kThemeSky[4] = {{0.55f, 0.74f, 0.95f, 1},
-                                {0.62f, 0.7f, 0.82f, 1},
-                                {0.12f, 0.14f, 0.28f, 1},
-                                {0.95f, 0.62f, 0.45f, 1}};
-constexpr Color kThemeGround[4] = {{0.36f, 0.5f, 0.3f, 1},
-                                   {0.42f, 0.52f, 0.28f, 1},
-                                   {0.2f, 0.55f, 0.22f, 1},
-                                   {0.4f, 0.4f, 0.42f, 1}};
-
 // Where the privacy policy lives: the maker's site, the page "/Privacy-Policy.html".
 constexpr const char* kPrivacyPolicyHost = "https://www.rigrally-games.example";
 
@@ -252,11 +242,10 @@ void BuildMapSelection(Menu& m) {
         rect->anchoredPosition = {0, -95, 0};
         rect->sizeDelta = {240, 56, 0};
       }
-    Image& sky = ui::Picture(scene, card, "Theme" + std::to_string(t) + "View", {0, 30, 224, 180},
-                             kThemeSky[t]);
-    sky.raycastTarget = false;
-    ui::Picture(scene, sky.gameObject(), "Ground", {0, -55, 224, 70}, kThemeGround[t])
-        .raycastTarget = false;
+    Image& view = ui::Picture(scene, card, "Theme" + std::to_string(t) + "View", {0, 30, 224, 180},
+                              Color::White());
+    view.sprite = ThemeViewSprite(t);
+    view.raycastTarget = false;
     GameObject& lock =
         ui::Rect(scene, card, "Theme" + std::to_string(t) + "Lock", {0, 30, 224, 180});
     auto& lockImage = lock.AddComponent<Image>();
