@@ -161,5 +161,36 @@ TEST_F(RenderWindowTest, BackFacesAndSurfacesPastTheFogAreLeftOut) {
   EXPECT_GT(p.At(195, 117).b, 0.5f) << "the sky where the lit one would be";
 }
 
+TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHalf) {
+  // A row of 40 posts, one every 20 m ahead of the camera: near, a box with a pointed top (20
+  // triangles); far, the box alone (12).
+  auto mesh = std::make_shared<Mesh>();
+  auto coarse = std::make_shared<Mesh>();
+  level::MeshBuilder near(*mesh), far(*coarse);
+  constexpr int kPosts = 40;
+  for (int i = 0; i < kPosts; ++i) {
+    const Vector3 base{0, 0, 10.0f + 20 * i};
+    mesh->pieces.push_back(static_cast<std::uint32_t>(mesh->indices.size()));
+    coarse->pieces.push_back(static_cast<std::uint32_t>(coarse->indices.size()));
+    near.UprightBox(base, 0, {1, 3, 1}, Color::White());
+    near.Cone(base + Vector3{0, 3, 0}, 0.7f, 1, 4, Color::White());
+    far.UprightBox(base, 0, {1, 3, 1}, Color::White());
+  }
+  mesh->coarse = coarse;
+  mesh->coarseFrom = 300;
+  GameObject& cam = h_.scene().CreateObject("Camera");
+  cam.transform().localPosition = {0, 2, 0};
+  cam.AddComponent<Camera>().fog = false;
+  h_.scene().CreateObject("Posts").AddComponent<MeshRenderer>().mesh = mesh;
+  h_.scene().Activate();
+  h_.Frame();
+  Capture(320, 180);
+  const long drawn = window_->renderer().stats().triangles;
+  ASSERT_EQ((drawn - 12 * kPosts) % 8, 0) << drawn << " triangles: a post is drawn in one look";
+  const long detailed = (drawn - 12 * kPosts) / 8;
+  EXPECT_GT(detailed, 8) << "the near ones in full";
+  EXPECT_LT(detailed, 22) << "those past 300 m coarse";
+}
+
 }  // namespace
 }  // namespace rr

@@ -117,8 +117,11 @@ Footprint FootprintOf(PropKind kind, float scale) {
   return {2, 0};
 }
 
+// `coarse`: the look from far away, round parts with fewer sides. Either look starts with the
+// same corner and takes the same numbers from `dice`.
 void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float scale,
-             const Theme& t, Dice& dice) {
+             const Theme& t, Dice& dice, bool coarse = false) {
+  const auto sides = [coarse](int near, int far) { return coarse ? far : near; };
   const Vector3 fwd = HeadingDirection(heading);
   switch (kind) {
     case PropKind::Rock: {
@@ -131,10 +134,10 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
     }
     case PropKind::Pine: {
       // The trunk ends inside the lowest cone.
-      b.Cylinder(base, 0.35f * scale, 2.5f * scale, 6, Shade(t.propPrimary, 0.7f), false);
+      b.Cylinder(base, 0.35f * scale, 2.5f * scale, sides(6, 4), Shade(t.propPrimary, 0.7f), false);
       for (int i = 0; i < 3; ++i) {
         const float y = (2 + i * 2.2f) * scale;
-        b.Cone(base + Vector3{0, y, 0}, (2.6f - i * 0.7f) * scale, 3.2f * scale, 8,
+        b.Cone(base + Vector3{0, y, 0}, (2.6f - i * 0.7f) * scale, 3.2f * scale, sides(8, 5),
                Shade(kPineNeedles, 1 - i * 0.08f));
       }
       break;
@@ -149,8 +152,8 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
     }
     case PropKind::Tower: {
       const float h = 12 * scale;
-      b.Cylinder(base, 3 * scale, h, 10, t.propPrimary, false);  // under the roof
-      b.Cone(base + Vector3{0, h, 0}, 3.6f * scale, 5 * scale, 10, t.propSecondary);
+      b.Cylinder(base, 3 * scale, h, sides(10, 6), t.propPrimary, false);  // under the roof
+      b.Cone(base + Vector3{0, h, 0}, 3.6f * scale, 5 * scale, sides(10, 6), t.propSecondary);
       break;
     }
     case PropKind::Stand: {
@@ -165,7 +168,7 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
     }
     case PropKind::FloodLight: {
       const float h = 16 * scale;
-      b.Cylinder(base, 0.3f, h, 6, Shade(t.propPrimary, 0.8f), false);  // under the lamp
+      b.Cylinder(base, 0.3f, h, sides(6, 4), Shade(t.propPrimary, 0.8f), false);  // under the lamp
       b.UprightBox(base + Vector3{0, h, 0}, heading, {0.8f, 1.6f, 3.2f}, Color{1, 1, 0.85f, 1});
       break;
     }
@@ -180,7 +183,7 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
     }
     case PropKind::Lamp: {
       const float h = 6.5f * scale;
-      b.Cylinder(base, 0.15f, h, 6, Shade(t.propPrimary, 0.8f), false);  // into the lamp
+      b.Cylinder(base, 0.15f, h, sides(6, 4), Shade(t.propPrimary, 0.8f), false);  // into the lamp
       b.UprightBox(base + Vector3{0, h - 0.2f, 0}, heading, {0.5f, 0.3f, 1.4f},
                    Color{1, 0.95f, 0.7f, 1});
       break;
@@ -518,7 +521,7 @@ void AddFinishBanner(Mesh& mesh, const TrackGeometry& track, float station) {
 }
 
 void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, const Theme& theme,
-                float groundY) {
+                float groundY, Mesh* coarse) {
   if (level.sceneryDensity <= 0 || track.length() <= 0) return;
   MeshBuilder b(mesh);
   const Clearance clearance(track);
@@ -552,6 +555,13 @@ void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, cons
         // Props face the road: walls and stands run along it.
         float heading = HeadingOf(f.forward);
         if (rule.kind == PropKind::Stand && side < 0) heading += 180;
+        mesh.pieces.push_back(static_cast<std::uint32_t>(mesh.indices.size()));
+        if (coarse) {
+          coarse->pieces.push_back(static_cast<std::uint32_t>(coarse->indices.size()));
+          Dice same = dice;
+          MeshBuilder far(*coarse);
+          AddProp(far, rule.kind, at, heading, scale, theme, same, true);
+        }
         AddProp(b, rule.kind, at, heading, scale, theme, dice);
       }
     }

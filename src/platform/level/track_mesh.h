@@ -57,9 +57,13 @@ void AddGround(Mesh& mesh, const TrackGeometry& track, float groundY, float marg
 void AddArena(Mesh& ground, Mesh& fence, float size, float groundY, const Theme& theme);
 // Two posts and a chequered banner across the road at `station`.
 void AddFinishBanner(Mesh& mesh, const TrackGeometry& track, float station);
-// The theme's props along both sides of the track, kept clear of the road everywhere.
+// The theme's props along both sides of the track, kept clear of the road everywhere; each prop
+// is one of the mesh's pieces. With `coarse`, their look from far away goes there (see
+// Mesh::coarse).
 void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, const Theme& theme,
-                float groundY);
+                float groundY, Mesh* coarse = nullptr);
+// From how far away the props are drawn in their coarse look.
+constexpr float kCoarseSceneryFrom = 250;
 
 // A coin: an upright disc in its own local space, facing +z.
 Mesh CoinMesh(Color color);

@@ -33,6 +33,9 @@ Mesh WeldVertices(const Mesh& mesh, float maxAngleDegrees) {
 
   Mesh out;
   out.revision = mesh.revision;
+  out.pieces = mesh.pieces;  // the triangles keep their order
+  out.coarse = mesh.coarse;
+  out.coarseFrom = mesh.coarseFrom;
   std::vector<std::uint32_t> remap(n);
   std::vector<Vector3> firstNormal;  // each output vertex's first normal: what others must match
   std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash> groups;

@@ -203,39 +203,46 @@ constexpr float kMaxChunkCells = 40;  // along the longer side
 // face wound counter-clockwise around its outward normal turns clockwise on screen.
 constexpr GLenum kFrontFace = GL_CW;
 
-// Sorts a big mesh's triangles by the cell of a horizontal grid their centre falls in; each
-// cell's run of indices is one chunk with its own bounds. Small meshes are one chunk.
-template <class GpuMesh>
-std::vector<std::uint32_t> SplitIntoChunks(const Mesh& mesh, GpuMesh& g) {
-  g.chunks.clear();
+// The cell of each triangle: that of its centre, or for a mesh of pieces, that of its piece's
+// first corner (so a piece is never split, and its coarse look lands in the same cell).
+template <class Grid>
+std::vector<int> TriangleCells(const Mesh& mesh, const Grid& grid) {
   const std::size_t triangles = mesh.indices.size() / 3;
-  if (triangles <= kChunkTriangles) {
-    g.chunks.push_back({0, static_cast<GLsizei>(mesh.indices.size()), g.boundsMin, g.boundsMax});
-    return mesh.indices;
+  std::vector<int> cells(triangles);
+  if (!mesh.pieces.empty()) {
+    for (std::size_t p = 0; p < mesh.pieces.size(); ++p) {
+      const std::size_t end = p + 1 < mesh.pieces.size() ? mesh.pieces[p + 1] : mesh.indices.size();
+      const int cell = grid.CellOf(mesh.positions[mesh.indices[mesh.pieces[p]]]);
+      for (std::size_t t = mesh.pieces[p] / 3; t < end / 3; ++t) cells[t] = cell;
+    }
+    return cells;
   }
-  const Vector3 extent = g.boundsMax - g.boundsMin;
-  const float cell = std::max(kChunkCell, std::max(extent.x, extent.z) / kMaxChunkCells);
-  const int columns = std::max(1, static_cast<int>(extent.x / cell) + 1);
-  std::vector<std::pair<int, std::uint32_t>> order(triangles);  // cell, triangle
-  for (std::size_t t = 0; t < triangles; ++t) {
-    const Vector3 c =
-        (mesh.positions[mesh.indices[t * 3]] + mesh.positions[mesh.indices[t * 3 + 1]] +
-         mesh.positions[mesh.indices[t * 3 + 2]]) *
-        (1.0f / 3);
-    const int cx = static_cast<int>((c.x - g.boundsMin.x) / cell);
-    const int cz = static_cast<int>((c.z - g.boundsMin.z) / cell);
-    order[t] = {cz * columns + cx, static_cast<std::uint32_t>(t)};
-  }
+  for (std::size_t t = 0; t < triangles; ++t)
+    cells[t] =
+        grid.CellOf((mesh.positions[mesh.indices[t * 3]] + mesh.positions[mesh.indices[t * 3 + 1]] +
+                     mesh.positions[mesh.indices[t * 3 + 2]]) *
+                    (1.0f / 3));
+  return cells;
+}
+
+// Sorts the triangles by cell; each cell's run of indices is one chunk with its own bounds.
+template <class Chunk>
+std::vector<std::uint32_t> SortIntoChunks(const Mesh& mesh, const std::vector<int>& cells,
+                                          std::vector<Chunk>& chunks) {
+  std::vector<std::pair<int, std::uint32_t>> order(cells.size());  // cell, triangle
+  for (std::size_t t = 0; t < cells.size(); ++t)
+    order[t] = {cells[t], static_cast<std::uint32_t>(t)};
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  chunks.clear();
   std::vector<std::uint32_t> indices;
   indices.reserve(mesh.indices.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i == 0 || order[i].first != order[i - 1].first) {
       const Vector3& p = mesh.positions[mesh.indices[order[i].second * 3]];
-      g.chunks.push_back({static_cast<GLsizei>(indices.size()), 0, p, p});
+      chunks.push_back({static_cast<GLsizei>(indices.size()), 0, p, p, order[i].first, -1});
     }
-    auto& chunk = g.chunks.back();
+    auto& chunk = chunks.back();
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t index = mesh.indices[order[i].second * 3 + static_cast<std::size_t>(k)];
       const Vector3& p = mesh.positions[index];
@@ -257,12 +264,22 @@ Camera* DrawingCamera() {
 
 }  // namespace
 
+int ScenePass::GpuMesh::Grid::CellOf(const Vector3& p) const {
+  const int cx = std::clamp(static_cast<int>((p.x - origin.x) / cell), 0, columns - 1);
+  const int cz = std::max(0, static_cast<int>((p.z - origin.z) / cell));
+  return cz * columns + cx;
+}
+
+void ScenePass::Release(GpuMesh& g) {
+  glDeleteVertexArrays(1, &g.vao);
+  glDeleteBuffers(1, &g.vbo);
+  glDeleteBuffers(1, &g.ibo);
+  g.vao = g.vbo = g.ibo = 0;
+  if (g.coarse) Release(*g.coarse);
+}
+
 ScenePass::~ScenePass() {
-  for (auto& [key, g] : meshes_) {
-    glDeleteVertexArrays(1, &g.vao);
-    glDeleteBuffers(1, &g.vbo);
-    glDeleteBuffers(1, &g.ibo);
-  }
+  for (auto& [key, g] : meshes_) Release(g);
   glDeleteVertexArrays(1, &quadVao_);
   glDeleteBuffers(1, &quadVbo_);
   glDeleteVertexArrays(1, &particleVao_);
@@ -324,21 +341,48 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
   if (mesh->positions.empty() || mesh->indices.empty() || !mesh->Valid()) return nullptr;
 
   GpuMesh& g = meshes_[mesh.get()];
+  g.mesh = mesh;
+  g.revision = mesh->revision;
+  Fill(g, *mesh, nullptr);
+  const Mesh* coarse = mesh->coarse.get();
+  if (coarse && !coarse->positions.empty() && !coarse->indices.empty() && coarse->Valid()) {
+    if (!g.coarse) g.coarse = std::make_unique<GpuMesh>();
+    Fill(*g.coarse, *coarse, &g.grid);
+    g.coarseFrom = mesh->coarseFrom;
+    // Pair the chunks of each area; a chunk's bounds hold both looks.
+    std::size_t k = 0;
+    for (auto& chunk : g.chunks) {
+      while (k < g.coarse->chunks.size() && g.coarse->chunks[k].cell < chunk.cell) ++k;
+      if (k == g.coarse->chunks.size() || g.coarse->chunks[k].cell != chunk.cell) continue;
+      const auto& other = g.coarse->chunks[k];
+      chunk.coarse = static_cast<int>(k);
+      chunk.lo = {std::min(chunk.lo.x, other.lo.x), std::min(chunk.lo.y, other.lo.y),
+                  std::min(chunk.lo.z, other.lo.z)};
+      chunk.hi = {std::max(chunk.hi.x, other.hi.x), std::max(chunk.hi.y, other.hi.y),
+                  std::max(chunk.hi.z, other.hi.z)};
+    }
+  } else if (g.coarse) {
+    Release(*g.coarse);
+    g.coarse.reset();
+  }
+  ++stats_.uploads;
+  return &g;
+}
+
+void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
   }
-  g.mesh = mesh;
-  g.revision = mesh->revision;
   // The GPU copy shares the corners its faces repeat (see mesh_weld.h).
   Mesh drawn;
-  if (mesh->normals.empty()) {
-    Mesh withNormals = *mesh;
-    withNormals.normals = ComputeNormals(*mesh);
+  if (mesh.normals.empty()) {
+    Mesh withNormals = mesh;
+    withNormals.normals = ComputeNormals(mesh);
     drawn = WeldVertices(withNormals);
   } else {
-    drawn = WeldVertices(*mesh);
+    drawn = WeldVertices(mesh);
   }
   std::vector<Vertex> vertices(drawn.positions.size());
   g.boundsMin = g.boundsMax = drawn.positions[0];
@@ -353,7 +397,22 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
     g.boundsMax = {std::max(g.boundsMax.x, p.x), std::max(g.boundsMax.y, p.y),
                    std::max(g.boundsMax.z, p.z)};
   }
-  const std::vector<std::uint32_t> indices = SplitIntoChunks(drawn, g);
+  // Big meshes, and those with a coarse look, are split into areas of a horizontal grid.
+  std::vector<std::uint32_t> indices;
+  if (grid) {
+    g.grid = *grid;
+  } else {
+    const Vector3 extent = g.boundsMax - g.boundsMin;
+    g.grid.origin = g.boundsMin;
+    g.grid.cell = std::max(kChunkCell, std::max(extent.x, extent.z) / kMaxChunkCells);
+    g.grid.columns = std::max(1, static_cast<int>(extent.x / g.grid.cell) + 1);
+  }
+  if (drawn.TriangleCount() > kChunkTriangles || grid || mesh.coarse) {
+    indices = SortIntoChunks(drawn, TriangleCells(drawn, g.grid), g.chunks);
+  } else {
+    g.chunks = {{0, static_cast<GLsizei>(drawn.indices.size()), g.boundsMin, g.boundsMax, 0, -1}};
+    indices = std::move(drawn.indices);
+  }
   g.vertexCount = vertices.size();
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -373,9 +432,7 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
   attrib(2, 2, offsetof(Vertex, uv));
   attrib(3, 4, offsetof(Vertex, color));
   glBindVertexArray(0);
-  g.indexCount = static_cast<GLsizei>(mesh->indices.size());
-  ++stats_.uploads;
-  return &g;
+  g.indexCount = static_cast<GLsizei>(indices.size());
 }
 
 const Mat4& ScenePass::WorldOf(const GameObject& object) {
@@ -477,17 +534,31 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       ++stats_.culled;
       continue;
     }
-    Item item{r, gpu, &world, Distance(world.TransformPoint({}), eye), {}};
+    const float distance = Distance(world.TransformPoint({}), eye);
+    Item item{r, gpu, &world, distance, {}};
+    Item far{r, gpu->coarse.get(), &world, distance, {}};
+    const auto add = [](Item& to, GLsizei first, GLsizei count) {
+      if (!to.ranges.empty() && to.ranges.back().first + to.ranges.back().second == first)
+        to.ranges.back().second += count;  // next to the last one: one draw
+      else
+        to.ranges.emplace_back(first, count);
+    };
     for (const auto& chunk : gpu->chunks) {
       if (gpu->chunks.size() > 1 && !visible(chunk.lo, chunk.hi)) continue;
-      if (!item.ranges.empty() &&
-          item.ranges.back().first + item.ranges.back().second == chunk.first)
-        item.ranges.back().second += chunk.count;  // next to the last one: one draw
-      else
-        item.ranges.emplace_back(chunk.first, chunk.count);
+      if (chunk.coarse >= 0) {
+        const Vector3 centre = world.TransformPoint((chunk.lo + chunk.hi) * 0.5f);
+        const float radius = (chunk.hi - chunk.lo).Length() * 0.5f * scale;
+        if (Distance(centre, eye) - radius >= gpu->coarseFrom) {
+          const auto& other = gpu->coarse->chunks[static_cast<std::size_t>(chunk.coarse)];
+          add(far, other.first, other.count);
+          continue;
+        }
+      }
+      add(item, chunk.first, chunk.count);
     }
-    (r->material.transparent || r->material.baseColor.a < 0.999f ? transparent : opaque)
-        .push_back(item);
+    auto& list = r->material.transparent || r->material.baseColor.a < 0.999f ? transparent : opaque;
+    if (!item.ranges.empty()) list.push_back(std::move(item));
+    if (!far.ranges.empty()) list.push_back(std::move(far));
   }
   // Near to far: hidden surfaces fail the depth test before they are shaded.
   std::sort(opaque.begin(), opaque.end(),
@@ -551,13 +622,14 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
 
   // Meshes nobody holds any more leave the GPU.
   if (++frame_ % 120 == 0)
-    std::erase_if(meshes_, [](auto& entry) {
-      if (!entry.second.mesh.expired()) return false;
-      glDeleteVertexArrays(1, &entry.second.vao);
-      glDeleteBuffers(1, &entry.second.vbo);
-      glDeleteBuffers(1, &entry.second.ibo);
-      return true;
-    });
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+      if (!it->second.mesh.expired()) {
+        ++it;
+        continue;
+      }
+      Release(it->second);
+      it = meshes_.erase(it);
+    }
   return true;
 }
 

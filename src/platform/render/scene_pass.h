@@ -49,10 +49,25 @@ class ScenePass {
     struct Chunk {
       GLsizei first = 0, count = 0;  // indices
       Vector3 lo, hi;
+      int cell = 0;
+      int coarse = -1;  // the coarse look's chunk of the same area
     };
     std::vector<Chunk> chunks;
+    // The horizontal grid the chunks are cells of.
+    struct Grid {
+      Vector3 origin;
+      float cell = 1;
+      int columns = 1;
+      int CellOf(const Vector3& p) const;
+    } grid;
+    // The mesh's simpler look (Mesh::coarse), split on the same grid.
+    std::unique_ptr<GpuMesh> coarse;
+    float coarseFrom = 0;
   };
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+  // Welds, splits (on `grid` when given, else on a grid over the mesh's own bounds) and uploads.
+  void Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid);
+  static void Release(GpuMesh& g);
   void DrawShadows(const Mat4& viewProj);
   void DrawParticles(const Mat4& viewProj, const Camera& camera, const ParticleField& particles);
   const Mat4& WorldOf(const GameObject& object);
