@@ -5,29 +5,30 @@
 #include <limits>
 
 #include "platform/game_object.h"
-#include "platform/time.h"
 #include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
 
 void DrivingLine::Refresh() const {
-  // Lines and levels move rarely and never in the middle of a frame: check once a frame.
-  if (refreshedFrame_ == Time::frameCount() && world_.size() == points.size()) return;
-  refreshedFrame_ = Time::frameCount();
+  // Queried many times a frame: the points' revision and the transform's stamp say whether
+  // anything changed, without looking at the points.
   const Transform& t = transform();
+  const std::uint64_t stamp = t.changeStamp();
+  if (revision_ == cachedRevision_ && stamp == cachedStamp_) return;
+  cachedStamp_ = stamp;
   const Vector3 position = t.position();
   const Quaternion rotation = t.rotation();
-  const bool same = cachedLocal_ == points && position == cachedPosition_ &&
+  const bool same = revision_ == cachedRevision_ && position == cachedPosition_ &&
                     rotation.x == cachedRotation_.x && rotation.y == cachedRotation_.y &&
                     rotation.z == cachedRotation_.z && rotation.w == cachedRotation_.w;
-  if (same && world_.size() == points.size()) return;
-  cachedLocal_ = points;
+  if (same) return;
+  cachedRevision_ = revision_;
   cachedPosition_ = position;
   cachedRotation_ = rotation;
   world_.clear();
   along_.clear();
   float total = 0;
-  for (const Vector3& p : points) {
+  for (const Vector3& p : points_) {
     const Vector3 w = position + rotation * p;
     if (!world_.empty()) total += Distance(world_.back(), w);
     world_.push_back(w);
