@@ -18,6 +18,10 @@ Scene::~Scene() {
     for (GameObject* root : Roots()) DestroyTree(*root);
   live_.clear();
   liveAdded_.clear();
+  liveFixedUpdate_.clear();
+  liveUpdate_.clear();
+  liveLateUpdate_.clear();
+  liveNotStarted_.clear();
   scheduled_.clear();
   objects_.clear();
 }
@@ -158,6 +162,9 @@ void Scene::Forget(Component& c) {
     if (entry == &c) entry = nullptr;
   for (auto& entry : liveAdded_)
     if (entry == &c) entry = nullptr;
+  for (auto* list : {&liveFixedUpdate_, &liveUpdate_, &liveLateUpdate_, &liveNotStarted_})
+    for (auto& entry : *list)
+      if (entry == &c) entry = nullptr;
   for (auto& entry : scheduled_)
     if (entry == &c) entry = nullptr;
   c.scheduledListed_ = false;
@@ -177,11 +184,43 @@ void Scene::CompactLive() {
   std::inplace_merge(live_.begin(), live_.begin() + middle, live_.end(), byOrder);
   // A component that went and came back within one Compact is listed twice.
   live_.erase(std::unique(live_.begin(), live_.end()), live_.end());
+  liveFixedUpdate_.clear();
+  liveUpdate_.clear();
+  liveLateUpdate_.clear();
+  liveNotStarted_.clear();
+  for (Component* c : live_) {
+    if (c->Overrides(Component::kFixedUpdateHook)) liveFixedUpdate_.push_back(c);
+    if (c->Overrides(Component::kUpdateHook)) liveUpdate_.push_back(c);
+    if (c->Overrides(Component::kLateUpdateHook)) liveLateUpdate_.push_back(c);
+    if (!c->started_) liveNotStarted_.push_back(c);
+  }
 }
 
 const std::vector<Component*>& Scene::LiveComponents() {
   CompactLive();
   return live_;
+}
+
+const std::vector<Component*>& Scene::LiveWith(Component::Hook hook) {
+  CompactLive();
+  switch (hook) {
+    case Component::kFixedUpdateHook:
+      return liveFixedUpdate_;
+    case Component::kUpdateHook:
+      return liveUpdate_;
+    case Component::kLateUpdateHook:
+      break;
+  }
+  return liveLateUpdate_;
+}
+
+const std::vector<Component*>& Scene::LiveNotStarted() {
+  CompactLive();
+  // Most of the time every live component has started: drop them once they all have.
+  if (!liveNotStarted_.empty() && std::all_of(liveNotStarted_.begin(), liveNotStarted_.end(),
+                                              [](const Component* c) { return !c || c->started_; }))
+    liveNotStarted_.clear();
+  return liveNotStarted_;
 }
 
 void Scene::NoteScheduled(Component& c) {

@@ -49,6 +49,12 @@ class Scene {
   // being live since the last Compact read nullptr or are no longer live here (see IsLiveHere).
   // Components made live during a walk join at the next Compact.
   const std::vector<Component*>& LiveComponents();
+  // The same, walked the same way, for one per-frame hook: only the live components whose class
+  // overrides it.
+  const std::vector<Component*>& LiveWith(Component::Hook hook);
+  // Live components that had not started when the live list last changed (started ones read
+  // as such and are skipped).
+  const std::vector<Component*>& LiveNotStarted();
   bool IsLiveHere(const Component* c) const { return c && c->liveIn_ == this; }
   // Components with scheduled calls (Invoke), shown or hidden.
   std::vector<Component*> ScheduledComponents();
@@ -77,6 +83,8 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::uint64_t nextSerial_ = 1;  // creation order of objects (and of adoptions)
   std::vector<Component*> live_;  // sorted by Component::order_; nullptr: dropped
+  // Taken from live_ whenever it changes, in its order.
+  std::vector<Component*> liveFixedUpdate_, liveUpdate_, liveLateUpdate_, liveNotStarted_;
   std::vector<Component*> liveAdded_;
   bool liveDirty_ = false;
   bool sweepDue_ = false;  // an object was destroyed since the last Sweep

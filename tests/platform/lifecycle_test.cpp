@@ -181,6 +181,60 @@ TEST_F(EngineLifecycle, AFrameRunsItsPhasesInOrderAndAppliesChangesAtItsEnd) {
   EXPECT_TRUE(load->isDone());
 }
 
+// The engine walks each per-frame hook only over the classes that override it (directly or
+// through a base class); the order stays the objects' order, routines run on any component,
+// and a component added later joins the walks of its hooks.
+TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
+  struct Noter : Component {
+    Calls* calls = nullptr;
+    std::string name;
+    void Note(const char* what) { calls->push_back(name + "." + what); }
+  };
+  struct UpdateOnly : Noter {
+    void Update() override { Note("Update"); }
+  };
+  struct UpdateAndLate : UpdateOnly {  // Update from its base
+    void LateUpdate() override { Note("LateUpdate"); }
+  };
+  struct FixedOnly : Noter {
+    void FixedUpdate() override { Note("FixedUpdate"); }
+  };
+  struct RoutineOnly : Noter {
+    void Start() override { StartCoroutine(Loop(this)); }
+    static Routine Loop(RoutineOnly* self) {
+      for (;;) {
+        co_await NextFrame{};
+        self->Note("routine");
+      }
+    }
+  };
+  auto add = [this]<class T>(GameObject& o, const char* name, T*) -> T& {
+    T& c = o.AddComponent<T>();
+    c.calls = &calls;
+    c.name = name;
+    return c;
+  };
+  ScopedScene scene(40, [&](Scene& s) {
+    add(s.CreateObject("A"), "a", static_cast<UpdateAndLate*>(nullptr));
+    add(s.CreateObject("B"), "b", static_cast<FixedOnly*>(nullptr));
+    GameObject& c = s.CreateObject("C");
+    add(c, "c", static_cast<RoutineOnly*>(nullptr));
+    add(c, "c2", static_cast<UpdateOnly*>(nullptr));
+  });
+  h.engine().StartScene(40);
+  h.Frame();
+  calls.clear();
+  h.Frame();
+  EXPECT_EQ(calls, (Calls{"b.FixedUpdate", "a.Update", "c2.Update", "c.routine", "a.LateUpdate"}));
+
+  add(h.Get("B"), "b2", static_cast<UpdateAndLate*>(nullptr));
+  h.Frame();  // its first frame: it starts on the next one
+  calls.clear();
+  h.Frame();
+  EXPECT_EQ(calls, (Calls{"b.FixedUpdate", "a.Update", "b2.Update", "c2.Update", "c.routine",
+                          "a.LateUpdate", "b2.LateUpdate"}));
+}
+
 // Where in a frame something creates an object; it must not start updating in that frame.
 enum class Phase { FrameStart, FixedUpdate, Start, Update, Routine, LateUpdate, FrameEnd };
 
