@@ -43,7 +43,23 @@ inline bool SameBits(const T& a, const T& b) {
 
 }  // namespace
 
+namespace {
+// The stable scope running (0: none) and how deep scopes are nested.
+std::uint64_t stableScope = 0;
+std::uint64_t nextStableScope = 1;
+int stableDepth = 0;
+}  // namespace
+
+Transform::StableScope::StableScope() {
+  if (stableDepth++ == 0) stableScope = nextStableScope++;
+}
+Transform::StableScope::~StableScope() {
+  if (--stableDepth == 0) stableScope = 0;
+}
+
 const Transform::Pose& Transform::World() const {
+  if (stableScope != 0 && checkedIn_ == stableScope) return world_;
+  checkedIn_ = stableScope;
   GameObject* p = owner_.parent();
   const Transform* parent = p ? &p->transform() : nullptr;
   const Pose* above = parent ? &parent->World() : nullptr;

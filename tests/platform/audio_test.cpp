@@ -109,12 +109,13 @@ float Expected(const AudioClip& clip, bool loop, long long frame) {
 TEST_F(AudioTest, MixedVoicesMatchTheirClipsAtEveryRateAcrossBlocksAndWraps) {
   // Clips shorter than a block, so ends and wraps fall inside blocks of uneven sizes.
   struct Case {
-    int rateA, rateB;
+    int rateA, rateB;  // rateB 0: voice A alone
     bool loopA, loopB;
   };
   const Case cases[] = {
       {44100, 44100, true, false},  {44100, 22050, false, true},  {48000, 44100, true, true},
-      {11025, 44100, false, false}, {44100, 48000, false, false},
+      {11025, 44100, false, false}, {44100, 48000, false, false}, {44100, 0, true, false},
+      {44100, 0, false, false},
   };
   auto clip = [](int rate, int length, float scale) {
     std::vector<float> s(static_cast<std::size_t>(length));
@@ -126,9 +127,9 @@ TEST_F(AudioTest, MixedVoicesMatchTheirClipsAtEveryRateAcrossBlocksAndWraps) {
                  << c.rateA << "/" << c.rateB << " loop " << c.loopA << c.loopB);
     mixer().Reset();
     mixer().SetMasterVolume(0.8f);
-    const ClipRef a = clip(c.rateA, 701, 0.9f), b = clip(c.rateB, 389, 0.7f);
-    mixer().Play(a, 0.6f, c.loopA, 1);
-    mixer().Play(b, 1.5f, c.loopB, 2);
+    const ClipRef a = clip(c.rateA, 701, 0.9f), b = clip(c.rateB > 0 ? c.rateB : 44100, 389, 0.7f);
+    mixer().Play(a, 2.0f, c.loopA, 1);  // loud enough to clip now and then
+    if (c.rateB > 0) mixer().Play(b, 1.5f, c.loopB, 2);
     long long frame = 0;
     for (int block : {100, 333, 1024, 7, 2048}) {
       std::vector<float> out(static_cast<std::size_t>(block) * 2, 99.0f);
@@ -136,7 +137,8 @@ TEST_F(AudioTest, MixedVoicesMatchTheirClipsAtEveryRateAcrossBlocksAndWraps) {
       float peak = 0;
       double squares = 0;
       for (int f = 0; f < block; ++f, ++frame) {
-        const float sum = Expected(*a, c.loopA, frame) * 0.6f + Expected(*b, c.loopB, frame) * 1.5f;
+        const float sum = Expected(*a, c.loopA, frame) * 2.0f +
+                          (c.rateB > 0 ? Expected(*b, c.loopB, frame) * 1.5f : 0.0f);
         const float want = std::clamp(sum * 0.8f, -1.0f, 1.0f);
         ASSERT_NEAR(out[2 * static_cast<std::size_t>(f)], want, 1e-6) << "frame " << frame;
         ASSERT_EQ(out[2 * static_cast<std::size_t>(f)], out[2 * static_cast<std::size_t>(f) + 1]);
@@ -146,7 +148,7 @@ TEST_F(AudioTest, MixedVoicesMatchTheirClipsAtEveryRateAcrossBlocksAndWraps) {
       EXPECT_NEAR(mixer().LastStats().peak, peak, 1e-6);
       EXPECT_NEAR(mixer().LastStats().rms, std::sqrt(squares / (2.0 * block)), 1e-5);
     }
-    EXPECT_EQ(mixer().VoiceCount(), (c.loopA ? 1 : 0) + (c.loopB ? 1 : 0));
+    EXPECT_EQ(mixer().VoiceCount(), (c.loopA ? 1 : 0) + (c.rateB > 0 && c.loopB ? 1 : 0));
   }
 }
 

@@ -146,6 +146,44 @@ void AddRun(float* out, const float* samples, int count, float volume, bool firs
   }
 }
 
+// A same-rate voice that is all a block holds, finished in the same pass: gain, master volume,
+// clipping, both channels and the meter (peak, sum of squares over both channels).
+void FinishRun(float* out, const float* samples, int count, float volume, float master, float& peak,
+               float& squares) {
+  int k = 0;
+  float p = peak, q = 0;
+#if defined(__SSE2__)
+  const __m128 gain = _mm_set1_ps(volume), all = _mm_set1_ps(master);
+  const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  __m128 peaks = _mm_setzero_ps(), sums = _mm_setzero_ps();
+  for (; k + 4 <= count; k += 4) {
+    const __m128 x = _mm_mul_ps(_mm_loadu_ps(samples + k), gain);
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(x, all), low), high);
+    _mm_storeu_ps(out + 2 * k, _mm_unpacklo_ps(a, a));
+    _mm_storeu_ps(out + 2 * k + 4, _mm_unpackhi_ps(a, a));
+    peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
+    sums = _mm_add_ps(sums, _mm_mul_ps(a, a));
+  }
+  alignas(16) float lanes[4], lanesSums[4];
+  _mm_store_ps(lanes, peaks);
+  _mm_store_ps(lanesSums, sums);
+  for (int j = 0; j < 4; ++j) {
+    p = std::max(p, lanes[j]);
+    q += lanesSums[j];
+  }
+#endif
+  for (; k < count; ++k) {
+    const float x = samples[k] * volume;
+    const float a = std::min(std::max(x * master, -1.0f), 1.0f);
+    out[2 * k] = out[2 * k + 1] = a;
+    p = std::max(p, std::fabs(a));
+    q += a * a;
+  }
+  peak = p;
+  squares += 2 * q;
+}
+
 // Master volume and clipping over a block, with the block's peak and sum of squares.
 void Finish(float* out, std::size_t values, float master, float& peak, float& squares) {
   std::size_t k = 0;
@@ -182,8 +220,11 @@ void Finish(float* out, std::size_t values, float master, float& peak, float& sq
 
 void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
   const std::size_t values = static_cast<std::size_t>(frames) * kChannels;
-  // The first voice that covers the whole block writes it instead of adding to zeros.
-  bool written = false;
+  // The first voice that covers the whole block writes it instead of adding to zeros; a voice
+  // alone in the block finishes it on the way.
+  bool written = false, finished = false;
+  const float master = master_.load();
+  float peak = 0, squares = 0;
   for (Voice& v : voices_) {
     const std::vector<float>& s = v.clip->samples;
     const std::int64_t end = static_cast<std::int64_t>(s.size()) * kSampleRate;
@@ -196,6 +237,7 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
       int f = 0;
       const bool covers = v.loop || s.size() - i >= static_cast<std::size_t>(frames);
       const bool first = !written && covers;
+      finished = first && voices_.size() == 1;
       if (!written && !covers) std::fill(out, out + values, 0.0f);
       while (f < frames) {
         if (i >= s.size()) {
@@ -204,7 +246,11 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
         }
         const int run = static_cast<int>(
             std::min<std::size_t>(static_cast<std::size_t>(frames - f), s.size() - i));
-        AddRun(out + 2 * static_cast<std::size_t>(f), s.data() + i, run, v.volume, first);
+        float* o = out + 2 * static_cast<std::size_t>(f);
+        if (finished)
+          FinishRun(o, s.data() + i, run, v.volume, master, peak, squares);
+        else
+          AddRun(o, s.data() + i, run, v.volume, first);
         f += run;
         i += static_cast<std::size_t>(run);
       }
@@ -252,8 +298,7 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
     return !v.loop && v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
   });
 
-  float peak = 0, squares = 0;
-  Finish(out, values, master_.load(), peak, squares);
+  if (!finished) Finish(out, values, master, peak, squares);
   meter.peak = std::max(meter.peak, peak);
   meter.sumSquares += squares;
   meter.frames += frames;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/game_object.h"
@@ -336,6 +337,7 @@ btTransform PhysicsWorld::Impl::WorldPose(const ColliderEntry& entry) const {
 }
 
 void PhysicsWorld::Impl::Sync() {
+  const Transform::StableScope reading;  // poses are only read here
   joined = false;
   for (auto& b : bodies) {
     b->wanted.clear();
@@ -706,7 +708,9 @@ void PhysicsWorld::Step(float dt) {
   };
   std::vector<Enter> enters;
   // Each trigger is tested only against the bodies whose bounds it overlaps (most coins,
-  // most of the time, none).
+  // most of the time, none). Nothing moves until the handlers run.
+  std::optional<Transform::StableScope> reading;
+  reading.emplace();
   std::vector<Impl::BodyBounds>& bounds = w.bounds;
   bounds.clear();
   for (auto& b : w.bodies)
@@ -751,6 +755,7 @@ void PhysicsWorld::Step(float dt) {
     c->inside = std::move(inside);
   }
 
+  reading.reset();
   // Handlers may deactivate or destroy anything, this world's entries included: from here on
   // only the collected references are used, each checked before every call.
   for (const Enter& e : enters) {

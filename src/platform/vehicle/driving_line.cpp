@@ -25,6 +25,7 @@ void DrivingLine::Refresh() const {
   cachedRevision_ = revision_;
   cachedPosition_ = position;
   cachedRotation_ = rotation;
+  lastLocate_.valid = false;
   world_.clear();
   along_.clear();
   float total = 0;
@@ -75,6 +76,14 @@ float DrivingLine::length() const {
 
 DrivingLine::Place DrivingLine::Locate(const Vector3& position, int hint) const {
   Refresh();
+  if (lastLocate_.valid && lastLocate_.hint == hint && lastLocate_.position == position)
+    return lastLocate_.place;
+  const Place best = Search(position, hint);
+  lastLocate_ = {position, hint, best, true};
+  return best;
+}
+
+DrivingLine::Place DrivingLine::Search(const Vector3& position, int hint) const {
   Place best;
   if (world_.size() < 2) {
     if (!world_.empty()) best.point = world_[0];
@@ -86,6 +95,7 @@ DrivingLine::Place DrivingLine::Locate(const Vector3& position, int hint) const 
     from = std::clamp(hint - 3, 0, last);
     to = std::clamp(hint + 12, 0, last);
   }
+  // Compared squared: the root only matters for the answer, not for which segment is closest.
   float bestDistance = std::numeric_limits<float>::max();
   for (int i = from; i <= to; ++i) {
     const Vector3 a = world_[static_cast<std::size_t>(i)];
@@ -94,7 +104,8 @@ DrivingLine::Place DrivingLine::Locate(const Vector3& position, int hint) const 
     const float lengthSq = Dot(ab, ab);
     const float t = lengthSq > 0 ? std::clamp(Dot(position - a, ab) / lengthSq, 0.0f, 1.0f) : 0;
     const Vector3 p = a + ab * t;
-    const float d = Distance(p, position);
+    const Vector3 away = position - p;
+    const float d = Dot(away, away);
     if (d < bestDistance) {
       bestDistance = d;
       best.segment = i;

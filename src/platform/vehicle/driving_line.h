@@ -64,6 +64,7 @@ class DrivingLine : public Component {
 
  private:
   void Refresh() const;
+  Place Search(const Vector3& position, int hint) const;
   int SegmentAt(float distance) const;
   Vector3 DirectionNear(float distance) const;  // without the refresh
   // World-space points and their distances, rebuilt when the points are replaced or the
@@ -78,6 +79,14 @@ class DrivingLine : public Component {
   mutable std::uint64_t cachedStamp_ = 0;  // the transform's change stamp the cache was made at
   mutable Vector3 cachedPosition_;
   mutable Quaternion cachedRotation_;
+  // The last Locate: a truck's driver and its reset watch ask the same in the same step.
+  struct LastLocate {
+    Vector3 position;
+    int hint = 0;
+    Place place;
+    bool valid = false;
+  };
+  mutable LastLocate lastLocate_;
 };
 
 }  // namespace rr
