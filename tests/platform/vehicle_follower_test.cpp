@@ -43,9 +43,9 @@ FollowRun Follow(float speedLimit, double seconds) {
   return run;
 }
 
-// The line keeps world-space data between queries: it must follow new points and a moved
-// object (or parent) at once, also between two queries of the same frame.
-TEST(DrivingLineTest, AnswersFollowNewPointsAndAMovedObjectWithinAFrame) {
+// The line keeps world-space data between queries: it must follow new points at once, also
+// between two queries of the same frame, and a moved object (or parent) from the next frame.
+TEST(DrivingLineTest, AnswersFollowNewPointsAtOnceAndAMovedObjectFromTheNextFrame) {
   test::Harness h;
   GameObject& level = h.scene().CreateObject("Level");
   auto& line = h.scene().CreateObject("Line", &level).AddComponent<DrivingLine>();
@@ -56,8 +56,10 @@ TEST(DrivingLineTest, AnswersFollowNewPointsAndAMovedObjectWithinAFrame) {
   EXPECT_FLOAT_EQ(line.length(), 30);
   EXPECT_FLOAT_EQ(line.PointAt(20).x, 10);
   level.transform().localPosition = {0, 5, 0};
+  h.Frame();
   EXPECT_FLOAT_EQ(line.PointAt(20).y, 5);
   line.transform().localRotation = Quaternion::AngleAxis(90, Vector3::Up());
+  h.Frame();
   const Vector3 end = line.PointAt(30);
   EXPECT_NEAR(end.x, 10, 1e-4);
   EXPECT_NEAR(end.z, -20, 1e-4);

@@ -5,13 +5,17 @@
 #include <limits>
 
 #include "platform/game_object.h"
+#include "platform/time.h"
 #include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
 
 void DrivingLine::Refresh() const {
-  // Queried many times a frame: the points' revision and the transform's stamp say whether
-  // anything changed, without looking at the points.
+  // Queried many times a frame. New points are seen at once (their revision); lines and
+  // levels move rarely and never in the middle of a frame, so the transform's stamp is looked
+  // at once a frame.
+  if (revision_ == cachedRevision_ && refreshedFrame_ == Time::frameCount()) return;
+  refreshedFrame_ = Time::frameCount();
   const Transform& t = transform();
   const std::uint64_t stamp = t.changeStamp();
   if (revision_ == cachedRevision_ && stamp == cachedStamp_) return;
