@@ -96,7 +96,8 @@ class Component : public Object {
   long createdFrame_ = 0;      // Time::frameCount() when attached: starts in a later frame
   Scene* liveIn_ = nullptr;    // the scene whose live list holds this component
   bool scheduledListed_ = false;
-  std::uint64_t order_ = 0;  // object serial and index on the object: the walk order
+  bool routinesListed_ = false;  // on its scene's list of components with routines
+  std::uint64_t order_ = 0;      // object serial and index on the object: the walk order
   std::uint8_t hooks_ = kFixedUpdateHook | kUpdateHook | kLateUpdateHook;
   RoutineRunner routines_;
 };

@@ -180,10 +180,8 @@ void Engine::Frame(double unscaledDelta) {
       });
 
   ForEachLive(
-      [](Scene & s) -> auto& { return s.LiveComponents(); },
-      [](Component& c) {
-        if (!c.routines_.Empty()) c.routines_.Tick();
-      });
+      [](Scene & s) -> auto& { return s.WithRoutines(); },
+      [](Component& c) { c.routines_.Tick(); });
   // Scheduled calls run on hidden objects too.
   for (Scene* scene : scenes())
     for (Component* c : scene->ScheduledComponents())

@@ -23,6 +23,7 @@ Scene::~Scene() {
   liveLateUpdate_.clear();
   liveNotStarted_.clear();
   scheduled_.clear();
+  routined_.clear();
   objects_.clear();
 }
 
@@ -139,6 +140,7 @@ void Scene::Sweep() {
   // No list may keep a component that is about to be freed.
   CompactLive();
   std::erase_if(scheduled_, [](Component* c) { return !c || c->owner_->destroyed_; });
+  std::erase_if(routined_, [](Component* c) { return !c || c->owner_->destroyed_; });
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
 }
 
@@ -167,7 +169,10 @@ void Scene::Forget(Component& c) {
       if (entry == &c) entry = nullptr;
   for (auto& entry : scheduled_)
     if (entry == &c) entry = nullptr;
+  for (auto& entry : routined_)
+    if (entry == &c) entry = nullptr;
   c.scheduledListed_ = false;
+  c.routinesListed_ = false;
 }
 
 void Scene::CompactLive() {
@@ -229,6 +234,30 @@ void Scene::NoteScheduled(Component& c) {
   scheduled_.push_back(&c);
 }
 
+void Scene::NoteRoutines(Component& c) {
+  if (c.routinesListed_) return;
+  c.routinesListed_ = true;
+  routined_.push_back(&c);
+  routinedDirty_ = true;
+}
+
+const std::vector<Component*>& Scene::WithRoutines() {
+  // Between walks only: those whose routines have all ended leave, newcomers take their place
+  // in the order.
+  std::erase_if(routined_, [](Component* c) {
+    if (!c) return true;
+    if (!c->routines_.Empty() && !c->owner_->destroyed_) return false;
+    c->routinesListed_ = false;
+    return true;
+  });
+  if (routinedDirty_) {
+    routinedDirty_ = false;
+    std::sort(routined_.begin(), routined_.end(),
+              [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+  }
+  return routined_;
+}
+
 std::vector<Component*> Scene::ScheduledComponents() {
   std::erase_if(scheduled_, [](Component* c) {
     if (!c) return true;
@@ -258,8 +287,10 @@ void Scene::Adopt(GameObject& object) {
     GameObject& o = *p;
     const bool wasLive = o.activeInHierarchy() && from.running_;
     std::vector<bool> scheduled;
+    std::vector<bool> routined;
     for (auto& c : o.components_) {
       scheduled.push_back(c->scheduledListed_);
+      routined.push_back(c->routinesListed_);
       from.Forget(*c);
     }
     o.scene_ = this;
@@ -268,6 +299,7 @@ void Scene::Adopt(GameObject& object) {
       Component& c = *o.components_[i];
       c.order_ = (o.serial_ << 16) + i;
       if (scheduled[i]) NoteScheduled(c);
+      if (routined[i]) NoteRoutines(c);
       if (wasLive && running_) MarkLive(c);
     }
     moved.push_back(&o);

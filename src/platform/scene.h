@@ -55,6 +55,9 @@ class Scene {
   // Live components that had not started when the live list last changed (started ones read
   // as such and are skipped).
   const std::vector<Component*>& LiveNotStarted();
+  // Components with routines running, in the live order (hidden ones are skipped by the walk
+  // as not live; their routines have stopped).
+  const std::vector<Component*>& WithRoutines();
   bool IsLiveHere(const Component* c) const { return c && c->liveIn_ == this; }
   // Components with scheduled calls (Invoke), shown or hidden.
   std::vector<Component*> ScheduledComponents();
@@ -75,6 +78,7 @@ class Scene {
   // Drops a component from this scene's lists at once (it moves to another scene).
   void Forget(Component& c);
   void NoteScheduled(Component& c);
+  void NoteRoutines(Component& c);
   void CompactLive();
 
   int buildIndex_;
@@ -90,6 +94,8 @@ class Scene {
   bool sweepDue_ = false;  // an object was destroyed since the last Sweep
   int destroyDepth_ = 0;   // > 0 while destruction hooks run
   std::vector<Component*> scheduled_;
+  std::vector<Component*> routined_;  // by Component::order_ once sorted
+  bool routinedDirty_ = false;        // added to since the last sort
 };
 
 }  // namespace rr

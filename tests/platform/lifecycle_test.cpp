@@ -1,6 +1,7 @@
 // Scene objects and the order in which the engine calls their components.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/engine.h"
@@ -233,6 +234,20 @@ TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
   h.Frame();
   EXPECT_EQ(calls, (Calls{"b.FixedUpdate", "a.Update", "b2.Update", "c2.Update", "c.routine",
                           "a.LateUpdate", "b2.LateUpdate"}));
+
+  // A component whose routines all ended gets its next one run all the same.
+  auto pulse = [](Noter* self) -> Routine {
+    co_await NextFrame{};
+    self->Note("pulse");
+  };
+  auto& b = *h.Get("B").GetComponent<FixedOnly>();
+  for (int round = 0; round < 2; ++round) {
+    b.StartCoroutine(pulse(&b));
+    calls.clear();
+    h.Frame();
+    h.Frame();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "b.pulse"), 1) << "round " << round;
+  }
 }
 
 // Where in a frame something creates an object; it must not start updating in that frame.
