@@ -64,10 +64,18 @@ const Transform::Pose& Transform::World() const {
   const Transform* parent = p ? &p->transform() : nullptr;
   const Pose* above = parent ? &parent->World() : nullptr;
   const std::uint64_t parentStamp = above ? above->stamp : 0;
-  if (world_.stamp != 0 && parent == seenParent_ && parentStamp == seenParentStamp_ &&
-      SameBits(localPosition, seenPosition_) && SameBits(localRotation, seenRotation_) &&
-      SameBits(localScale, seenScale_))
+  const bool sameAbove = world_.stamp != 0 && parent == seenParent_ &&
+                         parentStamp == seenParentStamp_ &&
+                         SameBits(localPosition, seenPosition_) && SameBits(localScale, seenScale_);
+  if (sameAbove) {
+    if (SameBits(localRotation, seenRotation_)) return world_;
+    // Only its own turn changed (a spinning coin, a wheel): position and scale do not depend
+    // on it.
+    world_.rotation = above ? above->rotation * localRotation : localRotation;
+    seenRotation_ = localRotation;
+    world_.stamp = nextStamp.fetch_add(1, std::memory_order_relaxed);
     return world_;
+  }
   if (!above) {
     world_.position = localPosition;
     world_.rotation = localRotation;

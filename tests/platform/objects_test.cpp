@@ -204,6 +204,10 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
        [](auto&, auto&, auto& wheel, auto&) {
          wheel.transform().localPosition = {1, 0, 2};
        }},
+      {"wheel turned on its own",
+       [](auto&, auto&, auto& wheel, auto&) {
+         wheel.transform().localRotation = Quaternion::AngleAxis(35, {1, 0, 0});
+       }},
       {"truck moved to another parent",
        [](auto&, auto& truck, auto&, auto& other) { truck.SetParent(&other); }},
       {"truck made a root", [](auto&, auto& truck, auto&, auto&) { truck.SetParent(nullptr); }},

@@ -88,6 +88,28 @@ ShapeDesc Describe(const Collider& collider) {
   return desc;
 }
 
+// Whether a collider's fields still describe the shape it was built from (what Describe would
+// give, without making a new description).
+bool SameShape(const Collider& collider, const ShapeDesc& desc, int meshRevision) {
+  if (collider.isTrigger != desc.isTrigger) return false;
+  switch (collider.shape()) {
+    case Collider::Shape::Box: {
+      const auto& box = static_cast<const BoxCollider&>(collider);
+      return desc.kind == Kind::Box && box.center == desc.center &&
+             std::fabs(box.size.x) == desc.size.x && std::fabs(box.size.y) == desc.size.y &&
+             std::fabs(box.size.z) == desc.size.z;
+    }
+    case Collider::Shape::Sphere: {
+      const auto& sphere = static_cast<const SphereCollider&>(collider);
+      return desc.kind == Kind::Sphere && sphere.center == desc.center &&
+             std::fabs(sphere.radius) == desc.radius;
+    }
+    case Collider::Shape::Mesh:
+      return desc.kind == Kind::Mesh && meshRevision == desc.meshRevision;
+  }
+  return false;
+}
+
 // A collider's place in its body: the pose of its object relative to the body's object, made
 // from local values only so that it stays bit-identical while the body moves.
 struct PartDesc {
@@ -421,6 +443,15 @@ void PhysicsWorld::Impl::RebuildBatch() {
 
 void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   Collider& collider = *entry.component;
+  // Most colliders, most steps: scenery and triggers whose fields and grouping did not change.
+  if (entry.built && (entry.role == Role::Static || entry.role == Role::Trigger) &&
+      GameObject::HierarchyChanges() == entry.placedHierarchy &&
+      membership == entry.placedMembership &&
+      SameShape(collider, entry.desc,
+                collider.shape() == Collider::Shape::Mesh
+                    ? static_cast<const MeshCollider&>(collider).revision_
+                    : 0))
+    return;
   ShapeDesc desc = Describe(collider);
   if (desc.kind == Kind::Mesh)
     desc.meshRevision = static_cast<const MeshCollider&>(collider).revision_;
