@@ -230,6 +230,7 @@ enum class Role { None, Static, Trigger, Part, LeftOut };
 struct PhysicsWorld::ColliderEntry {
   Ref<Collider> ref;
   Collider* component = nullptr;
+  const Transform* transform = nullptr;  // the component's, kept at hand for the per-step passes
   std::uint64_t id = 0;
   Role role = Role::None;
   ShapeDesc desc;
@@ -253,7 +254,8 @@ struct PhysicsWorld::ColliderEntry {
   // transform stamp and place there), and the transform stamp its object's pose was last taken
   // from (0: take it again).
   std::uint64_t placedHierarchy = 0, placedMembership = 0, placedStamp = 0, poseStamp = 0;
-  float reach = 0;  // how far the shape reaches from its object's origin, however turned
+  float reach = 0;   // how far the shape reaches from its object's origin, however turned
+  btVector3 origin;  // a trigger on no body: its object's position, taken at the sync
   PartDesc part;
 };
 
@@ -354,7 +356,7 @@ void PhysicsWorld::Impl::WakeAll() {
 }
 
 btTransform PhysicsWorld::Impl::WorldPose(const ColliderEntry& entry) const {
-  const Transform& t = entry.component->transform();
+  const Transform& t = *entry.transform;
   return btTransform(ToBt(t.rotation()), ToBt(t.position())) * Offset(entry.desc.center);
 }
 
@@ -365,7 +367,12 @@ void PhysicsWorld::Impl::Sync() {
     b->wanted.clear();
     b->wantedParts.clear();
   }
-  for (auto& c : colliders) PlaceCollider(*c);
+  for (auto& c : colliders) {
+    PlaceCollider(*c);
+    // Nothing moves a trigger that rides on no body between here and the trigger pass after
+    // the step (only bodies' objects are written): its position is taken now, in this pass.
+    if (c->role == Role::Trigger && !c->body) c->origin = ToBt(c->transform->position());
+  }
   for (auto& b : bodies) SyncBody(*b);
   for (auto& c : colliders) {
     if (c->object && c->role != Role::Trigger)
@@ -377,7 +384,7 @@ void PhysicsWorld::Impl::Sync() {
 }
 
 void PhysicsWorld::Impl::CheckBatchedPose(ColliderEntry& entry) {
-  const std::uint64_t stamp = entry.component->transform().changeStamp();
+  const std::uint64_t stamp = entry.transform->changeStamp();
   if (stamp == entry.poseStamp) return;
   entry.poseStamp = stamp;
   if (WorldPose(entry) == entry.pose) return;
@@ -499,7 +506,7 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
     if (entry.role == Role::Static && !entry.loose && batchedCount < kMaxBatchMembers) {
       entry.batched = true;
       ++batchedCount;
-      entry.poseStamp = entry.component->transform().changeStamp();
+      entry.poseStamp = entry.transform->changeStamp();
       entry.pose = WorldPose(entry);
       batch.dirty = true;
       return;
@@ -524,7 +531,7 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
   btScalar radius;
   entry.shape->getBoundingSphere(middle, radius);
   entry.reach = (middle + ToBt(entry.desc.center)).length() + radius;
-  entry.poseStamp = entry.component->transform().changeStamp();
+  entry.poseStamp = entry.transform->changeStamp();
   entry.pose = WorldPose(entry);
   entry.object->setWorldTransform(entry.pose);
   if (entry.role == Role::Trigger) {
@@ -569,7 +576,7 @@ void PhysicsWorld::Impl::DropObject(ColliderEntry& entry) {
 }
 
 void PhysicsWorld::Impl::SyncPose(ColliderEntry& entry) {
-  const std::uint64_t stamp = entry.component->transform().changeStamp();
+  const std::uint64_t stamp = entry.transform->changeStamp();
   if (stamp == entry.poseStamp) return;
   entry.poseStamp = stamp;
   btTransform pose = WorldPose(entry);
@@ -753,7 +760,7 @@ void PhysicsWorld::Step(float dt) {
   for (auto& c : w.colliders) {
     if (c->role != Role::Trigger || !c->object) continue;
     // A trigger out of every body's reach (most coins, most of the time) needs no exact pose.
-    const btVector3 origin = ToBt(c->component->transform().position());
+    const btVector3 origin = c->body ? ToBt(c->transform->position()) : c->origin;
     const btVector3 reach(c->reach, c->reach, c->reach);
     const bool near = std::any_of(bounds.begin(), bounds.end(), [&](const Impl::BodyBounds& b) {
       return b.body != c->body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
@@ -991,6 +998,7 @@ void PhysicsWorld::AddCollider(Collider& collider) {
   auto entry = std::make_unique<ColliderEntry>();
   entry->ref = &collider;
   entry->component = &collider;
+  entry->transform = &collider.transform();
   entry->id = impl_->nextId++;
   collider.world_ = this;
   collider.entry_ = entry.get();
