@@ -6,10 +6,13 @@
 //
 // Parameters of a routine are taken by value: the coroutine outlives its caller's frame.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <list>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -89,15 +92,41 @@ struct NextFrame {
   void await_suspend(Routine::Handle h) const { h.promise().wait = Routine::WaitKind::NextFrame; }
   void await_resume() const noexcept {}
 };
-struct Until {
-  std::function<bool()> predicate;
-  bool await_ready() const { return predicate(); }
+// Waits until a condition holds, checked once per frame (at once first).
+//
+// The condition is kept inside the awaitable, and it must capture by reference or plain values
+// (nothing that owns memory): GCC 12 destroys the temporaries of a `co_await` expression twice,
+// which turned a condition holding a string or a Ref into a double free. Keep owned state in the
+// routine's locals and capture those by reference; the compiler refuses anything else.
+class Until {
+ public:
+  static constexpr std::size_t kCaptureBytes = 64;
+
+  template <class F>
+  requires std::is_invocable_r_v<bool, F&> Until(
+      F condition) {  // NOLINT(google-explicit-constructor): `co_await Until{[&] {...}}`
+    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                  "Until: capture by reference or plain values, nothing that owns memory");
+    static_assert(sizeof(F) <= kCaptureBytes && alignof(F) <= alignof(std::max_align_t),
+                  "Until: the condition captures too much; capture a reference to a struct");
+    ::new (static_cast<void*>(storage_)) F(condition);
+    call_ = [](void* stored) -> bool { return (*static_cast<F*>(stored))(); };
+  }
+
+  bool Holds() const { return call_(storage_); }
+
+  bool await_ready() const { return Holds(); }
   void await_suspend(Routine::Handle h) const {
     h.promise().wait = Routine::WaitKind::Predicate;
-    h.promise().predicate = predicate;
+    h.promise().predicate = [copy = *this] { return copy.Holds(); };
   }
   void await_resume() const noexcept {}
+
+ private:
+  alignas(std::max_align_t) mutable unsigned char storage_[kCaptureBytes];
+  bool (*call_)(void*);
 };
+static_assert(std::is_trivially_destructible_v<Until>);
 
 // Identifies a started routine, for StopCoroutine.
 using RoutineId = std::uint64_t;

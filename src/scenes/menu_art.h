@@ -1,6 +1,6 @@
 #pragma once
 // The menu's small pictures, drawn by our own code: avatars, truck pictures for the unlock
-// notice, and the level buttons' backgrounds.
+// notice, the map cards' views and the level buttons' backgrounds.
 #include <vector>
 
 #include "platform/math.h"
@@ -14,6 +14,8 @@ inline constexpr int kAvatarCount = 6;
 SpriteRef AvatarSprite(int index);
 // A side view of a truck in the given paint.
 SpriteRef TruckPictureSprite(Color paint, int index);
+// A little view of a map's theme for its card: 0 mountain, 1 castle, 2 stadium, 3 city.
+SpriteRef ThemeViewSprite(int theme);
 // A rounded tile: open levels in warm orange, locked ones in slate with a padlock.
 SpriteRef LevelButtonSprite(bool unlocked);
 

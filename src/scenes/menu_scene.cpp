@@ -36,8 +36,8 @@ constexpr Color kCard{0.12f, 0.15f, 0.2f, 0.95f};
 constexpr Color kGold{0.98f, 0.7f, 0.12f, 1};
 constexpr Color kSlate{0.25f, 0.28f, 0.34f, 1};
 constexpr int kThemeLevels[4] = {10, 10, 5, 5};
-const char* const kThemeNames[4] = {"CASTLE", "CITY", "STADIUM", "MOUNTAIN"};
-
+// In "CurTheme" order: the race scenes 2..5 are mountain, castle, stadium and city.
+const char* const kThemeNames[4] = {"MOUNTAIN", "CASTLE", "STADIUM", "CITY"};
 // Where the privacy policy lives: the maker's site, the page "/Privacy-Policy.html".
 constexpr const char* kPrivacyPolicyHost = "https://www.rigrally-games.example";
 
@@ -80,6 +80,18 @@ void CoinIcon(Scene& scene, GameObject& wallet, const std::string& name) {
   Image& coin = ui::Picture(scene, wallet, name, {-100, 0, 40, 40}, Color::White());
   coin.sprite = CoinSprite();
   coin.raycastTarget = false;
+}
+
+// A gold badge with a tick: the chosen control scheme or avatar.
+struct BadgeBox {
+  float x, y, size;
+};
+GameObject& CheckMark(Scene& scene, GameObject& parent, const std::string& name, BadgeBox at) {
+  Image& badge = ui::Picture(scene, parent, name, {at.x, at.y, at.size, at.size}, kGold);
+  badge.raycastTarget = false;
+  ui::Label(scene, badge.gameObject(), "Tick", "\u2713", {0, 0, at.size, at.size}, at.size * 0.75f)
+      .color = Color::Black();
+  return badge.gameObject();
 }
 
 // A round turntable: top disc and rim, radius r, the top at height h/2 above the origin.
@@ -222,11 +234,23 @@ void BuildMapSelection(Menu& m) {
     theme.interactable = false;  // opened by map selection from saved progress
     Bind(theme, maps, &MapSelection::OnThemeSelection, t);
     maps.themesBtns.push_back(&theme);
+    // The name sits in a strip at the bottom, the view and the padlock above it, so a locked
+    // map still says which one it is.
+    GameObject& card = theme.gameObject();
+    if (GameObject* label = card.Find("Label"))
+      if (auto* rect = label->GetComponent<RectTransform>()) {
+        rect->anchoredPosition = {0, -95, 0};
+        rect->sizeDelta = {240, 56, 0};
+      }
+    Image& view = ui::Picture(scene, card, "Theme" + std::to_string(t) + "View", {0, 30, 224, 180},
+                              Color::White());
+    view.sprite = ThemeViewSprite(t);
+    view.raycastTarget = false;
     GameObject& lock =
-        ui::Rect(scene, theme.gameObject(), "Theme" + std::to_string(t) + "Lock", {0, 0, 260, 260});
+        ui::Rect(scene, card, "Theme" + std::to_string(t) + "Lock", {0, 30, 224, 180});
     auto& lockImage = lock.AddComponent<Image>();
     lockImage.sprite = LevelButtonSprite(false);
-    lockImage.color = {1, 1, 1, 0.85f};
+    lockImage.raycastTarget = false;
     maps.lockImg.push_back(&lock);
   }
   Bind(IconButton(scene, panel, "StuntMapButton", "FREE STUNT MAP", {0, -200, 420, 90},
@@ -296,10 +320,13 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
 
   ui::Picture(scene, panel, "GarageCard", {0, 110, 560, 150, 0.5f, 0}, kCard).raycastTarget = false;
   garage.nameText = &ui::Label(scene, panel, "NameText", "", {0, 150, 520, 56, 0.5f, 0}, 40);
-  garage.priceText = &ui::Label(scene, panel, "PriceText", "", {0, 96, 300, 44, 0.5f, 0}, 32);
   garage.lockedText =
       &ui::Label(scene, panel, "LockedText", "LOCKED", {-200, 96, 150, 40, 0.5f, 0}, 24)
            .gameObject();
+  // The price tag belongs to the "LOCKED" line: an owned truck has nothing left to pay.
+  GameObject& priceTag = ui::Rect(scene, *garage.lockedText, "PriceTag", {200, 0, 300, 44});
+  CoinIcon(scene, priceTag, "PriceCoinIcon");
+  garage.priceText = &ui::Label(scene, priceTag, "PriceText", "", {20, 0, 200, 44}, 32);
   garage.unlockedText =
       &ui::Label(scene, panel, "UnlockedText", "OWNED", {-200, 96, 150, 40, 0.5f, 0}, 24)
            .gameObject();
@@ -391,11 +418,9 @@ void BuildSettings(Menu& m) {
   Button& steering =
       IconButton(scene, panel, "SteeringButton", "STEERING", {150, -90, 240, 80}, kSlate);
   Bind(steering, sound, &SoundManager::SetMobileController, 1);
-  GameObject& touchCheck = ui::Rect(scene, touch.gameObject(), "TouchCheck", {100, 30, 32, 32});
-  touchCheck.AddComponent<Image>().color = kGold;
+  GameObject& touchCheck = CheckMark(scene, touch.gameObject(), "TouchCheck", {-96, 0, 32});
   GameObject& steeringCheck =
-      ui::Rect(scene, steering.gameObject(), "SteeringCheck", {100, 30, 32, 32});
-  steeringCheck.AddComponent<Image>().color = kGold;
+      CheckMark(scene, steering.gameObject(), "SteeringCheck", {-96, 0, 32});
   sound.touchCheck = &touchCheck;
   sound.steeringCheck = &steeringCheck;
 
@@ -428,14 +453,13 @@ void BuildProfile(Menu& m, PlayerProfile& profile) {
   for (int a = 0; a < kAvatarCount; ++a) {
     profile.avatarsArr.push_back(AvatarSprite(a));
     Button& pick = ui::PushButton(scene, panel, "Avatar" + std::to_string(a) + "Button", "",
-                                  {-120.0f + 100 * a, 10, 88, 88});
+                                  {-170.0f + 95 * a, 10, 88, 88});
     auto* image = pick.gameObject().GetComponent<Image>();
     image->color = Color::White();
     image->sprite = profile.avatarsArr.back();
     Bind(pick, profile, &PlayerProfile::OnChnageAvatar, a);
-    GameObject& check = ui::Rect(scene, pick.gameObject(), "Avatar" + std::to_string(a) + "Check",
-                                 {30, 30, 28, 28});
-    check.AddComponent<Image>().color = kGold;
+    GameObject& check =
+        CheckMark(scene, pick.gameObject(), "Avatar" + std::to_string(a) + "Check", {32, 32, 30});
     check.SetActive(a == 0);
     profile.avatarCheckArr.push_back(&check);
   }
@@ -493,7 +517,7 @@ void BuildCalendar(Menu& m) {
   }
   calendar.timerText = &ui::Label(scene, window, "CalendarTimerText", "", {0, -60, 700, 44}, 28);
   calendar.tallyText = &ui::Label(scene, window, "CalendarStarsText", "", {0, -110, 400, 44}, 28);
-  Button& claim = ui::PushButton(scene, window, "ClaimButton", "CLAIM", {0, -190, 260, 80});
+  Button& claim = ui::PushButton(scene, window, "ClaimButton", "CLAIM", {150, -190, 260, 80});
   calendar.claimButton = &claim;
   Ref<DailyRewardCalendar> cal = &calendar;
   claim.AddListener([cal] {
@@ -505,9 +529,10 @@ void BuildCalendar(Menu& m) {
     PlayClip(ClipName::ClickBtnSound);
     if (windowRef) windowRef->SetActive(false);
   };
-  IconButton(scene, window, "CalendarCloseButton", "CLOSE", {-330, -190, 200, 70}, kSlate)
+  IconButton(scene, window, "CalendarCloseButton", "CLOSE", {-150, -190, 200, 70}, kSlate)
       .AddListener(closeWindow);
-  IconButton(scene, window, "CalendarCloseX", "X", {470, 230, 64, 64}, kSlate)
+  // Inside the card's corner, clear of the wallet and free-coins button behind the window.
+  IconButton(scene, window, "CalendarCloseX", "X", {444, 204, 64, 64}, kSlate)
       .AddListener(closeWindow);
 
   // The pop-up sits over the window, so it can play its exit while the window closes.

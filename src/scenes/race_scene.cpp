@@ -1,6 +1,7 @@
 #include "core/sound_manager.h"
 #include "platform/camera.h"
 #include "platform/ui/builtin_sprites.h"
+#include "platform/ui/key_shortcut.h"
 #include "race/game_manager.h"
 #include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
@@ -68,6 +69,7 @@ void AddGamePlayPanel(Scene& scene, GameObject& canvas, GameManager& race, bool 
   race.nosButton =
       &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
   race.nosButton->fillMethod = Image::FillMethod::Radial;
+  ui::Label(scene, race.nosButton->gameObject(), "NosLabel", "NITRO", {0, 0, 130, 40}, 26);
   RaceButton(scene, gameplay, "PauseButton", "II", {60, -50, 80, 80, 0, 1}, race,
              &GameManager::PauseGame);
   RaceButton(scene, gameplay, "CameraButton", "VIEW", {-240, -50, 120, 70, 1, 1}, race,
@@ -175,6 +177,11 @@ void BuildRaceScene(Scene& scene, int theme) {
   AddPausePanel(scene, canvas, race);
   AddResultsPanels(scene, canvas, race);
   AddStuntTimeOutPanel(scene, canvas, race);
+  // Escape or P pauses the race and resumes it again, through the same buttons a tap uses.
+  auto& pauseKey = canvas.AddComponent<KeyShortcut>();
+  for (const char* path : {"PausePanel/ResumeButton", "GamePlayPanel/PauseButton"})
+    if (GameObject* button = canvas.Find(path))
+      pauseKey.buttons.push_back(button->GetComponent<Button>());
 
   GameObject& loading = ui::Panel(scene, canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
   auto& display = loading.AddComponent<LoadingDisplay>();

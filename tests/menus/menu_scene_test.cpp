@@ -265,7 +265,8 @@ TEST_F(MenuSceneTest, PickingAThemeShowsItsLevelsLockedFromSavedProgress) {
   EXPECT_TRUE(Shown("MapSelectionPanel"));
   h.AdvanceTo(0.6 + 0.72);
   EXPECT_EQ(ShownPanels(), Panels{"LevelSelectionPanel"});
-  EXPECT_EQ(h.TextOf("Canvas/LevelSelectionPanel/ThemeNameText"), "CITY");
+  // Theme 1 is the castle: the name must match the race scene it loads.
+  EXPECT_EQ(h.TextOf("Canvas/LevelSelectionPanel/ThemeNameText"), "CASTLE");
   EXPECT_TRUE(log.Contains("Selected Theme 1"));
   EXPECT_FALSE(h.Active("Canvas/LevelSelectionPanel/Theme0Levels"));
   for (int level = 1; level <= 10; ++level) {
@@ -412,7 +413,7 @@ TEST_F(GarageTest, FirstStartWritesOneOwnershipRecordPerTruck) {
     EXPECT_EQ(PlayerPrefs::GetInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0) << i;
   EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "first time locked"), kTruckCount);
   EXPECT_EQ(Name(), kGarageTrucks[0].name);
-  EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/PriceText"), "0");
+  EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/LockedText/PriceTag/PriceText"), "0");
   EXPECT_TRUE(Owned());
   // The garage lets the player turn and zoom around the truck.
   OrbitCamera& orbit = *Menu().orbitController();
@@ -426,7 +427,7 @@ TEST_F(GarageTest, BrowsingWrapsAroundAndWritesNothing) {
   ASSERT_TRUE(h.Click("LeftButton"));
   EXPECT_EQ(garage.shownTruck(), kTruckCount - 1);
   EXPECT_EQ(Name(), kGarageTrucks[kTruckCount - 1].name);
-  EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/PriceText"),
+  EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/LockedText/PriceTag/PriceText"),
             std::to_string(kGarageTrucks[kTruckCount - 1].price));
   EXPECT_FALSE(Owned());
   EXPECT_TRUE(h.Active("Stage/Player5"));

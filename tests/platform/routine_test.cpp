@@ -115,6 +115,25 @@ TEST_F(RoutineTest, UntilGoesOnOnTheFirstFrameItsConditionHolds) {
   EXPECT_EQ(passedAtOnce, 4) << "a condition that already holds does not wait";
 }
 
+// A condition too big for std::function's inline buffer used to be freed twice by GCC 12 (the
+// sanitizer build reports it); now it lives inside the awaitable.
+Routine WaitForAll(const bool* a, const bool* b, const bool* c, const bool* d, long* stamp) {
+  co_await Until{[&a, &b, &c, &d] { return *a && *b && *c && *d; }};
+  *stamp = Time::frameCount();
+}
+
+TEST_F(RoutineTest, AConditionWithManyCapturesWaitsAndEndsCleanly) {
+  bool a = true, b = true, c = true, d = false;
+  long passedOn = -1;
+  host.StartCoroutine(WaitForAll(&a, &b, &c, &d, &passedOn));
+  h.Frame();
+  h.Frame();
+  EXPECT_EQ(passedOn, -1);
+  d = true;
+  h.Frame();
+  EXPECT_EQ(passedOn, 3);
+}
+
 TEST_F(RoutineTest, AnAwaitedRoutineRunsToItsEndBeforeTheCallerGoesOn) {
   Calls calls;
   host.StartCoroutine(Outer(&calls));

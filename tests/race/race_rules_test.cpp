@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/endpoint.h"
 #include "race/game_manager.h"
@@ -200,6 +201,37 @@ TEST_F(RaceRulesTest, PauseFreezesTheRaceAndResumeCarriesOn) {
   EXPECT_FALSE(race.pausePanel->activeSelf());
   h.Advance(1);
   EXPECT_GT(race.secondsCount, clock + 0.9f);
+}
+
+TEST_F(RaceRulesTest, TheBackKeyPausesAndResumesLikeTheButtons) {
+  GameManager& race = Racing();
+  Input::PressKeyOnce(Key::Back);
+  h.Frame();
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  EXPECT_TRUE(race.pausePanel->activeSelf());
+  // A card over the pause panel (an ad, say) keeps the key from reaching the button under it.
+  GameObject& card = h.scene().CreateObject("Card");
+  card.AddComponent<Canvas>().sortingOrder = 100;
+  card.AddComponent<RectTransform>().sizeDelta = {RectTransform::kCanvasWidth,
+                                                  RectTransform::kCanvasHeight, 0};
+  card.AddComponent<Image>();
+  h.Frame();
+  Input::PressKeyOnce(Key::Back);
+  h.Frame();
+  EXPECT_EQ(Time::timeScale(), 0.0f) << "the covered resume button was pressed";
+  card.SetActive(false);
+  h.Frame();  // the key is up again
+  Input::PressKeyOnce(Key::Back);
+  h.Frame();
+  EXPECT_EQ(Time::timeScale(), 1.0f) << "the same key resumes, it does not pause again";
+  EXPECT_FALSE(race.pausePanel->activeSelf());
+  // On the results the key does nothing: neither button can be pressed there.
+  race.gamePlayPanel->SetActive(false);
+  h.Frame();
+  Input::PressKeyOnce(Key::Back);
+  h.Frame();
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_FALSE(race.pausePanel->activeSelf());
 }
 
 TEST_F(RaceRulesTest, ResetPutsThePlayersTruckBackOnItsWheelsThreeUnitsUp) {

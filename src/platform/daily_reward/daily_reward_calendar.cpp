@@ -81,7 +81,8 @@ void DailyRewardCalendar::Refresh() {
   for (int d = 0; d < kDays; ++d) {
     const auto i = static_cast<std::size_t>(d);
     if (i < dayTexts.size() && dayTexts[i])
-      dayTexts[i]->SetText("DAY " + std::to_string(d + 1) + "\n" + std::to_string(rewards[i]));
+      dayTexts[i]->SetText("DAY " + std::to_string(d + 1) + "\n" + std::to_string(rewards[i]) +
+                           " \u2605");
     if (i < dayClaimedMarks.size() && dayClaimedMarks[i])
       dayClaimedMarks[i]->SetActive(d < claimed);
     if (i < dayImages.size() && dayImages[i]) {

@@ -120,7 +120,7 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
         if (e.key.repeat) break;
         keyboard_[Idx(*key)] = down;
         // A tap shorter than a frame still reaches the game.
-        if (down && *key == Key::Back) Input::PressKeyOnce(Key::Back);
+        if (down) Input::PressKeyOnce(*key);
         Apply();
       }
       break;
@@ -183,7 +183,7 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
       if (button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) dpadRight_ = down;
       if (auto key = KeyFor(button)) {
         pad_[Idx(*key)] = down;
-        if (down && *key == Key::Back) Input::PressKeyOnce(Key::Back);
+        if (down) Input::PressKeyOnce(*key);
       }
       Apply();
       break;

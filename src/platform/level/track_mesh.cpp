@@ -18,6 +18,9 @@ constexpr float kRailHeight = 1.2f;
 constexpr float kDeckThickness = 0.8f;
 constexpr float kPillarSpacing = 24;
 
+// Pines are green in every theme; the theme's second prop colour goes to roofs and trims.
+constexpr Color kPineNeedles{0.16f, 0.38f, 0.2f, 1};
+
 Color Shade(Color c, float f) {
   return {std::min(1.0f, c.r * f), std::min(1.0f, c.g * f), std::min(1.0f, c.b * f), c.a};
 }
@@ -129,7 +132,7 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
       for (int i = 0; i < 3; ++i) {
         const float y = (2 + i * 2.2f) * scale;
         b.Cone(base + Vector3{0, y, 0}, (2.6f - i * 0.7f) * scale, 3.2f * scale, 8,
-               Shade(t.propSecondary, 1 - i * 0.08f));
+               Shade(kPineNeedles, 1 - i * 0.08f));
       }
       break;
     }

@@ -146,10 +146,7 @@ void Animator::Inspect(Readout& out) const {
   if (!current_.empty()) out.Set("anim", current_);
 }
 
-namespace {
-
-// The button under the topmost touch target at a canvas point: higher canvases first, later
-// objects of a canvas drawn over earlier ones.
+// Higher canvases first, later objects of a canvas drawn over earlier ones.
 Button* ButtonAt(float x, float y) {
   Button* best = nullptr;
   int bestOrder = std::numeric_limits<int>::min();
@@ -173,8 +170,6 @@ Button* ButtonAt(float x, float y) {
   }
   return best;
 }
-
-}  // namespace
 
 void internal::DispatchPointer() {
   Ref<Button>& pressedButton = State().input.pressedButton;

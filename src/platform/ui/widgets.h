@@ -161,6 +161,9 @@ class Animator : public Component {
 // Presses the active, interactable button on the object named `name` in the running scene.
 // Returns false when no such button exists.
 bool ClickButtonNamed(const std::string& name);
+// The button a tap at this reference-canvas point would reach (the topmost touch target's), or
+// null when none or when something that is not a button covers the point.
+Button* ButtonAt(float x, float y);
 
 // Backend side: text typed on the keyboard and the backspace key go to the focused field.
 void TypeIntoFocusedField(const std::string& text);

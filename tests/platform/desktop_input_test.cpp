@@ -1,0 +1,52 @@
+// The desktop's keyboard onto the engine's keys: a tap that goes down and up between two frames
+// (a quick press on a loaded machine) must still be seen for one frame.
+#include "platform/desktop/desktop_input.h"
+
+#include <gtest/gtest.h>
+
+#include "support/harness.h"
+
+namespace rr {
+namespace {
+
+SDL_Event KeyEvent(Uint32 type, SDL_Scancode code) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.scancode = code;
+  return e;
+}
+
+TEST(DesktopKeyboard, ATapBetweenTwoFramesIsSeenForOneFrame) {
+  const struct {
+    SDL_Scancode code;
+    Key key;
+  } cases[] = {{SDL_SCANCODE_C, Key::ChangeCamera}, {SDL_SCANCODE_R, Key::ResetCar},
+               {SDL_SCANCODE_P, Key::Back},         {SDL_SCANCODE_ESCAPE, Key::Back},
+               {SDL_SCANCODE_UP, Key::Accelerate},  {SDL_SCANCODE_LSHIFT, Key::Nitro}};
+  for (const auto& c : cases) {
+    test::Harness h;
+    DesktopInput input;
+    input.Handle(KeyEvent(SDL_KEYDOWN, c.code), 1280, 720, 1280, 720);
+    input.Handle(KeyEvent(SDL_KEYUP, c.code), 1280, 720, 1280, 720);
+    h.Frame();
+    EXPECT_TRUE(Input::GetKeyDown(c.key)) << SDL_GetScancodeName(c.code);
+    h.Frame();
+    EXPECT_FALSE(Input::GetKey(c.key)) << SDL_GetScancodeName(c.code) << " stays down";
+  }
+}
+
+TEST(DesktopKeyboard, AHeldKeyStaysDownUntilReleased) {
+  test::Harness h;
+  DesktopInput input;
+  input.Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_W), 1280, 720, 1280, 720);
+  for (int i = 0; i < 3; ++i) {
+    h.Frame();
+    EXPECT_TRUE(Input::GetKey(Key::Accelerate)) << "frame " << i;
+  }
+  input.Handle(KeyEvent(SDL_KEYUP, SDL_SCANCODE_W), 1280, 720, 1280, 720);
+  h.Frame();
+  EXPECT_TRUE(Input::GetKeyUp(Key::Accelerate));
+}
+
+}  // namespace
+}  // namespace rr
