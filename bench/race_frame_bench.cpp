@@ -62,12 +62,12 @@ void BuildBenchRace(Scene& scene) {
   GameObject* start = level->Find("StartPoint");
   start->transform().localPosition = {bench::CircleRadius(0), 0.5f, 0};
   start->transform().localRotation = Quaternion::AngleAxis(180, Vector3::Up());
-  playerLine->GetComponent<DrivingLine>()->points = bench::CirclePoints(bench::CircleRadius(0));
+  playerLine->GetComponent<DrivingLine>()->SetPoints(bench::CirclePoints(bench::CircleRadius(0)));
   for (int i = 1; i < bench::kTrucks; ++i) {
     const float r = bench::CircleRadius(i);
     auto& line =
         scene.CreateObject("BenchLine" + std::to_string(i), level).AddComponent<DrivingLine>();
-    line.points = bench::CirclePoints(r);
+    line.SetPoints(bench::CirclePoints(r));
     AddOpponentTruck(scene, level, "BenchOpponent" + std::to_string(i), kOpponentKinds[i - 1],
                      {r, 0.5f, 0}, 180, &line, FollowerTuning{});
   }
@@ -155,9 +155,17 @@ void BM_RaceFrame(benchmark::State& state) {
     engine.AddFrameEndHook(
         [] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
     AutoplayDriver driver;
+    // The player's truck is looked up again only when the one found before is gone, hidden or
+    // no longer the player's.
+    Ref<VehicleController> player;
     engine.AddFrameStartHook([&] {
-      GameObject* truck = FindWithTag("Player");
-      auto* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
+      VehicleController* vehicle = player.get();
+      if (!vehicle || !vehicle->isActiveAndEnabled() ||
+          !vehicle->gameObject().CompareTag("Player")) {
+        GameObject* truck = FindWithTag("Player");
+        vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
+        player = vehicle;
+      }
       if (vehicle && vehicle->canControl) driver.Steer(*vehicle);
     });
     CreatePersistentServices();

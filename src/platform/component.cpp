@@ -40,7 +40,9 @@ void Component::NoteScheduled() {
 RoutineId Component::StartCoroutine(Routine routine) {
   // A routine can only run on a component whose object is active, as in a running game.
   if (!owner_ || !owner_->activeInHierarchy()) return 0;
-  return routines_.Start(std::move(routine));
+  const RoutineId id = routines_.Start(std::move(routine));
+  if (!routinesListed_ && !routines_.Empty()) owner_->scene().NoteRoutines(*this);
+  return id;
 }
 
 }  // namespace rr

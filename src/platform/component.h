@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "platform/object.h"
 #include "platform/routine.h"
@@ -68,6 +69,18 @@ class Component : public Object {
   // What the inspector prints for this component (text, fill, audio, ...).
   virtual void Inspect(Readout& /*out*/) const {}
 
+  // The per-frame hooks a component class overrides: the engine only walks the components
+  // that have something to do in each. Worked out from the class when the component is added.
+  enum Hook : std::uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4 };
+  template <class T>
+  static constexpr std::uint8_t HooksOf() {
+    using None = void (Component::*)();
+    return (std::is_same_v<decltype(&T::FixedUpdate), None> ? 0 : kFixedUpdateHook) |
+           (std::is_same_v<decltype(&T::Update), None> ? 0 : kUpdateHook) |
+           (std::is_same_v<decltype(&T::LateUpdate), None> ? 0 : kLateUpdateHook);
+  }
+  bool Overrides(Hook hook) const { return (hooks_ & hook) != 0; }
+
  private:
   friend class GameObject;
   void RefuseInvoke() const;
@@ -83,7 +96,9 @@ class Component : public Object {
   long createdFrame_ = 0;      // Time::frameCount() when attached: starts in a later frame
   Scene* liveIn_ = nullptr;    // the scene whose live list holds this component
   bool scheduledListed_ = false;
-  std::uint64_t order_ = 0;  // object serial and index on the object: the walk order
+  bool routinesListed_ = false;  // on its scene's list of components with routines
+  std::uint64_t order_ = 0;      // object serial and index on the object: the walk order
+  std::uint8_t hooks_ = kFixedUpdateHook | kUpdateHook | kLateUpdateHook;
   RoutineRunner routines_;
 };
 

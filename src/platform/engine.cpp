@@ -115,12 +115,12 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int index) {
   return op;
 }
 
-template <class Visit>
-void Engine::ForEachLive(Visit visit) {
+template <class List, class Visit>
+void Engine::ForEachLive(List list, Visit visit) {
   for (Scene* scene : scenes()) {
     // Entries are never removed during a walk (only marked), so indices stay valid; the size is
     // taken once: what becomes live during the walk waits for the next one.
-    const std::vector<Component*>& live = scene->LiveComponents();
+    const std::vector<Component*>& live = list(*scene);
     const std::size_t count = live.size();
     for (std::size_t i = 0; i < count; ++i) {
       Component* c = live[i];
@@ -143,12 +143,14 @@ void Engine::Frame(double unscaledDelta) {
   // Components created during this frame (in a hook, a fixed step or another Start) wait for
   // the next one.
   auto startPending = [this] {
-    ForEachLive([](Component& c) {
-      if (!c.started_ && c.createdFrame_ != Time::frameCount() && c.enabled_) {
-        c.started_ = true;
-        c.Start();
-      }
-    });
+    ForEachLive(
+        [](Scene & s) -> auto& { return s.LiveNotStarted(); },
+        [](Component& c) {
+          if (!c.started_ && c.createdFrame_ != Time::frameCount() && c.enabled_) {
+            c.started_ = true;
+            c.Start();
+          }
+        });
   };
 
   startPending();
@@ -160,28 +162,36 @@ void Engine::Frame(double unscaledDelta) {
       fixedAccumulator_ = 0;
       break;
     }
-    ForEachLive([](Component& c) {
-      if (c.started_ && c.enabled_) c.FixedUpdate();
-    });
+    ForEachLive(
+        [](Scene & s) -> auto& { return s.LiveWith(Component::kFixedUpdateHook); },
+        [](Component& c) {
+          if (c.started_ && c.enabled_) c.FixedUpdate();
+        });
     for (auto& hook : fixedHooks_) hook(static_cast<float>(step));
     fixedAccumulator_ -= step;
     ++steps;
   }
 
   startPending();
-  ForEachLive([](Component& c) {
-    if (c.started_ && c.enabled_) c.Update();
-  });
+  ForEachLive(
+      [](Scene & s) -> auto& { return s.LiveWith(Component::kUpdateHook); },
+      [](Component& c) {
+        if (c.started_ && c.enabled_) c.Update();
+      });
 
-  ForEachLive([](Component& c) { c.routines_.Tick(); });
+  ForEachLive(
+      [](Scene & s) -> auto& { return s.WithRoutines(); },
+      [](Component& c) { c.routines_.Tick(); });
   // Scheduled calls run on hidden objects too.
   for (Scene* scene : scenes())
     for (Component* c : scene->ScheduledComponents())
       if (!c->owner_->destroyed_) c->routines_.TickScheduled();
 
-  ForEachLive([](Component& c) {
-    if (c.started_ && c.enabled_) c.LateUpdate();
-  });
+  ForEachLive(
+      [](Scene & s) -> auto& { return s.LiveWith(Component::kLateUpdateHook); },
+      [](Component& c) {
+        if (c.started_ && c.enabled_) c.LateUpdate();
+      });
 
   for (auto& hook : frameEndHooks_) hook();
 

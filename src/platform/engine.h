@@ -18,6 +18,7 @@
 // Objects created during a frame start updating in the next one. Each walk visits the
 // components that are live when it starts, skipping any that stopped being live or died since.
 // A routine that throws is stopped with one log line; the frame goes on.
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -54,7 +55,7 @@ class Engine {
   Scene& activeScene() { return *active_; }
   Scene& persistentScene() { return *persistent_; }
   // The scenes searched for objects: the running one first, then the persistent objects.
-  std::vector<Scene*> scenes() { return {active_.get(), persistent_.get()}; }
+  std::array<Scene*, 2> scenes() { return {active_.get(), persistent_.get()}; }
   PhysicsWorld& physics() { return *physics_; }
   // True while Frame runs: removal waits for the frame's end.
   bool inFrame() const { return inFrame_; }
@@ -79,10 +80,11 @@ class Engine {
   }
 
  private:
-  // Calls `visit` on every component that is live when the walk starts and still live (and
-  // not destroyed) when its turn comes, scene by scene.
-  template <class Visit>
-  void ForEachLive(Visit visit);
+  // Calls `visit` on every component of a scene's list (`list(scene)`: its live components, or
+  // those of one hook) that is on it when the walk starts and still live (and not destroyed)
+  // when its turn comes, scene by scene.
+  template <class List, class Visit>
+  void ForEachLive(List list, Visit visit);
   // Ends the scene in slot with an empty running scene in its place meanwhile.
   void EndScene(std::unique_ptr<Scene>& slot);
   void ApplyDestroys();

@@ -17,30 +17,65 @@ std::atomic<std::uint64_t> nextStamp{1};
 
 std::atomic<std::uint64_t> hierarchyChanges{0};
 
-// Bit for bit, so that -0 and 0 (or one NaN and another) count as a change.
+// Bit for bit, so that -0 and 0 (or one NaN and another) count as a change. Compared in
+// 64-bit words (and one 32-bit tail): this runs for every level above every pose queried.
 template <class T>
 inline bool SameBits(const T& a, const T& b) {
   static_assert(sizeof(T) % sizeof(std::uint32_t) == 0);
-  constexpr std::size_t n = sizeof(T) / sizeof(std::uint32_t);
-  std::uint32_t x[n], y[n];
-  std::memcpy(x, &a, sizeof a);
-  std::memcpy(y, &b, sizeof b);
-  std::uint32_t diff = 0;
-  for (std::size_t i = 0; i < n; ++i) diff |= x[i] ^ y[i];
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  std::uint64_t diff = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= sizeof(T); i += 8) {
+    std::uint64_t u, v;
+    std::memcpy(&u, x + i, 8);
+    std::memcpy(&v, y + i, 8);
+    diff |= u ^ v;
+  }
+  if constexpr (sizeof(T) % 8 != 0) {
+    std::uint32_t u, v;
+    std::memcpy(&u, x + i, 4);
+    std::memcpy(&v, y + i, 4);
+    diff |= u ^ v;
+  }
   return diff == 0;
 }
 
 }  // namespace
 
+namespace {
+// The stable scope running (0: none) and how deep scopes are nested.
+std::uint64_t stableScope = 0;
+std::uint64_t nextStableScope = 1;
+int stableDepth = 0;
+}  // namespace
+
+Transform::StableScope::StableScope() {
+  if (stableDepth++ == 0) stableScope = nextStableScope++;
+}
+Transform::StableScope::~StableScope() {
+  if (--stableDepth == 0) stableScope = 0;
+}
+
 const Transform::Pose& Transform::World() const {
+  if (stableScope != 0 && checkedIn_ == stableScope) return world_;
+  checkedIn_ = stableScope;
   GameObject* p = owner_.parent();
   const Transform* parent = p ? &p->transform() : nullptr;
   const Pose* above = parent ? &parent->World() : nullptr;
   const std::uint64_t parentStamp = above ? above->stamp : 0;
-  if (world_.stamp != 0 && parent == seenParent_ && parentStamp == seenParentStamp_ &&
-      SameBits(localPosition, seenPosition_) && SameBits(localRotation, seenRotation_) &&
-      SameBits(localScale, seenScale_))
+  const bool sameAbove = world_.stamp != 0 && parent == seenParent_ &&
+                         parentStamp == seenParentStamp_ &&
+                         SameBits(localPosition, seenPosition_) && SameBits(localScale, seenScale_);
+  if (sameAbove) {
+    if (SameBits(localRotation, seenRotation_)) return world_;
+    // Only its own turn changed (a spinning coin, a wheel): position and scale do not depend
+    // on it.
+    world_.rotation = above ? above->rotation * localRotation : localRotation;
+    seenRotation_ = localRotation;
+    world_.stamp = nextStamp.fetch_add(1, std::memory_order_relaxed);
     return world_;
+  }
   if (!above) {
     world_.position = localPosition;
     world_.rotation = localRotation;

@@ -41,6 +41,18 @@ class Transform {
   // same local values here and above, under the same parents. Never 0.
   std::uint64_t changeStamp() const { return World().stamp; }
 
+  // While one lives, the caller promises that no transform's local values or parents change
+  // (a pass that only reads poses, like the physics world's trigger pass): each pose is then
+  // checked against its values once, and read straight from its cache after that, so many
+  // objects under the same parents do not check those parents again each time. Main thread.
+  class StableScope {
+   public:
+    StableScope();
+    ~StableScope();
+    StableScope(const StableScope&) = delete;
+    StableScope& operator=(const StableScope&) = delete;
+  };
+
  private:
   struct Pose {
     Vector3 position;
@@ -58,6 +70,7 @@ class Transform {
   mutable Vector3 seenScale_;
   mutable const Transform* seenParent_ = nullptr;
   mutable std::uint64_t seenParentStamp_ = 0;
+  mutable std::uint64_t checkedIn_ = 0;  // the stable scope this pose was last checked in
 };
 
 class GameObject : public Object {
@@ -95,6 +108,7 @@ class GameObject : public Object {
   T& AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    owned->hooks_ = Component::HooksOf<T>();
     T& ref = *owned;
     Attach(std::move(owned));
     return ref;

@@ -19,17 +19,6 @@ Quaternion Quaternion::Euler(float pitch, float yaw, float roll) {
   return AngleAxis(yaw, {0, 1, 0}) * AngleAxis(pitch, {1, 0, 0}) * AngleAxis(roll, {0, 0, 1});
 }
 
-Quaternion Quaternion::operator*(const Quaternion& o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vector3 Quaternion::operator*(const Vector3& v) const {
-  Vector3 q{x, y, z};
-  Vector3 t = Cross(q, v) * 2.0f;
-  return v + t * w + Cross(q, t);
-}
-
 Vector3 Quaternion::EulerAngles() const {
   // Inverse of Euler(): R = Ry(yaw) * Rx(pitch) * Rz(roll).
   float sinPitch = 2.0f * (w * x - y * z);

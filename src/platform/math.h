@@ -39,8 +39,16 @@ struct Quaternion {
   static constexpr Quaternion Identity() { return {}; }
   static Quaternion AngleAxis(float degrees, const Vector3& axis);
   static Quaternion Euler(float pitch, float yaw, float roll);
-  Quaternion operator*(const Quaternion& o) const;
-  Vector3 operator*(const Vector3& v) const;
+  // Inline: every pose query composes with these.
+  Quaternion operator*(const Quaternion& o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+  }
+  Vector3 operator*(const Vector3& v) const {
+    const Vector3 q{x, y, z};
+    const Vector3 t = Cross(q, v) * 2.0f;
+    return v + t * w + Cross(q, t);
+  }
   // Rotation about the vertical axis, in degrees in [0, 360). It does not flip as the pitch
   // passes ±90° (up to ±135°), and a rotation rolled onto its roof keeps its nose's heading.
   float Heading() const;

@@ -34,18 +34,19 @@ class Ref {
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* target) {  // NOLINT: implicit on purpose, like a plain pointer
-    if (target && target->self_) link_ = target->self_;
+    if (target && target->self_) {
+      link_ = target->self_;
+      target_ = target;
+    }
   }
   template <class U>
   requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
       : Ref(static_cast<T*>(other.get())) {}
 
-  T* get() const {
-    auto p = link_.lock();
-    // The link is only ever made from a T* (or a pointer that converts to one), so the
-    // object behind it is a T.
-    return p && *p ? static_cast<T*>(*p) : nullptr;
-  }
+  // The link expires exactly when the target is destroyed (its only owner lets go), so while
+  // it has not, the pointer it was made from is the target. Read without taking the link
+  // (no atomic update per read: references are read many times a frame).
+  T* get() const { return target_ && !link_.expired() ? target_ : nullptr; }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
@@ -54,6 +55,7 @@ class Ref {
 
  private:
   std::weak_ptr<Object*> link_;
+  T* target_ = nullptr;
 };
 
 // A checked conversion: the target as a T, or an empty reference when it is not one (or is

@@ -18,7 +18,12 @@ Scene::~Scene() {
     for (GameObject* root : Roots()) DestroyTree(*root);
   live_.clear();
   liveAdded_.clear();
+  liveFixedUpdate_.clear();
+  liveUpdate_.clear();
+  liveLateUpdate_.clear();
+  liveNotStarted_.clear();
   scheduled_.clear();
+  routined_.clear();
   objects_.clear();
 }
 
@@ -135,6 +140,7 @@ void Scene::Sweep() {
   // No list may keep a component that is about to be freed.
   CompactLive();
   std::erase_if(scheduled_, [](Component* c) { return !c || c->owner_->destroyed_; });
+  std::erase_if(routined_, [](Component* c) { return !c || c->owner_->destroyed_; });
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
 }
 
@@ -158,9 +164,15 @@ void Scene::Forget(Component& c) {
     if (entry == &c) entry = nullptr;
   for (auto& entry : liveAdded_)
     if (entry == &c) entry = nullptr;
+  for (auto* list : {&liveFixedUpdate_, &liveUpdate_, &liveLateUpdate_, &liveNotStarted_})
+    for (auto& entry : *list)
+      if (entry == &c) entry = nullptr;
   for (auto& entry : scheduled_)
     if (entry == &c) entry = nullptr;
+  for (auto& entry : routined_)
+    if (entry == &c) entry = nullptr;
   c.scheduledListed_ = false;
+  c.routinesListed_ = false;
 }
 
 void Scene::CompactLive() {
@@ -177,6 +189,16 @@ void Scene::CompactLive() {
   std::inplace_merge(live_.begin(), live_.begin() + middle, live_.end(), byOrder);
   // A component that went and came back within one Compact is listed twice.
   live_.erase(std::unique(live_.begin(), live_.end()), live_.end());
+  liveFixedUpdate_.clear();
+  liveUpdate_.clear();
+  liveLateUpdate_.clear();
+  liveNotStarted_.clear();
+  for (Component* c : live_) {
+    if (c->Overrides(Component::kFixedUpdateHook)) liveFixedUpdate_.push_back(c);
+    if (c->Overrides(Component::kUpdateHook)) liveUpdate_.push_back(c);
+    if (c->Overrides(Component::kLateUpdateHook)) liveLateUpdate_.push_back(c);
+    if (!c->started_) liveNotStarted_.push_back(c);
+  }
 }
 
 const std::vector<Component*>& Scene::LiveComponents() {
@@ -184,10 +206,56 @@ const std::vector<Component*>& Scene::LiveComponents() {
   return live_;
 }
 
+const std::vector<Component*>& Scene::LiveWith(Component::Hook hook) {
+  CompactLive();
+  switch (hook) {
+    case Component::kFixedUpdateHook:
+      return liveFixedUpdate_;
+    case Component::kUpdateHook:
+      return liveUpdate_;
+    case Component::kLateUpdateHook:
+      break;
+  }
+  return liveLateUpdate_;
+}
+
+const std::vector<Component*>& Scene::LiveNotStarted() {
+  CompactLive();
+  // Most of the time every live component has started: drop them once they all have.
+  if (!liveNotStarted_.empty() && std::all_of(liveNotStarted_.begin(), liveNotStarted_.end(),
+                                              [](const Component* c) { return !c || c->started_; }))
+    liveNotStarted_.clear();
+  return liveNotStarted_;
+}
+
 void Scene::NoteScheduled(Component& c) {
   if (c.scheduledListed_) return;
   c.scheduledListed_ = true;
   scheduled_.push_back(&c);
+}
+
+void Scene::NoteRoutines(Component& c) {
+  if (c.routinesListed_) return;
+  c.routinesListed_ = true;
+  routined_.push_back(&c);
+  routinedDirty_ = true;
+}
+
+const std::vector<Component*>& Scene::WithRoutines() {
+  // Between walks only: those whose routines have all ended leave, newcomers take their place
+  // in the order.
+  std::erase_if(routined_, [](Component* c) {
+    if (!c) return true;
+    if (!c->routines_.Empty() && !c->owner_->destroyed_) return false;
+    c->routinesListed_ = false;
+    return true;
+  });
+  if (routinedDirty_) {
+    routinedDirty_ = false;
+    std::sort(routined_.begin(), routined_.end(),
+              [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+  }
+  return routined_;
 }
 
 std::vector<Component*> Scene::ScheduledComponents() {
@@ -219,8 +287,10 @@ void Scene::Adopt(GameObject& object) {
     GameObject& o = *p;
     const bool wasLive = o.activeInHierarchy() && from.running_;
     std::vector<bool> scheduled;
+    std::vector<bool> routined;
     for (auto& c : o.components_) {
       scheduled.push_back(c->scheduledListed_);
+      routined.push_back(c->routinesListed_);
       from.Forget(*c);
     }
     o.scene_ = this;
@@ -229,6 +299,7 @@ void Scene::Adopt(GameObject& object) {
       Component& c = *o.components_[i];
       c.order_ = (o.serial_ << 16) + i;
       if (scheduled[i]) NoteScheduled(c);
+      if (routined[i]) NoteRoutines(c);
       if (wasLive && running_) MarkLive(c);
     }
     moved.push_back(&o);

@@ -49,6 +49,15 @@ class Scene {
   // being live since the last Compact read nullptr or are no longer live here (see IsLiveHere).
   // Components made live during a walk join at the next Compact.
   const std::vector<Component*>& LiveComponents();
+  // The same, walked the same way, for one per-frame hook: only the live components whose class
+  // overrides it.
+  const std::vector<Component*>& LiveWith(Component::Hook hook);
+  // Live components that had not started when the live list last changed (started ones read
+  // as such and are skipped).
+  const std::vector<Component*>& LiveNotStarted();
+  // Components with routines running, in the live order (hidden ones are skipped by the walk
+  // as not live; their routines have stopped).
+  const std::vector<Component*>& WithRoutines();
   bool IsLiveHere(const Component* c) const { return c && c->liveIn_ == this; }
   // Components with scheduled calls (Invoke), shown or hidden.
   std::vector<Component*> ScheduledComponents();
@@ -69,6 +78,7 @@ class Scene {
   // Drops a component from this scene's lists at once (it moves to another scene).
   void Forget(Component& c);
   void NoteScheduled(Component& c);
+  void NoteRoutines(Component& c);
   void CompactLive();
 
   int buildIndex_;
@@ -77,11 +87,15 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::uint64_t nextSerial_ = 1;  // creation order of objects (and of adoptions)
   std::vector<Component*> live_;  // sorted by Component::order_; nullptr: dropped
+  // Taken from live_ whenever it changes, in its order.
+  std::vector<Component*> liveFixedUpdate_, liveUpdate_, liveLateUpdate_, liveNotStarted_;
   std::vector<Component*> liveAdded_;
   bool liveDirty_ = false;
   bool sweepDue_ = false;  // an object was destroyed since the last Sweep
   int destroyDepth_ = 0;   // > 0 while destruction hooks run
   std::vector<Component*> scheduled_;
+  std::vector<Component*> routined_;  // by Component::order_ once sorted
+  bool routinedDirty_ = false;        // added to since the last sort
 };
 
 }  // namespace rr

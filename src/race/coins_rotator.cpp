@@ -8,9 +8,15 @@
 namespace rr {
 
 void CoinsRotator::FixedUpdate() {
+  // Every coin turns by the same step each physics step: its sine and cosine are worked out
+  // again only when the speed or the step length changes.
+  const float degrees = timeSpeed * Time::fixedDeltaTime();
+  if (degrees != stepDegrees_) {
+    stepDegrees_ = degrees;
+    step_ = Quaternion::AngleAxis(degrees, Vector3::Up());
+  }
   Transform& t = transform();
-  t.SetRotation(Quaternion::AngleAxis(timeSpeed * Time::fixedDeltaTime(), Vector3::Up()) *
-                t.rotation());
+  t.localRotation = step_ * t.localRotation;
 }
 
 void CoinsRotator::OnTriggerEnter(GameObject& other) {

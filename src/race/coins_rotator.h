@@ -4,19 +4,22 @@
 #include <string>
 
 #include "platform/component.h"
+#include "platform/math.h"
 
 namespace rr {
 
 class CoinsRotator : public Component {
  public:
   std::string PickUpEffect;  // template path of the effect; empty: none
-  float timeSpeed = 200;     // degrees per second
+  float timeSpeed = 200;     // degrees per second, about the up axis of the level it stands in
 
   void FixedUpdate() override;
   void OnTriggerEnter(GameObject& other) override;
 
  private:
   bool collected_ = false;  // removal waits for the end of the frame; count the coin once
+  float stepDegrees_ = 0;   // the turn per step that step_ was made for
+  Quaternion step_;
 };
 
 }  // namespace rr

@@ -57,7 +57,7 @@ void AddFinishAndFireworks(Scene& scene, GameObject& levelObject, const Level& d
 DrivingLine& AddLine(Scene& scene, GameObject& parent, const std::string& name,
                      const level::Line& data) {
   auto& line = scene.CreateObject(name, &parent).AddComponent<DrivingLine>();
-  line.points = data.points;
+  line.SetPoints(data.points);
   line.speedLimits = data.speedLimits;
   return line;
 }

@@ -1,6 +1,7 @@
 // The mixer, audio sources on scene objects, and the synthesis toolkit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -86,6 +87,68 @@ TEST_F(AudioTest, OwnClipPlaysUntilItsLastSampleIsMixed) {
     EXPECT_FALSE(src->isPlaying());
     EXPECT_EQ(src->time(), 0.0);
     EXPECT_EQ(mixer().VoiceCount(), 0);
+  }
+}
+
+// What the mixer must output for a clip played from its start: clip samples at the clip's own
+// rate, linearly interpolated between neighbours (the last one towards the first when looping,
+// towards silence otherwise), silent once a one-shot has ended.
+float Expected(const AudioClip& clip, bool loop, long long frame) {
+  const long long out = AudioMixer::kSampleRate;
+  const long long size = static_cast<long long>(clip.samples.size());
+  long long pos = frame * clip.sampleRate;
+  if (loop) pos %= size * out;
+  if (pos >= size * out) return 0.0f;
+  const auto i = static_cast<std::size_t>(pos / out);
+  const float x = clip.samples[i];
+  const float next =
+      i + 1 < clip.samples.size() ? clip.samples[i + 1] : (loop ? clip.samples[0] : 0);
+  return x + (next - x) * (static_cast<float>(pos % out) / out);
+}
+
+TEST_F(AudioTest, MixedVoicesMatchTheirClipsAtEveryRateAcrossBlocksAndWraps) {
+  // Clips shorter than a block, so ends and wraps fall inside blocks of uneven sizes.
+  struct Case {
+    int rateA, rateB;  // rateB 0: voice A alone
+    bool loopA, loopB;
+  };
+  const Case cases[] = {
+      {44100, 44100, true, false},  {44100, 22050, false, true},  {48000, 44100, true, true},
+      {11025, 44100, false, false}, {44100, 48000, false, false}, {44100, 0, true, false},
+      {44100, 0, false, false},
+  };
+  auto clip = [](int rate, int length, float scale) {
+    std::vector<float> s(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) s[static_cast<std::size_t>(i)] = scale * std::sin(0.37f * i);
+    return MakeClip("wave", std::move(s), rate);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.rateA << "/" << c.rateB << " loop " << c.loopA << c.loopB);
+    mixer().Reset();
+    mixer().SetMasterVolume(0.8f);
+    const ClipRef a = clip(c.rateA, 701, 0.9f), b = clip(c.rateB > 0 ? c.rateB : 44100, 389, 0.7f);
+    mixer().Play(a, 2.0f, c.loopA, 1);  // loud enough to clip now and then
+    if (c.rateB > 0) mixer().Play(b, 1.5f, c.loopB, 2);
+    long long frame = 0;
+    for (int block : {100, 333, 1024, 7, 2048}) {
+      std::vector<float> out(static_cast<std::size_t>(block) * 2, 99.0f);
+      mixer().Render(out.data(), block);
+      float peak = 0;
+      double squares = 0;
+      for (int f = 0; f < block; ++f, ++frame) {
+        const float sum = Expected(*a, c.loopA, frame) * 2.0f +
+                          (c.rateB > 0 ? Expected(*b, c.loopB, frame) * 1.5f : 0.0f);
+        const float want = std::clamp(sum * 0.8f, -1.0f, 1.0f);
+        ASSERT_NEAR(out[2 * static_cast<std::size_t>(f)], want, 1e-6) << "frame " << frame;
+        ASSERT_EQ(out[2 * static_cast<std::size_t>(f)], out[2 * static_cast<std::size_t>(f) + 1]);
+        peak = std::max(peak, std::fabs(want));
+        squares += 2.0 * want * want;
+      }
+      EXPECT_NEAR(mixer().LastStats().peak, peak, 1e-6);
+      EXPECT_NEAR(mixer().LastStats().rms, std::sqrt(squares / (2.0 * block)), 1e-5);
+    }
+    EXPECT_EQ(mixer().VoiceCount(), (c.loopA ? 1 : 0) + (c.rateB > 0 && c.loopB ? 1 : 0));
   }
 }
 

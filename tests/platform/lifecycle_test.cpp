@@ -1,6 +1,7 @@
 // Scene objects and the order in which the engine calls their components.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/engine.h"
@@ -179,6 +180,74 @@ TEST_F(EngineLifecycle, AFrameRunsItsPhasesInOrderAndAppliesChangesAtItsEnd) {
                           "Kept.LateUpdate", "frame-end", "Doomed.OnDisable", "Doomed.OnDestroy",
                           "Kept.OnDisable", "Kept.OnDestroy", "Next.Awake", "Next.OnEnable"}));
   EXPECT_TRUE(load->isDone());
+}
+
+// The engine walks each per-frame hook only over the classes that override it (directly or
+// through a base class); the order stays the objects' order, routines run on any component,
+// and a component added later joins the walks of its hooks.
+TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
+  struct Noter : Component {
+    Calls* calls = nullptr;
+    std::string name;
+    void Note(const char* what) { calls->push_back(name + "." + what); }
+  };
+  struct UpdateOnly : Noter {
+    void Update() override { Note("Update"); }
+  };
+  struct UpdateAndLate : UpdateOnly {  // Update from its base
+    void LateUpdate() override { Note("LateUpdate"); }
+  };
+  struct FixedOnly : Noter {
+    void FixedUpdate() override { Note("FixedUpdate"); }
+  };
+  struct RoutineOnly : Noter {
+    void Start() override { StartCoroutine(Loop(this)); }
+    static Routine Loop(RoutineOnly* self) {
+      for (;;) {
+        co_await NextFrame{};
+        self->Note("routine");
+      }
+    }
+  };
+  auto add = [this]<class T>(GameObject& o, const char* name, T*) -> T& {
+    T& c = o.AddComponent<T>();
+    c.calls = &calls;
+    c.name = name;
+    return c;
+  };
+  ScopedScene scene(40, [&](Scene& s) {
+    add(s.CreateObject("A"), "a", static_cast<UpdateAndLate*>(nullptr));
+    add(s.CreateObject("B"), "b", static_cast<FixedOnly*>(nullptr));
+    GameObject& c = s.CreateObject("C");
+    add(c, "c", static_cast<RoutineOnly*>(nullptr));
+    add(c, "c2", static_cast<UpdateOnly*>(nullptr));
+  });
+  h.engine().StartScene(40);
+  h.Frame();
+  calls.clear();
+  h.Frame();
+  EXPECT_EQ(calls, (Calls{"b.FixedUpdate", "a.Update", "c2.Update", "c.routine", "a.LateUpdate"}));
+
+  add(h.Get("B"), "b2", static_cast<UpdateAndLate*>(nullptr));
+  h.Frame();  // its first frame: it starts on the next one
+  calls.clear();
+  h.Frame();
+  EXPECT_EQ(calls, (Calls{"b.FixedUpdate", "a.Update", "b2.Update", "c2.Update", "c.routine",
+                          "a.LateUpdate", "b2.LateUpdate"}));
+
+  // A component whose routines all ended gets its next one run all the same.
+  auto pulse = [](Noter* self) -> Routine {
+    co_await NextFrame{};
+    self->Note("pulse");
+  };
+  auto& b = *h.Get("B").GetComponent<FixedOnly>();
+  for (int round = 0; round < 2; ++round) {
+    b.StartCoroutine(pulse(&b));
+    calls.clear();
+    h.Frame();
+    h.Frame();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "b.pulse"), 1) << "round " << round;
+  }
 }
 
 // Where in a frame something creates an object; it must not start updating in that frame.

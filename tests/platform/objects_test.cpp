@@ -204,6 +204,10 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
        [](auto&, auto&, auto& wheel, auto&) {
          wheel.transform().localPosition = {1, 0, 2};
        }},
+      {"wheel turned on its own",
+       [](auto&, auto&, auto& wheel, auto&) {
+         wheel.transform().localRotation = Quaternion::AngleAxis(35, {1, 0, 0});
+       }},
       {"truck moved to another parent",
        [](auto&, auto& truck, auto&, auto& other) { truck.SetParent(&other); }},
       {"truck made a root", [](auto&, auto& truck, auto&, auto&) { truck.SetParent(nullptr); }},
@@ -225,13 +229,20 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
     truck.transform().localRotation = Quaternion::AngleAxis(-20, Vector3::Up());
     wheel.transform().localPosition = {1, -0.5f, 1.5f};
     wheel.transform().localScale = {0.5f, 0.5f, 0.5f};
-    // Read once so that what follows reads from the cache.
+    // Read once so that what follows reads from the cache; also inside (nested) stable
+    // scopes, which must leave nothing behind that hides the change after them.
     const Composed before = ComposeFromScratch(wheel);
-    EXPECT_EQ(wheel.transform().position(), before.position);
-    const std::uint64_t stamp = wheel.transform().changeStamp();
+    std::uint64_t stamp = 0;
+    {
+      const Transform::StableScope outer;
+      const Transform::StableScope inner;
+      EXPECT_EQ(wheel.transform().position(), before.position);
+      stamp = wheel.transform().changeStamp();
+    }
     EXPECT_EQ(wheel.transform().changeStamp(), stamp);  // nothing changed
 
     row.apply(level, truck, wheel, other);
+    const Transform::StableScope reading;  // a new scope checks everything again
     const Composed after = ComposeFromScratch(wheel);
     EXPECT_NE(wheel.transform().changeStamp(), stamp);
     EXPECT_EQ(wheel.transform().position(), after.position);  // bit for bit

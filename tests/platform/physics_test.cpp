@@ -431,6 +431,65 @@ TEST(PhysicsTest, AStaticColliderChangedAfterItJoinedIsRebuilt) {
   }
 }
 
+// Static meshes share one shape in the world; each must still answer rays as its own object and
+// follow its own changes, whatever happens to the others.
+TEST(PhysicsTest, StaticMeshesAnswerAsThemselvesAndFollowTheirChanges) {
+  test::Harness h;
+  auto square = [&](const char* name, GameObject* parent, float x0, float x1,
+                    float y) -> GameObject& {
+    GameObject& o = h.scene().CreateObject(name, parent);
+    o.AddComponent<MeshCollider>().SetMesh({{x0, y, -5}, {x1, y, -5}, {x1, y, 5}, {x0, y, 5}},
+                                           {0, 2, 1, 0, 3, 2});
+    return o;
+  };
+  GameObject& level = h.scene().CreateObject("Level");
+  GameObject& road = square("Road", &level, -10, 0, 0);
+  GameObject& ramp = square("Ramp", &level, 0, 10, 1);
+  GameObject& wall = square("Wall", nullptr, 20, 30, 2);
+  h.Advance(kStep);
+  // Distance down from 5 m above x (< 0: nothing), and the object hit.
+  auto probe = [&](float x, const char* expected, float distance) {
+    RaycastHit hit;
+    const bool found = h.engine().physics().Raycast({x, 5, 0}, {0, -1, 0}, 10, hit);
+    ASSERT_EQ(found, distance >= 0) << "at x " << x;
+    if (!found) return;
+    EXPECT_EQ(hit.gameObject->name(), expected) << "at x " << x;
+    EXPECT_NEAR(hit.distance, distance, 1e-3f) << "at x " << x;
+  };
+  probe(-5, "Road", 5);
+  probe(5, "Ramp", 4);
+  probe(25, "Wall", 3);
+
+  ramp.transform().localPosition = {0, 1, 0};  // leaves the shared shape, moves on its own
+  h.Advance(kStep);
+  probe(-5, "Road", 5);
+  probe(5, "Ramp", 3);
+  ramp.transform().localPosition = {0, 2, 0};  // and keeps following
+  h.Advance(kStep);
+  probe(5, "Ramp", 2);
+
+  level.transform().localPosition = {0, -1, 0};  // the road's parent moves it
+  h.Advance(kStep);
+  probe(-5, "Road", 6);
+  probe(5, "Ramp", 3);
+
+  road.SetActive(false);
+  h.Advance(kStep);
+  probe(-5, nullptr, -1);
+  probe(25, "Wall", 3);
+  road.SetActive(true);
+  wall.GetComponent<MeshCollider>()->SetMesh({{20, 4, -5}, {30, 4, -5}, {30, 4, 5}, {20, 4, 5}},
+                                             {0, 2, 1, 0, 3, 2});
+  h.Advance(kStep);
+  probe(-5, "Road", 6);
+  probe(25, "Wall", 1);
+
+  // A box dropped on the shared shape comes to rest on it.
+  GameObject& crate = BoxBody(h.scene(), "Crate", {25, 8, 0});
+  for (int i = 0; i < 150; ++i) h.Advance(kStep);
+  EXPECT_NEAR(crate.transform().position().y, 4.5f, 0.05f);
+}
+
 // Records every OnTriggerEnter as the other object's name, with "#Player" when so tagged.
 class EnterLog : public Component {
  public:

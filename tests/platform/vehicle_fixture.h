@@ -47,14 +47,16 @@ struct FixtureTrack {
   // Straight along +z from the origin to kTurnStart, a right quarter turn, then along +x.
   DrivingLine& AddTurningLine(Scene& scene) {
     auto& l = scene.CreateObject("TurningLine").AddComponent<DrivingLine>();
-    for (float z = 0; z < kTurnStart; z += 5) l.points.push_back({0, 0, z});
+    std::vector<Vector3> points;
+    for (float z = 0; z < kTurnStart; z += 5) points.push_back({0, 0, z});
     for (int i = 0; i <= 12; ++i) {
       const float a = static_cast<float>(i) / 12 * std::numbers::pi_v<float> / 2;
-      l.points.push_back(
+      points.push_back(
           {kTurnRadius - kTurnRadius * std::cos(a), 0, kTurnStart + kTurnRadius * std::sin(a)});
     }
     for (float x = kTurnRadius + 5; x <= kTurnRadius + 100; x += 5)
-      l.points.push_back({x, 0, kTurnStart + kTurnRadius});
+      points.push_back({x, 0, kTurnStart + kTurnRadius});
+    l.SetPoints(std::move(points));
     line = &l;
     return l;
   }

@@ -24,7 +24,7 @@ FollowRun Follow(float speedLimit, double seconds) {
   test::Harness h;
   FixtureTrack track(h.scene());
   DrivingLine& line = track.AddTurningLine(h.scene());
-  if (speedLimit > 0) line.speedLimits.assign(line.points.size(), speedLimit);
+  if (speedLimit > 0) line.speedLimits.assign(line.points().size(), speedLimit);
   auto& truck =
       test::AddTestTruck(h.scene(), "Opponent", {0, 0, 0}, VehicleController::Driver::Opponent);
   auto& driver = truck.gameObject().AddComponent<OpponentDriver>();
@@ -41,6 +41,29 @@ FollowRun Follow(float speedLimit, double seconds) {
     run.progress = driver.follower().progress();
   }
   return run;
+}
+
+// The line keeps world-space data between queries: it must follow new points at once, also
+// between two queries of the same frame, and a moved object (or parent) from the next frame.
+TEST(DrivingLineTest, AnswersFollowNewPointsAtOnceAndAMovedObjectFromTheNextFrame) {
+  test::Harness h;
+  GameObject& level = h.scene().CreateObject("Level");
+  auto& line = h.scene().CreateObject("Line", &level).AddComponent<DrivingLine>();
+  line.SetPoints({{0, 0, 0}, {0, 0, 10}});
+  h.Frame();
+  EXPECT_FLOAT_EQ(line.length(), 10);
+  line.SetPoints({{0, 0, 0}, {0, 0, 10}, {20, 0, 10}});
+  EXPECT_FLOAT_EQ(line.length(), 30);
+  EXPECT_FLOAT_EQ(line.PointAt(20).x, 10);
+  level.transform().localPosition = {0, 5, 0};
+  h.Frame();
+  EXPECT_FLOAT_EQ(line.PointAt(20).y, 5);
+  line.transform().localRotation = Quaternion::AngleAxis(90, Vector3::Up());
+  h.Frame();
+  const Vector3 end = line.PointAt(30);
+  EXPECT_NEAR(end.x, 10, 1e-4);
+  EXPECT_NEAR(end.z, -20, 1e-4);
+  EXPECT_EQ(line.Locate({10, 5, -20}).segment, 1);
 }
 
 TEST(LineFollower, FollowsTheLineThroughATurnSlowingForIt) {

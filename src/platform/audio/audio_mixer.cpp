@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/internal/engine_state.h"
 
 namespace rr {
@@ -114,66 +118,189 @@ int AudioMixer::VoiceCount(std::uint64_t owner) const {
                                         [owner](const Voice& v) { return v.owner == owner; }));
 }
 
+namespace {
+
+// Adds (or, for the first voice of a block, writes) a run of same-rate samples into both
+// channels: no interpolation, no position arithmetic per frame.
+void AddRun(float* out, const float* samples, int count, float volume, bool first) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128 gain = _mm_set1_ps(volume);
+  for (; k + 4 <= count; k += 4) {
+    const __m128 x = _mm_mul_ps(_mm_loadu_ps(samples + k), gain);
+    __m128 lo = _mm_unpacklo_ps(x, x);  // frames k, k+1 as left/right pairs
+    __m128 hi = _mm_unpackhi_ps(x, x);
+    float* o = out + 2 * k;
+    if (!first) {
+      lo = _mm_add_ps(lo, _mm_loadu_ps(o));
+      hi = _mm_add_ps(hi, _mm_loadu_ps(o + 4));
+    }
+    _mm_storeu_ps(o, lo);
+    _mm_storeu_ps(o + 4, hi);
+  }
+#endif
+  for (; k < count; ++k) {
+    const float x = samples[k] * volume;
+    out[2 * k] = first ? x : out[2 * k] + x;
+    out[2 * k + 1] = first ? x : out[2 * k + 1] + x;
+  }
+}
+
+// A same-rate voice that is all a block holds, finished in the same pass: gain, master volume,
+// clipping, both channels and the meter (peak, sum of squares over both channels).
+void FinishRun(float* out, const float* samples, int count, float volume, float master, float& peak,
+               float& squares) {
+  int k = 0;
+  float p = peak, q = 0;
+#if defined(__SSE2__)
+  const __m128 gain = _mm_set1_ps(volume), all = _mm_set1_ps(master);
+  const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  __m128 peaks = _mm_setzero_ps(), sums = _mm_setzero_ps();
+  for (; k + 4 <= count; k += 4) {
+    const __m128 x = _mm_mul_ps(_mm_loadu_ps(samples + k), gain);
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(x, all), low), high);
+    _mm_storeu_ps(out + 2 * k, _mm_unpacklo_ps(a, a));
+    _mm_storeu_ps(out + 2 * k + 4, _mm_unpackhi_ps(a, a));
+    peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
+    sums = _mm_add_ps(sums, _mm_mul_ps(a, a));
+  }
+  alignas(16) float lanes[4], lanesSums[4];
+  _mm_store_ps(lanes, peaks);
+  _mm_store_ps(lanesSums, sums);
+  for (int j = 0; j < 4; ++j) {
+    p = std::max(p, lanes[j]);
+    q += lanesSums[j];
+  }
+#endif
+  for (; k < count; ++k) {
+    const float x = samples[k] * volume;
+    const float a = std::min(std::max(x * master, -1.0f), 1.0f);
+    out[2 * k] = out[2 * k + 1] = a;
+    p = std::max(p, std::fabs(a));
+    q += a * a;
+  }
+  peak = p;
+  squares += 2 * q;
+}
+
+// Master volume and clipping over a block, with the block's peak and sum of squares.
+void Finish(float* out, std::size_t values, float master, float& peak, float& squares) {
+  std::size_t k = 0;
+  float p = 0, q = 0;
+#if defined(__SSE2__)
+  const __m128 gain = _mm_set1_ps(master), low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  __m128 peaks = _mm_setzero_ps(), sums = _mm_setzero_ps();
+  for (; k + 4 <= values; k += 4) {
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(out + k), gain), low), high);
+    _mm_storeu_ps(out + k, a);
+    peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
+    sums = _mm_add_ps(sums, _mm_mul_ps(a, a));
+  }
+  alignas(16) float lanes[4], lanesSums[4];
+  _mm_store_ps(lanes, peaks);
+  _mm_store_ps(lanesSums, sums);
+  for (int j = 0; j < 4; ++j) {
+    p = std::max(p, lanes[j]);
+    q += lanesSums[j];
+  }
+#endif
+  for (; k < values; ++k) {
+    const float a = std::min(std::max(out[k] * master, -1.0f), 1.0f);
+    out[k] = a;
+    p = std::max(p, std::fabs(a));
+    q += a * a;
+  }
+  peak = p;
+  squares = q;
+}
+
+}  // namespace
+
 void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
-  std::fill(out, out + static_cast<std::size_t>(frames) * kChannels, 0.0f);
+  const std::size_t values = static_cast<std::size_t>(frames) * kChannels;
+  // The first voice that covers the whole block writes it instead of adding to zeros; a voice
+  // alone in the block finishes it on the way.
+  bool written = false, finished = false;
+  const float master = master_.load();
+  float peak = 0, squares = 0;
   for (Voice& v : voices_) {
     const std::vector<float>& s = v.clip->samples;
     const std::int64_t end = static_cast<std::int64_t>(s.size()) * kSampleRate;
     const std::int64_t step = v.clip->sampleRate;
     std::int64_t pos = v.position;
-    // The position split into clip sample and fraction, stepped without a division per frame
-    // (this loop is most of a headless frame's sound work).
-    auto i = static_cast<std::size_t>(pos / kSampleRate);
-    std::int64_t frac = pos % kSampleRate;
-    const auto wholeStep = static_cast<std::size_t>(step / kSampleRate);
-    const std::int64_t fracStep = step % kSampleRate;
-    for (int f = 0; f < frames; ++f) {
-      if (pos >= end) {
-        if (!v.loop) break;
-        pos %= end;
-        i = static_cast<std::size_t>(pos / kSampleRate);
-        frac = pos % kSampleRate;
+    if (step == kSampleRate && pos % kSampleRate == 0) {
+      // A clip at the output rate: every frame is one whole clip sample, mixed in runs up to
+      // the clip's end.
+      auto i = static_cast<std::size_t>(pos / kSampleRate);
+      int f = 0;
+      const bool covers = v.loop || s.size() - i >= static_cast<std::size_t>(frames);
+      const bool first = !written && covers;
+      finished = first && voices_.size() == 1;
+      if (!written && !covers) std::fill(out, out + values, 0.0f);
+      while (f < frames) {
+        if (i >= s.size()) {
+          if (!v.loop) break;
+          i = 0;
+        }
+        const int run = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(frames - f), s.size() - i));
+        float* o = out + 2 * static_cast<std::size_t>(f);
+        if (finished)
+          FinishRun(o, s.data() + i, run, v.volume, master, peak, squares);
+        else
+          AddRun(o, s.data() + i, run, v.volume, first);
+        f += run;
+        i += static_cast<std::size_t>(run);
       }
-      float x = s[i];
-      if (frac != 0) {  // between two clip samples
-        float next = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
-        x += (next - x) * (static_cast<float>(frac) / kSampleRate);
-      }
-      x *= v.volume;
-      out[2 * f] += x;
-      out[2 * f + 1] += x;
-      pos += step;
-      i += wholeStep;
-      frac += fracStep;
-      if (frac >= kSampleRate) {
-        frac -= kSampleRate;
-        ++i;
+      written = true;
+      pos = static_cast<std::int64_t>(i) * kSampleRate;
+    } else {
+      if (!written) std::fill(out, out + values, 0.0f);
+      written = true;
+      // The position split into clip sample and fraction, stepped without a division per
+      // frame.
+      auto i = static_cast<std::size_t>(pos / kSampleRate);
+      std::int64_t frac = pos % kSampleRate;
+      const auto wholeStep = static_cast<std::size_t>(step / kSampleRate);
+      const std::int64_t fracStep = step % kSampleRate;
+      for (int f = 0; f < frames; ++f) {
+        if (pos >= end) {
+          if (!v.loop) break;
+          pos %= end;
+          i = static_cast<std::size_t>(pos / kSampleRate);
+          frac = pos % kSampleRate;
+        }
+        float x = s[i];
+        if (frac != 0) {  // between two clip samples
+          float next = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
+          x += (next - x) * (static_cast<float>(frac) / kSampleRate);
+        }
+        x *= v.volume;
+        out[2 * f] += x;
+        out[2 * f + 1] += x;
+        pos += step;
+        i += wholeStep;
+        frac += fracStep;
+        if (frac >= kSampleRate) {
+          frac -= kSampleRate;
+          ++i;
+        }
       }
     }
     if (v.loop && pos >= end) pos %= end;
     v.position = pos;
   }
+  if (!written) std::fill(out, out + values, 0.0f);
   // A non-looping voice ends as soon as its last sample has been mixed.
   std::erase_if(voices_, [](const Voice& v) {
     return !v.loop && v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
   });
 
-  // Kept in locals (two sums, one per channel) so the loop does not wait on memory or on one
-  // long chain of additions.
-  const float master = master_.load();
-  float peak = meter.peak;
-  double left = 0, right = 0;
-  for (int k = 0; k < frames * kChannels; k += 2) {
-    const float a = std::clamp(out[k] * master, -1.0f, 1.0f);
-    const float b = std::clamp(out[k + 1] * master, -1.0f, 1.0f);
-    out[k] = a;
-    out[k + 1] = b;
-    peak = std::max(peak, std::max(std::fabs(a), std::fabs(b)));
-    left += static_cast<double>(a) * a;
-    right += static_cast<double>(b) * b;
-  }
-  meter.peak = peak;
-  meter.sumSquares += left + right;
+  if (!finished) Finish(out, values, master, peak, squares);
+  meter.peak = std::max(meter.peak, peak);
+  meter.sumSquares += squares;
   meter.frames += frames;
 }
 

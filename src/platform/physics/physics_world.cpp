@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/game_object.h"
@@ -37,6 +38,7 @@ bool Same(const Quaternion& a, const Quaternion& b) {
 // What a Bullet object stands for, kept in its user index (the user pointer is the entry).
 constexpr int kBodyObject = 1;
 constexpr int kColliderObject = 2;
+constexpr int kBatchObject = 3;  // the static batch: the user pointer is the Impl
 
 // Collision groups. Trigger volumes stay out of the Bullet world (no contact, no rays); their
 // overlaps come from a query after each step that only looks at bodies.
@@ -84,6 +86,28 @@ ShapeDesc Describe(const Collider& collider) {
       break;
   }
   return desc;
+}
+
+// Whether a collider's fields still describe the shape it was built from (what Describe would
+// give, without making a new description).
+bool SameShape(const Collider& collider, const ShapeDesc& desc, int meshRevision) {
+  if (collider.isTrigger != desc.isTrigger) return false;
+  switch (collider.shape()) {
+    case Collider::Shape::Box: {
+      const auto& box = static_cast<const BoxCollider&>(collider);
+      return desc.kind == Kind::Box && box.center == desc.center &&
+             std::fabs(box.size.x) == desc.size.x && std::fabs(box.size.y) == desc.size.y &&
+             std::fabs(box.size.z) == desc.size.z;
+    }
+    case Collider::Shape::Sphere: {
+      const auto& sphere = static_cast<const SphereCollider&>(collider);
+      return desc.kind == Kind::Sphere && sphere.center == desc.center &&
+             std::fabs(sphere.radius) == desc.radius;
+    }
+    case Collider::Shape::Mesh:
+      return desc.kind == Kind::Mesh && meshRevision == desc.meshRevision;
+  }
+  return false;
 }
 
 // A collider's place in its body: the pose of its object relative to the body's object, made
@@ -206,6 +230,7 @@ enum class Role { None, Static, Trigger, Part, LeftOut };
 struct PhysicsWorld::ColliderEntry {
   Ref<Collider> ref;
   Collider* component = nullptr;
+  const Transform* transform = nullptr;  // the component's, kept at hand for the per-step passes
   std::uint64_t id = 0;
   Role role = Role::None;
   ShapeDesc desc;
@@ -219,13 +244,18 @@ struct PhysicsWorld::ColliderEntry {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
   btTransform pose;
+  // A static mesh whose triangles sit in the world's static batch instead of an object of its
+  // own; `loose` once it moved after joining (it keeps an object of its own from then on).
+  bool batched = false;
+  bool loose = false;
   std::vector<std::uint64_t> inside;  // trigger: ids of the bodies overlapping it, ascending
   bool warned = false;
   // The hierarchy and world membership it was last placed with (and, as part of a body, its
   // transform stamp and place there), and the transform stamp its object's pose was last taken
   // from (0: take it again).
   std::uint64_t placedHierarchy = 0, placedMembership = 0, placedStamp = 0, poseStamp = 0;
-  float reach = 0;  // how far the shape reaches from its object's origin, however turned
+  float reach = 0;   // how far the shape reaches from its object's origin, however turned
+  btVector3 origin;  // a trigger on no body: its object's position, taken at the sync
   PartDesc part;
 };
 
@@ -252,6 +282,9 @@ struct PhysicsWorld::Impl {
   void BuildVehicle(BodyEntry& entry);
   void DriveVehicle(BodyEntry& entry);
   void ReadWheels(VehicleEntry& vehicle);
+  void CheckBatchedPose(ColliderEntry& entry);
+  void RebuildBatch();
+  void DropBatch();
 
   PhysicsWorld& self;
   btDefaultCollisionConfiguration config;
@@ -271,9 +304,26 @@ struct PhysicsWorld::Impl {
   std::vector<BodyBounds> bounds;
   bool joined = false;           // bodies or colliders joined or left since the last sync
   std::uint64_t membership = 1;  // counts bodies and colliders joining and leaving
+
+  // The static batch: every static triangle mesh of the world in one shape, one mesh part per
+  // collider (in join order) with its vertices in world space. Wheel rays and contacts then walk
+  // one tree instead of one per mesh. Rebuilt when a member joins, leaves or changes.
+  struct Batch {
+    std::vector<ColliderEntry*> members;  // mesh part i is members[i]
+    std::vector<std::vector<btScalar>> vertices;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    std::unique_ptr<btTriangleInfoMap> edges;
+    std::unique_ptr<btCollisionObject> object;
+    bool dirty = false;
+  } batch;
+  // Mesh parts one Bullet tree can tell apart (the rest keep objects of their own).
+  static constexpr std::size_t kMaxBatchMembers = 1000;
+  std::size_t batchedCount = 0;
 };
 
 PhysicsWorld::Impl::~Impl() {
+  DropBatch();
   for (auto& b : bodies) {
     if (b->vehicle) DropVehicle(*b->vehicle);
     if (b->body) world.removeRigidBody(b->body.get());
@@ -306,24 +356,109 @@ void PhysicsWorld::Impl::WakeAll() {
 }
 
 btTransform PhysicsWorld::Impl::WorldPose(const ColliderEntry& entry) const {
-  const Transform& t = entry.component->transform();
+  const Transform& t = *entry.transform;
   return btTransform(ToBt(t.rotation()), ToBt(t.position())) * Offset(entry.desc.center);
 }
 
 void PhysicsWorld::Impl::Sync() {
+  const Transform::StableScope reading;  // poses are only read here
   joined = false;
   for (auto& b : bodies) {
     b->wanted.clear();
     b->wantedParts.clear();
   }
-  for (auto& c : colliders) PlaceCollider(*c);
+  for (auto& c : colliders) {
+    PlaceCollider(*c);
+    // Nothing moves a trigger that rides on no body between here and the trigger pass after
+    // the step (only bodies' objects are written): its position is taken now, in this pass.
+    if (c->role == Role::Trigger && !c->body) c->origin = ToBt(c->transform->position());
+  }
   for (auto& b : bodies) SyncBody(*b);
+  for (auto& c : colliders) {
+    if (c->object && c->role != Role::Trigger)
+      SyncPose(*c);  // triggers: after the step
+    else if (c->batched)
+      CheckBatchedPose(*c);
+  }
+  if (batch.dirty) RebuildBatch();
+}
+
+void PhysicsWorld::Impl::CheckBatchedPose(ColliderEntry& entry) {
+  const std::uint64_t stamp = entry.transform->changeStamp();
+  if (stamp == entry.poseStamp) return;
+  entry.poseStamp = stamp;
+  if (WorldPose(entry) == entry.pose) return;
+  // Moved: out of the batch for good, so scenery that is moved now and then does not rebuild
+  // the whole batch each time.
+  DropObject(entry);
+  entry.loose = true;
+  BuildObject(entry);
+}
+
+void PhysicsWorld::Impl::DropBatch() {
+  if (batch.object) world.removeCollisionObject(batch.object.get());
+  batch.object.reset();
+  batch.shape.reset();
+  batch.edges.reset();
+  batch.mesh.reset();
+  batch.vertices.clear();
+  batch.members.clear();
+}
+
+void PhysicsWorld::Impl::RebuildBatch() {
+  batch.dirty = false;
+  DropBatch();
+  WakeAll();  // whatever rested on the old shape settles on the new one
   for (auto& c : colliders)
-    if (c->object && c->role != Role::Trigger) SyncPose(*c);  // triggers: after the step
+    if (c->batched) batch.members.push_back(c.get());
+  if (batch.members.empty()) return;
+  batch.mesh = std::make_unique<btTriangleIndexVertexArray>();
+  batch.vertices.resize(batch.members.size());
+  for (std::size_t i = 0; i < batch.members.size(); ++i) {
+    ColliderEntry& member = *batch.members[i];
+    std::vector<btScalar>& world = batch.vertices[i];
+    world.resize(member.meshVertices.size());
+    for (std::size_t v = 0; v + 2 < member.meshVertices.size(); v += 3) {
+      const btVector3 p =
+          member.pose *
+          btVector3(member.meshVertices[v], member.meshVertices[v + 1], member.meshVertices[v + 2]);
+      world[v] = p.x();
+      world[v + 1] = p.y();
+      world[v + 2] = p.z();
+    }
+    btIndexedMesh part;
+    part.m_numTriangles = static_cast<int>(member.meshIndices.size() / 3);
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(member.meshIndices.data());
+    part.m_triangleIndexStride = 3 * sizeof(int);
+    part.m_numVertices = static_cast<int>(world.size() / 3);
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(world.data());
+    part.m_vertexStride = 3 * sizeof(btScalar);
+    batch.mesh->addIndexedMesh(part, PHY_INTEGER);
+  }
+  batch.shape = std::make_unique<btBvhTriangleMeshShape>(batch.mesh.get(), true);
+  batch.edges = std::make_unique<btTriangleInfoMap>();
+  btGenerateInternalEdgeInfo(batch.shape.get(), batch.edges.get());
+  batch.object = std::make_unique<btCollisionObject>();
+  batch.object->setCollisionShape(batch.shape.get());
+  batch.object->setUserPointer(this);
+  batch.object->setUserIndex(kBatchObject);
+  batch.object->setCollisionFlags(batch.object->getCollisionFlags() |
+                                  btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+  world.addCollisionObject(batch.object.get(), kStaticGroup, kStaticMask);
+  batch.object->setActivationState(ISLAND_SLEEPING);
 }
 
 void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   Collider& collider = *entry.component;
+  // Most colliders, most steps: scenery and triggers whose fields and grouping did not change.
+  if (entry.built && (entry.role == Role::Static || entry.role == Role::Trigger) &&
+      GameObject::HierarchyChanges() == entry.placedHierarchy &&
+      membership == entry.placedMembership &&
+      SameShape(collider, entry.desc,
+                collider.shape() == Collider::Shape::Mesh
+                    ? static_cast<const MeshCollider&>(collider).revision_
+                    : 0))
+    return;
   ShapeDesc desc = Describe(collider);
   if (desc.kind == Kind::Mesh)
     desc.meshRevision = static_cast<const MeshCollider&>(collider).revision_;
@@ -368,6 +503,14 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
     for (const Vector3& v : mesh.vertices())
       entry.meshVertices.insert(entry.meshVertices.end(), {v.x, v.y, v.z});
     entry.meshIndices = mesh.indices();
+    if (entry.role == Role::Static && !entry.loose && batchedCount < kMaxBatchMembers) {
+      entry.batched = true;
+      ++batchedCount;
+      entry.poseStamp = entry.transform->changeStamp();
+      entry.pose = WorldPose(entry);
+      batch.dirty = true;
+      return;
+    }
     entry.mesh = std::make_unique<btTriangleIndexVertexArray>(
         static_cast<int>(entry.meshIndices.size() / 3), entry.meshIndices.data(), 3 * sizeof(int),
         static_cast<int>(mesh.vertices().size()), entry.meshVertices.data(), 3 * sizeof(btScalar));
@@ -388,7 +531,7 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
   btScalar radius;
   entry.shape->getBoundingSphere(middle, radius);
   entry.reach = (middle + ToBt(entry.desc.center)).length() + radius;
-  entry.poseStamp = entry.component->transform().changeStamp();
+  entry.poseStamp = entry.transform->changeStamp();
   entry.pose = WorldPose(entry);
   entry.object->setWorldTransform(entry.pose);
   if (entry.role == Role::Trigger) {
@@ -409,6 +552,16 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
 }
 
 void PhysicsWorld::Impl::DropObject(ColliderEntry& entry) {
+  if (entry.batched) {
+    entry.batched = false;
+    --batchedCount;
+    batch.dirty = true;  // rebuilt without it at the end of this sync (which wakes everything)
+    // Rays and steps before then must not reach the entry through the old batch.
+    if (batch.object) {
+      world.removeCollisionObject(batch.object.get());
+      batch.object.reset();
+    }
+  }
   if (entry.object && entry.role != Role::Trigger) {
     world.removeCollisionObject(entry.object.get());
     if (entry.role == Role::Static) WakeAll();  // whatever rested on it falls
@@ -423,7 +576,7 @@ void PhysicsWorld::Impl::DropObject(ColliderEntry& entry) {
 }
 
 void PhysicsWorld::Impl::SyncPose(ColliderEntry& entry) {
-  const std::uint64_t stamp = entry.component->transform().changeStamp();
+  const std::uint64_t stamp = entry.transform->changeStamp();
   if (stamp == entry.poseStamp) return;
   entry.poseStamp = stamp;
   btTransform pose = WorldPose(entry);
@@ -593,7 +746,9 @@ void PhysicsWorld::Step(float dt) {
   };
   std::vector<Enter> enters;
   // Each trigger is tested only against the bodies whose bounds it overlaps (most coins,
-  // most of the time, none).
+  // most of the time, none). Nothing moves until the handlers run.
+  std::optional<Transform::StableScope> reading;
+  reading.emplace();
   std::vector<Impl::BodyBounds>& bounds = w.bounds;
   bounds.clear();
   for (auto& b : w.bodies)
@@ -605,7 +760,7 @@ void PhysicsWorld::Step(float dt) {
   for (auto& c : w.colliders) {
     if (c->role != Role::Trigger || !c->object) continue;
     // A trigger out of every body's reach (most coins, most of the time) needs no exact pose.
-    const btVector3 origin = ToBt(c->component->transform().position());
+    const btVector3 origin = c->body ? ToBt(c->transform->position()) : c->origin;
     const btVector3 reach(c->reach, c->reach, c->reach);
     const bool near = std::any_of(bounds.begin(), bounds.end(), [&](const Impl::BodyBounds& b) {
       return b.body != c->body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
@@ -638,6 +793,7 @@ void PhysicsWorld::Step(float dt) {
     c->inside = std::move(inside);
   }
 
+  reading.reset();
   // Handlers may deactivate or destroy anything, this world's entries included: from here on
   // only the collected references are used, each checked before every call.
   for (const Enter& e : enters) {
@@ -665,14 +821,16 @@ bool PhysicsWorld::Raycast(Vector3 from, Vector3 direction, float maxDistance, R
   struct Closest : btCollisionWorld::ClosestRayResultCallback {
     using ClosestRayResultCallback::ClosestRayResultCallback;
     const btCollisionObject* skip = nullptr;
-    int part = -1;
+    int part = -1, meshPart = -1;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       return proxy->m_clientObject != skip && ClosestRayResultCallback::needsCollision(proxy);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r,
                              bool normalInWorldSpace) override {
-      // Inside a compound body the shape info carries the child's index.
+      // Inside a compound body the shape info carries the child's index; inside the static
+      // batch, the mesh part of the collider.
       part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      meshPart = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
       return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
   };
@@ -690,6 +848,13 @@ bool PhysicsWorld::Raycast(Vector3 from, Vector3 direction, float maxDistance, R
     hit.gameObject = &body->component->gameObject();
     if (query.part >= 0 && query.part < static_cast<int>(body->parts.size()))
       if (Collider* part = body->parts[query.part].get()) hit.gameObject = &part->gameObject();
+  } else if (query.m_collisionObject->getUserIndex() == kBatchObject) {
+    const std::vector<ColliderEntry*>& members = impl_->batch.members;
+    hit.rigidbody = nullptr;
+    hit.gameObject =
+        query.meshPart >= 0 && query.meshPart < static_cast<int>(members.size())
+            ? &members[static_cast<std::size_t>(query.meshPart)]->component->gameObject()
+            : nullptr;
   } else {
     auto* collider = static_cast<ColliderEntry*>(query.m_collisionObject->getUserPointer());
     hit.rigidbody = nullptr;
@@ -833,6 +998,7 @@ void PhysicsWorld::AddCollider(Collider& collider) {
   auto entry = std::make_unique<ColliderEntry>();
   entry->ref = &collider;
   entry->component = &collider;
+  entry->transform = &collider.transform();
   entry->id = impl_->nextId++;
   collider.world_ = this;
   collider.entry_ = entry.get();

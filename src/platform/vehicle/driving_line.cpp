@@ -11,23 +11,29 @@
 namespace rr {
 
 void DrivingLine::Refresh() const {
-  // Lines and levels move rarely and never in the middle of a frame: check once a frame.
-  if (refreshedFrame_ == Time::frameCount() && world_.size() == points.size()) return;
+  // Queried many times a frame. New points are seen at once (their revision); lines and
+  // levels move rarely and never in the middle of a frame, so the transform's stamp is looked
+  // at once a frame.
+  if (revision_ == cachedRevision_ && refreshedFrame_ == Time::frameCount()) return;
   refreshedFrame_ = Time::frameCount();
   const Transform& t = transform();
+  const std::uint64_t stamp = t.changeStamp();
+  if (revision_ == cachedRevision_ && stamp == cachedStamp_) return;
+  cachedStamp_ = stamp;
   const Vector3 position = t.position();
   const Quaternion rotation = t.rotation();
-  const bool same = cachedLocal_ == points && position == cachedPosition_ &&
+  const bool same = revision_ == cachedRevision_ && position == cachedPosition_ &&
                     rotation.x == cachedRotation_.x && rotation.y == cachedRotation_.y &&
                     rotation.z == cachedRotation_.z && rotation.w == cachedRotation_.w;
-  if (same && world_.size() == points.size()) return;
-  cachedLocal_ = points;
+  if (same) return;
+  cachedRevision_ = revision_;
   cachedPosition_ = position;
   cachedRotation_ = rotation;
+  lastLocate_.valid = false;
   world_.clear();
   along_.clear();
   float total = 0;
-  for (const Vector3& p : points) {
+  for (const Vector3& p : points_) {
     const Vector3 w = position + rotation * p;
     if (!world_.empty()) total += Distance(world_.back(), w);
     world_.push_back(w);
@@ -74,6 +80,14 @@ float DrivingLine::length() const {
 
 DrivingLine::Place DrivingLine::Locate(const Vector3& position, int hint) const {
   Refresh();
+  if (lastLocate_.valid && lastLocate_.hint == hint && lastLocate_.position == position)
+    return lastLocate_.place;
+  const Place best = Search(position, hint);
+  lastLocate_ = {position, hint, best, true};
+  return best;
+}
+
+DrivingLine::Place DrivingLine::Search(const Vector3& position, int hint) const {
   Place best;
   if (world_.size() < 2) {
     if (!world_.empty()) best.point = world_[0];
@@ -85,6 +99,7 @@ DrivingLine::Place DrivingLine::Locate(const Vector3& position, int hint) const 
     from = std::clamp(hint - 3, 0, last);
     to = std::clamp(hint + 12, 0, last);
   }
+  // Compared squared: the root only matters for the answer, not for which segment is closest.
   float bestDistance = std::numeric_limits<float>::max();
   for (int i = from; i <= to; ++i) {
     const Vector3 a = world_[static_cast<std::size_t>(i)];
@@ -93,7 +108,8 @@ DrivingLine::Place DrivingLine::Locate(const Vector3& position, int hint) const 
     const float lengthSq = Dot(ab, ab);
     const float t = lengthSq > 0 ? std::clamp(Dot(position - a, ab) / lengthSq, 0.0f, 1.0f) : 0;
     const Vector3 p = a + ab * t;
-    const float d = Distance(p, position);
+    const Vector3 away = position - p;
+    const float d = Dot(away, away);
     if (d < bestDistance) {
       bestDistance = d;
       best.segment = i;

@@ -3,6 +3,8 @@
 // object's local space (the level builder puts one on each opponent's line and one for the
 // player). Points may carry a speed limit for the stretch that follows them (a jump that wants
 // a certain take-off speed, a hairpin); 0 leaves the choice to the driver.
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/component.h"
@@ -12,7 +14,11 @@ namespace rr {
 
 class DrivingLine : public Component {
  public:
-  std::vector<Vector3> points;
+  const std::vector<Vector3>& points() const { return points_; }
+  void SetPoints(std::vector<Vector3> points) {
+    points_ = std::move(points);
+    ++revision_;
+  }
   std::vector<float> speedLimits;  // metres per second per point; missing or 0: none
   bool forPlayer = false;          // the player's line (the built-in driver and truck resets)
 
@@ -35,7 +41,7 @@ class DrivingLine : public Component {
   // Whether the line drops away after climbing around a distance: a ramp's lip or a hilltop.
   bool CrestAt(float distance) const;
   float length() const;
-  bool Valid() const { return points.size() >= 2; }
+  bool Valid() const { return points_.size() >= 2; }
 
   // What the road holds for each segment that starts or runs between two distances, nearest
   // first: the follower's look ahead, one pass without a search per sample.
@@ -58,17 +64,30 @@ class DrivingLine : public Component {
 
  private:
   void Refresh() const;
+  Place Search(const Vector3& position, int hint) const;
   int SegmentAt(float distance) const;
   Vector3 DirectionNear(float distance) const;  // without the refresh
-  // World-space points and their distances, rebuilt when the points or the object move.
+  // World-space points and their distances, rebuilt when the points are replaced or the
+  // object moves.
   mutable std::vector<Vector3> world_;
   mutable std::vector<float> along_;
   mutable std::vector<float> curvature_;  // per segment
   mutable std::vector<bool> crest_;       // per segment
-  mutable std::vector<Vector3> cachedLocal_;
+  std::vector<Vector3> points_;
+  std::uint64_t revision_ = 0;  // counts SetPoints
+  mutable std::uint64_t cachedRevision_ = ~std::uint64_t{0};
+  mutable std::uint64_t cachedStamp_ = 0;  // the transform's change stamp the cache was made at
+  mutable long refreshedFrame_ = -1;       // the frame the stamp was last looked at
   mutable Vector3 cachedPosition_;
   mutable Quaternion cachedRotation_;
-  mutable long refreshedFrame_ = -1;
+  // The last Locate: a truck's driver and its reset watch ask the same in the same step.
+  struct LastLocate {
+    Vector3 position;
+    int hint = 0;
+    Place place;
+    bool valid = false;
+  };
+  mutable LastLocate lastLocate_;
 };
 
 }  // namespace rr

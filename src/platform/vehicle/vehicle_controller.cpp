@@ -376,8 +376,12 @@ void VehicleController::LateUpdate() {
     GameObject* wheel = wheelObjects[i].get();
     if (!wheel) continue;
     const WheelState& w = state[i];
-    const Quaternion turn = Quaternion::AngleAxis(w.steering * vehicle::kRadToDeg, Vector3::Up()) *
-                            Quaternion::AngleAxis(w.spin * vehicle::kRadToDeg, {1, 0, 0});
+    const Quaternion roll = Quaternion::AngleAxis(w.spin * vehicle::kRadToDeg, {1, 0, 0});
+    // Rear wheels never steer: no turn to work out for them.
+    const Quaternion turn =
+        w.steering == 0
+            ? roll
+            : Quaternion::AngleAxis(w.steering * vehicle::kRadToDeg, Vector3::Up()) * roll;
     Transform& t = wheel->transform();
     if (wheel->parent() == &gameObject()) {  // the usual case: straight in the truck's space
       t.localPosition = toLocal * (w.position - origin);
