@@ -1,8 +1,11 @@
 // The renderer's pure parts: UTF-8 decoding, fitting text into its box, the animator tweens, the
-// letterbox and its pointer mapping, slider positions, particles.
+// letterbox and its pointer mapping, slider positions, particles, the vertices the GPU copy of a
+// mesh shares.
 #include <gtest/gtest.h>
 
+#include "platform/level/track_mesh.h"
 #include "platform/render/letterbox.h"
+#include "platform/render/mesh_weld.h"
 #include "platform/render/particles.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/tween.h"
@@ -250,6 +253,59 @@ TEST(Particles, BurstsLiveTheirLifetimeAndOutliveTheirSystemOnlyUntilThen) {
   EXPECT_TRUE(field.emitters().size() <= 1);
   field.Step(0.1f);
   EXPECT_TRUE(field.emitters().empty());
+}
+
+// Each triangle's corners as points: what welding must keep.
+std::vector<Vector3> Corners(const Mesh& m) {
+  std::vector<Vector3> out;
+  for (std::uint32_t i : m.indices) out.push_back(m.positions[i]);
+  return out;
+}
+
+TEST(MeshWeld, SharesRepeatedCornersButKeepsEdgesColoursAndTriangles) {
+  const Color grey{0.5f, 0.5f, 0.5f, 1}, red{0.9f, 0.1f, 0.1f, 1};
+  const Vector3 up = Vector3::Up();
+  const float tilt = 0.5f * 3.14159265f / 180;  // a second quad turned 0.5 degrees
+  const float bend = 5 * 3.14159265f / 180;     // and one turned 5 degrees
+  const struct {
+    const char* name;
+    float secondAngle;
+    Color secondColor;
+    std::size_t vertices;
+  } cases[] = {
+      {"flat strip: the shared edge is one pair of vertices", 0, grey, 6},
+      {"half a degree: still shared, the normal averaged", tilt, grey, 6},
+      {"five degrees: a crease, kept", bend, grey, 8},
+      {"another colour: kept", 0, red, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mesh m;
+    level::MeshBuilder b(m);
+    b.Quad({0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}, up, grey);
+    const float y = std::sin(c.secondAngle), z = 1 + std::cos(c.secondAngle);
+    b.Quad({0, 0, 1}, {1, 0, 1}, {1, y, z}, {0, y, z}, up, c.secondColor);
+    const Mesh welded = WeldVertices(m);
+    EXPECT_EQ(welded.positions.size(), c.vertices);
+    EXPECT_EQ(Corners(welded), Corners(m));
+    ASSERT_TRUE(welded.Valid());
+    for (const Vector3& n : welded.normals) {
+      EXPECT_NEAR(n.Length(), 1, 1e-5f);
+      EXPECT_GT(n.y, 0.99f);
+    }
+  }
+
+  // A box: every corner is three faces at right angles, nothing is shared.
+  Mesh box;
+  level::MeshBuilder(box).UprightBox({0, 0, 0}, 30, {2, 1, 3}, grey);
+  EXPECT_EQ(WeldVertices(box).positions.size(), box.positions.size());
+  // A cone's base is one flat colour: its fan of 8 shares the centre and the rim (24 corners
+  // become 9, or 10 where the circle's last point lands a rounding error from its first).
+  Mesh cone;
+  level::MeshBuilder(cone).Cone({0, 0, 0}, 2, 3, 8, grey);
+  const Mesh weldedCone = WeldVertices(cone);
+  EXPECT_EQ(Corners(weldedCone), Corners(cone));
+  EXPECT_LE(weldedCone.positions.size(), cone.positions.size() - 24 + 10);
 }
 
 }  // namespace

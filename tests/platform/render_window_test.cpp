@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/desktop/desktop_window.h"
+#include "platform/level/track_mesh.h"
 #include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
 #include "render_fixture.h"
@@ -109,6 +110,86 @@ TEST_F(RenderWindowTest, OnlyThePiecesOfABigMeshInViewAreDrawn) {
   const long drawn = window_->renderer().stats().triangles;
   EXPECT_GT(drawn, 0);
   EXPECT_LT(drawn, 20000 * 2 / 3) << "the half behind the camera stays out";
+}
+
+TEST_F(RenderWindowTest, BackFacesAndSurfacesPastTheFogAreLeftOut) {
+  GameObject& cam = h_.scene().CreateObject("Camera");
+  Camera& camera = cam.AddComponent<Camera>();
+  camera.skyColor = {0, 0, 1, 1};
+  camera.fogColor = {0.5f, 0.5f, 0.5f, 1};
+  camera.fogStart = 20;
+  camera.fogEnd = 60;
+  const Color red{1, 0, 0, 1};
+  // Squares 10 m ahead of the camera (which looks along +z), left to right on screen.
+  const auto square = [&](const char* name, Vector3 at, float half, Vector3 outward,
+                          bool doubleSided, bool lit) {
+    auto mesh = std::make_shared<Mesh>();
+    const Vector3 x{half, 0, 0}, y{0, half, 0};
+    level::MeshBuilder(*mesh).Quad(at - x - y, at + x - y, at + x + y, at - x + y, outward, red);
+    auto& r = h_.scene().CreateObject(name).AddComponent<MeshRenderer>();
+    r.mesh = mesh;
+    r.material.doubleSided = doubleSided;
+    r.material.lit = lit;
+  };
+  const Vector3 toCamera{0, 0, -1}, away{0, 0, 1};
+  square("FrontOneSided", {-4, 0, 10}, 1, toCamera, false, false);
+  square("BackOneSided", {0, 0, 10}, 1, away, false, false);
+  square("BackDoubleSided", {4, 0, 10}, 1, away, true, false);
+  // Far past the fog's end, above those: a lit square would be plain fog colour and is left
+  // out; an unlit one is not fogged and stays.
+  square("LitPastTheFog", {-60, 30, 150}, 6, toCamera, false, true);
+  square("UnlitPastTheFog", {60, 30, 150}, 6, toCamera, false, false);
+  h_.scene().Activate();
+  h_.Frame();
+  const Picture p = Capture(640, 360);
+  const struct {
+    const char* name;
+    int x;
+    bool red;
+  } cases[] = {{"front of a one-sided square", 195, true},
+               {"back of a one-sided square", 320, false},
+               {"back of a double-sided square", 445, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Color at = p.At(c.x, 180);
+    EXPECT_EQ(at.r > 0.5f && at.b < 0.5f, c.red);
+  }
+  const FrameStats& stats = window_->renderer().stats();
+  EXPECT_EQ(stats.meshes, 4) << "all but the lit square past the fog";
+  EXPECT_EQ(stats.culled, 1);
+  EXPECT_GT(p.At(445, 117).r, 0.5f) << "the unlit square far away is drawn";
+  EXPECT_GT(p.At(195, 117).b, 0.5f) << "the sky where the lit one would be";
+}
+
+TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHalf) {
+  // A row of 40 posts, one every 20 m ahead of the camera: near, a box with a pointed top (20
+  // triangles); far, the box alone (12).
+  auto mesh = std::make_shared<Mesh>();
+  auto coarse = std::make_shared<Mesh>();
+  level::MeshBuilder near(*mesh), far(*coarse);
+  constexpr int kPosts = 40;
+  for (int i = 0; i < kPosts; ++i) {
+    const Vector3 base{0, 0, 10.0f + 20 * i};
+    mesh->pieces.push_back(static_cast<std::uint32_t>(mesh->indices.size()));
+    coarse->pieces.push_back(static_cast<std::uint32_t>(coarse->indices.size()));
+    near.UprightBox(base, 0, {1, 3, 1}, Color::White());
+    near.Cone(base + Vector3{0, 3, 0}, 0.7f, 1, 4, Color::White());
+    far.UprightBox(base, 0, {1, 3, 1}, Color::White());
+  }
+  mesh->coarse = coarse;
+  mesh->coarseFrom = 300;
+  GameObject& cam = h_.scene().CreateObject("Camera");
+  cam.transform().localPosition = {0, 2, 0};
+  cam.AddComponent<Camera>().fog = false;
+  h_.scene().CreateObject("Posts").AddComponent<MeshRenderer>().mesh = mesh;
+  h_.scene().Activate();
+  h_.Frame();
+  Capture(320, 180);
+  const long drawn = window_->renderer().stats().triangles;
+  ASSERT_EQ((drawn - 12 * kPosts) % 8, 0) << drawn << " triangles: a post is drawn in one look";
+  const long detailed = (drawn - 12 * kPosts) / 8;
+  EXPECT_GT(detailed, 8) << "the near ones in full";
+  EXPECT_LT(detailed, 22) << "those past 300 m coarse";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The road as the builder makes it: banked the right way, facing up, and with bridge pillars
-// kept off the road that passes under the bridge.
+// The road as the builder makes it: banked the right way, facing up, with bridge pillars kept
+// off the road that passes under the bridge, and closed where a camera can look into it.
 #include "platform/level/track_mesh.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,47 @@ Vector3 Normal(const Mesh& mesh, std::size_t triangle) {
   const Vector3 b = mesh.positions[mesh.indices[triangle * 3 + 1]];
   const Vector3 c = mesh.positions[mesh.indices[triangle * 3 + 2]];
   return Normalized(Cross(b - a, c - a));
+}
+
+Vector3 Centre(const Mesh& mesh, std::size_t triangle) {
+  return (mesh.positions[mesh.indices[triangle * 3]] +
+          mesh.positions[mesh.indices[triangle * 3 + 1]] +
+          mesh.positions[mesh.indices[triangle * 3 + 2]]) *
+         (1.0f / 3);
+}
+
+// The renderer draws level meshes from the front only: a climbing road's barriers are closed
+// underneath once they stand high enough to be seen from below, and an open track's ends are
+// closed from the ground up to the barrier tops. None of it is in the colliders.
+TEST(TrackMeshTest, ARaisedRoadIsClosedUnderItsBarriersAndAtItsEnds) {
+  Level level;
+  for (int i = 0; i <= 40; ++i) level.track.push_back({{0, i * 0.3f, i * 3.0f}, 12, 0, false});
+  const TrackGeometry track(level);
+  const float groundY = GroundHeight(track);
+  const TrackMeshes meshes = BuildTrackMeshes(track, Theme{}, groundY);
+  float lowestUnderside = 1e9f, endLow = 1e9f, endHigh = -1e9f;
+  int startFaces = 0;
+  for (std::size_t t = 0; t < meshes.road.TriangleCount(); ++t) {
+    const Vector3 n = Normal(meshes.road, t), c = Centre(meshes.road, t);
+    if (n.y < -0.9f) {
+      EXPECT_GT(std::fabs(c.x), 6 + 0.9f) << "only under the barriers, outside the kerbs";
+      lowestUnderside = std::min(lowestUnderside, c.y - groundY);
+    }
+    if (n.z < -0.9f && c.z < 0.5f) ++startFaces;
+    if (n.z > 0.9f && c.z > 119.5f)
+      for (int k = 0; k < 3; ++k) {
+        const float y = meshes.road.positions[meshes.road.indices[t * 3 + k]].y;
+        endLow = std::min(endLow, y), endHigh = std::max(endHigh, y);
+      }
+  }
+  // (One 0.3 m step of the climb may start below 1 m.)
+  EXPECT_GT(lowestUnderside, 1 - 0.3f) << "none low down, where no camera gets under them";
+  EXPECT_LT(lowestUnderside, 2) << "but from where they can be seen";
+  EXPECT_GT(startFaces, 0);
+  EXPECT_NEAR(endLow, groundY, 0.01f);
+  EXPECT_NEAR(endHigh, 12 + 1.1f, 0.01f) << "up to the barrier tops";
+  for (std::size_t t = 0; t < meshes.barriers.TriangleCount(); ++t)
+    ASSERT_GT(Normal(meshes.barriers, t).y, -0.5f) << "the barriers' collider stays open below";
 }
 
 TEST(TrackMeshTest, ABankedRightBendLiftsItsOuterLeftEdgeAndTheSurfaceFacesUp) {
@@ -94,15 +135,24 @@ TEST(TrackMeshTest, SceneryNeverStandsOnTheRoadEvenAroundAHairpin) {
     SCOPED_TRACE(static_cast<int>(kind));
     Theme theme;
     theme.props = {{kind, 10, 0, 30, 0.8f, 1.4f}};
-    Mesh scenery;
-    AddScenery(scenery, track, level, theme, 0);
+    Mesh scenery, coarse;
+    AddScenery(scenery, track, level, theme, 0, &coarse);
     ASSERT_FALSE(scenery.positions.empty()) << "some room is left for every kind";
-    for (const Vector3& p : scenery.positions) {
-      float nearest = 1e9f;
-      for (const TrackFrame& f : track.frames())
-        nearest = std::min(nearest, Vector3{p.x - f.centre.x, 0, p.z - f.centre.z}.Length());
-      ASSERT_GT(nearest, 6 + 0.9f) << "a prop on the road or kerb at " << p.x << ", " << p.z;
-    }
+    for (const Mesh* m : {&scenery, &coarse})
+      for (const Vector3& p : m->positions) {
+        float nearest = 1e9f;
+        for (const TrackFrame& f : track.frames())
+          nearest = std::min(nearest, Vector3{p.x - f.centre.x, 0, p.z - f.centre.z}.Length());
+        ASSERT_GT(nearest, 6 + 0.9f) << "a prop on the road or kerb at " << p.x << ", " << p.z;
+      }
+    // The look from far away: the same props, each starting at the same corner (the renderer
+    // puts a prop's two looks in the same area by it), never more triangles.
+    ASSERT_TRUE(scenery.Valid() && coarse.Valid());
+    ASSERT_EQ(coarse.pieces.size(), scenery.pieces.size());
+    for (std::size_t i = 0; i < scenery.pieces.size(); ++i)
+      ASSERT_EQ(coarse.positions[coarse.indices[coarse.pieces[i]]],
+                scenery.positions[scenery.indices[scenery.pieces[i]]]);
+    EXPECT_LE(coarse.TriangleCount(), scenery.TriangleCount());
   }
 }
 

@@ -11,6 +11,7 @@ struct Made {
   Mesh drawn;
   Mesh solid;  // empty: collide with the drawn mesh
   bool collides = true;
+  Mesh coarse;  // the drawn mesh's look from far away, if it has one
 };
 
 }  // namespace
@@ -39,7 +40,7 @@ void LevelTrack::Build() {
   }
   if (want(Part::Road) || want(Part::Barriers) || want(Part::Pillars)) {
     TrackMeshes meshes = BuildTrackMeshes(track, *theme, groundY);
-    made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true};
+    made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true, {}};
     made[Part::Barriers].drawn = std::move(meshes.barriers);
     made[Part::Pillars].drawn = std::move(meshes.supports);
   }
@@ -47,7 +48,8 @@ void LevelTrack::Build() {
   for (const Obstacle& o : level->obstacles)
     AddObstacle(made[Part::Obstacles].drawn, track, o, theme->obstacle);
   if (want(Part::Scenery)) {
-    AddScenery(made[Part::Scenery].drawn, track, *level, *theme, groundY);
+    AddScenery(made[Part::Scenery].drawn, track, *level, *theme, groundY,
+               &made[Part::Scenery].coarse);
     made[Part::Scenery].collides = false;
   }
   if (level->finishStation >= 0 && want(Part::FinishBanner)) {
@@ -64,8 +66,15 @@ void LevelTrack::Build() {
       const Mesh& solid = m.solid.indices.empty() ? m.drawn : m.solid;
       collider->SetMesh(solid.positions, ColliderIndices(solid));
     }
-    if (MeshRenderer* renderer = slot.renderer.get())
-      renderer->mesh = std::make_shared<const Mesh>(std::move(m.drawn));
+    if (MeshRenderer* renderer = slot.renderer.get()) {
+      auto drawn = std::make_shared<Mesh>(std::move(m.drawn));
+      if (!m.coarse.indices.empty()) {
+        drawn->coarse = std::make_shared<const Mesh>(std::move(m.coarse));
+        drawn->coarseFrom = kCoarseSceneryFrom;
+      }
+      renderer->mesh = std::move(drawn);
+      renderer->material.doubleSided = false;  // MeshBuilder winds every face outward
+    }
   }
 }
 

@@ -17,6 +17,8 @@ constexpr float kBarrierThickness = 0.35f;
 constexpr float kRailHeight = 1.2f;
 constexpr float kDeckThickness = 0.8f;
 constexpr float kPillarSpacing = 24;
+// Lower than this above the ground, no camera gets under a barrier to see its underside.
+constexpr float kSeenFromBelow = 1;
 
 // Pines are green in every theme; the theme's second prop colour goes to roofs and trims.
 constexpr Color kPineNeedles{0.16f, 0.38f, 0.2f, 1};
@@ -115,8 +117,11 @@ Footprint FootprintOf(PropKind kind, float scale) {
   return {2, 0};
 }
 
+// `coarse`: the look from far away, round parts with fewer sides. Either look starts with the
+// same corner and takes the same numbers from `dice`.
 void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float scale,
-             const Theme& t, Dice& dice) {
+             const Theme& t, Dice& dice, bool coarse = false) {
+  const auto sides = [coarse](int near, int far) { return coarse ? far : near; };
   const Vector3 fwd = HeadingDirection(heading);
   switch (kind) {
     case PropKind::Rock: {
@@ -128,10 +133,11 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
       break;
     }
     case PropKind::Pine: {
-      b.Cylinder(base, 0.35f * scale, 2.5f * scale, 6, Shade(t.propPrimary, 0.7f));
+      // The trunk ends inside the lowest cone.
+      b.Cylinder(base, 0.35f * scale, 2.5f * scale, sides(6, 4), Shade(t.propPrimary, 0.7f), false);
       for (int i = 0; i < 3; ++i) {
         const float y = (2 + i * 2.2f) * scale;
-        b.Cone(base + Vector3{0, y, 0}, (2.6f - i * 0.7f) * scale, 3.2f * scale, 8,
+        b.Cone(base + Vector3{0, y, 0}, (2.6f - i * 0.7f) * scale, 3.2f * scale, sides(8, 5),
                Shade(kPineNeedles, 1 - i * 0.08f));
       }
       break;
@@ -146,8 +152,8 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
     }
     case PropKind::Tower: {
       const float h = 12 * scale;
-      b.Cylinder(base, 3 * scale, h, 10, t.propPrimary);
-      b.Cone(base + Vector3{0, h, 0}, 3.6f * scale, 5 * scale, 10, t.propSecondary);
+      b.Cylinder(base, 3 * scale, h, sides(10, 6), t.propPrimary, false);  // under the roof
+      b.Cone(base + Vector3{0, h, 0}, 3.6f * scale, 5 * scale, sides(10, 6), t.propSecondary);
       break;
     }
     case PropKind::Stand: {
@@ -162,7 +168,7 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
     }
     case PropKind::FloodLight: {
       const float h = 16 * scale;
-      b.Cylinder(base, 0.3f, h, 6, Shade(t.propPrimary, 0.8f));
+      b.Cylinder(base, 0.3f, h, sides(6, 4), Shade(t.propPrimary, 0.8f), false);  // under the lamp
       b.UprightBox(base + Vector3{0, h, 0}, heading, {0.8f, 1.6f, 3.2f}, Color{1, 1, 0.85f, 1});
       break;
     }
@@ -177,7 +183,7 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
     }
     case PropKind::Lamp: {
       const float h = 6.5f * scale;
-      b.Cylinder(base, 0.15f, h, 6, Shade(t.propPrimary, 0.8f));
+      b.Cylinder(base, 0.15f, h, sides(6, 4), Shade(t.propPrimary, 0.8f), false);  // into the lamp
       b.UprightBox(base + Vector3{0, h - 0.2f, 0}, heading, {0.5f, 0.3f, 1.4f},
                    Color{1, 0.95f, 0.7f, 1});
       break;
@@ -247,14 +253,16 @@ void MeshBuilder::UprightBox(Vector3 base, float heading, Vector3 size, Color co
   Box(base + Vector3{0, size.y * 0.5f, 0}, r, Vector3::Up(), f, size * 0.5f, color);
 }
 
-void MeshBuilder::Cylinder(Vector3 base, float radius, float height, int sides, Color color) {
+void MeshBuilder::Cylinder(Vector3 base, float radius, float height, int sides, Color color,
+                           bool capped) {
   const Vector3 top = base + Vector3{0, height, 0};
   for (int i = 0; i < sides; ++i) {
     const float a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
     const Vector3 d0{std::sin(a0), 0, std::cos(a0)}, d1{std::sin(a1), 0, std::cos(a1)};
     Quad(base + d0 * radius, base + d1 * radius, top + d1 * radius, top + d0 * radius,
          Normalized(d0 + d1), color);
-    Triangle(top, top + d1 * radius, top + d0 * radius, Vector3::Up(), Shade(color, 1.05f));
+    if (capped)
+      Triangle(top, top + d1 * radius, top + d0 * radius, Vector3::Up(), Shade(color, 1.05f));
   }
 }
 
@@ -327,6 +335,34 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
       barriers.Quad(oa, ob, tb, ta, -sideOut, wall);
       barriers.Quad(ta, tb, tb + t, ta + t, Vector3::Up(), Shade(wall, 1.1f));
       barriers.Quad(oa + t, ob + t, tb + t, ta + t, sideOut, Shade(wall, 0.8f));
+      // Drawn only (the barrier's collider stays as it is): where the road stands above the
+      // ground its barrier can be seen from below, and at the ends of an open track from the
+      // front, so those sides are closed too; the renderer skips faces turned away.
+      const bool raised = bridge || oa.y > da + kSeenFromBelow || ob.y > db + kSeenFromBelow;
+      if (raised) road.Quad(oa, ob, ob + t, oa + t, -Vector3::Up(), Shade(theme.barrier, 0.6f));
+      if (!track.closed() && (i == 1 || i + 1 == frames.size())) {
+        const bool first = i == 1;
+        const Vector3 o = first ? oa : ob, top = first ? ta : tb;
+        road.Quad(o, o + t, top + t, top, first ? -a.forward : b.forward, wall);
+      }
+    }
+    // The road's cross-section at the ends of an open track, down to the ground (or the deck).
+    if (!track.closed() && (i == 1 || i + 1 == frames.size())) {
+      const bool first = i == 1;
+      const TrackFrame& f = first ? a : b;
+      const float h = f.width * 0.5f;
+      const Vector3 eL = f.centre - f.right * h, eR = f.centre + f.right * h;
+      const Vector3 oL = eL - f.right * kKerbWidth, oR = eR + f.right * kKerbWidth;
+      const Vector3 k = f.up * kKerbHeight;
+      const float bottom = bridge ? f.centre.y - kDeckThickness : groundY;
+      const auto down = [bottom](Vector3 p) { return Vector3{p.x, bottom, p.z}; };
+      const Vector3 out = first ? -f.forward : f.forward;
+      const Color end = Shade(theme.barrier, 0.6f);
+      if (f.centre.y > bottom + 0.01f) {
+        road.Quad(oL + k, eL + k, down(eL), down(oL), out, end);
+        road.Quad(eL, eR, down(eR), down(eL), out, end);
+        road.Quad(eR + k, oR + k, down(oR), down(eR), out, end);
+      }
     }
     if (bridge) {
       const Vector3 down{0, -kDeckThickness, 0};
@@ -485,7 +521,7 @@ void AddFinishBanner(Mesh& mesh, const TrackGeometry& track, float station) {
 }
 
 void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, const Theme& theme,
-                float groundY) {
+                float groundY, Mesh* coarse) {
   if (level.sceneryDensity <= 0 || track.length() <= 0) return;
   MeshBuilder b(mesh);
   const Clearance clearance(track);
@@ -519,6 +555,13 @@ void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, cons
         // Props face the road: walls and stands run along it.
         float heading = HeadingOf(f.forward);
         if (rule.kind == PropKind::Stand && side < 0) heading += 180;
+        mesh.pieces.push_back(static_cast<std::uint32_t>(mesh.indices.size()));
+        if (coarse) {
+          coarse->pieces.push_back(static_cast<std::uint32_t>(coarse->indices.size()));
+          Dice same = dice;
+          MeshBuilder far(*coarse);
+          AddProp(far, rule.kind, at, heading, scale, theme, same, true);
+        }
         AddProp(b, rule.kind, at, heading, scale, theme, dice);
       }
     }

@@ -22,7 +22,9 @@ class MeshBuilder {
   // A box with edges along the given axes (unit vectors), half-extents along each.
   void Box(Vector3 centre, Vector3 right, Vector3 up, Vector3 forward, Vector3 half, Color color);
   void UprightBox(Vector3 base, float heading, Vector3 size, Color color);  // base: bottom centre
-  void Cylinder(Vector3 base, float radius, float height, int sides, Color color);
+  // `capped` false leaves out the top, for one that ends inside or under something else.
+  void Cylinder(Vector3 base, float radius, float height, int sides, Color color,
+                bool capped = true);
   void Cone(Vector3 base, float radius, float height, int sides, Color color);
 
  private:
@@ -55,9 +57,13 @@ void AddGround(Mesh& mesh, const TrackGeometry& track, float groundY, float marg
 void AddArena(Mesh& ground, Mesh& fence, float size, float groundY, const Theme& theme);
 // Two posts and a chequered banner across the road at `station`.
 void AddFinishBanner(Mesh& mesh, const TrackGeometry& track, float station);
-// The theme's props along both sides of the track, kept clear of the road everywhere.
+// The theme's props along both sides of the track, kept clear of the road everywhere; each prop
+// is one of the mesh's pieces. With `coarse`, their look from far away goes there (see
+// Mesh::coarse).
 void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, const Theme& theme,
-                float groundY);
+                float groundY, Mesh* coarse = nullptr);
+// From how far away the props are drawn in their coarse look.
+constexpr float kCoarseSceneryFrom = 250;
 
 // A coin: an upright disc in its own local space, facing +z.
 Mesh CoinMesh(Color color);

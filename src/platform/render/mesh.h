@@ -29,6 +29,14 @@ struct Mesh {
   std::vector<std::uint32_t> indices;
   // Bumped by whoever edits the mesh after it was first drawn, so the renderer uploads it again.
   int revision = 0;
+  // Optional, for big meshes of many separate pieces (a level's props): where each piece starts
+  // in `indices`, in order. The renderer keeps a piece whole when it splits the mesh into areas.
+  std::vector<std::uint32_t> pieces;
+  // Optional level of detail: a simpler look with the same pieces in the same order (each
+  // piece's first corner where this one's is), drawn instead of this one for the areas at least
+  // `coarseFrom` metres from the camera.
+  std::shared_ptr<const Mesh> coarse;
+  float coarseFrom = 0;
 
   bool Valid() const {
     if (indices.size() % 3 != 0) return false;
@@ -38,6 +46,10 @@ struct Mesh {
       return false;
     for (std::uint32_t i : indices)
       if (i >= n) return false;
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+      if (pieces[p] % 3 != 0 || pieces[p] >= indices.size() ||
+          (p > 0 && pieces[p] <= pieces[p - 1]))
+        return false;
     return true;
   }
   std::size_t TriangleCount() const { return indices.size() / 3; }
@@ -51,6 +63,9 @@ struct Material {
   bool lit = true;             // false: drawn in its own colour, no light or fog
   bool transparent = false;    // drawn after the opaque meshes, blended by alpha
   bool castsShadow = true;
+  // false for closed meshes wound counter-clockwise around their outward normals (as
+  // level::MeshBuilder makes them): the faces turned away from the camera are not drawn.
+  bool doubleSided = true;
 };
 
 // Draws a mesh at its object's transform (position, rotation and scale through the hierarchy).

@@ -9,23 +9,24 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/light.h"
+#include "platform/render/mesh_weld.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
 namespace {
 
 // Lighting and fog are worked out per vertex: the meshes are low-poly with flat faces, where
-// that looks the same as per pixel, and the software rasteriser of CI machines is fill-bound.
+// that looks the same as per pixel, and the software rasteriser of CI machines is bound by its
+// per-vertex and per-triangle work. Untextured meshes (nearly all) pass one colour with the
+// fog already mixed in; textured ones pass what the texture is multiplied with and what is
+// added on top: mix(c * t + add, fog, f) = (1 - f) c * t + ((1 - f) add + f fog).
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
-uniform vec2 uTexOffset;
-uniform vec2 uTexScale;
 uniform vec4 uBaseColor;
 uniform float uLit;
 uniform vec3 uToLight;
@@ -33,22 +34,28 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 uniform vec3 uFog;  // start, end, on
+uniform vec3 uFogColor;
+#ifdef TEXTURED
+layout(location = 2) in vec2 aUv;
+uniform vec2 uTexOffset;
+uniform vec2 uTexScale;
 out vec2 vUv;
-out vec4 vColor;
 out vec3 vAdd;
-out float vFog;
+#endif
+out vec4 vColor;
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
-  vUv = aUv * uTexScale + uTexOffset;
   vec4 color = uBaseColor * aColor;
-  vAdd = vec3(0.0);
-  vFog = 0.0;
+  vec3 add = vec3(0.0);
+  float fog = 0.0;
   if (uLit > 0.5) {
     vec3 n = normalize(uNormalMatrix * aNormal);
     float diffuse = max(dot(n, uToLight), 0.0);
     // Sky above, ground bounce below: the ambient is a little brighter on upward faces.
     vec3 ambient = uAmbient * (0.85 + 0.15 * n.y);
-    vec3 toEye = normalize(uCameraPosition - world.xyz);
+    vec3 toCamera = uCameraPosition - world.xyz;
+    float distance = length(toCamera);
+    vec3 toEye = toCamera / max(distance, 1e-6);
     float edge = 1.0 - max(dot(n, toEye), 0.0);
     float rim = edge * edge * edge * 0.12;
     float s = max(dot(reflect(-uToLight, n), toEye), 0.0);
@@ -57,30 +64,36 @@ void main() {
     s *= s;
     float shine = s * s * 0.15 * diffuse;
     color.rgb *= ambient + uLightColor * diffuse;
-    vAdd = vec3(shine + rim) * uLightColor;
-    if (uFog.z > 0.5) {
-      float d = length(world.xyz - uCameraPosition);
-      vFog = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-    }
+    add = vec3(shine + rim) * uLightColor;
+    if (uFog.z > 0.5)
+      fog = clamp((distance - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
   }
-  vColor = color;
+#ifdef TEXTURED
+  vUv = aUv * uTexScale + uTexOffset;
+  vColor = vec4(color.rgb * (1.0 - fog), color.a);
+  vAdd = add * (1.0 - fog) + uFogColor * fog;
+#else
+  vColor = vec4(mix(color.rgb + add, uFogColor, fog), color.a);
+#endif
   gl_Position = uViewProj * world;
 }
 )";
 
 const char* kMeshFragment = R"(
-in vec2 vUv;
 in vec4 vColor;
+#ifdef TEXTURED
+in vec2 vUv;
 in vec3 vAdd;
-in float vFog;
 uniform sampler2D uTexture;
-uniform float uHasTexture;
-uniform vec3 uFogColor;
+#endif
 out vec4 oColor;
 void main() {
-  vec4 color = vColor;
-  if (uHasTexture > 0.5) color *= texture(uTexture, vUv);
-  oColor = vec4(mix(color.rgb + vAdd, uFogColor, vFog), color.a);
+#ifdef TEXTURED
+  vec4 t = texture(uTexture, vUv);
+  oColor = vec4(vColor.rgb * t.rgb + vAdd, vColor.a * t.a);
+#else
+  oColor = vColor;
+#endif
 }
 )";
 
@@ -183,40 +196,53 @@ struct Frustum {
 };
 
 constexpr std::size_t kChunkTriangles = 3000;
+constexpr float kChunkCell = 64;      // metres; small enough to leave out what is out of view
+constexpr float kMaxChunkCells = 40;  // along the longer side
 
-// Sorts a big mesh's triangles by the cell of a horizontal grid their centre falls in; each
-// cell's run of indices is one chunk with its own bounds. Small meshes are one chunk.
-template <class GpuMesh>
-std::vector<std::uint32_t> SplitIntoChunks(const Mesh& mesh, GpuMesh& g) {
-  g.chunks.clear();
+// The engine's space is left-handed (x right, y up, z forward) and GL's is right-handed, so a
+// face wound counter-clockwise around its outward normal turns clockwise on screen.
+constexpr GLenum kFrontFace = GL_CW;
+
+// The cell of each triangle: that of its centre, or for a mesh of pieces, that of its piece's
+// first corner (so a piece is never split, and its coarse look lands in the same cell).
+template <class Grid>
+std::vector<int> TriangleCells(const Mesh& mesh, const Grid& grid) {
   const std::size_t triangles = mesh.indices.size() / 3;
-  if (triangles <= kChunkTriangles) {
-    g.chunks.push_back({0, static_cast<GLsizei>(mesh.indices.size()), g.boundsMin, g.boundsMax});
-    return mesh.indices;
+  std::vector<int> cells(triangles);
+  if (!mesh.pieces.empty()) {
+    for (std::size_t p = 0; p < mesh.pieces.size(); ++p) {
+      const std::size_t end = p + 1 < mesh.pieces.size() ? mesh.pieces[p + 1] : mesh.indices.size();
+      const int cell = grid.CellOf(mesh.positions[mesh.indices[mesh.pieces[p]]]);
+      for (std::size_t t = mesh.pieces[p] / 3; t < end / 3; ++t) cells[t] = cell;
+    }
+    return cells;
   }
-  const Vector3 extent = g.boundsMax - g.boundsMin;
-  const float cell = std::max({extent.x, extent.z, 1.0f}) / 12.0f;
-  const int columns = std::max(1, static_cast<int>(extent.x / cell) + 1);
-  std::vector<std::pair<int, std::uint32_t>> order(triangles);  // cell, triangle
-  for (std::size_t t = 0; t < triangles; ++t) {
-    const Vector3 c =
-        (mesh.positions[mesh.indices[t * 3]] + mesh.positions[mesh.indices[t * 3 + 1]] +
-         mesh.positions[mesh.indices[t * 3 + 2]]) *
-        (1.0f / 3);
-    const int cx = static_cast<int>((c.x - g.boundsMin.x) / cell);
-    const int cz = static_cast<int>((c.z - g.boundsMin.z) / cell);
-    order[t] = {cz * columns + cx, static_cast<std::uint32_t>(t)};
-  }
+  for (std::size_t t = 0; t < triangles; ++t)
+    cells[t] =
+        grid.CellOf((mesh.positions[mesh.indices[t * 3]] + mesh.positions[mesh.indices[t * 3 + 1]] +
+                     mesh.positions[mesh.indices[t * 3 + 2]]) *
+                    (1.0f / 3));
+  return cells;
+}
+
+// Sorts the triangles by cell; each cell's run of indices is one chunk with its own bounds.
+template <class Chunk>
+std::vector<std::uint32_t> SortIntoChunks(const Mesh& mesh, const std::vector<int>& cells,
+                                          std::vector<Chunk>& chunks) {
+  std::vector<std::pair<int, std::uint32_t>> order(cells.size());  // cell, triangle
+  for (std::size_t t = 0; t < cells.size(); ++t)
+    order[t] = {cells[t], static_cast<std::uint32_t>(t)};
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  chunks.clear();
   std::vector<std::uint32_t> indices;
   indices.reserve(mesh.indices.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i == 0 || order[i].first != order[i - 1].first) {
       const Vector3& p = mesh.positions[mesh.indices[order[i].second * 3]];
-      g.chunks.push_back({static_cast<GLsizei>(indices.size()), 0, p, p});
+      chunks.push_back({static_cast<GLsizei>(indices.size()), 0, p, p, order[i].first, -1});
     }
-    auto& chunk = g.chunks.back();
+    auto& chunk = chunks.back();
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t index = mesh.indices[order[i].second * 3 + static_cast<std::size_t>(k)];
       const Vector3& p = mesh.positions[index];
@@ -238,26 +264,47 @@ Camera* DrawingCamera() {
 
 }  // namespace
 
+int ScenePass::GpuMesh::Grid::CellOf(const Vector3& p) const {
+  const int cx = std::clamp(static_cast<int>((p.x - origin.x) / cell), 0, columns - 1);
+  const int cz = std::max(0, static_cast<int>((p.z - origin.z) / cell));
+  return cz * columns + cx;
+}
+
+void ScenePass::Release(GpuMesh& g) {
+  glDeleteVertexArrays(1, &g.vao);
+  glDeleteBuffers(1, &g.vbo);
+  glDeleteBuffers(1, &g.ibo);
+  g.vao = g.vbo = g.ibo = 0;
+  if (g.coarse) Release(*g.coarse);
+}
+
 ScenePass::~ScenePass() {
-  for (auto& [key, g] : meshes_) {
-    glDeleteVertexArrays(1, &g.vao);
-    glDeleteBuffers(1, &g.vbo);
-    glDeleteBuffers(1, &g.ibo);
-  }
+  for (auto& [key, g] : meshes_) Release(g);
   glDeleteVertexArrays(1, &quadVao_);
   glDeleteBuffers(1, &quadVbo_);
   glDeleteVertexArrays(1, &particleVao_);
   glDeleteBuffers(1, &particleVbo_);
-  glDeleteProgram(meshProgram_);
+  for (const MeshProgram& p : meshPrograms_) glDeleteProgram(p.id);
   glDeleteProgram(shadowProgram_);
   glDeleteProgram(particleProgram_);
 }
 
 bool ScenePass::Init(std::string& error) {
-  meshProgram_ = BuildProgram(kMeshVertex, kMeshFragment, error);
+  for (bool textured : {false, true}) {
+    const std::string define = std::string(textured ? "#define TEXTURED\n" : "");
+    MeshProgram& p = meshPrograms_[textured ? 1 : 0];
+    p.id = BuildProgram((define + kMeshVertex).c_str(), (define + kMeshFragment).c_str(), error);
+    if (!p.id) return false;
+    p.model = glGetUniformLocation(p.id, "uModel");
+    p.normal = glGetUniformLocation(p.id, "uNormalMatrix");
+    p.base = glGetUniformLocation(p.id, "uBaseColor");
+    p.lit = glGetUniformLocation(p.id, "uLit");
+    p.offset = glGetUniformLocation(p.id, "uTexOffset");
+    p.scale = glGetUniformLocation(p.id, "uTexScale");
+  }
   shadowProgram_ = BuildProgram(kShadowVertex, kShadowFragment, error);
   particleProgram_ = BuildProgram(kParticleVertex, kParticleFragment, error);
-  if (!meshProgram_ || !shadowProgram_ || !particleProgram_) return false;
+  if (!shadowProgram_ || !particleProgram_) return false;
 
   // The blob shadow: a unit disc's square in the XZ plane, two triangles.
   const float quad[] = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, -1, 1, 0, 1, -1, 0, 1};
@@ -294,30 +341,79 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
   if (mesh->positions.empty() || mesh->indices.empty() || !mesh->Valid()) return nullptr;
 
   GpuMesh& g = meshes_[mesh.get()];
+  g.mesh = mesh;
+  g.revision = mesh->revision;
+  Fill(g, *mesh, nullptr);
+  const Mesh* coarse = mesh->coarse.get();
+  if (coarse && !coarse->positions.empty() && !coarse->indices.empty() && coarse->Valid()) {
+    if (!g.coarse) g.coarse = std::make_unique<GpuMesh>();
+    Fill(*g.coarse, *coarse, &g.grid);
+    g.coarseFrom = mesh->coarseFrom;
+    // Pair the chunks of each area; a chunk's bounds hold both looks.
+    std::size_t k = 0;
+    for (auto& chunk : g.chunks) {
+      while (k < g.coarse->chunks.size() && g.coarse->chunks[k].cell < chunk.cell) ++k;
+      if (k == g.coarse->chunks.size() || g.coarse->chunks[k].cell != chunk.cell) continue;
+      const auto& other = g.coarse->chunks[k];
+      chunk.coarse = static_cast<int>(k);
+      chunk.lo = {std::min(chunk.lo.x, other.lo.x), std::min(chunk.lo.y, other.lo.y),
+                  std::min(chunk.lo.z, other.lo.z)};
+      chunk.hi = {std::max(chunk.hi.x, other.hi.x), std::max(chunk.hi.y, other.hi.y),
+                  std::max(chunk.hi.z, other.hi.z)};
+    }
+  } else if (g.coarse) {
+    Release(*g.coarse);
+    g.coarse.reset();
+  }
+  ++stats_.uploads;
+  return &g;
+}
+
+void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
   }
-  g.mesh = mesh;
-  g.revision = mesh->revision;
-  const std::vector<Vector3> computed =
-      mesh->normals.empty() ? ComputeNormals(*mesh) : std::vector<Vector3>{};
-  const auto& normals = mesh->normals.empty() ? computed : mesh->normals;
-  std::vector<Vertex> vertices(mesh->positions.size());
-  g.boundsMin = g.boundsMax = mesh->positions[0];
+  // The GPU copy shares the corners its faces repeat (see mesh_weld.h).
+  Mesh drawn;
+  if (mesh.normals.empty()) {
+    Mesh withNormals = mesh;
+    withNormals.normals = ComputeNormals(mesh);
+    drawn = WeldVertices(withNormals);
+  } else {
+    drawn = WeldVertices(mesh);
+  }
+  std::vector<Vertex> vertices(drawn.positions.size());
+  g.boundsMin = g.boundsMax = drawn.positions[0];
   for (std::size_t i = 0; i < vertices.size(); ++i) {
-    const Vector3& p = mesh->positions[i];
-    const Vector3& n = normals[i];
-    const Vector2 uv = mesh->uvs.empty() ? Vector2{} : mesh->uvs[i];
-    const Color c = mesh->colors.empty() ? Color::White() : mesh->colors[i];
+    const Vector3& p = drawn.positions[i];
+    const Vector3& n = drawn.normals[i];
+    const Vector2 uv = drawn.uvs.empty() ? Vector2{} : drawn.uvs[i];
+    const Color c = drawn.colors.empty() ? Color::White() : drawn.colors[i];
     vertices[i] = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {c.r, c.g, c.b, c.a}};
     g.boundsMin = {std::min(g.boundsMin.x, p.x), std::min(g.boundsMin.y, p.y),
                    std::min(g.boundsMin.z, p.z)};
     g.boundsMax = {std::max(g.boundsMax.x, p.x), std::max(g.boundsMax.y, p.y),
                    std::max(g.boundsMax.z, p.z)};
   }
-  const std::vector<std::uint32_t> indices = SplitIntoChunks(*mesh, g);
+  // Big meshes, and those with a coarse look, are split into areas of a horizontal grid.
+  std::vector<std::uint32_t> indices;
+  if (grid) {
+    g.grid = *grid;
+  } else {
+    const Vector3 extent = g.boundsMax - g.boundsMin;
+    g.grid.origin = g.boundsMin;
+    g.grid.cell = std::max(kChunkCell, std::max(extent.x, extent.z) / kMaxChunkCells);
+    g.grid.columns = std::max(1, static_cast<int>(extent.x / g.grid.cell) + 1);
+  }
+  if (drawn.TriangleCount() > kChunkTriangles || grid || mesh.coarse) {
+    indices = SortIntoChunks(drawn, TriangleCells(drawn, g.grid), g.chunks);
+  } else {
+    g.chunks = {{0, static_cast<GLsizei>(drawn.indices.size()), g.boundsMin, g.boundsMax, 0, -1}};
+    indices = std::move(drawn.indices);
+  }
+  g.vertexCount = vertices.size();
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
@@ -336,9 +432,7 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
   attrib(2, 2, offsetof(Vertex, uv));
   attrib(3, 4, offsetof(Vertex, color));
   glBindVertexArray(0);
-  g.indexCount = static_cast<GLsizei>(mesh->indices.size());
-  ++stats_.uploads;
-  return &g;
+  g.indexCount = static_cast<GLsizei>(indices.size());
 }
 
 const Mat4& ScenePass::WorldOf(const GameObject& object) {
@@ -387,27 +481,25 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   const float intensity = light ? light->intensity : 1.0f;
   const Color ambient = light ? light->ambient : Color{0.35f, 0.38f, 0.45f, 1};
 
-  glUseProgram(meshProgram_);
-  SetMat4(meshProgram_, "uViewProj", viewProj);
-  Set3(meshProgram_, "uToLight", toLight.x / len, toLight.y / len, toLight.z / len);
-  Set3(meshProgram_, "uLightColor", lightColor.r * intensity, lightColor.g * intensity,
-       lightColor.b * intensity);
-  Set3(meshProgram_, "uAmbient", ambient.r, ambient.g, ambient.b);
-  Set3(meshProgram_, "uCameraPosition", eye.x, eye.y, eye.z);
-  Set3(meshProgram_, "uFogColor", camera->fogColor.r, camera->fogColor.g, camera->fogColor.b);
-  Set3(meshProgram_, "uFog", camera->fogStart, camera->fogEnd, camera->fog ? 1.0f : 0.0f);
-  glUniform1i(glGetUniformLocation(meshProgram_, "uTexture"), 0);
-  const GLint uModel = glGetUniformLocation(meshProgram_, "uModel");
-  const GLint uNormal = glGetUniformLocation(meshProgram_, "uNormalMatrix");
-  const GLint uBase = glGetUniformLocation(meshProgram_, "uBaseColor");
-  const GLint uHasTexture = glGetUniformLocation(meshProgram_, "uHasTexture");
-  const GLint uLit = glGetUniformLocation(meshProgram_, "uLit");
-  const GLint uOffset = glGetUniformLocation(meshProgram_, "uTexOffset");
-  const GLint uScale = glGetUniformLocation(meshProgram_, "uTexScale");
+  for (const MeshProgram& p : meshPrograms_) {
+    glUseProgram(p.id);
+    SetMat4(p.id, "uViewProj", viewProj);
+    Set3(p.id, "uToLight", toLight.x / len, toLight.y / len, toLight.z / len);
+    Set3(p.id, "uLightColor", lightColor.r * intensity, lightColor.g * intensity,
+         lightColor.b * intensity);
+    Set3(p.id, "uAmbient", ambient.r, ambient.g, ambient.b);
+    Set3(p.id, "uCameraPosition", eye.x, eye.y, eye.z);
+    Set3(p.id, "uFogColor", camera->fogColor.r, camera->fogColor.g, camera->fogColor.b);
+    Set3(p.id, "uFog", camera->fogStart, camera->fogEnd, camera->fog ? 1.0f : 0.0f);
+    glUniform1i(glGetUniformLocation(p.id, "uTexture"), 0);
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);  // meshes come from several makers; both sides are drawn
+  // Back faces are skipped only for meshes whose material says they are closed and wound
+  // outward; meshes come from several makers, the rest are drawn from both sides.
+  glFrontFace(kFrontFace);
+  glCullFace(GL_BACK);
 
   struct Item {
     const MeshRenderer* renderer;
@@ -418,6 +510,9 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   };
   std::vector<Item> opaque, transparent;
   const Frustum frustum(viewProj);
+  constexpr float kNoLimit = 1e30f;
+  const float fogLimit =
+      camera->fog && camera->fogEnd > camera->fogStart ? camera->fogEnd : kNoLimit;
   for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
     if (!r->enabled() || !r->mesh) continue;
     GpuMesh* gpu = Upload(r->mesh);
@@ -427,25 +522,43 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     float scale = 0;
     for (int c = 0; c < 3; ++c)
       scale = std::max(scale, Vector3{world.at(0, c), world.at(1, c), world.at(2, c)}.Length());
+    // Lit surfaces wholly beyond the fog's far end would be drawn in the plain fog colour: they
+    // are left out like those off screen.
+    const float fogEnd = r->material.lit ? fogLimit : kNoLimit;
     const auto visible = [&](const Vector3& lo, const Vector3& hi) {
-      return frustum.SphereVisible(world.TransformPoint((lo + hi) * 0.5f),
-                                   (hi - lo).Length() * 0.5f * scale);
+      const Vector3 centre = world.TransformPoint((lo + hi) * 0.5f);
+      const float radius = (hi - lo).Length() * 0.5f * scale;
+      return frustum.SphereVisible(centre, radius) && Distance(centre, eye) - radius < fogEnd;
     };
     if (!visible(gpu->boundsMin, gpu->boundsMax)) {
       ++stats_.culled;
       continue;
     }
-    Item item{r, gpu, &world, Distance(world.TransformPoint({}), eye), {}};
+    const float distance = Distance(world.TransformPoint({}), eye);
+    Item item{r, gpu, &world, distance, {}};
+    Item far{r, gpu->coarse.get(), &world, distance, {}};
+    const auto add = [](Item& to, GLsizei first, GLsizei count) {
+      if (!to.ranges.empty() && to.ranges.back().first + to.ranges.back().second == first)
+        to.ranges.back().second += count;  // next to the last one: one draw
+      else
+        to.ranges.emplace_back(first, count);
+    };
     for (const auto& chunk : gpu->chunks) {
       if (gpu->chunks.size() > 1 && !visible(chunk.lo, chunk.hi)) continue;
-      if (!item.ranges.empty() &&
-          item.ranges.back().first + item.ranges.back().second == chunk.first)
-        item.ranges.back().second += chunk.count;  // next to the last one: one draw
-      else
-        item.ranges.emplace_back(chunk.first, chunk.count);
+      if (chunk.coarse >= 0) {
+        const Vector3 centre = world.TransformPoint((chunk.lo + chunk.hi) * 0.5f);
+        const float radius = (chunk.hi - chunk.lo).Length() * 0.5f * scale;
+        if (Distance(centre, eye) - radius >= gpu->coarseFrom) {
+          const auto& other = gpu->coarse->chunks[static_cast<std::size_t>(chunk.coarse)];
+          add(far, other.first, other.count);
+          continue;
+        }
+      }
+      add(item, chunk.first, chunk.count);
     }
-    (r->material.transparent || r->material.baseColor.a < 0.999f ? transparent : opaque)
-        .push_back(item);
+    auto& list = r->material.transparent || r->material.baseColor.a < 0.999f ? transparent : opaque;
+    if (!item.ranges.empty()) list.push_back(std::move(item));
+    if (!far.ranges.empty()) list.push_back(std::move(far));
   }
   // Near to far: hidden surfaces fail the depth test before they are shaded.
   std::sort(opaque.begin(), opaque.end(),
@@ -453,18 +566,30 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   std::sort(transparent.begin(), transparent.end(),
             [](const Item& a, const Item& b) { return a.distance > b.distance; });
 
+  const MeshProgram* current = nullptr;
+  int culling = -1;
   const auto drawItem = [&](const Item& item) {
     const Material& m = item.renderer->material;
-    glUniformMatrix4fv(uModel, 1, GL_FALSE, item.world->m.data());
-    glUniformMatrix3fv(uNormal, 1, GL_FALSE, item.world->NormalMatrix().data());
-    glUniform4f(uBase, m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a);
-    glUniform2f(uOffset, m.textureOffset.x, m.textureOffset.y);
-    glUniform2f(uScale, m.textureScale.x, m.textureScale.y);
-    glUniform1f(uLit, m.lit ? 1.0f : 0.0f);
     const GLuint tex = textures.Get(m.texture);
-    glUniform1f(uHasTexture, tex ? 1.0f : 0.0f);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, tex ? tex : textures.White());
+    const MeshProgram& p = meshPrograms_[tex ? 1 : 0];
+    if (current != &p) glUseProgram(p.id), current = &p;
+    if (culling != (m.doubleSided ? 0 : 1)) {
+      culling = m.doubleSided ? 0 : 1;
+      if (culling)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
+    }
+    glUniformMatrix4fv(p.model, 1, GL_FALSE, item.world->m.data());
+    glUniformMatrix3fv(p.normal, 1, GL_FALSE, item.world->NormalMatrix().data());
+    glUniform4f(p.base, m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a);
+    glUniform1f(p.lit, m.lit ? 1.0f : 0.0f);
+    if (tex) {
+      glUniform2f(p.offset, m.textureOffset.x, m.textureOffset.y);
+      glUniform2f(p.scale, m.textureScale.x, m.textureScale.y);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, tex);
+    }
     glBindVertexArray(item.gpu->vao);
     for (const auto& [first, count] : item.ranges) {
       glDrawElements(
@@ -484,8 +609,9 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  glUseProgram(meshProgram_);
+  current = nullptr;
   for (const Item& item : transparent) drawItem(item);
+  glDisable(GL_CULL_FACE);
 
   DrawParticles(viewProj, *camera, particles);
 
@@ -496,13 +622,14 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
 
   // Meshes nobody holds any more leave the GPU.
   if (++frame_ % 120 == 0)
-    std::erase_if(meshes_, [](auto& entry) {
-      if (!entry.second.mesh.expired()) return false;
-      glDeleteVertexArrays(1, &entry.second.vao);
-      glDeleteBuffers(1, &entry.second.vbo);
-      glDeleteBuffers(1, &entry.second.ibo);
-      return true;
-    });
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+      if (!it->second.mesh.expired()) {
+        ++it;
+        continue;
+      }
+      Release(it->second);
+      it = meshes_.erase(it);
+    }
   return true;
 }
 

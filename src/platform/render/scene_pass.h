@@ -42,21 +42,42 @@ class ScenePass {
     int revision = 0;
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
+    std::size_t vertexCount = 0;  // after welding
     Vector3 boundsMin, boundsMax;
     // Big meshes (a whole track's road or scenery) are kept in pieces of one area each, so the
     // pieces out of view are not drawn.
     struct Chunk {
       GLsizei first = 0, count = 0;  // indices
       Vector3 lo, hi;
+      int cell = 0;
+      int coarse = -1;  // the coarse look's chunk of the same area
     };
     std::vector<Chunk> chunks;
+    // The horizontal grid the chunks are cells of.
+    struct Grid {
+      Vector3 origin;
+      float cell = 1;
+      int columns = 1;
+      int CellOf(const Vector3& p) const;
+    } grid;
+    // The mesh's simpler look (Mesh::coarse), split on the same grid.
+    std::unique_ptr<GpuMesh> coarse;
+    float coarseFrom = 0;
   };
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
+  // Welds, splits (on `grid` when given, else on a grid over the mesh's own bounds) and uploads.
+  void Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid);
+  static void Release(GpuMesh& g);
   void DrawShadows(const Mat4& viewProj);
   void DrawParticles(const Mat4& viewProj, const Camera& camera, const ParticleField& particles);
   const Mat4& WorldOf(const GameObject& object);
 
-  GLuint meshProgram_ = 0, shadowProgram_ = 0, particleProgram_ = 0;
+  struct MeshProgram {
+    GLuint id = 0;
+    GLint model = -1, normal = -1, base = -1, lit = -1, offset = -1, scale = -1;
+  };
+  MeshProgram meshPrograms_[2];  // untextured, textured
+  GLuint shadowProgram_ = 0, particleProgram_ = 0;
   GLuint quadVao_ = 0, quadVbo_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
