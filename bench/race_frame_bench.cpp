@@ -183,11 +183,11 @@ void BM_RaceFrame(benchmark::State& state) {
 }
 // 2000 frames (40 s of racing after the start) per repetition: the trucks are still on their
 // lines at the end, on the real levels and on the bench track.
-BENCHMARK(BM_RaceFrame)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(2000)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// Repetitions come from the command line, so that the two benchmarks' repetitions can be
+// interleaved and both meet the same spells of a shared machine:
+//   build/rigrally_bench --benchmark_filter='^BM_RaceFrame|^BM_Bare' --benchmark_repetitions=15
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // The same kind of world with nothing of ours in it.
 struct BareWorld {
@@ -322,10 +322,6 @@ void BM_BareBulletStep(benchmark::State& state) {
   if (slowest < 5) state.SkipWithError("the bare trucks are not all driving");
   for (auto _ : state) w.Step();
 }
-BENCHMARK(BM_BareBulletStep)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(2000)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
