@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ads/ads_controller.h"
 #include "ads/self_ads.h"
@@ -23,10 +24,6 @@ namespace {
 
 void PlayState(const Ref<Animator>& animator, const std::string& state) {
   if (animator) animator->Play(state);
-}
-
-std::string WholeNumber(float value) {
-  return std::to_string(static_cast<long long>(value));
 }
 
 }  // namespace
@@ -219,15 +216,7 @@ Routine MenuManager::ShowPanelNHideOld(Ref<GameObject> oldPanelName, Ref<Animato
 
 Routine MenuManager::ShowCounterNumbers(float delyTime, float startfrom, float targetVal,
                                         float duration, Ref<Text> scoreText) {
-  co_await Wait(delyTime);
-  float current = startfrom;
-  while (current < targetVal) {
-    const int step = CountUpStep(targetVal, duration, Time::deltaTime());
-    current = std::clamp(current + static_cast<float>(step), 0.0f, targetVal);
-    if (scoreText) scoreText->SetText(WholeNumber(current));
-    PlayClip(ClipName::CountingCoinSound);
-    co_await NextFrame();
-  }
+  return CountUp(delyTime, startfrom, targetVal, duration, std::move(scoreText));
 }
 
 OrbitCamera* MenuManager::orbitController() const {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "ads/ads_controller.h"
 #include "core/build_indices.h"
@@ -358,6 +359,11 @@ void GameManager::ShowGameFailElements() {
 
 Routine GameManager::ShowCounterNumbers(float delyTime, float startfrom, float targetVal,
                                         float duration, Ref<Text> scoreText) {
+  return CountUp(delyTime, startfrom, targetVal, duration, std::move(scoreText));
+}
+
+Routine CountUp(float delyTime, float startfrom, float targetVal, float duration,
+                Ref<Text> scoreText) {
   co_await Wait(delyTime);
   float v = startfrom;
   while (v < targetVal) {

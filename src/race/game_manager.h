@@ -106,5 +106,9 @@ std::string RaceClockText(int minutes, float seconds);
 // The per-frame step of a count-up display: target / (duration / frame time), truncated, at
 // least 1. Sound for any frame time and duration (zero and non-finite included).
 int CountUpStep(float targetVal, float duration, float frameTime);
+// The count-up display both the race results and the menu use: after delyTime, from startfrom
+// up to targetVal in CountUpStep steps, one per frame, each written to scoreText with a tick.
+Routine CountUp(float delyTime, float startfrom, float targetVal, float duration,
+                Ref<Text> scoreText);
 
 }  // namespace rr

@@ -156,7 +156,7 @@ SpriteRef ThemeViewSprite(int theme) {
       c.Box(0, kHorizon, W, H, {0.36f, 0.55f, 0.3f, 1});
       c.Box(22, 70, 26, 80, {0.35f, 0.24f, 0.15f, 1});
       for (int i = 0; i < 3; ++i)
-        c.Triangle(24, 44.0f + i * 8, 13.0f - i * 0, 62.0f + i * 6, 35.0f, 62.0f + i * 6,
+        c.Triangle(24, 44.0f + i * 8, 13.0f, 62.0f + i * 6, 35.0f, 62.0f + i * 6,
                    {0.14f, 0.36f, 0.18f, 1});
       break;
     }

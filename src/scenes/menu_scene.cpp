@@ -83,13 +83,11 @@ void CoinIcon(Scene& scene, GameObject& wallet, const std::string& name) {
 }
 
 // A gold badge with a tick: the chosen control scheme or avatar.
-struct BadgeBox {
-  float x, y, size;
-};
-GameObject& CheckMark(Scene& scene, GameObject& parent, const std::string& name, BadgeBox at) {
-  Image& badge = ui::Picture(scene, parent, name, {at.x, at.y, at.size, at.size}, kGold);
+GameObject& CheckMark(Scene& scene, GameObject& parent, const std::string& name, ui::Box box) {
+  Image& badge = ui::Picture(scene, parent, name, box, kGold);
   badge.raycastTarget = false;
-  ui::Label(scene, badge.gameObject(), "Tick", "\u2713", {0, 0, at.size, at.size}, at.size * 0.75f)
+  ui::Label(scene, badge.gameObject(), "Tick", "\u2713", {0, 0, box.width, box.height},
+            box.height * 0.75f)
       .color = Color::Black();
   return badge.gameObject();
 }
@@ -246,12 +244,11 @@ void BuildMapSelection(Menu& m) {
                               Color::White());
     view.sprite = ThemeViewSprite(t);
     view.raycastTarget = false;
-    GameObject& lock =
-        ui::Rect(scene, card, "Theme" + std::to_string(t) + "Lock", {0, 30, 224, 180});
-    auto& lockImage = lock.AddComponent<Image>();
-    lockImage.sprite = LevelButtonSprite(false);
-    lockImage.raycastTarget = false;
-    maps.lockImg.push_back(&lock);
+    Image& lock = ui::Picture(scene, card, "Theme" + std::to_string(t) + "Lock", {0, 30, 224, 180},
+                              Color::White());
+    lock.sprite = LevelButtonSprite(false);
+    lock.raycastTarget = false;
+    maps.lockImg.push_back(&lock.gameObject());
   }
   Bind(IconButton(scene, panel, "StuntMapButton", "FREE STUNT MAP", {0, -200, 420, 90},
                   {0.3f, 0.7f, 0.9f, 1}),
@@ -418,9 +415,9 @@ void BuildSettings(Menu& m) {
   Button& steering =
       IconButton(scene, panel, "SteeringButton", "STEERING", {150, -90, 240, 80}, kSlate);
   Bind(steering, sound, &SoundManager::SetMobileController, 1);
-  GameObject& touchCheck = CheckMark(scene, touch.gameObject(), "TouchCheck", {-96, 0, 32});
+  GameObject& touchCheck = CheckMark(scene, touch.gameObject(), "TouchCheck", {-96, 0, 32, 32});
   GameObject& steeringCheck =
-      CheckMark(scene, steering.gameObject(), "SteeringCheck", {-96, 0, 32});
+      CheckMark(scene, steering.gameObject(), "SteeringCheck", {-96, 0, 32, 32});
   sound.touchCheck = &touchCheck;
   sound.steeringCheck = &steeringCheck;
 
@@ -458,8 +455,8 @@ void BuildProfile(Menu& m, PlayerProfile& profile) {
     image->color = Color::White();
     image->sprite = profile.avatarsArr.back();
     Bind(pick, profile, &PlayerProfile::OnChnageAvatar, a);
-    GameObject& check =
-        CheckMark(scene, pick.gameObject(), "Avatar" + std::to_string(a) + "Check", {32, 32, 30});
+    GameObject& check = CheckMark(scene, pick.gameObject(), "Avatar" + std::to_string(a) + "Check",
+                                  {32, 32, 30, 30});
     check.SetActive(a == 0);
     profile.avatarCheckArr.push_back(&check);
   }

@@ -120,6 +120,19 @@ int AudioMixer::VoiceCount(std::uint64_t owner) const {
 
 namespace {
 
+#if defined(__SSE2__)
+// Folds four lanes of peaks and of sums of squares into the scalar ones.
+void AddLanes(__m128 peaks, __m128 sums, float& peak, float& squares) {
+  alignas(16) float lanes[4], lanesSums[4];
+  _mm_store_ps(lanes, peaks);
+  _mm_store_ps(lanesSums, sums);
+  for (int j = 0; j < 4; ++j) {
+    peak = std::max(peak, lanes[j]);
+    squares += lanesSums[j];
+  }
+}
+#endif
+
 // Adds (or, for the first voice of a block, writes) a run of same-rate samples into both
 // channels: no interpolation, no position arithmetic per frame.
 void AddRun(float* out, const float* samples, int count, float volume, bool first) {
@@ -165,13 +178,7 @@ void FinishRun(float* out, const float* samples, int count, float volume, float 
     peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
     sums = _mm_add_ps(sums, _mm_mul_ps(a, a));
   }
-  alignas(16) float lanes[4], lanesSums[4];
-  _mm_store_ps(lanes, peaks);
-  _mm_store_ps(lanesSums, sums);
-  for (int j = 0; j < 4; ++j) {
-    p = std::max(p, lanes[j]);
-    q += lanesSums[j];
-  }
+  AddLanes(peaks, sums, p, q);
 #endif
   for (; k < count; ++k) {
     const float x = samples[k] * volume;
@@ -198,13 +205,7 @@ void Finish(float* out, std::size_t values, float master, float& peak, float& sq
     peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
     sums = _mm_add_ps(sums, _mm_mul_ps(a, a));
   }
-  alignas(16) float lanes[4], lanesSums[4];
-  _mm_store_ps(lanes, peaks);
-  _mm_store_ps(lanesSums, sums);
-  for (int j = 0; j < 4; ++j) {
-    p = std::max(p, lanes[j]);
-    q += lanesSums[j];
-  }
+  AddLanes(peaks, sums, p, q);
 #endif
   for (; k < values; ++k) {
     const float a = std::min(std::max(out[k] * master, -1.0f), 1.0f);
