@@ -22,7 +22,6 @@ std::map<std::string, ObjectTemplate>& Templates() {
 }
 
 Engine* current = nullptr;
-constexpr int kMaxFixedStepsPerFrame = 8;
 constexpr double kStepTolerance = 1e-9;
 
 }  // namespace
@@ -158,7 +157,8 @@ void Engine::Frame(double unscaledDelta) {
   int steps = 0;
   const double step = Time::fixedDeltaTime();
   while (fixedAccumulator_ + kStepTolerance >= step) {
-    if (steps == kMaxFixedStepsPerFrame) {  // a long stall: drop the backlog, don't spiral
+    // Frame time is capped at these steps, so only a rounding remainder is ever dropped here.
+    if (steps == Time::kMaxFixedStepsPerFrame) {
       fixedAccumulator_ = 0;
       break;
     }
