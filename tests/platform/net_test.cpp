@@ -3,6 +3,7 @@
 // reader's records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -91,6 +92,77 @@ TEST_F(HttpClientTest, StopsAtTheTimeoutAndAtTheBodyCap) {
   HttpResponse huge = HttpClient::Get(Catalogue());
   EXPECT_FALSE(huge.answered);
   EXPECT_NE(huge.error.find("larger than"), std::string::npos) << huge.error;
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToHttpsOnTheSameHostAndAtMostFive) {
+  test::TempDir plainDir;
+  tools::HouseAdsServer plain((plainDir.path() / "ca.pem").string(), 0,
+                              tools::Transport::PlainHttp);
+  // The same server under another name its certificate holds, and another port on this host.
+  const std::string otherName = "https://localhost:" + std::to_string(server.port());
+  const struct {
+    std::string target;  // empty: this server
+    int hops;
+    std::string refusal;  // empty: followed
+  } cases[] = {{"", 1, ""},
+               {"", 5, ""},
+               {"", 6, "more than 5 redirects"},
+               {plain.origin(), 1, "a redirect away from https"},
+               {"", 3, ""},
+               {plain.origin(), 3, "a redirect away from https"},
+               {otherName, 1, "a redirect to another host"},
+               {"https://127.0.0.1:1", 2, "a redirect to another host"}};
+  for (const auto& c : cases) {
+    for (CatalogueMode mode : {CatalogueMode::RedirectCatalogue, CatalogueMode::RedirectPictures}) {
+      const bool pictures = mode == CatalogueMode::RedirectPictures;
+      SCOPED_TRACE(testing::Message() << (pictures ? "picture" : "catalogue") << " via " << c.hops
+                                      << " redirects to " << (c.target.empty() ? "here" : c.target));
+      server.SetMode(mode);
+      server.SetRedirect(c.target, c.hops);
+      server.ClearRequests();
+      if (pictures) {
+        auto request = TextureRequest::Get(server.origin() + "/images/banner.png");
+        for (int i = 0; i < 10000 && !request->isDone(); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(request->isDone());
+        EXPECT_EQ(request->result(), c.refusal.empty() ? TextureRequest::Result::Success
+                                                       : TextureRequest::Result::ConnectionError);
+        EXPECT_NE(request->error().find(c.refusal), std::string::npos) << request->error();
+      } else {
+        HttpResponse r = HttpClient::Get(Catalogue());
+        EXPECT_EQ(r.ok(), c.refusal.empty()) << r.error;
+        EXPECT_EQ(r.body.find("\"games\"") != std::string::npos, c.refusal.empty());
+        if (!c.refusal.empty()) {
+          EXPECT_EQ(r.error.rfind("refused " + c.refusal + ": ", 0), 0u) << r.error;
+        }
+      }
+      const auto asked = server.requests();
+      ASSERT_FALSE(asked.empty());
+      EXPECT_EQ(asked.back().rfind("/moved/", 0) == 0, c.refusal.empty())
+          << "the redirect's end is asked for only when it may be";
+      EXPECT_EQ(asked.size(), static_cast<std::size_t>(std::min(c.hops, 5)) +
+                                  (c.refusal.empty() || c.hops > 5 ? 1 : 0));
+      EXPECT_TRUE(plain.requests().empty()) << "nothing ever goes out in clear text";
+    }
+  }
+}
+
+TEST_F(HttpClientTest, AnHttpsOnlyRequestRefusesAPlainAddress) {
+  test::TempDir plainDir;
+  tools::HouseAdsServer plain((plainDir.path() / "ca.pem").string(), 0,
+                              tools::Transport::PlainHttp);
+  HttpRequestOptions httpsOnly;
+  httpsOnly.httpsOnly = true;
+  HttpResponse refused = HttpClient::Get(plain.origin() + "/images/banner.png", httpsOnly);
+  EXPECT_FALSE(refused.answered);
+  EXPECT_EQ(refused.error, "refused: the address is not https");
+  auto picture = TextureRequest::Get(plain.origin() + "/images/banner.png");
+  for (int i = 0; i < 10000 && !picture->isDone(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(picture->result(), TextureRequest::Result::ConnectionError);
+  EXPECT_TRUE(plain.requests().empty());
+  // Without the option the plain server answers: the refusal above is the option's.
+  EXPECT_TRUE(HttpClient::Get(plain.origin() + "/images/banner.png").ok());
 }
 
 TEST_F(HttpClientTest, TextureRequestsDownloadOnAWorkerAndReportEachOutcome) {
