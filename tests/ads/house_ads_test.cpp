@@ -337,7 +337,7 @@ TEST_F(HouseAdsTest, TheCatalogueIsLoggedOnOneEscapedLineCutAfterFourKilobytes) 
 
 TEST_F(HouseAdsTest, ASlowServerHoldsTheFrameForTheTimeoutOnly) {
   server.SetMode(CatalogueMode::Slow);
-  server.SetSlowMs(12000);  // the client must give up long before the answer comes
+  server.SetSlowMs(60000);  // the client must give up long before the answer comes
   const auto start = std::chrono::steady_clock::now();
   Launch();
   h.Frame();
@@ -346,7 +346,9 @@ TEST_F(HouseAdsTest, ASlowServerHoldsTheFrameForTheTimeoutOnly) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(server.CatalogueRequests(), 1);
   EXPECT_GT(stalled, 4.5);
-  EXPECT_LT(stalled, 10.0);  // a loaded machine (or a sanitizer build) adds to the 5 s
+  // The 5 s timeout, with more than five times that for a loaded machine or a sanitizer
+  // build, and still half the time the answer would take.
+  EXPECT_LT(stalled, 30.0);
   EXPECT_FALSE(ads().player);
 }
 

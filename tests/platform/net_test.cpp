@@ -77,8 +77,10 @@ TEST(HttpClient, ReservedNamesFailAtOnce) {
 }
 
 TEST_F(HttpClientTest, StopsAtTheTimeoutAndAtTheBodyCap) {
+  // The answer would come after 20 s; the client gives up at 0.3 s. The bound is 30 times that,
+  // for a loaded machine, and still far below the answer.
   server.SetMode(CatalogueMode::Slow);
-  server.SetSlowMs(3000);
+  server.SetSlowMs(20000);
   HttpRequestOptions quick;
   quick.timeoutMs = 300;
   const auto start = std::chrono::steady_clock::now();
@@ -86,7 +88,7 @@ TEST_F(HttpClientTest, StopsAtTheTimeoutAndAtTheBodyCap) {
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_FALSE(slow.answered);
-  EXPECT_LT(took, 2.0);
+  EXPECT_LT(took, 10.0);
 
   server.SetMode(CatalogueMode::Huge);
   HttpResponse huge = HttpClient::Get(Catalogue());
@@ -188,8 +190,11 @@ TEST_F(HttpClientTest, TextureRequestsDownloadOnAWorkerAndReportEachOutcome) {
 }
 
 TEST_F(HttpClientTest, DroppingARunningDownloadCancelsIt) {
+  // Uncancelled, the download would wait 30 s for the answer; cancelled it ends at the
+  // client's next progress poll (about 0.1 s here). The bound leaves a loaded machine 50 times
+  // the quiet figure and stays far below the answer.
   server.SetMode(CatalogueMode::Slow);
-  server.SetSlowMs(4000);
+  server.SetSlowMs(30000);
   const auto start = std::chrono::steady_clock::now();
   {
     auto request = TextureRequest::Get(Catalogue());
@@ -197,7 +202,7 @@ TEST_F(HttpClientTest, DroppingARunningDownloadCancelsIt) {
   }
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(took, 2.5);
+  EXPECT_LT(took, 10.0);
 }
 
 // A PNG header claiming the given size, with nothing valid after it.
