@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "app/race_outcome.h"
-#include "platform/application.h"
 #include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/time.h"
+#include "platform/services/input.h"
+#include "platform/services/platform.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -25,7 +25,7 @@ void Say(const char* what, int value) {
 void Autoplay::Tick() {
   if (finished_) return;
   if (auto why = watchdog_.Check()) return GiveUp(*why);
-  const double now = Time::realtimeSinceStartup();
+  const double now = Time::SecondsSinceLaunch();
   const int scene = Engine::Current().activeScene().buildIndex();
 
   if (scene == 1) {
@@ -60,12 +60,12 @@ void Autoplay::Drive() {
   // It watches the results count up, as a player would, before it goes on.
   if (raceStartedAt_ >= 0)
     if (auto outcome = RaceOutcome()) {
-      if (resultsAt_ < 0) resultsAt_ = Time::time();
-      if (Time::time() - resultsAt_ >= kResultsSeconds) FinishRace(*outcome);
+      if (resultsAt_ < 0) resultsAt_ = Time::GameSeconds();
+      if (Time::GameSeconds() - resultsAt_ >= kResultsSeconds) FinishRace(*outcome);
       return;
     }
-  GameObject* truck = FindWithTag("Player");
-  VehicleController* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
+  SceneObject* truck = FindTagged("Player");
+  VehicleController* vehicle = truck ? truck->Get<VehicleController>() : nullptr;
   const bool driving = vehicle && vehicle->canControl;
   // The results of the race just driven stay up while the next scene loads: no new race.
   if (!driving || RaceOutcome()) {
@@ -74,7 +74,7 @@ void Autoplay::Drive() {
   }
   driver_.Steer(*vehicle);
   if (raceStartedAt_ < 0) {
-    raceStartedAt_ = Time::time();
+    raceStartedAt_ = Time::GameSeconds();
     resultsAt_ = -1;
     raceName_ = RaceName();
     Say("took control in scene", Engine::Current().activeScene().buildIndex());
@@ -90,7 +90,7 @@ void Autoplay::FinishRace(const std::string& outcome) {
                raceName_.c_str(), RaceFigures().c_str());
   if (racesDriven_ >= races_) {
     finished_ = true;
-    Application::Quit();
+    Platform::Quit();
   }
 }
 
@@ -98,7 +98,7 @@ void Autoplay::GiveUp(const std::string& why) {
   std::fprintf(stderr, "%s\n", why.c_str());
   AutoplayDriver::Release();
   finished_ = failed_ = true;
-  Application::Quit();
+  Platform::Quit();
 }
 
 }  // namespace rr

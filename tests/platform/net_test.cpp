@@ -103,14 +103,14 @@ TEST_F(HttpClientTest, TextureRequestsDownloadOnAWorkerAndReportEachOutcome) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     auto request = TextureRequest::Get(server.origin() + c.path);
-    for (int i = 0; i < 5000 && !request->isDone(); ++i)
+    for (int i = 0; i < 5000 && !request->done(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     EXPECT_EQ(request->result(), c.result);
     EXPECT_EQ(static_cast<bool>(request->texture()), c.result == TextureRequest::Result::Success);
   }
   auto refused = TextureRequest::Get("https://127.0.0.1:1/none.png");
-  for (int i = 0; i < 5000 && !refused->isDone(); ++i)
+  for (int i = 0; i < 5000 && !refused->done(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(refused->result(), TextureRequest::Result::ConnectionError);
 }
