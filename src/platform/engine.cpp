@@ -58,7 +58,7 @@ Engine::Engine() : state_(std::make_unique<internal::EngineState>()) {
   active_->Activate();
   persistent_->Activate();
   physics_ = std::make_unique<PhysicsWorld>();
-  AddFixedStepHook([this](float dt) { physics_->Step(dt); });
+  AddPhysicsStepHook([this](float dt) { physics_->Step(dt); });
 }
 
 Engine::~Engine() {
@@ -167,7 +167,7 @@ void Engine::Frame(double unscaledDelta) {
         [](Component& c) {
           if (c.started_ && c.enabled_) c.OnPhysicsStep();
         });
-    for (auto& hook : fixedHooks_) hook(static_cast<float>(step));
+    for (auto& hook : physicsStepHooks_) hook(static_cast<float>(step));
     fixedAccumulator_ -= step;
     ++steps;
   }

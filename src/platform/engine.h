@@ -66,8 +66,10 @@ class Engine {
   SceneObject& Spawn(const ObjectTemplate& build, const std::string& name, const Vector3& position,
                      const Quaternion& rotation);
 
-  // Called once per fixed step after OnPhysicsStep (the physics world registers here).
-  void AddFixedStepHook(std::function<void(float)> hook) { fixedHooks_.push_back(std::move(hook)); }
+  // Called once per physics step after OnPhysicsStep (the physics world registers here).
+  void AddPhysicsStepHook(std::function<void(float)> hook) {
+    physicsStepHooks_.push_back(std::move(hook));
+  }
   // Called once per frame after OnAfterFrame (audio output, rendering).
   void AddFrameEndHook(std::function<void()> hook) { frameEndHooks_.push_back(std::move(hook)); }
   // Called at the start of each frame, after input edges (scripted input, UI events).
@@ -104,7 +106,7 @@ class Engine {
   double fixedAccumulator_ = 0;
   bool inFrame_ = false;
   std::optional<int> pendingStart_;
-  std::vector<std::function<void(float)>> fixedHooks_;
+  std::vector<std::function<void(float)>> physicsStepHooks_;
   std::vector<std::function<void()>> frameEndHooks_;
   std::vector<std::function<void()>> frameStartHooks_;
   std::vector<std::function<void(Scene&)>> sceneHooks_;

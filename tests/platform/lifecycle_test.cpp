@@ -165,7 +165,7 @@ TEST_F(EngineLifecycle, AFrameRunsItsPhasesInOrderAndAppliesChangesAtItsEnd) {
   });
   ScopedScene second(41, [this](Scene& s) { s.CreateObject("Next").Add<Recorder>(calls, "Next"); });
   h.engine().AddFrameStartHook([this] { calls.push_back("frame-start"); });
-  h.engine().AddFixedStepHook([this](float) { calls.push_back("physics"); });
+  h.engine().AddPhysicsStepHook([this](float) { calls.push_back("physics"); });
   h.engine().AddFrameEndHook([this] { calls.push_back("frame-end"); });
   h.engine().StartScene(40);
   h.Frame();

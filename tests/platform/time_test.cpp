@@ -46,7 +46,7 @@ TEST(EngineTime, PhysicsStepsEveryTwentyMillisecondsOfGameTime) {
     Time::SetScale(c.scale);
     auto& steps = h.scene().CreateObject("Body").Add<Steps>();
     int hookSteps = 0;
-    h.engine().AddFixedStepHook([&](float dt) {
+    h.engine().AddPhysicsStepHook([&](float dt) {
       EXPECT_FLOAT_EQ(dt, 0.02f);
       ++hookSteps;
     });
