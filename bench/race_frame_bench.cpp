@@ -114,7 +114,7 @@ TrackCopy CopyBenchTrack() {
     PrepareRun();
     engine.StartScene(kBenchScene);
     engine.Frame(kFrame);  // the level is shown, the trucks placed
-    SceneObject* level = engine.activeScene().Find("Levels/Level" + std::to_string(kBenchLevel));
+    SceneObject* level = engine.runningScene().Find("Levels/Level" + std::to_string(kBenchLevel));
     std::vector<SceneObject*> walk{level};
     while (!walk.empty()) {
       SceneObject* o = walk.back();

@@ -26,7 +26,7 @@ void Autoplay::Tick() {
   if (finished_) return;
   if (auto why = watchdog_.Check()) return GiveUp(*why);
   const double now = Time::SecondsSinceLaunch();
-  const int scene = Engine::Current().activeScene().buildIndex();
+  const int scene = Engine::Current().runningScene().buildIndex();
 
   if (scene == 1) {
     leavingRace_ = false;
@@ -77,7 +77,7 @@ void Autoplay::Drive() {
     raceStartedAt_ = Time::GameSeconds();
     resultsAt_ = -1;
     raceName_ = RaceName();
-    Say("took control in scene", Engine::Current().activeScene().buildIndex());
+    Say("took control in scene", Engine::Current().runningScene().buildIndex());
   }
 }
 
@@ -86,7 +86,7 @@ void Autoplay::FinishRace(const std::string& outcome) {
   raceStartedAt_ = -1;
   ++racesDriven_;
   std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d): %s, %s\n",
-               Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
+               Engine::Current().runningScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
                raceName_.c_str(), RaceFigures().c_str());
   if (racesDriven_ >= races_) {
     finished_ = true;

@@ -25,7 +25,7 @@ std::string Seconds(double s) {
 
 std::optional<std::string> AutoplayWatchdog::Check() {
   const double now = Time::SecondsSinceLaunch();
-  const int scene = Engine::Current().activeScene().buildIndex();
+  const int scene = Engine::Current().runningScene().buildIndex();
   bool progress = false;
   if (!watching_) {
     watching_ = true;
@@ -62,7 +62,7 @@ std::optional<std::string> AutoplayWatchdog::Check() {
 }
 
 std::optional<std::string> AutoplayWatchdog::DeadEnd() const {
-  const int scene = Engine::Current().activeScene().buildIndex();
+  const int scene = Engine::Current().runningScene().buildIndex();
   if (!IsRaceScene(scene)) {
     const int theme = Prefs::GetInt(prefs::kCurrentTheme, 0);
     if (theme < 0 || theme >= prefs::kThemeCount || !Scenes::IsRegistered(kFirstThemeScene + theme))
@@ -79,7 +79,7 @@ std::optional<std::string> AutoplayWatchdog::DeadEnd() const {
 }
 
 std::string AutoplayWatchdog::Stalled() const {
-  const int scene = Engine::Current().activeScene().buildIndex();
+  const int scene = Engine::Current().runningScene().buildIndex();
   return "autoplay: no progress for " + Seconds(kNoProgressSeconds) + " (still in scene " +
          std::to_string(scene) + (truck_ ? ", the truck has not moved)" : ", no truck to drive)");
 }

@@ -23,7 +23,7 @@ std::optional<std::string> RaceOutcome() {
 }
 
 std::string RaceName() {
-  const int scene = Engine::Current().activeScene().buildIndex();
+  const int scene = Engine::Current().runningScene().buildIndex();
   const std::string level = " level " + std::to_string(Prefs::GetInt(prefs::kCurrentLevel, 0));
   if (scene == kStuntScene) return "stunt map" + level;
   return "theme " + std::to_string(scene - kFirstThemeScene) + level;

@@ -37,7 +37,7 @@ std::shared_ptr<SceneLoad> Scenes::Load(int buildIndex) {
   return Engine::Current().LoadScene(buildIndex);
 }
 Scene& Scenes::Running() {
-  return Engine::Current().activeScene();
+  return Engine::Current().runningScene();
 }
 
 void Templates::Register(const std::string& path, ObjectTemplate build) {

@@ -52,7 +52,7 @@ class Engine {
   void StartScene(int index);
   void Frame(double unscaledDelta);
 
-  Scene& activeScene() { return *active_; }
+  Scene& runningScene() { return *active_; }
   Scene& persistentScene() { return *persistent_; }
   // The scenes searched for objects: the running one first, then the persistent objects.
   std::array<Scene*, 2> scenes() { return {active_.get(), persistent_.get()}; }

@@ -26,7 +26,7 @@ class Harness {
   }
 
   Engine& engine() { return *engine_; }
-  Scene& scene() { return engine_->activeScene(); }
+  Scene& scene() { return engine_->runningScene(); }
 
   void Frame() { engine_->Frame(frameTime_); }
   // Runs frames until `seconds` more of unscaled time have passed.

@@ -54,7 +54,7 @@ std::string ReadOutRunningScene() {
   }
   json line = {
       {"t", Rounded(Time::SecondsSinceLaunch())},
-      {"scene", engine.activeScene().buildIndex()},
+      {"scene", engine.runningScene().buildIndex()},
       {"timeScale", Rounded(Time::Scale())},
       {"gameTime", Rounded(Time::GameSeconds())},
       {"masterVolume", Rounded(AudioListener::volume())},

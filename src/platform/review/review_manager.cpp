@@ -26,7 +26,7 @@ class RateUsNote : public Component {
 
 void ShowDesktopNote() {
   if (!Engine::Exists()) return;
-  Scene& scene = Engine::Current().activeScene();
+  Scene& scene = Engine::Current().runningScene();
   SceneObject& root = scene.CreateObject("RateUsNote");
   root.SetActive(false);
   auto& rootRect = root.Add<UiBox>();
