@@ -23,8 +23,8 @@
 #include "menus/player_choose.h"
 #include "platform/adsdk/ad_network.h"
 #include "platform/daily_reward/daily_reward_calendar.h"
-#include "platform/log.h"
-#include "platform/random.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_content.h"
 #include "support/harness.h"
@@ -45,7 +45,7 @@ struct Progress {
   std::map<std::string, int> values;  // progress keys and the wallet
   static Progress Read() {
     Progress p;
-    for (const auto& e : PlayerPrefs::Store().All()) {
+    for (const auto& e : Prefs::Store().All()) {
       const bool grows = e.key == prefs::kTotalCoins || e.key == prefs::kFinalTheme ||
                          e.key == prefs::kMissionCount ||
                          e.key.rfind(prefs::kPlayerStatusPrefix, 0) == 0 ||
@@ -84,15 +84,15 @@ class Soak {
   double Uniform(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng_); }
   bool Chance(double p) { return Uniform(0, 1) < p; }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-  double Now() const { return Time::realtimeSinceStartup(); }
-  int SceneIndex() { return h_->engine().activeScene().buildIndex(); }
+  double Now() const { return Time::SecondsSinceLaunch(); }
+  int SceneIndex() { return h_->engine().runningScene().buildIndex(); }
 
   // The game as a player starts it, on the same data directory each time.
   void Launch() {
     h_.reset();  // the old game ends before the new one opens the store
     h_ = std::make_unique<test::Harness>(kFrame);
     ++launches;
-    PlayerPrefs::Open(dir_.str());
+    Prefs::Open(dir_.str());
     Random::Seed(seed_ + static_cast<std::uint32_t>(launches));
     RegisterGameContent();
     adsdk::AdNetworkSettings ads;
@@ -101,8 +101,8 @@ class Soak {
     ads.seed = seed_;
     adsdk::AdNetwork::Instance().Configure(ads);
     // A day passes every minute of play, so the daily reward comes round.
-    DailyRewardCalendar::SetClock([] { return 20000 * 86400 + std::int64_t(Time::realtimeSinceStartup() * 1440); });
-    Application::SetUrlOpener([](const std::string&) { return true; });
+    DailyRewardCalendar::SetClock([] { return 20000 * 86400 + std::int64_t(Time::SecondsSinceLaunch() * 1440); });
+    Platform::SetAddressOpener([](const std::string&) { return true; });
     CreatePersistentServices();
     h_->engine().StartScene(0);
     // The boot screen hands over to the menu by itself.
@@ -112,15 +112,15 @@ class Soak {
   std::vector<Button*> LiveButtons() {
     std::vector<Button*> live;
     for (Scene* scene : h_->engine().scenes())
-      for (GameObject* o : scene->Objects())
-        if (o->activeInHierarchy())
-          if (auto* b = o->GetComponent<Button>(); b && b->interactable) live.push_back(b);
+      for (SceneObject* o : scene->Objects())
+        if (o->IsActive())
+          if (auto* b = o->Get<Button>(); b && b->interactable) live.push_back(b);
     return live;
   }
 
   bool PressNamed(const char* name) {
     for (Button* b : LiveButtons())
-      if (b->gameObject().name() == name) return b->Press();
+      if (b->sceneObject().name() == name) return b->Press();
     return false;
   }
 
@@ -224,21 +224,21 @@ class Soak {
       }
       if (guided && !race) menus.Tick();
       if (guided && race && !RaceOutcome()) {
-        GameObject* truck = FindWithTag("Player");
-        auto* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
+        SceneObject* truck = FindTagged("Player");
+        auto* vehicle = truck ? truck->Get<VehicleController>() : nullptr;
         if (vehicle && vehicle->canControl) driver.Steer(*vehicle);
       }
       if (tapUntil_ >= 0 && now >= tapUntil_) {
-        Input::SetPointer(Input::mousePosition(), false);
+        Input::SetPointer(Input::PointerPosition(), false);
         tapUntil_ = -1;
       }
       if (race && !finished && RaceOutcome()) {
         finished = true;
         ++racesFinished;
       }
-      if (auto* garage = FindObjectOfType<PlayerChoose>()) prices_ = garage->playerPricesArr;
+      if (auto* garage = FindFirst<PlayerChoose>()) prices_ = garage->playerPricesArr;
       h_->Frame();
-      if (Application::quitRequested()) {  // the exit panel's yes: the player starts it again
+      if (Platform::quitRequested()) {  // the exit panel's yes: the player starts it again
         ReleaseAll();
         Launch();
         return "";
@@ -254,9 +254,9 @@ class Soak {
     for (const auto& e : fs::directory_iterator(dir_.path()))
       if (e.path().filename().string().find(".damaged") != std::string::npos)
         return "the store was moved aside: " + e.path().filename().string();
-    if (PlayerPrefs::Store().IsInMemory() || !PlayerPrefs::Store().Problem().empty())
-      return "the store is not in use: " + PlayerPrefs::Store().Problem();
-    for (const auto& e : PlayerPrefs::Store().All())
+    if (Prefs::Store().IsInMemory() || !Prefs::Store().Problem().empty())
+      return "the store is not in use: " + Prefs::Store().Problem();
+    for (const auto& e : Prefs::Store().All())
       if (auto info = prefs::FindKey(e.key); info && info->type != e.type())
         return "key " + e.key + " has the wrong type";
 
@@ -282,12 +282,12 @@ class Soak {
     if (wallet < was - spendable)
       return "the wallet went down from " + std::to_string(was) + " to " + std::to_string(wallet) +
              " (trucks bought for " + std::to_string(spendable) + ")";
-    const int truck = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
+    const int truck = Prefs::GetInt(prefs::kSelectedTruck, 0);
     if (truck < 0 || truck >= kTrucks) return "the selected truck is " + std::to_string(truck);
-    if (PlayerPrefs::HasKey(prefs::PlayerStatusKey(0)) &&
-        PlayerPrefs::GetInt(prefs::PlayerStatusKey(truck), 0) != 1)
+    if (Prefs::HasKey(prefs::PlayerStatusKey(0)) &&
+        Prefs::GetInt(prefs::PlayerStatusKey(truck), 0) != 1)
       return "the selected truck " + std::to_string(truck) + " is not owned";
-    const int theme = PlayerPrefs::GetInt(prefs::kCurrentTheme, 0);
+    const int theme = Prefs::GetInt(prefs::kCurrentTheme, 0);
     if (theme < 0 || theme >= prefs::kThemeCount)
       return "the current theme is " + std::to_string(theme);
     return "";

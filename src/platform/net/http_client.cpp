@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/text_escape.h"
+#include "platform/services/text_escape.h"
 
 namespace rr {
 namespace {
