@@ -58,7 +58,8 @@ class HouseAdsTest : public ::testing::Test {
   SelfAds& ads() { return *SelfAds::instance; }
 
   // Runs frames until `done` holds or `seconds` of wall-clock time have passed; the picture
-  // downloads run on worker threads in real time.
+  // downloads run on worker threads in real time. A wait, not a measure: a loopback download
+  // takes a few milliseconds, so the bound is far above what a loaded machine needs.
   bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {

@@ -168,6 +168,8 @@ TEST_F(HttpClientTest, AnHttpsOnlyRequestRefusesAPlainAddress) {
   EXPECT_TRUE(HttpClient::Get(plain.origin() + "/images/banner.png").ok());
 }
 
+// The downloads below are waited for up to 5-10 s of wall time: a wait, not a measure (a
+// loopback download takes milliseconds), hundreds of times what a loaded machine needs.
 TEST_F(HttpClientTest, TextureRequestsDownloadOnAWorkerAndReportEachOutcome) {
   const struct {
     std::string path;
