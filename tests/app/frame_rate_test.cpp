@@ -31,8 +31,8 @@ TEST(FrameRate, TheSameSeededRacesShowTheSameTimeAndPayTheSameAtAnyFrameRate) {
   for (int fps : {60, 30, 5, 2}) {
     SCOPED_TRACE(testing::Message() << fps << " fps");
     test::TempDir dir;
-    auto run = test::RunGameBinary({"--headless", "--data-dir", dir.str(), "--seed", "5",
-                                    "--fps", std::to_string(fps), "--autoplay"});
+    auto run = test::RunGameBinary({"--headless", "--data-dir", dir.str(), "--seed", "5", "--fps",
+                                    std::to_string(fps), "--autoplay"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> races = FinishedRaces(run.err);
     ASSERT_EQ(races.size(), 1u) << run.err;

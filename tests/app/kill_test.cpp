@@ -4,13 +4,12 @@
 // replays a run); the moments follow what the game prints, not the clock, so a slow machine
 // sees the same kind of moments, only later.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,7 +46,7 @@ class Game {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    std::vector<std::string> args{RR_BINARY, "--headless",          "--data-dir", dataDir,
+    std::vector<std::string> args{RR_BINARY, "--headless",         "--data-dir",     dataDir,
                                   "--seed",  std::to_string(seed), "--autoplay=1000"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -144,7 +143,9 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
   const char* asked = std::getenv("RR_KILL_SEED");
   const unsigned seed = asked ? static_cast<unsigned>(std::strtoul(asked, nullptr, 10)) : 1225;
   std::mt19937 rng(seed);
-  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  auto uniform = [&](double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(rng);
+  };
   test::TempDir dir;
   const std::string data = dir / "data";
 
@@ -170,7 +171,8 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
     } else if (r < 0.8) {
       reached = game.WaitForLines("autoplay: took control", 1);
     } else {
-      reached = game.WaitForLines("autoplay: finished the race", 1 + static_cast<int>(uniform(0, 2)));
+      reached =
+          game.WaitForLines("autoplay: finished the race", 1 + static_cast<int>(uniform(0, 2)));
     }
     if (r >= 0.2) {  // just after it, or somewhere in what follows (a race, its results)
       const double later = uniform(0, 1) < 0.5 ? uniform(0, 0.03) : uniform(0, 0.3);
@@ -210,11 +212,11 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
       find("the wallet is " + std::to_string(wallet) + " after the game reported " +
            std::to_string(reportedWallet));
   }
-  std::printf("kill test: seed %u, %d kills, %d restarts, %d races finished between kills, "
-              "%d kills past the wait, wallet %d, furthest level of theme 0 %d, findings: %d\n",
-              seed, kills, restarts, races, lateKills, highest["totalCoins"],
-              highest["Theme0FLevel"],
-              static_cast<int>(std::count(findings.begin(), findings.end(), '\n')));
+  std::printf(
+      "kill test: seed %u, %d kills, %d restarts, %d races finished between kills, "
+      "%d kills past the wait, wallet %d, furthest level of theme 0 %d, findings: %d\n",
+      seed, kills, restarts, races, lateKills, highest["totalCoins"], highest["Theme0FLevel"],
+      static_cast<int>(std::count(findings.begin(), findings.end(), '\n')));
   EXPECT_EQ(findings, "") << "seed " << seed << " (replay with RR_KILL_SEED=" << seed << ")";
   EXPECT_EQ(kills, kKills);
   EXPECT_EQ(exits, 0);

@@ -101,7 +101,8 @@ class Soak {
     ads.seed = seed_;
     adsdk::AdNetwork::Instance().Configure(ads);
     // A day passes every minute of play, so the daily reward comes round.
-    DailyRewardCalendar::SetClock([] { return 20000 * 86400 + std::int64_t(Time::SecondsSinceLaunch() * 1440); });
+    DailyRewardCalendar::SetClock(
+        [] { return 20000 * 86400 + std::int64_t(Time::SecondsSinceLaunch() * 1440); });
     Platform::SetAddressOpener([](const std::string&) { return true; });
     CreatePersistentServices();
     h_->engine().StartScene(0);
@@ -135,8 +136,8 @@ class Soak {
       }
     }
     if (r < 0.45) {  // a tap anywhere on the canvas, down now and up a few frames later
-      Input::SetPointer({static_cast<float>(Uniform(0, 1280)), static_cast<float>(Uniform(0, 720)), 0},
-                        true);
+      Input::SetPointer(
+          {static_cast<float>(Uniform(0, 1280)), static_cast<float>(Uniform(0, 720)), 0}, true);
       tapUntil_ = Now() + Uniform(0, 0.3);
       ++taps;
       return;
@@ -155,8 +156,8 @@ class Soak {
       return;
     }
     // Driving input, in a race or not.
-    const Key keys[] = {Key::Accelerate, Key::Brake,   Key::SteerLeft, Key::SteerRight,
-                        Key::Nitro,      Key::Handbrake, Key::ResetCar, Key::ChangeCamera};
+    const Key keys[] = {Key::Accelerate, Key::Brake,     Key::SteerLeft, Key::SteerRight,
+                        Key::Nitro,      Key::Handbrake, Key::ResetCar,  Key::ChangeCamera};
     Input::SetKey(keys[Pick(8)], Chance(racing ? 0.7 : 0.5));
     if (Chance(0.3)) Input::SetSteerAxis(static_cast<float>(Uniform(-1.2, 1.2)));
   }
@@ -183,7 +184,8 @@ class Soak {
 
   void ReleaseAll() {
     AutoplayDriver::Release();
-    for (int k = 0; k < static_cast<int>(Key::Count); ++k) Input::SetKey(static_cast<Key>(k), false);
+    for (int k = 0; k < static_cast<int>(Key::Count); ++k)
+      Input::SetKey(static_cast<Key>(k), false);
     Input::SetSteerAxis(0);
     Input::SetPointer({}, false);
   }
@@ -270,7 +272,8 @@ class Soak {
       if (key.rfind(prefs::kPlayerStatusPrefix, 0) == 0) {
         if (value != 0 && value != 1) return key + " is " + std::to_string(value);
         const auto index = static_cast<std::size_t>(std::stoi(key.substr(12)));
-        if (value == 1 && before.Get(key) == 0 && index < prices_.size()) spendable += prices_[index];
+        if (value == 1 && before.Get(key) == 0 && index < prices_.size())
+          spendable += prices_[index];
       }
     }
     for (const auto& key : {prefs::kFinalTheme}) {
@@ -307,14 +310,16 @@ class Soak {
 
 TEST(Soak, RandomPlayKeepsSavedProgressWhole) {
   const char* asked = std::getenv("RR_SOAK_SEED");
-  const std::uint32_t seed = asked ? static_cast<std::uint32_t>(std::strtoul(asked, nullptr, 10)) : 20261225;
+  const std::uint32_t seed =
+      asked ? static_cast<std::uint32_t>(std::strtoul(asked, nullptr, 10)) : 20261225;
   LogCapture quiet;  // the game's own log lines would drown the report
   Soak soak(seed);
   const std::string finding = soak.Run();
-  std::printf("soak: seed %u, %d menu visits, %d race visits (%d finished), %d launches, %d presses, "
-              "%d taps, findings: %d\n",
-              seed, soak.menuVisits, soak.raceVisits, soak.racesFinished, soak.launches,
-              soak.presses, soak.taps, finding.empty() ? 0 : 1);
+  std::printf(
+      "soak: seed %u, %d menu visits, %d race visits (%d finished), %d launches, %d presses, "
+      "%d taps, findings: %d\n",
+      seed, soak.menuVisits, soak.raceVisits, soak.racesFinished, soak.launches, soak.presses,
+      soak.taps, finding.empty() ? 0 : 1);
   EXPECT_EQ(finding, "") << "soak: seed " << seed << ", visit " << soak.visit_
                          << " (replay with RR_SOAK_SEED=" << seed << ")";
   EXPECT_GE(soak.menuVisits + soak.raceVisits, kVisits);
