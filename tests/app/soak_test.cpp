@@ -67,15 +67,16 @@ class Soak {
 
   // Runs the visits; returns the first finding, empty when there is none.
   std::string Run() {
-    Launch();
-    for (visit_ = 1; visit_ <= kVisits; ++visit_) {
-      if (visit_ % kVisitsPerLaunch == 0) Launch();
+    std::string finding = Launch();
+    for (visit_ = 1; visit_ <= kVisits && finding.empty(); ++visit_) {
+      if (visit_ % kVisitsPerLaunch == 0) finding = Launch();
+      if (!finding.empty()) break;
       const Progress before = Progress::Read();
-      std::string finding = Visit();
+      finding = Visit();
       if (finding.empty()) finding = CheckStore(before);
-      if (!finding.empty()) return finding;
+      if (!finding.empty()) break;
     }
-    return "";
+    return finding;
   }
 
   int menuVisits = 0, raceVisits = 0, racesFinished = 0, launches = 0, presses = 0, taps = 0;
@@ -88,7 +89,8 @@ class Soak {
   int SceneIndex() { return h_->engine().runningScene().buildIndex(); }
 
   // The game as a player starts it, on the same data directory each time.
-  void Launch() {
+  // Returns a finding, or empty.
+  std::string Launch() {
     h_.reset();  // the old game ends before the new one opens the store
     h_ = std::make_unique<test::Harness>(kFrame);
     ++launches;
@@ -108,6 +110,7 @@ class Soak {
     h_->engine().StartScene(0);
     // The boot screen hands over to the menu by itself.
     while (SceneIndex() == 0 && Now() < 30) h_->Frame();
+    return SceneIndex() == kMenuScene ? "" : "the boot screen did not lead to the menu in 30 s";
   }
 
   std::vector<Button*> LiveButtons() {
@@ -242,8 +245,7 @@ class Soak {
       h_->Frame();
       if (Platform::quitRequested()) {  // the exit panel's yes: the player starts it again
         ReleaseAll();
-        Launch();
-        return "";
+        return Launch();
       }
     }
     ReleaseAll();
