@@ -139,7 +139,7 @@ void Engine::Frame(double unscaledDelta) {
   for (auto& op : loads_)
     if (op->requestedFrame_ < Time::FrameNumber()) op->progress_ = 0.9f;
 
-  // Components created during this frame (in a hook, a fixed step or another Start) wait for
+  // Components created during this frame (in a hook, a physics step or another OnFirstFrame) wait for
   // the next one.
   auto startPending = [this] {
     ForEachLive(

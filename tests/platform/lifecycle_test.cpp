@@ -191,10 +191,10 @@ TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
     std::string name;
     void Note(const char* what) { calls->push_back(name + "." + what); }
   };
-  struct UpdateOnly : Noter {
+  struct FrameOnly : Noter {
     void OnFrame() override { Note("OnFrame"); }
   };
-  struct UpdateAndLate : UpdateOnly {  // Update from its base
+  struct FrameAndAfterFrame : FrameOnly {  // OnFrame from its base
     void OnAfterFrame() override { Note("OnAfterFrame"); }
   };
   struct FixedOnly : Noter {
@@ -216,11 +216,11 @@ TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
     return c;
   };
   ScopedScene scene(40, [&](Scene& s) {
-    add(s.CreateObject("A"), "a", static_cast<UpdateAndLate*>(nullptr));
+    add(s.CreateObject("A"), "a", static_cast<FrameAndAfterFrame*>(nullptr));
     add(s.CreateObject("B"), "b", static_cast<FixedOnly*>(nullptr));
     SceneObject& c = s.CreateObject("C");
     add(c, "c", static_cast<RoutineOnly*>(nullptr));
-    add(c, "c2", static_cast<UpdateOnly*>(nullptr));
+    add(c, "c2", static_cast<FrameOnly*>(nullptr));
   });
   h.engine().StartScene(40);
   h.Frame();
@@ -229,7 +229,7 @@ TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
   EXPECT_EQ(calls,
             (Calls{"b.OnPhysicsStep", "a.OnFrame", "c2.OnFrame", "c.routine", "a.OnAfterFrame"}));
 
-  add(h.Get("B"), "b2", static_cast<UpdateAndLate*>(nullptr));
+  add(h.Get("B"), "b2", static_cast<FrameAndAfterFrame*>(nullptr));
   h.Frame();  // its first frame: it starts on the next one
   calls.clear();
   h.Frame();
@@ -252,7 +252,7 @@ TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
 }
 
 // Where in a frame something creates an object; it must not start updating in that frame.
-enum class Phase { FrameStart, OnPhysicsStep, Start, Update, Routine, OnAfterFrame, FrameEnd };
+enum class Phase { FrameStart, OnPhysicsStep, OnFirstFrame, OnFrame, Routine, OnAfterFrame, FrameEnd };
 
 Routine SpawnNextFrame(std::function<void(Phase)>* spawn) {
   co_await NextFrame{};
@@ -275,8 +275,8 @@ TEST(EngineObjectsCreatedMidFrame, StartAndUpdateFromTheNextFrameOn) {
     Phase phase;
   } cases[] = {{"frame-start hook", Phase::FrameStart},
                {"OnPhysicsStep", Phase::OnPhysicsStep},
-               {"OnFirstFrame", Phase::Start},
-               {"OnFrame", Phase::Update},
+               {"OnFirstFrame", Phase::OnFirstFrame},
+               {"OnFrame", Phase::OnFrame},
                {"routine", Phase::Routine},
                {"OnAfterFrame", Phase::OnAfterFrame},
                {"frame-end hook", Phase::FrameEnd}};
@@ -292,11 +292,11 @@ TEST(EngineObjectsCreatedMidFrame, StartAndUpdateFromTheNextFrameOn) {
     };
     auto& script = h.scene().CreateObject("Spawner").Add<Script>();
     script.onStart = [&](Script& self) {
-      spawn(Phase::Start);
+      spawn(Phase::OnFirstFrame);
       self.StartRoutine(SpawnNextFrame(&spawn));
     };
     script.onFixedUpdate = [&](Script&) { spawn(Phase::OnPhysicsStep); };
-    script.onUpdate = [&](Script&) { spawn(Phase::Update); };
+    script.onUpdate = [&](Script&) { spawn(Phase::OnFrame); };
     script.onLateUpdate = [&](Script&) { spawn(Phase::OnAfterFrame); };
     h.engine().AddFrameStartHook([&] { spawn(Phase::FrameStart); });
     h.engine().AddFrameEndHook([&] { spawn(Phase::FrameEnd); });

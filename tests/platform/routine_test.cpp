@@ -164,7 +164,7 @@ TEST_F(RoutineTest, AwaitingAnEmptyRoutineGoesOnAtOnce) {
 }
 
 TEST_F(RoutineTest, ARoutineStartedDuringAFrameIsFirstResumedInTheNext) {
-  // Started from another component's Update, and from a routine of the same component.
+  // Started from another component's OnFrame, and from a routine of the same component.
   long fromUpdate = -1, fromRoutine = -1;
   auto& starter = h.scene().CreateObject("Starter").Add<Script>();
   starter.onUpdate = [&](Script&) {

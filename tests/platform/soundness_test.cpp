@@ -33,7 +33,7 @@ using test::Script;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// a component whose Update removes another object at once (an engine-only call, as the
+// a component whose OnFrame removes another object at once (an engine-only call, as the
 // engine's own end-of-frame removal makes it) must not leave the frame's walks with freed
 // components.
 TEST(DestroyDuringAFrame, ImmediateRemovalInUpdateIsSafeAndTheRemovedAreSkipped) {

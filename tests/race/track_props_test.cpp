@@ -180,7 +180,7 @@ TEST_F(TrackPropsTest, MoversFollowGameTime) {
   spinner.shouldRotate = true;
   spinner.angleRot = {0, 45, 0};
   spinner.speedRot = 2;
-  h.Frame();  // Start
+  h.Frame();  // OnFirstFrame
   const Vector3 from = prop.transform().position();
   h.Advance(1);
   EXPECT_NEAR(look.material.textureOffset.x, Time::GameSeconds() * 0.5, 1e-4);

@@ -1,6 +1,6 @@
 #pragma once
 // Timed sequences as C++20 coroutines. A routine is started on a component, runs until its first
-// wait at once, and is resumed by the engine once per frame after Update. Waits name their clock:
+// wait at once, and is resumed by the engine once per frame after OnFrame. Waits name their clock:
 // Wait counts game time (stretched and stopped by the time scale), WaitRealtime counts unscaled
 // time. A routine belongs to the component that started it and dies with it.
 //
