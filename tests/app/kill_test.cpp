@@ -46,8 +46,9 @@ class Game {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    std::vector<std::string> args{RR_BINARY, "--headless",         "--data-dir",     dataDir,
-                                  "--seed",  std::to_string(seed), "--autoplay=1000"};
+    std::vector<std::string> args{RR_BINARY,         "--headless", "--data-dir",
+                                  dataDir,           "--seed",     std::to_string(seed),
+                                  "--autoplay=1000", "--fps",      "10"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

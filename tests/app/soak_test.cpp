@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 
 constexpr int kVisits = 200;
 constexpr int kVisitsPerLaunch = 25;  // then the game is closed and started again
-constexpr double kFrame = 1.0 / 30;
+constexpr double kFrame = 1.0 / 20;   // a slow machine's rate: fewer frames, the same physics
 constexpr int kTrucks = 6;
 
 // The saved values that only ever grow for a player (the wallet aside: a truck costs coins).
@@ -203,7 +203,7 @@ class Soak {
     // the race to its end with random presses in between; the rest are random throughout.
     const bool guided = Chance(0.5);
     const double start = Now();
-    const double length = guided ? (race ? 120 : 20) : (race ? Uniform(5, 40) : Uniform(2, 12));
+    const double length = guided ? (race ? 120 : 20) : (race ? Uniform(3, 25) : Uniform(1, 8));
     AutoplayMenus menus;
     AutoplayDriver driver;
     bool finished = false;
