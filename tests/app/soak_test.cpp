@@ -68,9 +68,9 @@ class Soak {
   // Runs the visits; returns the first finding, empty when there is none.
   std::string Run() {
     std::string finding = Launch();
-    for (visit_ = 1; visit_ <= kVisits && finding.empty(); ++visit_) {
-      if (visit_ % kVisitsPerLaunch == 0) finding = Launch();
-      if (!finding.empty()) break;
+    if (!finding.empty()) return finding;
+    for (visit = 1; visit <= kVisits; ++visit) {
+      if (visit % kVisitsPerLaunch == 0 && !(finding = Launch()).empty()) break;
       const Progress before = Progress::Read();
       finding = Visit();
       if (finding.empty()) finding = CheckStore(before);
@@ -79,6 +79,7 @@ class Soak {
     return finding;
   }
 
+  int visit = 0;  // the one under way, or the one a finding came from
   int menuVisits = 0, raceVisits = 0, racesFinished = 0, launches = 0, presses = 0, taps = 0;
 
  private:
@@ -305,9 +306,6 @@ class Soak {
   std::vector<int> prices_;
   double tapUntil_ = -1;
   double resumeAt_ = -1;
-
- public:
-  int visit_ = 0;
 };
 
 TEST(Soak, RandomPlayKeepsSavedProgressWhole) {
@@ -322,7 +320,7 @@ TEST(Soak, RandomPlayKeepsSavedProgressWhole) {
       "%d taps, findings: %d\n",
       seed, soak.menuVisits, soak.raceVisits, soak.racesFinished, soak.launches, soak.presses,
       soak.taps, finding.empty() ? 0 : 1);
-  EXPECT_EQ(finding, "") << "soak: seed " << seed << ", visit " << soak.visit_
+  EXPECT_EQ(finding, "") << "soak: seed " << seed << ", visit " << soak.visit
                          << " (replay with RR_SOAK_SEED=" << seed << ")";
   EXPECT_GE(soak.menuVisits + soak.raceVisits, kVisits);
   EXPECT_GT(soak.racesFinished, 0) << "the soak reached the end of some races";
