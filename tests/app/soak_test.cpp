@@ -37,7 +37,9 @@ namespace fs = std::filesystem;
 
 constexpr int kVisits = 200;
 constexpr int kVisitsPerLaunch = 25;  // then the game is closed and started again
-constexpr double kFrame = 1.0 / 20;   // a slow machine's rate: fewer frames, the same physics
+// Each launch plays at one of these frame rates, as on machines of different speed (the same
+// physics, in more or fewer frames).
+constexpr int kFrameRates[] = {10, 20, 30};
 constexpr int kTrucks = 6;
 
 // The saved values that only ever grow for a player (the wallet aside: a truck costs coins).
@@ -93,7 +95,7 @@ class Soak {
   // Returns a finding, or empty.
   std::string Launch() {
     h_.reset();  // the old game ends before the new one opens the store
-    h_ = std::make_unique<test::Harness>(kFrame);
+    h_ = std::make_unique<test::Harness>(1.0 / kFrameRates[Pick(3)]);
     ++launches;
     Prefs::Open(dir_.str());
     Random::Seed(seed_ + static_cast<std::uint32_t>(launches));
