@@ -75,7 +75,14 @@ void AddDrivers(Scene& scene, GameObject& levelObject, const Level& data,
     }
   }
   GameObject& lines = scene.CreateObject("DrivingLines", &levelObject);
-  AddLine(scene, lines, "PlayerLine", playerLine).forPlayer = true;
+  DrivingLine& player = AddLine(scene, lines, "PlayerLine", playerLine);
+  player.forPlayer = true;
+  // A truck further from its line than the road and its barriers reach has left the track (the
+  // stunt arena's open field has no such edge).
+  float widest = 0;
+  for (const level::TrackPoint& p : data.track) widest = std::max(widest, p.width);
+  const float keepWithin = data.arenaSize > 0 ? 0 : widest * 0.5f + 8;
+  player.keepWithin = keepWithin;
   if (data.opponents.empty()) return;
 
   GameObject& group = scene.CreateObject("Opponents", &levelObject);
@@ -83,6 +90,7 @@ void AddDrivers(Scene& scene, GameObject& levelObject, const Level& data,
     const level::Opponent& o = data.opponents[i];
     const std::string name = "Opponent" + std::to_string(i);
     DrivingLine& line = AddLine(scene, lines, name + "Line", o.line);
+    line.keepWithin = keepWithin;
     FollowerTuning tuning;
     tuning.skill = o.skill;
     tuning.cornerGrip = o.cornerGrip;
