@@ -95,7 +95,8 @@ void AddDrivers(Scene& scene, GameObject& levelObject, const Level& data,
     tuning.skill = o.skill;
     tuning.cornerGrip = o.cornerGrip;
     AddOpponentTruck(scene, &group, name, o.truck, track.Position(o.start, kStartLift),
-                     track.Heading(o.start), &line, tuning);
+                     track.Heading(o.start), &line, tuning,
+                     static_cast<int>(i) % kOpponentPaintCount);
   }
 }
 
