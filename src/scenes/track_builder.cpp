@@ -14,6 +14,7 @@
 #include "platform/render/mesh.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
+#include "platform/vehicle/race_cameras.h"
 #include "race/camera_view_changer.h"
 #include "race/game_manager.h"
 #include "scenes/scene_builders.h"
@@ -43,6 +44,31 @@ GameObject& AddMarker(Scene& scene, GameObject& parent, const char* name, Vector
   marker.transform().localPosition = at;
   marker.transform().localRotation = Quaternion::AngleAxis(heading, Vector3::Up());
   return marker;
+}
+
+// Where the level's start and finish cameras stand: ahead of the grid on its right, looking
+// back at the trucks; beside the road a little past the finish line, looking at it.
+void AddCameraSpots(Scene& scene, GameObject& levelObject, const Level& data,
+                    const TrackGeometry& track) {
+  const level::Placement& start = data.starts.front().place;
+  if (start.onTrack) {
+    const float width = track.At(start.station).width;
+    GameObject& spot = scene.CreateObject("StartCameraSpot", &levelObject);
+    spot.transform().localPosition =
+        track.Position({true, start.station + 22, width * 0.5f + 1, {}, 0}, 4.5f);
+    auto& camera = spot.AddComponent<CameraSpot>();
+    camera.kind = CameraSpot::Kind::Start;
+    camera.focus = track.Position({true, start.station + 4, 0, {}, 0}, 1);
+  }
+  if (data.finishStation >= 0) {
+    const float width = track.At(data.finishStation).width;
+    GameObject& spot = scene.CreateObject("FinishCameraSpot", &levelObject);
+    spot.transform().localPosition =
+        track.Position({true, data.finishStation + 14, -(width * 0.5f + 2.5f), {}, 0}, 3.5f);
+    auto& camera = spot.AddComponent<CameraSpot>();
+    camera.kind = CameraSpot::Kind::Finish;
+    camera.focus = track.Position({true, data.finishStation, 0, {}, 0}, 1);
+  }
 }
 
 void AddFinishAndFireworks(Scene& scene, GameObject& levelObject, const Level& data,
@@ -188,6 +214,7 @@ void BuildLevel(Scene& scene, GameObject& object, std::shared_ptr<const Level> s
   }
 
   AddFinishAndFireworks(scene, object, data, track);
+  if (withStartPoint) AddCameraSpots(scene, object, data, track);
   AddCoins(scene, object, data, track, *theme);
   AddViewChangers(scene, object, data, track);
   if (withStartPoint && data.finishStation >= 0) {

@@ -268,6 +268,9 @@ TruckBuild TruckSpecOf(int kind) {
   s.topSpeed = k.topSpeed;
   s.grip = k.grip;
   s.brakeDeceleration = 8.5f + 0.2f * static_cast<float>(kind);
+  // Above the bonnet at the nose, below the cab's roof line: the cab stays behind the view.
+  const float deck = s.chassisLift - s.chassisSize.y / 2 + k.height * 0.55f;
+  s.hoodCamera = {0, deck + 0.45f, k.length / 2 + 0.1f};
   return s;
 }
 
