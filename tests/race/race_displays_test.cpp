@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "core/prefs_keys.h"
-#include "platform/camera.h"
+#include "platform/render/camera.h"
 #include "platform/engine.h"
-#include "platform/physics/rigidbody.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_math.h"
@@ -28,25 +28,25 @@ class RaceDisplaysTest : public ::testing::Test {
     RegisterGameContent();
     h.engine().StartScene(kFirstThemeScene);
     h.Frame();
-    race = FindObjectOfType<GameManager>();
+    race = FindFirst<GameManager>();
   }
-  GameObject& Player() { return *FindWithTag("Player"); }
-  VehicleController& PlayerTruck() { return *Player().GetComponent<VehicleController>(); }
-  GameObject& Opponent() { return *FindWithTag("AITruck"); }
+  SceneObject& Player() { return *FindTagged("Player"); }
+  VehicleController& PlayerTruck() { return *Player().Get<VehicleController>(); }
+  SceneObject& Opponent() { return *FindTagged("AITruck"); }
   DrivingLine& Line() {
-    for (DrivingLine* line : FindObjectsOfType<DrivingLine>())
+    for (DrivingLine* line : FindAll<DrivingLine>())
       if (line->forPlayer) return *line;
     throw std::runtime_error("no player line");
   }
   // Puts a truck upright on the player's line `distance` metres from its start, at rest.
-  void PlaceOnLine(GameObject& truck, float distance, float turn = 0) {
+  void PlaceOnLine(SceneObject& truck, float distance, float turn = 0) {
     DrivingLine& line = Line();
-    truck.GetComponent<VehicleController>()->PlaceAt(
+    truck.Get<VehicleController>()->PlaceAt(
         line.PointAt(distance), vehicle::HeadingOf(line.DirectionAt(distance)) + turn);
   }
   // Whether a point is inside a camera's view (the 16:9 picture).
-  static bool InView(const GameObject& camera, Vector3 point) {
-    const float fov = camera.GetComponent<Camera>()->fieldOfView * 0.5f * 3.14159f / 180;
+  static bool InView(const SceneObject& camera, Vector3 point) {
+    const float fov = camera.Get<Camera>()->fieldOfView * 0.5f * 3.14159f / 180;
     const Transform& t = camera.transform();
     const Vector3 d = point - t.position();
     const float ahead = Dot(d, t.forward());
@@ -60,15 +60,15 @@ class RaceDisplaysTest : public ::testing::Test {
 };
 
 TEST_F(RaceDisplaysTest, TheStartCameraFramesEveryTruckAndCirclesThemWhileTheCountdownRuns) {
-  GameObject& camera = *race->startPointCamera;
+  SceneObject& camera = *race->startPointCamera;
   h.AdvanceTo(0.5);
-  ASSERT_TRUE(camera.activeInHierarchy());
+  ASSERT_TRUE(camera.IsActive());
   const Vector3 first = camera.transform().position();
   for (double t : {0.5, 3.0, 6.0}) {
     h.AdvanceTo(t);
     SCOPED_TRACE(t);
-    for (VehicleController* truck : FindObjectsOfType<VehicleController>())
-      EXPECT_TRUE(InView(camera, truck->transform().position())) << truck->gameObject().name();
+    for (VehicleController* truck : FindAll<VehicleController>())
+      EXPECT_TRUE(InView(camera, truck->transform().position())) << truck->sceneObject().name();
     EXPECT_LT(Distance(camera.transform().position(), Player().transform().position()), 40)
         << "near the grid, wherever the level starts";
   }
@@ -106,11 +106,11 @@ TEST_F(RaceDisplaysTest, PlaceSpeedAndProgressFollowTheTrucksAlongTheTrack) {
   PlaceOnLine(Opponent(), 400);
   h.Advance(0.3);
   EXPECT_EQ(h.TextOf(panel + "PositionText"), "2/2");
-  const float behind = h.Get(panel + "ProgressBar").GetComponent<Image>()->fillAmount();
+  const float behind = h.Get(panel + "ProgressBar").Get<Image>()->fillAmount();
   PlaceOnLine(Player(), 500);
   h.Advance(0.3);
   EXPECT_EQ(h.TextOf(panel + "PositionText"), "1/2");
-  const float ahead = h.Get(panel + "ProgressBar").GetComponent<Image>()->fillAmount();
+  const float ahead = h.Get(panel + "ProgressBar").Get<Image>()->fillAmount();
   EXPECT_GT(ahead, behind);
   EXPECT_GT(ahead, 0.5f);
   EXPECT_LT(ahead, 0.8f) << "500 m of a finish some 780 m along";
@@ -146,13 +146,13 @@ TEST_F(RaceDisplaysTest, ATruckOnItsRoofIsBackOnItsLineFacingAlongItWithinThreeS
   VehicleController& truck = PlayerTruck();
   const Vector3 side = line.PointAt(200) + Vector3{0, 2.5f, 0};
   truck.transform().SetPosition(side);
-  truck.transform().SetRotation(Quaternion::Euler(0, 75, 180));
+  truck.transform().SetRotation(Quaternion::FromEuler(0, 75, 180));
   h.Advance(0.5);
   ASSERT_LT(Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()), -0.5f);
   bool faded = false;
   for (int i = 0; i < 150; ++i) {  // 2.5 s more
     h.Frame();
-    faded = faded || h.Get(panel + "ResetFade").GetComponent<Image>()->enabled();
+    faded = faded || h.Get(panel + "ResetFade").Get<Image>()->enabled();
   }
   const DrivingLine::Place place = line.Locate(truck.transform().position());
   EXPECT_LT(place.offset, 0.5f) << "on its line";
@@ -168,18 +168,18 @@ TEST_F(RaceDisplaysTest, ATruckOnItsRoofIsBackOnItsLineFacingAlongItWithinThreeS
 
 TEST_F(RaceDisplaysTest, TheFinishCameraLooksAtTheWinnerAndTheResultsSayPlaceAndTime) {
   h.AdvanceTo(kGo + 0.5);
-  const float finish = Line().Locate(FindObjectOfType<GameManager>()
+  const float finish = Line().Locate(FindFirst<GameManager>()
                                          ->levelsArr[0]
                                          ->Find("Finish")
                                          ->transform()
                                          .position())
                            .distance;
   PlaceOnLine(Player(), finish - 30);
-  Player().GetComponent<Rigidbody>()->SetVelocity(Line().DirectionAt(finish - 30) * 20);
+  Player().Get<RigidBody>()->SetVelocity(Line().DirectionAt(finish - 30) * 20);
   Input::SetKey(Key::Accelerate, true);
-  for (int i = 0; i < 300 && !race->completeCamera->activeInHierarchy(); ++i) h.Frame();
+  for (int i = 0; i < 300 && !race->completeCamera->IsActive(); ++i) h.Frame();
   Input::SetKey(Key::Accelerate, false);
-  ASSERT_TRUE(race->completeCamera->activeInHierarchy());
+  ASSERT_TRUE(race->completeCamera->IsActive());
   const float clock = static_cast<float>(race->minuteCount) * 60 + race->secondsCount;
   for (int i = 0; i < 3; ++i) {
     h.Advance(0.5);
