@@ -140,30 +140,45 @@ TEST_F(RaceDisplaysTest, TheWrongWayNoticeShowsAfterASecondOfDrivingAgainstTheTr
   EXPECT_FALSE(h.Active(panel + "WrongWayNotice")) << "gone once driving the right way";
 }
 
-TEST_F(RaceDisplaysTest, ATruckOnItsRoofIsBackOnItsLineFacingAlongItWithinThreeSeconds) {
+TEST_F(RaceDisplaysTest, ATruckOnItsRoofOrOffTheTrackIsBackOnItsLineFacingAlongItWithinThreeSeconds) {
   h.AdvanceTo(kGo + 0.5);
   DrivingLine& line = Line();
   VehicleController& truck = PlayerTruck();
-  const Vector3 side = line.PointAt(200) + Vector3{0, 2.5f, 0};
-  truck.transform().SetPosition(side);
-  truck.transform().SetRotation(Quaternion::FromEuler(0, 75, 180));
-  h.Advance(0.5);
-  ASSERT_LT(Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()), -0.5f);
-  bool faded = false;
-  for (int i = 0; i < 150; ++i) {  // 2.5 s more
-    h.Frame();
-    faded = faded || h.Get(panel + "ResetFade").Get<Image>()->enabled();
+  enum class How { OnItsRoof, OffTheTrack };
+  for (How how : {How::OnItsRoof, How::OffTheTrack}) {
+    const bool roof = how == How::OnItsRoof;
+    SCOPED_TRACE(roof ? "on its roof" : "off the track");
+    const float at = roof ? 200 : 400;
+    if (roof) {
+      truck.transform().SetPosition(line.PointAt(at) + Vector3{0, 2.5f, 0});
+      truck.transform().SetRotation(Quaternion::FromEuler(0, 75, 180));
+    } else {  // on the grass beyond the barrier, upright and at rest
+      const Vector3 across = Cross(Vector3::Up(), line.DirectionAt(at));
+      truck.PlaceAt(line.PointAt(at) + across * 25 + Vector3{0, -0.5f, 0}, 20);
+    }
+    h.Advance(0.5);
+    if (roof) {
+      ASSERT_LT(Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()), -0.5f);
+    } else {
+      ASSERT_GT(line.Locate(truck.transform().position()).offset, 20);
+    }
+    bool faded = false;
+    for (int i = 0; i < 150; ++i) {  // 2.5 s more
+      h.Frame();
+      faded = faded || h.Get(panel + "ResetFade").Get<Image>()->enabled();
+    }
+    const DrivingLine::Place place = line.Locate(truck.transform().position());
+    EXPECT_LT(place.offset, 0.5f) << "on its line";
+    EXPECT_NEAR(place.distance, at, 30) << "at the nearest point";
+    EXPECT_GT(Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()), 0.95f);
+    EXPECT_NEAR(std::cos((truck.transform().rotation().Heading() -
+                          vehicle::HeadingOf(place.direction)) *
+                         3.14159f / 180),
+                1, 0.02f)
+        << "facing along it";
+    EXPECT_EQ(truck.groundedWheels(), 4);
+    EXPECT_TRUE(faded) << "the view fades over the jump";
   }
-  const DrivingLine::Place place = line.Locate(truck.transform().position());
-  EXPECT_LT(place.offset, 0.5f) << "on its line";
-  EXPECT_GT(Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()), 0.95f);
-  EXPECT_NEAR(std::cos((truck.transform().rotation().Heading() -
-                        vehicle::HeadingOf(place.direction)) *
-                       3.14159f / 180),
-              1, 0.02f)
-      << "facing along it";
-  EXPECT_EQ(truck.groundedWheels(), 4);
-  EXPECT_TRUE(faded) << "the view fades over the jump";
 }
 
 TEST_F(RaceDisplaysTest, TheFinishCameraLooksAtTheWinnerAndTheResultsSayPlaceAndTime) {
