@@ -65,8 +65,8 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
 TEST(CommandLine, HelpListsTheOptions) {
   auto run = RunGameBinary({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option :
-       {"--headless", "--data-dir", "--inspect-at", "--click", "--type", "--hold", "--scene", "prefs"})
+  for (const char* option : {"--headless", "--data-dir", "--inspect-at", "--click", "--type",
+                             "--hold", "--scene", "prefs"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "core/prefs_keys.h"
-#include "platform/render/camera.h"
 #include "platform/engine.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/camera.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_math.h"
@@ -41,8 +41,8 @@ class RaceDisplaysTest : public ::testing::Test {
   // Puts a truck upright on the player's line `distance` metres from its start, at rest.
   void PlaceOnLine(SceneObject& truck, float distance, float turn = 0) {
     DrivingLine& line = Line();
-    truck.Get<VehicleController>()->PlaceAt(
-        line.PointAt(distance), vehicle::HeadingOf(line.DirectionAt(distance)) + turn);
+    truck.Get<VehicleController>()->PlaceAt(line.PointAt(distance),
+                                            vehicle::HeadingOf(line.DirectionAt(distance)) + turn);
   }
   // Whether a point is inside a camera's view (the 16:9 picture).
   static bool InView(const SceneObject& camera, Vector3 point) {
@@ -79,8 +79,8 @@ TEST_F(RaceDisplaysTest, TheStartCameraFramesEveryTruckAndCirclesThemWhileTheCou
 
 TEST_F(RaceDisplaysTest, TheCountdownShowsThreeTwoOneAndGoAtTheHandOver) {
   const std::string count = "Canvas/StartPointAnimPanel/CountText";
-  const std::tuple<double, const char*> moments[] = {
-      {1.0, ""}, {4.0, ""}, {4.9, "3"}, {5.9, "2"}, {6.9, "1"}, {7.5, "1"}};
+  const std::tuple<double, const char*> moments[] = {{1.0, ""},  {4.0, ""},  {4.9, "3"},
+                                                     {5.9, "2"}, {6.9, "1"}, {7.5, "1"}};
   for (auto [t, shown] : moments) {
     h.AdvanceTo(t);
     SCOPED_TRACE(t);
@@ -140,7 +140,8 @@ TEST_F(RaceDisplaysTest, TheWrongWayNoticeShowsAfterASecondOfDrivingAgainstTheTr
   EXPECT_FALSE(h.Active(panel + "WrongWayNotice")) << "gone once driving the right way";
 }
 
-TEST_F(RaceDisplaysTest, ATruckOnItsRoofOrOffTheTrackIsBackOnItsLineFacingAlongItWithinThreeSeconds) {
+TEST_F(RaceDisplaysTest,
+       ATruckOnItsRoofOrOffTheTrackIsBackOnItsLineFacingAlongItWithinThreeSeconds) {
   h.AdvanceTo(kGo + 0.5);
   DrivingLine& line = Line();
   VehicleController& truck = PlayerTruck();
@@ -171,10 +172,10 @@ TEST_F(RaceDisplaysTest, ATruckOnItsRoofOrOffTheTrackIsBackOnItsLineFacingAlongI
     EXPECT_LT(place.offset, 0.5f) << "on its line";
     EXPECT_NEAR(place.distance, at, 30) << "at the nearest point";
     EXPECT_GT(Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()), 0.95f);
-    EXPECT_NEAR(std::cos((truck.transform().rotation().Heading() -
-                          vehicle::HeadingOf(place.direction)) *
-                         3.14159f / 180),
-                1, 0.02f)
+    EXPECT_NEAR(
+        std::cos((truck.transform().rotation().Heading() - vehicle::HeadingOf(place.direction)) *
+                 3.14159f / 180),
+        1, 0.02f)
         << "facing along it";
     EXPECT_EQ(truck.groundedWheels(), 4);
     EXPECT_TRUE(faded) << "the view fades over the jump";
@@ -183,12 +184,10 @@ TEST_F(RaceDisplaysTest, ATruckOnItsRoofOrOffTheTrackIsBackOnItsLineFacingAlongI
 
 TEST_F(RaceDisplaysTest, TheFinishCameraLooksAtTheWinnerAndTheResultsSayPlaceAndTime) {
   h.AdvanceTo(kGo + 0.5);
-  const float finish = Line().Locate(FindFirst<GameManager>()
-                                         ->levelsArr[0]
-                                         ->Find("Finish")
-                                         ->transform()
-                                         .position())
-                           .distance;
+  const float finish =
+      Line()
+          .Locate(FindFirst<GameManager>()->levelsArr[0]->Find("Finish")->transform().position())
+          .distance;
   PlaceOnLine(Player(), finish - 30);
   Player().Get<RigidBody>()->SetVelocity(Line().DirectionAt(finish - 30) * 20);
   Input::SetKey(Key::Accelerate, true);
@@ -199,8 +198,9 @@ TEST_F(RaceDisplaysTest, TheFinishCameraLooksAtTheWinnerAndTheResultsSayPlaceAnd
   for (int i = 0; i < 3; ++i) {
     h.Advance(0.5);
     EXPECT_TRUE(InView(*race->completeCamera, Player().transform().position()));
-    EXPECT_LT(Distance(race->completeCamera->transform().position(), Player().transform().position()),
-              60);
+    EXPECT_LT(
+        Distance(race->completeCamera->transform().position(), Player().transform().position()),
+        60);
   }
   h.Advance(9);
   ASSERT_TRUE(h.Active("Canvas/CompletePanel"));

@@ -32,7 +32,7 @@ class StartLineCamera : public Component {
   // Of game time (the countdown's clock); turning this way the camera swings in over the road
   // rather than out among the scenery beside it.
   float orbitDegreesPerSecond = -5;
-  float lookHeight = 1.2f;          // above the trucks' middle
+  float lookHeight = 1.2f;  // above the trucks' middle
 
   void OnActivate() override;
   void OnAfterFrame() override;
