@@ -124,6 +124,29 @@ TEST_F(RaceDisplaysTest, PlaceSpeedAndProgressFollowTheTrucksAlongTheTrack) {
   EXPECT_GT(shown, 20);
 }
 
+TEST_F(RaceDisplaysTest, TheChaseCameraKeepsItsDistanceAtSpeedAndComesInBeforeABarrier) {
+  h.AdvanceTo(kGo + 0.1);
+  const SceneObject& camera = *race->mainCamera;
+  auto distance = [&] {
+    return Distance(camera.transform().position(), Player().transform().position());
+  };
+  h.Advance(0.5);
+  const float standing = distance();
+  Input::SetKey(Key::Accelerate, true);
+  h.Advance(4);
+  Input::SetKey(Key::Accelerate, false);
+  ASSERT_GT(PlayerTruck().speed(), 18) << "at speed on the start straight";
+  EXPECT_NEAR(distance(), standing, 0.5f) << "the truck keeps its size on screen";
+
+  // Backed up to the barrier, facing across the road: the camera's place is beyond it.
+  DrivingLine& line = Line();
+  const Vector3 across = Cross(Vector3::Up(), line.DirectionAt(300));
+  PlayerTruck().PlaceAt(line.PointAt(300) - across * 4.5f, vehicle::HeadingOf(across));
+  h.Advance(1);
+  EXPECT_LT(distance(), standing - 2) << "pulled in";
+  EXPECT_LT(line.Locate(camera.transform().position()).offset, 8.5f) << "this side of the barrier";
+}
+
 TEST_F(RaceDisplaysTest, TheWrongWayNoticeShowsAfterASecondOfDrivingAgainstTheTrack) {
   h.AdvanceTo(kGo + 0.1);
   PlaceOnLine(Player(), 400, 180);
