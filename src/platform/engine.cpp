@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/audio/audio_mixer.h"
 #include "platform/input.h"
 #include "platform/internal/engine_only.h"
 #include "platform/internal/engine_state.h"
@@ -132,6 +133,7 @@ void Engine::ForEachLive(List list, Visit visit) {
 void Engine::Frame(double unscaledDelta) {
   inFrame_ = true;
   internal::BeginTimeFrame(unscaledDelta);
+  if (suspended_) internal::HoldGameTime();
   internal::BeginInputFrame();
   for (auto& hook : frameStartHooks_) hook();
   internal::DispatchPointer();
@@ -142,11 +144,13 @@ void Engine::Frame(double unscaledDelta) {
 
   // Components created during this frame (in a hook, a fixed step or another Start) wait for
   // the next one.
-  auto startPending = [this] {
+  // While suspended only the components that run while suspended get their hooks.
+  auto runs = [this](const Component& c) { return !suspended_ || c.runsWhileSuspended; };
+  auto startPending = [this, runs] {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveNotStarted(); },
-        [](Component& c) {
-          if (!c.started_ && c.createdFrame_ != Time::frameCount() && c.enabled_) {
+        [runs](Component& c) {
+          if (!c.started_ && c.createdFrame_ != Time::frameCount() && c.enabled_ && runs(c)) {
             c.started_ = true;
             c.Start();
           }
@@ -175,22 +179,24 @@ void Engine::Frame(double unscaledDelta) {
   startPending();
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kUpdateHook); },
-      [](Component& c) {
-        if (c.started_ && c.enabled_) c.Update();
+      [runs](Component& c) {
+        if (c.started_ && c.enabled_ && runs(c)) c.Update();
       });
 
   ForEachLive(
       [](Scene & s) -> auto& { return s.WithRoutines(); },
-      [](Component& c) { c.routines_.Tick(); });
+      [runs](Component& c) {
+        if (runs(c)) c.routines_.Tick();
+      });
   // Scheduled calls run on hidden objects too.
   for (Scene* scene : scenes())
     for (Component* c : scene->ScheduledComponents())
-      if (!c->owner_->destroyed_) c->routines_.TickScheduled();
+      if (!c->owner_->destroyed_ && runs(*c)) c->routines_.TickScheduled();
 
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kLateUpdateHook); },
-      [](Component& c) {
-        if (c.started_ && c.enabled_) c.LateUpdate();
+      [runs](Component& c) {
+        if (c.started_ && c.enabled_ && runs(c)) c.LateUpdate();
       });
 
   for (auto& hook : frameEndHooks_) hook();
@@ -201,6 +207,11 @@ void Engine::Frame(double unscaledDelta) {
   persistent_->Sweep();
   if (auto index = std::exchange(pendingStart_, std::nullopt)) StartScene(*index);
   ApplySceneChange();
+}
+
+void Engine::SetSuspended(bool suspended) {
+  suspended_ = suspended;
+  AudioMixer::Instance().SetPaused(suspended);
 }
 
 void Engine::Destroy(GameObject& object, float delay) {

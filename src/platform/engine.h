@@ -15,6 +15,8 @@
 //   6. audio advanced, the frame rendered by the backend;
 //   7. between frames: deferred destruction (objects destroyed during the frame are freed
 //      here), then a pending scene change.
+// While the game is suspended (SetSuspended), step 1 takes the frame's game time back, so no
+// fixed step runs, and steps 2 to 5 skip every component that does not run while suspended.
 // Objects created during a frame start updating in the next one. Each walk visits the
 // components that are live when it starts, skipping any that stopped being live or died since.
 // A routine that throws is stopped with one log line; the frame goes on.
@@ -66,6 +68,14 @@ class Engine {
   GameObject& Instantiate(const ObjectTemplate& build, const std::string& name,
                           const Vector3& position, const Quaternion& rotation);
 
+  // Suspends the game as a phone suspends an app behind a full-screen ad: game time stands
+  // still (no physics steps, no game-time waits, frame time 0), and components get no Start,
+  // Update, LateUpdate, routines or scheduled calls unless they run while suspended. Real time,
+  // input, the pointer on the UI, rendering and scene changes go on; the game's sound pauses.
+  // Resuming goes on from where the game was.
+  void SetSuspended(bool suspended);
+  bool suspended() const { return suspended_; }
+
   // Called once per fixed step after FixedUpdate (the physics world registers here).
   void AddFixedStepHook(std::function<void(float)> hook) { fixedHooks_.push_back(std::move(hook)); }
   // Called once per frame after LateUpdate (audio output, rendering).
@@ -103,6 +113,7 @@ class Engine {
   std::vector<PendingDestroy> destroys_;
   double fixedAccumulator_ = 0;
   bool inFrame_ = false;
+  bool suspended_ = false;
   std::optional<int> pendingStart_;
   std::vector<std::function<void(float)>> fixedHooks_;
   std::vector<std::function<void()>> frameEndHooks_;

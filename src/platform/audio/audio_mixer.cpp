@@ -318,7 +318,13 @@ void AudioMixer::Render(float* interleavedStereo, int frames) {
   if (frames <= 0) return;
   std::lock_guard lock(mutex_);
   Meter meter;
-  MixLocked(interleavedStereo, frames, meter);
+  if (paused_.load()) {
+    std::fill(interleavedStereo, interleavedStereo + static_cast<std::size_t>(frames) * kChannels,
+              0.0f);
+    meter.frames = frames;
+  } else {
+    MixLocked(interleavedStereo, frames, meter);
+  }
   FinishStatsLocked(meter);
 }
 
@@ -333,7 +339,7 @@ void AudioMixer::AdvanceHeadless(double seconds) {
   scratch_.resize(static_cast<std::size_t>(kBlockFrames) * kChannels);
   Meter meter;
   while (frames > 0) {
-    if (voices_.empty()) {  // silence from here on: nothing to mix, only to count
+    if (voices_.empty() || paused_.load()) {  // silence from here on: nothing to mix, only to count
       meter.frames += frames;
       break;
     }
@@ -355,6 +361,7 @@ void AudioMixer::Reset() {
   stats_ = {};
   carry_ = 0;
   master_.store(1.0f);
+  paused_.store(false);
 }
 
 }  // namespace rr

@@ -66,6 +66,11 @@ class AudioMixer {
   int VoiceCount() const;
   int VoiceCount(std::uint64_t owner) const;
 
+  // Paused (the game suspended): the output is silence and no voice advances, so every sound
+  // goes on from where it was once unpaused.
+  void SetPaused(bool paused) { paused_.store(paused); }
+  bool paused() const { return paused_.load(); }
+
   float masterVolume() const { return master_.load(); }
   void SetMasterVolume(float volume);
 
@@ -101,6 +106,7 @@ class AudioMixer {
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;
   std::atomic<float> master_{1.0f};
+  std::atomic<bool> paused_{false};
   double carry_ = 0;  // fraction of a frame owed by AdvanceHeadless
   MixStats stats_;
   std::vector<float> scratch_;

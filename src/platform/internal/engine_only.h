@@ -10,6 +10,9 @@ namespace internal {
 
 // Starts a frame of the clocks: the given real duration, scaled by the time scale.
 void BeginTimeFrame(double unscaledDelta);
+// Takes this frame's game time back (the game is suspended): frame time 0, game time where it
+// was; real time and the frame count have advanced as usual.
+void HoldGameTime();
 // Turns the raw input state into this frame's edges.
 void BeginInputFrame();
 // Pointer and touch: a button is pressed when the pointer goes down and up again over it while
