@@ -21,6 +21,7 @@
 #include "platform/ui/builtin_sprites.h"
 #include "platform/ui/slider_drag.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "race/truck_sound.h"
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
 #include "scenes/house_ad_slots.h"
@@ -156,6 +157,7 @@ void BuildStage(Menu& m) {
       (*build)(model);
     // On the stage the truck only stands there.
     if (auto* vehicle = model.GetComponent<VehicleController>()) vehicle->canControl = false;
+    if (auto* sound = model.GetComponent<TruckSound>()) sound->SetEnabled(false);  // engine off
     model.SetTag("Untagged");
     m.manager.playerArr.push_back(&model);
   }

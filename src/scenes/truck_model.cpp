@@ -290,6 +290,7 @@ VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Dri
     AddRenderer(wheel, meshes.wheel);  // tyre and rim
     controller.wheelObjects[i] = &wheel;
   }
+  AddTruckSound(root);
   return controller;
 }
 

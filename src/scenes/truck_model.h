@@ -19,6 +19,8 @@ struct FollowerTuning;
 TruckBuild TruckSpecOf(int kind);
 // Turns `root` into a truck of `kind`: body, controller, the drawn parts and four wheels.
 VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Driver driver);
+// The truck's sound: its engine, tyres, knocks and nitro on sources of their own (TruckSound).
+void AddTruckSound(GameObject& root);
 // An opponent truck (tag "AITruck") that follows `line`.
 GameObject& AddOpponentTruck(Scene& scene, GameObject* parent, const std::string& name, int kind,
                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,

@@ -61,6 +61,7 @@ AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std:
   // One-shots may be louder than 1 through their scale; never negative.
   v.volume = volume > 0.0f ? volume : 0.0f;
   v.loop = loop;
+  v.step = v.clip->sampleRate;
   std::lock_guard lock(mutex_);
   static std::atomic<VoiceId> nextId{1};  // process-wide: an old engine's ids never match
   v.id = nextId.fetch_add(1);
@@ -100,6 +101,14 @@ double AudioMixer::Position(VoiceId voice) const {
 void AudioMixer::SetVolume(VoiceId voice, float volume) {
   std::lock_guard lock(mutex_);
   if (Voice* v = FindLocked(voice)) v->volume = volume > 0.0f ? volume : 0.0f;
+}
+
+void AudioMixer::SetPitch(VoiceId voice, float pitch) {
+  if (!(pitch > 0.05f)) pitch = 0.05f;  // also catches NaN
+  if (pitch > 8.0f) pitch = 8.0f;
+  std::lock_guard lock(mutex_);
+  if (Voice* v = FindLocked(voice))
+    v->step = std::max<std::int64_t>(1, std::llround(static_cast<double>(v->clip->sampleRate) * pitch));
 }
 
 void AudioMixer::SetLoop(VoiceId voice, bool loop) {
@@ -229,7 +238,7 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
   for (Voice& v : voices_) {
     const std::vector<float>& s = v.clip->samples;
     const std::int64_t end = static_cast<std::int64_t>(s.size()) * kSampleRate;
-    const std::int64_t step = v.clip->sampleRate;
+    const std::int64_t step = v.step;
     std::int64_t pos = v.position;
     if (step == kSampleRate && pos % kSampleRate == 0) {
       // A clip at the output rate: every frame is one whole clip sample, mixed in runs up to

@@ -63,6 +63,9 @@ class AudioMixer {
   // Takes effect from the next rendered block.
   void SetVolume(VoiceId voice, float volume);
   void SetLoop(VoiceId voice, bool loop);
+  // Playback speed of a voice, 1 as recorded: 2 plays it an octave higher in half the time.
+  // Clamped to 0.05..8; takes effect from the next rendered block.
+  void SetPitch(VoiceId voice, float pitch);
   int VoiceCount() const;
   int VoiceCount(std::uint64_t owner) const;
 
@@ -89,6 +92,7 @@ class AudioMixer {
     // Position in clip samples times the output rate: it advances by the clip's rate each
     // output frame, so resampled clips keep exact time however long they play.
     std::int64_t position = 0;
+    std::int64_t step = 0;  // per output frame: the clip's rate times the pitch
     float volume = 1;
     bool loop = false;
   };
