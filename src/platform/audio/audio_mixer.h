@@ -47,7 +47,8 @@ class AudioMixer {
   // advances them. Voices that reach the end of a non-looping clip are dropped.
   void Render(float* interleavedStereo, int frames);
   // Renders seconds worth of frames into nothing, keeping the fraction of a frame left over for
-  // the next call, so sixty calls of 1/60 s make exactly one second of audio.
+  // the next call, so sixty calls of 1/60 s make exactly one second of audio. The voices advance
+  // at once; the samples themselves are mixed only if LastStats asks for them.
   void AdvanceHeadless(double seconds);
   MixStats LastStats() const;
 
@@ -102,7 +103,8 @@ class AudioMixer {
     long long frames = 0;
   };
 
-  void MixLocked(float* out, int frames, Meter& meter);
+  // Mixes and advances `voices` (the live ones, or a headless call's copy of them).
+  void MixLocked(std::vector<Voice>& voices, float* out, int frames, Meter& meter) const;
   void FinishStatsLocked(const Meter& meter);
   Voice* FindLocked(VoiceId voice);
   const Voice* FindLocked(VoiceId voice) const;
@@ -112,8 +114,10 @@ class AudioMixer {
   std::atomic<float> master_{1.0f};
   std::atomic<bool> paused_{false};
   double carry_ = 0;  // fraction of a frame owed by AdvanceHeadless
-  MixStats stats_;
-  std::vector<float> scratch_;
+  mutable MixStats stats_;
+  // The voices at the start of the last headless call and its length, mixed on demand.
+  mutable std::vector<Voice> pending_;
+  mutable long long pendingFrames_ = 0;
 };
 
 }  // namespace rr
