@@ -69,8 +69,8 @@ void StuntTricks::FixedUpdate() {
     crashed_ = false;
     return;
   }
-  if (crashed_) return;  // on its roof: no jump until the wheels are down again
-  if (air_ >= kMinAirTime && truck->upsideDown() && body->velocity().Length() < 2) {
+  if (crashed_) return;  // on its roof or side: no jump until the wheels are down again
+  if (air_ >= kMinAirTime && body->velocity().Length() < 1.5f) {  // lying on something
     Land(*truck);
     air_ = 0;
     crashed_ = true;
@@ -102,7 +102,12 @@ void StuntTricks::Land(const VehicleController& truck) {
   const float tumble = std::max(std::fabs(pitch_), std::fabs(roll_));
   jump.flips = static_cast<int>((tumble + 0.6f) / (2 * kPi));  // a landing a little short counts
   jump.spinDegrees = 180 * static_cast<int>((std::fabs(yaw_) + 0.5f) / kPi);
-  jump.landed = Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()) > 0.5f;
+  // On its wheels on whatever it came down on: a pipe's steep wall counts, the roof does not.
+  Vector3 ground;
+  for (const WheelState& w : truck.wheels())
+    if (w.grounded) ground += w.contactNormal;
+  const Vector3 up = truck.transform().rotation() * Vector3::Up();
+  jump.landed = ground.Length() > 0 && Dot(up, ground * (1 / ground.Length())) > 0.5f;
   jump.points = Points(jump);
   last_ = jump;
   anyJump_ = true;
