@@ -532,6 +532,7 @@ def make_arena():
             coin_line(a, 62, 3.5, count=2, step=16)
         elif i == 3:  # the half pipe, entered along its trough
             stunt("halfPipe", a, 75, width=40, height=6, length=14)
+            kicker(a, 64, 1.3, 4.5)  # a hop down the middle; the walls are for carving
             coin_line(a, 62, 1.5, count=4, step=7)
         elif i == 4:  # barrels to weave through, then a big ramp
             for k in range(4):
