@@ -136,6 +136,7 @@ void Engine::Frame(double unscaledDelta) {
   if (suspended_) internal::HoldGameTime();
   internal::BeginInputFrame();
   for (auto& hook : frameStartHooks_) hook();
+  internal::GiveBackKeyToPopups();
   internal::DispatchPointer();
 
   // The scene data is ready one frame after the request; activation may still be held back.

@@ -4,7 +4,8 @@
 //
 // One frame, in this order:
 //   1. clocks advance (internal::BeginTimeFrame), input edges are computed, frame-start hooks run
-//      (scripted input), pointer presses reach the UI;
+//      (scripted input), a back key press goes to an open platform popup (BackPopups), pointer
+//      presses reach the UI;
 //   2. Start for components that have not started (so Start comes before a component's first
 //      FixedUpdate as well as its first Update);
 //   3. fixed steps: every 0.02 s of game time, FixedUpdate on every live component, then the

@@ -538,7 +538,8 @@ void BuildCalendar(Menu& m) {
   GameObject& popup = ui::Panel(scene, m.canvas, "RewardPopup", Color::Clear(), false);
   calendar.rewardPopup = &popup;
   calendar.rewardPopupAnimator = &popup.AddComponent<Animator>();
-  ui::Picture(scene, popup, "RewardCard", {0, 0, 480, 300}, kCard);
+  // Opaque: the calendar's days must not show through the reward.
+  ui::Picture(scene, popup, "RewardCard", {0, 0, 480, 300}, {0.17f, 0.21f, 0.3f, 1});
   calendar.rewardPopupText = &ui::Label(scene, popup, "RewardText", "", {0, 40, 440, 80}, 48);
   Ref<MenuManager> menuRef = &menu;
   ui::PushButton(scene, popup, "RewardPopupCloseButton", "NICE!", {0, -90, 220, 70})

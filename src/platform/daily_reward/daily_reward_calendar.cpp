@@ -8,6 +8,7 @@
 #include "platform/prefs/player_prefs.h"
 #include "platform/readout.h"
 #include "platform/time.h"
+#include "platform/ui/back_popups.h"
 
 namespace rr {
 namespace {
@@ -66,7 +67,15 @@ bool DailyRewardCalendar::Claim() {
   PlayerPrefs::SetInt(kDayKey, (day + 1) % kDays);
   PlayerPrefs::SetInt(kLastClaimKey, static_cast<int>(Today()));
   if (rewardPopupText) rewardPopupText->SetText("+" + std::to_string(reward) + " STARS");
-  if (rewardPopup) rewardPopup->SetActive(true);
+  if (rewardPopup) {
+    rewardPopup->SetActive(true);
+    Ref<GameObject> popup = rewardPopup;
+    BackPopups::Opened(
+        *this, [popup] { return popup && popup->activeSelf(); },
+        [popup] {
+          if (popup) popup->SetActive(false);
+        });
+  }
   if (rewardPopupAnimator) rewardPopupAnimator->Play("RewardedIn");
   Refresh();
   return true;
@@ -111,6 +120,14 @@ void DailyRewardCalendar::Refresh() {
 
 void DailyRewardCalendar::OnEnable() {
   Refresh();
+  // The window is this component's object unless the scene gave another.
+  Ref<GameObject> shown = window ? window : Ref<GameObject>(&gameObject());
+  Ref<DailyRewardCalendar> self = this;
+  BackPopups::Opened(
+      *this, [self, shown] { return self && self->isActiveAndEnabled() && shown && shown->activeInHierarchy(); },
+      [shown] {
+        if (shown) shown->SetActive(false);
+      });
 }
 
 void DailyRewardCalendar::Update() {

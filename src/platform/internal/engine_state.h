@@ -12,8 +12,10 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/application.h"
+#include "platform/component.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/input.h"
 #include "platform/object.h"
@@ -38,6 +40,7 @@ struct TimeState {
 struct InputState {
   using Keys = std::array<bool, static_cast<std::size_t>(Key::Count)>;
   Keys held{}, before{}, next{}, pulse{};
+  Keys swallowed{};  // taken off the input until the raw key is let go
   bool pointerHeld = false, pointerBefore = false, pointerNext = false;
   Vector3 pointer{}, pointerNextPos{};
   float steerAxis = 0;
@@ -50,6 +53,12 @@ struct ApplicationState {
   bool keepAwake = false;
   NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
   std::function<bool(const std::string&)> urlOpener;  // empty: xdg-open
+};
+
+struct BackPopup {
+  Ref<Component> owner;
+  std::function<bool()> isOpen;
+  std::function<void()> close;
 };
 
 struct SceneEntry {
@@ -76,6 +85,7 @@ struct EngineState {
   int reviewLaunches = 0, reviewNextToken = 1;
   std::set<std::string> reviewTokens;
   Ref<InputField> focusedField;
+  std::vector<BackPopup> backPopups;  // open popups of platform components, oldest first
 };
 
 // The running engine's state, or the stand-in.

@@ -4,6 +4,8 @@
 #include "platform/internal/engine_state.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "platform/ui/back_popups.h"
+#include "platform/ui/builtin_sprites.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -19,6 +21,14 @@ constexpr double kNoteSeconds = 5;
 class RateUsNote : public Component {
  public:
   double shownAt = 0;
+  void OnEnable() override {
+    Ref<GameObject> note = &gameObject();
+    BackPopups::Opened(
+        *this, [note] { return note && note->activeInHierarchy(); },
+        [note] {
+          if (note) note->SetActive(false);
+        });
+  }
   void Update() override {
     if (Time::realtimeSinceStartup() - shownAt >= kNoteSeconds) gameObject().SetActive(false);
   }
@@ -54,7 +64,9 @@ void ShowDesktopNote() {
   closeRect.anchorMin = closeRect.anchorMax = {1, 0.5f, 0};
   closeRect.anchoredPosition = {-44, 0, 0};
   closeRect.sizeDelta = {64, 64, 0};
-  close.AddComponent<Image>().color = {0.95f, 0.62f, 0.1f, 1};
+  auto& cross = close.AddComponent<Image>();
+  cross.sprite = CloseSprite();  // the button shows what it does: a cross
+  cross.color = Color::White();
   Ref<GameObject> note = &root;
   close.AddComponent<Button>().AddListener([note] {
     if (note) note->SetActive(false);
