@@ -7,9 +7,9 @@
 
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/time.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
@@ -38,30 +38,30 @@ std::string StuntTricks::Describe(const StuntJump& jump) {
   return text;
 }
 
-void StuntTricks::Start() {
+void StuntTricks::OnFirstFrame() {
   Show();
 }
 
 VehicleController* StuntTricks::Truck() {
   VehicleController* truck = truck_.get();
-  if (!truck || !truck->gameObject().CompareTag("Player")) {
-    GameObject* player = FindWithTag("Player");
-    truck = player ? player->GetComponent<VehicleController>() : nullptr;
+  if (!truck || !truck->sceneObject().HasTag("Player")) {
+    SceneObject* player = FindTagged("Player");
+    truck = player ? player->Get<VehicleController>() : nullptr;
     truck_ = truck;
   }
   return truck;
 }
 
 // Jumps are timed and turned on the physics steps, where the wheels' contact is known.
-void StuntTricks::FixedUpdate() {
+void StuntTricks::OnPhysicsStep() {
   VehicleController* truck = Truck();
   if (!truck || !truck->canControl) {
     air_ = 0;
     return;
   }
-  Rigidbody* body = truck->body();
+  RigidBody* body = truck->body();
   if (!body) return;
-  const float dt = Time::fixedDeltaTime();
+  const float dt = Time::StepSeconds();
   if (truck->groundedWheels() > 0) {
     if (air_ >= kMinAirTime) Land(*truck);
     air_ = 0;
@@ -115,7 +115,7 @@ void StuntTricks::Land(const VehicleController& truck) {
   Show();
 }
 
-void StuntTricks::Update() {
+void StuntTricks::OnFrame() {
   if (air_ >= kMinAirTime) {  // the jump under way, live
     char text[32];
     std::snprintf(text, sizeof text, "AIR %.1f s", static_cast<double>(air_));
@@ -128,12 +128,12 @@ void StuntTricks::Show() {
   if (scoreText) scoreText->SetText("STUNTS " + std::to_string(score_));
 }
 
-void StuntBestBoard::OnEnable() {
+void StuntBestBoard::OnActivate() {
   const int score = tricks ? tricks->score() : 0;
-  const bool stored = PlayerPrefs::HasKey(prefs::kStuntBest);
-  const int best = stored ? PlayerPrefs::GetInt(prefs::kStuntBest, 0) : 0;
+  const bool stored = Prefs::HasKey(prefs::kStuntBest);
+  const int best = stored ? Prefs::GetInt(prefs::kStuntBest, 0) : 0;
   const bool beaten = !stored || score > best;
-  if (beaten) PlayerPrefs::SetInt(prefs::kStuntBest, score);
+  if (beaten) Prefs::SetInt(prefs::kStuntBest, score);
   if (scoreText) scoreText->SetText("SCORE " + std::to_string(score));
   if (bestText)
     bestText->SetText(beaten && stored ? "NEW BEST " + std::to_string(score)

@@ -9,9 +9,9 @@
 // and shows both.
 #include <string>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/scene_object.h"
+#include "platform/objects/object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -43,9 +43,9 @@ class StuntTricks : public Component {
   // "AIR 1.4 s  FLIP x1  SPIN 360" / "... CRASH".
   static std::string Describe(const StuntJump& jump);
 
-  void Start() override;
-  void Update() override;
-  void FixedUpdate() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnPhysicsStep() override;
 
  private:
   VehicleController* Truck();
@@ -67,7 +67,7 @@ class StuntBestBoard : public Component {
   Ref<Text> scoreText;
   Ref<Text> bestText;
 
-  void OnEnable() override;
+  void OnActivate() override;
 };
 
 }  // namespace rr

@@ -5,9 +5,9 @@
 
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/time.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
@@ -45,13 +45,13 @@ float TruckSound::GearRevs(float share) {
   return std::min(1.0f + (share - 1.0f), 1.3f);  // over-revving on nitro
 }
 
-void TruckSound::Start() {
-  truck_ = gameObject().GetComponent<VehicleController>();
+void TruckSound::OnFirstFrame() {
+  truck_ = sceneObject().Get<VehicleController>();
   ReadSoundVolume();
 }
 
 void TruckSound::ReadSoundVolume() {
-  soundVolume_ = Clamp01(PlayerPrefs::GetFloat(prefs::kSound, 1.0f));
+  soundVolume_ = Clamp01(Prefs::GetFloat(prefs::kSound, 1.0f));
   volumeCheck_ = 1;  // the settings do not change during a race often: a look once a second
 }
 
@@ -59,10 +59,10 @@ void TruckSound::ReadSoundVolume() {
 float TruckSound::ListenerGain() {
   const VehicleController* truck = truck_.get();
   if (truck && truck->driver == VehicleController::Driver::Player) return 1;
-  GameObject* listener = listener_.get();
-  if (!listener && (listenerSearch_ -= Time::unscaledDeltaTime()) <= 0) {
+  SceneObject* listener = listener_.get();
+  if (!listener && (listenerSearch_ -= Time::UnscaledFrameSeconds()) <= 0) {
     listenerSearch_ = 1;
-    listener = FindWithTag("Player");
+    listener = FindTagged("Player");
     listener_ = listener;
   }
   if (!listener) return kOpponentShare;
@@ -73,26 +73,26 @@ float TruckSound::ListenerGain() {
 void TruckSound::Loop(AudioSource* source, const ClipRef& clip, float volume, float pitch) {
   if (!source || !clip) return;
   if (volume < 0.005f) {
-    if (source->isPlaying()) source->Stop();
+    if (source->IsPlaying()) source->Stop();
     return;
   }
   source->SetVolume(volume);
   source->SetPitch(pitch);
-  if (!source->isPlaying()) {
+  if (!source->IsPlaying()) {
     source->clip = clip;
     source->SetLoop(true);
     source->Play();
   }
 }
 
-void TruckSound::Update() {
-  if ((volumeCheck_ -= Time::unscaledDeltaTime()) <= 0) ReadSoundVolume();
+void TruckSound::OnFrame() {
+  if ((volumeCheck_ -= Time::UnscaledFrameSeconds()) <= 0) ReadSoundVolume();
   const VehicleController* truck = truck_.get();
   if (!truck || soundVolume_ <= 0) {
     StopAll();
     return;
   }
-  const float dt = Time::deltaTime();
+  const float dt = Time::FrameSeconds();
   const DriveInput& input = truck->appliedInput();
   const bool driving = truck->canControl;
   const float throttle = driving ? Clamp01(std::max(input.throttle, input.brake)) : 0;
@@ -108,7 +108,7 @@ void TruckSound::Update() {
 
   // Sideways speed and tyres that have lost their grip make the squeal.
   float slide = 0;
-  if (const Rigidbody* body = truck->body(); body && grounded >= 2) {
+  if (const RigidBody* body = truck->body(); body && grounded >= 2) {
     const Vector3 velocity = body->velocity();
     const Vector3 right = transform().rotation() * Vector3{1, 0, 0};
     const float sideways = std::fabs(Dot(velocity, right));
@@ -123,7 +123,7 @@ void TruckSound::Update() {
   nitro_ += (burning - nitro_) * Ease(burning > nitro_ ? 12.0f : 5.0f, dt);
 
   // Paused, the loops fall silent and pick up again on resume.
-  const float gain = Time::timeScale() > 0 ? soundVolume_ * ListenerGain() : 0.0f;
+  const float gain = Time::Scale() > 0 ? soundVolume_ * ListenerGain() : 0.0f;
   const float pitch = kIdlePitch + kPitchRange * revs_;
   Loop(engineSource.get(), engineClip, gain * (0.32f + 0.2f * revs_) * (1 - 0.5f * load_), pitch);
   Loop(loadSource.get(), loadClip, gain * load_ * (0.25f + 0.35f * revs_), pitch);
@@ -135,7 +135,7 @@ void TruckSound::Update() {
 // A thump when the truck comes down from a jump or its velocity changes at a blow (the same
 // truck moved far in a frame was put back on the track: no thump for that).
 void TruckSound::Hits(const VehicleController& truck, float gain, float dt) {
-  const Rigidbody* body = truck.body();
+  const RigidBody* body = truck.body();
   if (!body) return;
   const Vector3 velocity = body->velocity(), position = transform().position();
   hitCooldown_ = std::max(0.0f, hitCooldown_ - dt);
@@ -154,16 +154,16 @@ void TruckSound::Hits(const VehicleController& truck, float gain, float dt) {
   if (strength <= 0 || hitCooldown_ > 0 || !source || !impactClip || gain <= 0) return;
   hitCooldown_ = kHitCooldown;
   source->SetVolume(gain * 0.6f);
-  source->PlayOneShot(impactClip, strength);
+  source->PlayOnce(impactClip, strength);
 }
 
 void TruckSound::StopAll() {
   for (AudioSource* source :
        {engineSource.get(), loadSource.get(), squealSource.get(), nitroSource.get()})
-    if (source && source->isPlaying()) source->Stop();
+    if (source && source->IsPlaying()) source->Stop();
 }
 
-void TruckSound::OnDisable() {
+void TruckSound::OnDeactivate() {
   StopAll();
 }
 

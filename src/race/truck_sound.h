@@ -6,10 +6,10 @@
 // quieter the farther it is from the player's.
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/scene_object.h"
+#include "platform/objects/math.h"
+#include "platform/objects/object.h"
 
 namespace rr {
 
@@ -24,9 +24,9 @@ class TruckSound : public Component {
   // Engine speed 0 (idle) .. 1 (the top of a gear), a little above while nitro over-revs.
   float revs() const { return revs_; }
 
-  void Start() override;
-  void Update() override;
-  void OnDisable() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnDeactivate() override;
 
   // The revs a truck's engine turns at `speedShare` of its top speed (through four gears).
   static float GearRevs(float speedShare);
@@ -39,7 +39,7 @@ class TruckSound : public Component {
   void StopAll();
 
   Ref<VehicleController> truck_;
-  Ref<GameObject> listener_;
+  Ref<SceneObject> listener_;
   float listenerSearch_ = 0;
   float soundVolume_ = 1;
   float volumeCheck_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // Builders of the game's scenes: they create the objects and fill the controllers' fields.
-#include "platform/scene.h"
+#include "platform/objects/scene.h"
 
 namespace rr {
 
@@ -16,10 +16,10 @@ SoundManager& AddSoundService(Scene& scene);
 void RegisterTruckTemplates();
 // The race's on-screen driving controls under the in-race panel, and the driving camera on the
 // race's main camera.
-void AddDrivingControls(Scene& scene, GameObject& gameplayPanel, GameManager& race);
+void AddDrivingControls(Scene& scene, SceneObject& gameplayPanel, GameManager& race);
 
 // The stunt arena's trick readout on the in-race panel and its best score on the time-up panel.
-void AddStuntReadouts(Scene& scene, GameObject& gameplayPanel, GameObject& timeUpPanel);
+void AddStuntReadouts(Scene& scene, SceneObject& gameplayPanel, SceneObject& timeUpPanel);
 
 // Level counts of the race scenes.
 int LevelCount(int theme);

@@ -4,12 +4,12 @@
 
 namespace rr {
 
-void AddStuntReadouts(Scene& scene, GameObject& gameplayPanel, GameObject& timeUpPanel) {
-  auto& tricks = scene.CreateObject("StuntTricks").AddComponent<StuntTricks>();
+void AddStuntReadouts(Scene& scene, SceneObject& gameplayPanel, SceneObject& timeUpPanel) {
+  auto& tricks = scene.CreateObject("StuntTricks").Add<StuntTricks>();
   // On the in-race panel, under the pause button: the running score and the last jump.
   constexpr Color kHudPill{0.04f, 0.05f, 0.08f, 0.45f};
   ui::Picture(scene, gameplayPanel, "StuntBack", {265, -160, 470, 96, 0, 1}, kHudPill)
-      .raycastTarget = false;
+      .acceptsTouches = false;
   Text& score =
       ui::Label(scene, gameplayPanel, "StuntScoreText", "", {265, -135, 440, 44, 0, 1}, 36);
   score.alignment = Text::Align::Left;
@@ -21,7 +21,7 @@ void AddStuntReadouts(Scene& scene, GameObject& gameplayPanel, GameObject& timeU
   tricks.trickText = &trick;
 
   // On the time-up panel, above its title: the run's score and the best one kept.
-  auto& board = timeUpPanel.AddComponent<StuntBestBoard>();
+  auto& board = timeUpPanel.Add<StuntBestBoard>();
   board.tricks = &tricks;
   board.scoreText =
       &ui::Label(scene, timeUpPanel, "StuntRunScoreText", "", {-180, 262, 340, 56}, 40);

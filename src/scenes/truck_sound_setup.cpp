@@ -4,12 +4,12 @@
 
 namespace rr {
 
-void AddTruckSound(GameObject& root) {
+void AddTruckSound(SceneObject& root) {
   Scene& scene = root.scene();
-  GameObject& holder = scene.CreateObject("Sound", &root);
-  auto& sound = root.AddComponent<TruckSound>();
+  SceneObject& holder = scene.CreateObject("Sound", &root);
+  auto& sound = root.Add<TruckSound>();
   auto source = [&](const char* name) {
-    return &scene.CreateObject(name, &holder).AddComponent<AudioSource>();
+    return &scene.CreateObject(name, &holder).Add<AudioSource>();
   };
   sound.engineSource = source("EngineSound");
   sound.loadSource = source("EngineLoadSound");

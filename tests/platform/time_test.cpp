@@ -1,11 +1,11 @@
 // The engine clocks and the physics step.
-#include "platform/time.h"
+#include "platform/services/time.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
-#include "platform/routine.h"
+#include "platform/objects/routine.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -13,42 +13,42 @@ namespace {
 
 TEST(EngineTime, FrameTimeIsRealFrameTimeTimesTheTimeScale) {
   test::Harness h(0.1);
-  Time::SetTimeScale(0.5f);
+  Time::SetScale(0.5f);
   h.Frame();
-  EXPECT_FLOAT_EQ(Time::deltaTime(), 0.05f);
-  EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.1f);
-  EXPECT_DOUBLE_EQ(Time::time(), 0.05);
-  EXPECT_DOUBLE_EQ(Time::realtimeSinceStartup(), 0.1);
+  EXPECT_FLOAT_EQ(Time::FrameSeconds(), 0.05f);
+  EXPECT_FLOAT_EQ(Time::UnscaledFrameSeconds(), 0.1f);
+  EXPECT_DOUBLE_EQ(Time::GameSeconds(), 0.05);
+  EXPECT_DOUBLE_EQ(Time::SecondsSinceLaunch(), 0.1);
 
-  Time::SetTimeScale(-2);
-  EXPECT_EQ(Time::timeScale(), 0) << "a negative scale stops time rather than running it back";
+  Time::SetScale(-2);
+  EXPECT_EQ(Time::Scale(), 0) << "a negative scale stops time rather than running it back";
   h.Frame();
-  EXPECT_EQ(Time::deltaTime(), 0);
-  EXPECT_DOUBLE_EQ(Time::time(), 0.05);
-  EXPECT_DOUBLE_EQ(Time::realtimeSinceStartup(), 0.2);
-  EXPECT_EQ(Time::frameCount(), 2);
+  EXPECT_EQ(Time::FrameSeconds(), 0);
+  EXPECT_DOUBLE_EQ(Time::GameSeconds(), 0.05);
+  EXPECT_DOUBLE_EQ(Time::SecondsSinceLaunch(), 0.2);
+  EXPECT_EQ(Time::FrameNumber(), 2);
 }
 
 TEST(EngineTime, PhysicsStepsEveryTwentyMillisecondsOfGameTime) {
   struct Steps : Component {
     int n = 0;
-    void FixedUpdate() override { ++n; }
+    void OnPhysicsStep() override { ++n; }
   };
   const struct {
     int fps;
-    float timeScale;
+    float scale;
     double seconds;  // of real time
     int steps;
   } cases[] = {{60, 1, 1, 50},  {50, 1, 1, 50}, {30, 1, 3, 150},    {60, 0.5f, 1, 25},
                {60, 2, 1, 100}, {60, 0, 1, 0},  {60, 1, 100, 5000}, {144, 1, 10, 500}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
-                 << c.fps << " fps, scale " << c.timeScale << ", " << c.seconds << " s");
+                 << c.fps << " fps, scale " << c.scale << ", " << c.seconds << " s");
     test::Harness h(1.0 / c.fps);
-    Time::SetTimeScale(c.timeScale);
-    auto& steps = h.scene().CreateObject("Body").AddComponent<Steps>();
+    Time::SetScale(c.scale);
+    auto& steps = h.scene().CreateObject("Body").Add<Steps>();
     int hookSteps = 0;
-    h.engine().AddFixedStepHook([&](float dt) {
+    h.engine().AddPhysicsStepHook([&](float dt) {
       EXPECT_FLOAT_EQ(dt, 0.02f);
       ++hookSteps;
     });
@@ -66,10 +66,10 @@ TEST(EngineTime, ASuspendedGameStandsStillWhileWhatRunsSuspendedGoesOn) {
     int steps = 0, frames = 0, lateFrames = 0, waited = 0, started = 0;
   };
   struct Counts : Component, Tally {
-    void Start() override { ++started; }
-    void FixedUpdate() override { ++steps; }
-    void Update() override { ++frames; }
-    void LateUpdate() override { ++lateFrames; }
+    void OnFirstFrame() override { ++started; }
+    void OnPhysicsStep() override { ++steps; }
+    void OnFrame() override { ++frames; }
+    void OnAfterFrame() override { ++lateFrames; }
     Routine Ticker() {
       for (;;) {
         co_await Wait(0.1);
@@ -78,24 +78,24 @@ TEST(EngineTime, ASuspendedGameStandsStillWhileWhatRunsSuspendedGoesOn) {
     }
   };
   test::Harness h(0.01);
-  auto& game = h.scene().CreateObject("Game").AddComponent<Counts>();
-  auto& card = h.scene().CreateObject("Card").AddComponent<Counts>();
+  auto& game = h.scene().CreateObject("Game").Add<Counts>();
+  auto& card = h.scene().CreateObject("Card").Add<Counts>();
   card.runsWhileSuspended = true;
-  game.StartCoroutine(game.Ticker());
+  game.StartRoutine(game.Ticker());
   auto clip = MakeClip("tone", std::vector<float>(3 * 44100, 0.5f));
   const auto voice = AudioMixer::Instance().Play(clip, 1, false, AudioMixer::NewOwner());
   h.Advance(0.5);
   const Tally before = game;
-  const double gameTime = Time::time(), clipAt = AudioMixer::Instance().Position(voice);
+  const double gameTime = Time::GameSeconds(), clipAt = AudioMixer::Instance().Position(voice);
   const int cardFrames = card.frames;
   // Made during the suspension: it does not start until the game goes on.
-  auto& late = h.scene().CreateObject("Late").AddComponent<Counts>();
+  auto& late = h.scene().CreateObject("Late").Add<Counts>();
 
   h.engine().SetSuspended(true);
   h.Advance(2);
-  EXPECT_EQ(Time::time(), gameTime);
-  EXPECT_EQ(Time::deltaTime(), 0);
-  EXPECT_NEAR(Time::realtimeSinceStartup(), 2.5, 1e-6);
+  EXPECT_EQ(Time::GameSeconds(), gameTime);
+  EXPECT_EQ(Time::FrameSeconds(), 0);
+  EXPECT_NEAR(Time::SecondsSinceLaunch(), 2.5, 1e-6);
   EXPECT_EQ(game.steps, before.steps);
   EXPECT_EQ(game.frames, before.frames);
   EXPECT_EQ(game.lateFrames, before.lateFrames);
@@ -107,7 +107,7 @@ TEST(EngineTime, ASuspendedGameStandsStillWhileWhatRunsSuspendedGoesOn) {
 
   h.engine().SetSuspended(false);
   h.Advance(0.5);
-  EXPECT_NEAR(Time::time(), gameTime + 0.5, 1e-6);
+  EXPECT_NEAR(Time::GameSeconds(), gameTime + 0.5, 1e-6);
   EXPECT_EQ(game.steps, before.steps + 25);
   EXPECT_EQ(game.waited, before.waited + 5);
   EXPECT_EQ(late.started, 1);

@@ -6,7 +6,7 @@
 
 #include "core/build_indices.h"
 #include "core/prefs_keys.h"
-#include "platform/input.h"
+#include "platform/services/input.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
@@ -43,16 +43,16 @@ class StuntArenaTest : public ::testing::Test {
 
   // The arena from one of its start points, past the countdown.
   StuntTricks& Enter(int startPoint) {
-    PlayerPrefs::SetInt(prefs::kCurrentLevel, startPoint);
+    Prefs::SetInt(prefs::kCurrentLevel, startPoint);
     h.engine().StartScene(kStuntScene);
     h.Advance(8);
-    race = FindObjectOfType<GameManager>();
-    return *FindObjectOfType<StuntTricks>();
+    race = FindFirst<GameManager>();
+    return *FindFirst<StuntTricks>();
   }
   void TimeUp() {
     race->secondsCountStunt = 0.05f;
     h.Advance(0.2);
-    ASSERT_TRUE(race->StuntTimeOutPanel->activeSelf());
+    ASSERT_TRUE(race->StuntTimeOutPanel->IsActiveSelf());
   }
 
   test::Harness h;
@@ -65,7 +65,7 @@ TEST_F(StuntArenaTest, DrivenFlatOutAtItsPiecesATruckFliesAndScores) {
   for (int start : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) {
     SCOPED_TRACE(start);
     StuntTricks& tricks = Enter(start);
-    ASSERT_TRUE(FindWithTag("Player")->GetComponent<VehicleController>()->canControl);
+    ASSERT_TRUE(FindTagged("Player")->Get<VehicleController>()->canControl);
     Input::SetKey(Key::Accelerate, true);
     float longest = 0;
     bool landed = false;
@@ -109,11 +109,11 @@ TEST_F(StuntArenaTest, TheControlsTurnTheTruckInTheAir) {
 
 TEST_F(StuntArenaTest, TheTimeUpPanelKeepsTheBestScoreAndAFirstRunWritesEvenZero) {
   Enter(0);
-  ASSERT_FALSE(PlayerPrefs::HasKey(prefs::kStuntBest));
+  ASSERT_FALSE(Prefs::HasKey(prefs::kStuntBest));
   TimeUp();
-  EXPECT_TRUE(PlayerPrefs::HasKey(prefs::kStuntBest));
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kStuntBest, -1), 0);
-  EXPECT_EQ(FindObject("Canvas/StuntTimeOutPanel/StuntBestText")->GetComponent<Text>()->text(),
+  EXPECT_TRUE(Prefs::HasKey(prefs::kStuntBest));
+  EXPECT_EQ(Prefs::GetInt(prefs::kStuntBest, -1), 0);
+  EXPECT_EQ(FindObject("Canvas/StuntTimeOutPanel/StuntBestText")->Get<Text>()->text(),
             "BEST 0");
 
   // A run that jumps: its score beats the 0 and is kept.
@@ -124,18 +124,18 @@ TEST_F(StuntArenaTest, TheTimeUpPanelKeepsTheBestScoreAndAFirstRunWritesEvenZero
   const int run = tricks.score();
   ASSERT_GT(run, 0);
   TimeUp();
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kStuntBest, -1), run);
+  EXPECT_EQ(Prefs::GetInt(prefs::kStuntBest, -1), run);
   auto text = [](const char* name) {
-    return FindObject(std::string("Canvas/StuntTimeOutPanel/") + name)->GetComponent<Text>()->text();
+    return FindObject(std::string("Canvas/StuntTimeOutPanel/") + name)->Get<Text>()->text();
   };
   EXPECT_EQ(text("StuntRunScoreText"), "SCORE " + std::to_string(run));
   EXPECT_EQ(text("StuntBestText"), "NEW BEST " + std::to_string(run));
 
   // A weaker run leaves it.
-  PlayerPrefs::SetInt(prefs::kStuntBest, run + 1000);
+  Prefs::SetInt(prefs::kStuntBest, run + 1000);
   Enter(0);
   TimeUp();
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kStuntBest, -1), run + 1000);
+  EXPECT_EQ(Prefs::GetInt(prefs::kStuntBest, -1), run + 1000);
   EXPECT_EQ(text("StuntBestText"), "BEST " + std::to_string(run + 1000));
 }
 

@@ -10,7 +10,7 @@
 
 #include "core/prefs_keys.h"
 #include "platform/audio/audio_mixer.h"
-#include "platform/input.h"
+#include "platform/services/input.h"
 #include "platform/vehicle_fixture.h"
 #include "scenes/truck_model.h"
 #include "support/harness.h"
@@ -58,7 +58,7 @@ double FiringRate(std::vector<float> s) {
 class TruckSoundTest : public ::testing::Test {
  protected:
   VehicleController& AddTruck(Vector3 at, VehicleController::Driver driver) {
-    GameObject& root = h.scene().CreateObject("Truck");
+    SceneObject& root = h.scene().CreateObject("Truck");
     root.transform().localPosition = at;
     return BuildTruck(root, 0, driver);
   }
@@ -117,33 +117,33 @@ TEST_F(TruckSoundTest, AnOpponentIsQuieterTheFartherItIsFromThePlayer) {
     EXPECT_GT(rms, 0);
     EXPECT_LT(rms, last * 0.8f);
     last = rms;
-    Destroy(truck.gameObject());
+    Remove(truck.sceneObject());
     h.Frame();
   }
 }
 
 TEST_F(TruckSoundTest, NitroWhooshesAndASlideSquealsOnTopOfTheEngine) {
   auto& truck = AddTruck({0, 0, -100}, VehicleController::Driver::Player);
-  auto& sound = *truck.gameObject().GetComponent<TruckSound>();
+  auto& sound = *truck.sceneObject().Get<TruckSound>();
   Hold(Key::Accelerate, 3);
-  EXPECT_FALSE(sound.nitroSource->isPlaying());
+  EXPECT_FALSE(sound.nitroSource->IsPlaying());
   Input::SetKey(Key::Accelerate, true);
   Input::SetKey(Key::Nitro, true);
   h.Advance(0.5);
-  EXPECT_TRUE(sound.nitroSource->isPlaying());
+  EXPECT_TRUE(sound.nitroSource->IsPlaying());
   EXPECT_GT(sound.nitroSource->volume(), 0.3f);
   Input::SetKey(Key::Nitro, false);
   Input::SetKey(Key::Handbrake, true);
   Input::SetKey(Key::SteerRight, true);
   h.Advance(0.6);
-  EXPECT_TRUE(sound.squealSource->isPlaying()) << "a handbrake turn at speed slides";
+  EXPECT_TRUE(sound.squealSource->IsPlaying()) << "a handbrake turn at speed slides";
   for (Key k : {Key::Accelerate, Key::Handbrake, Key::SteerRight}) Input::SetKey(k, false);
   h.Advance(3);
-  EXPECT_FALSE(sound.nitroSource->isPlaying()) << "the burner dies away";
+  EXPECT_FALSE(sound.nitroSource->IsPlaying()) << "the burner dies away";
 }
 
 TEST_F(TruckSoundTest, NothingIsHeardWithTheSoundVolumeAtZero) {
-  PlayerPrefs::SetFloat(prefs::kSound, 0);
+  Prefs::SetFloat(prefs::kSound, 0);
   AddTruck({0, 0, -100}, VehicleController::Driver::Player);
   Input::SetKey(Key::Accelerate, true);
   Input::SetKey(Key::Nitro, true);
@@ -152,7 +152,7 @@ TEST_F(TruckSoundTest, NothingIsHeardWithTheSoundVolumeAtZero) {
   EXPECT_EQ(Listen().rms, 0);
   EXPECT_EQ(AudioMixer::Instance().LastStats().peak, 0);
 
-  PlayerPrefs::SetFloat(prefs::kSound, 0.5f);  // turned up again: heard within a second
+  Prefs::SetFloat(prefs::kSound, 0.5f);  // turned up again: heard within a second
   h.Advance(1.1);
   EXPECT_GT(Listen().rms, 0.01f);
 }

@@ -13,9 +13,9 @@
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/services/input.h"
 #include "platform/physics/colliders.h"
-#include "platform/time.h"
+#include "platform/services/time.h"
 #include "scenes/truck_model.h"
 
 namespace {
@@ -61,11 +61,11 @@ int main(int argc, char** argv) {
   }
   const int kind = argc == 4 ? std::atoi(argv[3]) : 0;
   rr::Engine engine;
-  rr::Scene& scene = engine.activeScene();
-  auto& ground = scene.CreateObject("Ground").AddComponent<rr::BoxCollider>();
+  rr::Scene& scene = engine.runningScene();
+  auto& ground = scene.CreateObject("Ground").Add<rr::BoxShape>();
   ground.size = {400, 2, 2000};
   ground.center = {0, -1, 600};
-  rr::GameObject& root = scene.CreateObject("Truck");
+  rr::SceneObject& root = scene.CreateObject("Truck");
   root.transform().localPosition = {0, 0.5f, 0};
   rr::VehicleController& truck = rr::BuildTruck(root, kind, rr::VehicleController::Driver::Player);
 
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
   std::vector<float> out;
   bool dropped = false;
   float fastest = 0;
-  while (rr::Time::realtimeSinceStartup() < kEnd) {
-    const double t = rr::Time::realtimeSinceStartup();
+  while (rr::Time::SecondsSinceLaunch() < kEnd) {
+    const double t = rr::Time::SecondsSinceLaunch();
     for (rr::Key k : {rr::Key::Accelerate, rr::Key::Nitro, rr::Key::Handbrake, rr::Key::SteerRight}) {
       bool held = false;
       for (const Step& s : script) held = held || (s.key == k && t >= s.from && t < s.to);

@@ -2,11 +2,11 @@
 // Engine-only calls: frame stepping, immediate removal and input dispatch. The engine and the
 // program layer (src/platform, src/app) and tests may call them; game code never does (a layer
 // test enforces it).
-#include "platform/input.h"
+#include "platform/services/input.h"
 
 namespace rr {
 
-class GameObject;
+class SceneObject;
 
 namespace internal {
 
@@ -25,9 +25,9 @@ void GiveBackKeyToPopups();
 // Pointer and touch: a button is pressed when the pointer goes down and up again over it while
 // it is the topmost touch target there.
 void DispatchPointer();
-// Destroys an object and its children now, hooks included. Game code calls Destroy, which
+// Destroys an object and its children now, hooks included. Game code calls Remove, which
 // waits for the end of the frame.
-void DestroyNow(GameObject& object);
+void RemoveNow(SceneObject& object);
 
 }  // namespace internal
 }  // namespace rr

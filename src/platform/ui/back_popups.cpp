@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/input.h"
+#include "platform/services/input.h"
 #include "platform/internal/engine_only.h"
 #include "platform/internal/engine_state.h"
 
@@ -33,7 +33,7 @@ int BackPopups::OpenCount() {
 }
 
 void internal::GiveBackKeyToPopups() {
-  if (!Input::GetKeyDown(Key::Back)) return;
+  if (!Input::Pressed(Key::Back)) return;
   DropClosed();
   if (Popups().empty()) return;
   const BackPopup top = Popups().back();  // copied: closing may open or close others

@@ -5,7 +5,7 @@
 // game handler sees it. The menus' own back handling only gets a press with no such popup up.
 #include <functional>
 
-#include "platform/component.h"
+#include "platform/objects/component.h"
 
 namespace rr {
 
