@@ -143,9 +143,8 @@ void Engine::Frame(double unscaledDelta) {
   for (auto& op : loads_)
     if (op->requestedFrame_ < Time::FrameNumber()) op->progress_ = 0.9f;
 
-  // Components created during this frame (in a hook, a physics step or another OnFirstFrame) wait for
-  // the next one.
-  // While suspended only the components that run while suspended get their hooks.
+  // Components created during this frame (in a hook, a physics step or another OnFirstFrame) wait
+  // for the next one. While suspended only the components that run while suspended get their hooks.
   auto runs = [this](const Component& c) { return !suspended_ || c.runsWhileSuspended; };
   auto startPending = [this, runs] {
     ForEachLive(

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/objects/component.h"
-#include "platform/objects/scene_object.h"
 #include "platform/objects/object.h"
+#include "platform/objects/scene_object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -53,7 +53,7 @@ class StuntTricks : public Component {
   void Show();
 
   Ref<VehicleController> truck_;
-  float air_ = 0;  // seconds of the jump under way
+  float air_ = 0;                         // seconds of the jump under way
   float pitch_ = 0, roll_ = 0, yaw_ = 0;  // radians turned in it
   StuntJump last_;
   bool anyJump_ = false;

@@ -22,10 +22,10 @@ float Ease(float rate, float dt) {
 }
 
 constexpr float kGearTops[] = {0.16f, 0.36f, 0.62f, 1.0f};  // share of top speed per gear
-constexpr float kIdlePitch = 1.0f;     // the clips are recorded at idle ...
-constexpr float kPitchRange = 2.1f;    // ... and the top of a gear is 3.1 times as fast
-constexpr float kOpponentShare = 0.7f; // opponents' engines sit under the player's
-constexpr float kNearDistance = 8;     // metres within which an engine is heard at full level
+constexpr float kIdlePitch = 1.0f;                          // the clips are recorded at idle ...
+constexpr float kPitchRange = 2.1f;     // ... and the top of a gear is 3.1 times as fast
+constexpr float kOpponentShare = 0.7f;  // opponents' engines sit under the player's
+constexpr float kNearDistance = 8;      // metres within which an engine is heard at full level
 constexpr float kHitCooldown = 0.25f;
 
 }  // namespace
@@ -115,7 +115,8 @@ void TruckSound::OnFrame() {
     float worstGrip = 1;
     for (const WheelState& w : truck->wheels())
       if (w.grounded) worstGrip = std::min(worstGrip, w.grip);
-    if (velocity.Length() > 3) slide = std::max(Clamp01((sideways - 2.5f) / 5), Clamp01((0.8f - worstGrip) / 0.6f));
+    if (velocity.Length() > 3)
+      slide = std::max(Clamp01((sideways - 2.5f) / 5), Clamp01((0.8f - worstGrip) / 0.6f));
     if (input.handbrake && driving && std::fabs(truck->speed()) > 5) slide = std::max(slide, 0.6f);
   }
   squeal_ += (slide - squeal_) * Ease(slide > squeal_ ? 20.0f : 8.0f, dt);

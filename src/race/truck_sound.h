@@ -7,9 +7,9 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/objects/component.h"
-#include "platform/objects/scene_object.h"
 #include "platform/objects/math.h"
 #include "platform/objects/object.h"
+#include "platform/objects/scene_object.h"
 
 namespace rr {
 

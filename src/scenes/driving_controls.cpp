@@ -34,8 +34,8 @@ void AddDrivingControls(Scene& scene, SceneObject& gameplayPanel, GameManager& r
   SceneObject& wheel = ui::Rect(scene, root, "SteeringWheel", {0, 0, 1280, 720});
   wheel.SetActive(false);
   controls.steeringWheel = &wheel;
-  Image& wheelImage = ui::Picture(scene, wheel, "WheelImage", {200, 170, 300, 300, 0, 0},
-                                  {1, 1, 1, 0.85f});
+  Image& wheelImage =
+      ui::Picture(scene, wheel, "WheelImage", {200, 170, 300, 300, 0, 0}, {1, 1, 1, 0.85f});
   wheelImage.sprite = SteeringWheelSprite();
   controls.wheelImage = &wheelImage;
 

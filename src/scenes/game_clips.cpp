@@ -520,8 +520,9 @@ Buffer EngineLoop(double firingHz, double harmonics, float rasp, float drive, st
     const double knockHz = firingHz * (2.0 + harmonics);
     for (std::size_t i = 0; i < period && start + i < n; ++i) {
       const double t = static_cast<double>(i) / kSampleRate;
-      const double knock = std::exp(-t / 0.011) * std::sin(2 * std::numbers::pi * knockHz * t) +
-                           0.5 * std::exp(-t / 0.02) * std::sin(2 * std::numbers::pi * firingHz * t);
+      const double knock =
+          std::exp(-t / 0.011) * std::sin(2 * std::numbers::pi * knockHz * t) +
+          0.5 * std::exp(-t / 0.02) * std::sin(2 * std::numbers::pi * firingHz * t);
       const double puff = std::exp(-t / 0.004) * random.NextFloat();
       b[start + i] += strength * static_cast<float>(knock + rasp * puff);
     }

@@ -113,8 +113,7 @@ TEST_F(StuntArenaTest, TheTimeUpPanelKeepsTheBestScoreAndAFirstRunWritesEvenZero
   TimeUp();
   EXPECT_TRUE(Prefs::HasKey(prefs::kStuntBest));
   EXPECT_EQ(Prefs::GetInt(prefs::kStuntBest, -1), 0);
-  EXPECT_EQ(FindObject("Canvas/StuntTimeOutPanel/StuntBestText")->Get<Text>()->text(),
-            "BEST 0");
+  EXPECT_EQ(FindObject("Canvas/StuntTimeOutPanel/StuntBestText")->Get<Text>()->text(), "BEST 0");
 
   // A run that jumps: its score beats the 0 and is kept.
   StuntTricks& tricks = Enter(1);

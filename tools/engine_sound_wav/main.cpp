@@ -13,8 +13,8 @@
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
-#include "platform/services/input.h"
 #include "platform/physics/colliders.h"
+#include "platform/services/input.h"
 #include "platform/services/time.h"
 #include "scenes/truck_model.h"
 
@@ -69,8 +69,10 @@ int main(int argc, char** argv) {
   root.transform().localPosition = {0, 0.5f, 0};
   rr::VehicleController& truck = rr::BuildTruck(root, kind, rr::VehicleController::Driver::Player);
 
-  const Step script[] = {{1.5, 11, rr::Key::Accelerate}, {8, 11, rr::Key::Nitro},
-                         {13, 14.6, rr::Key::Accelerate}, {13.8, 15.2, rr::Key::Handbrake},
+  const Step script[] = {{1.5, 11, rr::Key::Accelerate},
+                         {8, 11, rr::Key::Nitro},
+                         {13, 14.6, rr::Key::Accelerate},
+                         {13.8, 15.2, rr::Key::Handbrake},
                          {13.8, 15.2, rr::Key::SteerRight}};
   constexpr double kDropAt = 17, kEnd = 20;
   std::vector<float> out;
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
   float fastest = 0;
   while (rr::Time::SecondsSinceLaunch() < kEnd) {
     const double t = rr::Time::SecondsSinceLaunch();
-    for (rr::Key k : {rr::Key::Accelerate, rr::Key::Nitro, rr::Key::Handbrake, rr::Key::SteerRight}) {
+    for (rr::Key k :
+         {rr::Key::Accelerate, rr::Key::Nitro, rr::Key::Handbrake, rr::Key::SteerRight}) {
       bool held = false;
       for (const Step& s : script) held = held || (s.key == k && t >= s.from && t < s.to);
       rr::Input::SetKey(k, held);

@@ -108,7 +108,8 @@ void AudioMixer::SetPitch(VoiceId voice, float pitch) {
   if (pitch > 8.0f) pitch = 8.0f;
   std::lock_guard lock(mutex_);
   if (Voice* v = FindLocked(voice))
-    v->step = std::max<std::int64_t>(1, std::llround(static_cast<double>(v->clip->sampleRate) * pitch));
+    v->step =
+        std::max<std::int64_t>(1, std::llround(static_cast<double>(v->clip->sampleRate) * pitch));
 }
 
 void AudioMixer::SetLoop(VoiceId voice, bool loop) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/objects/component.h"
 #include "platform/audio/audio_mixer.h"
+#include "platform/objects/component.h"
 #include "platform/objects/object.h"
 #include "platform/objects/scenes.h"
 #include "platform/objects/templates.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/services/input.h"
 #include "platform/internal/engine_only.h"
 #include "platform/internal/engine_state.h"
+#include "platform/services/input.h"
 
 namespace rr {
 namespace {
@@ -14,9 +14,8 @@ std::vector<internal::BackPopup>& Popups() {
 }
 
 void DropClosed() {
-  std::erase_if(Popups(), [](const internal::BackPopup& p) {
-    return !p.owner || !p.isOpen || !p.isOpen();
-  });
+  std::erase_if(Popups(),
+                [](const internal::BackPopup& p) { return !p.owner || !p.isOpen || !p.isOpen(); });
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ SpriteRef SteeringWheelSprite() {
         };
         const float spokes = std::min({spoke(-1, -0.15f), spoke(1, -0.15f), spoke(0, -1)});
         c = Over({0.55f * light, 0.58f * light, 0.62f * light, Cover(spokes)}, c);
-        c = Over({0.85f * light, 0.87f * light, 0.9f * light, Cover(std::fabs(r - 0.8f) - 0.13f)}, c);
+        c = Over({0.85f * light, 0.87f * light, 0.9f * light, Cover(std::fabs(r - 0.8f) - 0.13f)},
+                 c);
         // Grip marks on the rim and the hub with its badge.
         const float angle = std::atan2(v, u);
         const float grip = std::fabs(std::sin(angle * 10)) < 0.25f ? 0.75f : 1.0f;

@@ -415,8 +415,8 @@ void Deck(MeshBuilder& b, Vector3 start, Vector3 f, Vector3 r, float width, floa
     for (int i = 0; i < stripes; ++i) {
       const float a = -width * 0.5f + width * static_cast<float>(i) / stripes;
       const float z = width / stripes;
-      b.Quad(edge + r * a, edge + r * (a + z), edge + r * (a + z) + f * 0.6f, edge + r * a + f * 0.6f,
-             u, i % 2 ? theme.kerbB : theme.kerbA);
+      b.Quad(edge + r * a, edge + r * (a + z), edge + r * (a + z) + f * 0.6f,
+             edge + r * a + f * 0.6f, u, i % 2 ? theme.kerbB : theme.kerbA);
     }
   }
 }
