@@ -16,7 +16,7 @@ namespace rr {
 namespace {
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
 // The results take 4.8 s to count up after their panel opens.
-constexpr double kResultsSeconds = 5.0;
+constexpr double kResultsSeconds = 6.5;  // and a look at the totals
 
 void Say(const char* what, int value) {
   std::fprintf(stderr, "autoplay: %s %d\n", what, value);
