@@ -243,11 +243,11 @@ def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,),
     for p in pieces:
         for q in (p if isinstance(p, list) else [p]):
             b.piece(q)
-    b.piece(S(60))  # past the finish
+    b.piece(S(110))  # past the finish: room to brake before the road's end
     pts = b.points
     sts = stations(pts)
     length = sts[-1]
-    finish = length - 30
+    finish = length - 80
 
     # Coins in rows along the driving lines, besides those the layout placed by hand.
     coins = list(b.coins)
@@ -540,7 +540,7 @@ def make_arena():
             ramp(a, 85, 3.0)
             coin_line(a, 85 + 15 + 6, 5.5)
         elif i == 5:  # a table to launch off or roll over
-            stunt("table", a, 58, width=12, height=2.2, length=9)
+            stunt("table", a, 58, width=12, height=2.8, length=9)
         elif i == 6:  # quarter pipe behind a kicker
             kicker(a, 56, 1.2, 4.0)
             stunt("quarterPipe", a, 86, width=14, height=5)

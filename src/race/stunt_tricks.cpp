@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kSpinAcceleration = 5.0f;  // radians per second squared at full lock
-constexpr float kFlipAcceleration = 9.0f;  // at full throttle or brake
+constexpr float kFlipAcceleration = 14.0f;  // at full throttle or brake
 constexpr int kPointsPerSecond = 100, kPointsPerFlip = 500, kPointsPerHalfSpin = 150;
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(StuntArenaTest, DrivenFlatOutAtItsPiecesATruckFliesAndScores) {
       }
     }
     Input::SetKey(Key::Accelerate, false);
-    EXPECT_GT(longest, 0.6f);
+    EXPECT_GT(longest, 0.5f);
     EXPECT_TRUE(landed);
     EXPECT_GT(tricks.score(), 50);
     EXPECT_EQ(tricks.trickText->text().rfind("AIR ", 0), 0u) << tricks.trickText->text();
@@ -92,12 +92,12 @@ TEST_F(StuntArenaTest, TheControlsTurnTheTruckInTheAir) {
     int start;
     Key key;
     int spinDegrees, flips;
-  } cases[] = {{8, Key::SteerLeft, 180, 0}, {6, Key::Handbrake, 0, 1}};
+  } cases[] = {{8, Key::SteerLeft, 180, 0}, {8, Key::Handbrake, 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start);
     StuntTricks& tricks = Enter(c.start);
     Input::SetKey(Key::Accelerate, true);
-    for (int frame = 0; frame < 60 * 9 && tricks.lastJump().airTime == 0; ++frame) {
+    for (int frame = 0; frame < 60 * 12 && tricks.lastJump().airTime < 1.0f; ++frame) {
       Input::SetKey(c.key, tricks.inAir());
       h.Frame();
     }

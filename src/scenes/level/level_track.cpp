@@ -20,7 +20,7 @@ void LevelTrack::Build() {
   if (built_ || !level || !theme) return;
   built_ = true;
   const TrackGeometry track(*level);
-  const float groundY = GroundHeight(track);
+  const float groundY = GroundHeight(track, level->arenaSize <= 0);
 
   std::map<Part, Made> made;
   auto want = [&](Part p) {
@@ -41,7 +41,7 @@ void LevelTrack::Build() {
   if (want(Part::Road) || want(Part::Barriers) || want(Part::Pillars)) {
     TrackMeshes meshes = BuildTrackMeshes(track, *theme, groundY);
     made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true, {}};
-    made[Part::Barriers].drawn = std::move(meshes.barriers);
+    made[Part::Barriers] = {std::move(meshes.barriers), std::move(meshes.walls), true, {}};
     made[Part::Pillars].drawn = std::move(meshes.supports);
   }
   for (const Ramp& r : level->ramps) AddRamp(made[Part::Ramps].drawn, track, r, theme->ramp);
