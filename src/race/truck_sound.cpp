@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
@@ -70,18 +72,22 @@ float TruckSound::ListenerGain() {
   return kOpponentShare * std::min(1.0f, kNearDistance / std::max(d, 0.01f));
 }
 
-void TruckSound::Loop(AudioSource* source, const ClipRef& clip, float volume, float pitch) {
+void TruckSound::Loop(AudioSource* source, Layer& layer, const ClipRef& clip, float volume,
+                      float pitch) {
   if (!source || !clip) return;
   if (volume < 0.005f) {
-    if (source->IsPlaying()) source->Stop();
+    if (layer.playing) source->Stop();
+    layer = {};
     return;
   }
-  source->SetVolume(volume);
-  source->SetPitch(pitch);
-  if (!source->IsPlaying()) {
+  // Changes too small to hear are not passed on: every one takes the mixer's lock.
+  if (std::fabs(volume - layer.volume) > 0.002f) source->SetVolume(layer.volume = volume);
+  if (std::fabs(pitch - layer.pitch) > 0.001f) source->SetPitch(layer.pitch = pitch);
+  if (!layer.playing) {
     source->clip = clip;
     source->SetLoop(true);
     source->Play();
+    layer.playing = true;
   }
 }
 
@@ -96,7 +102,14 @@ void TruckSound::OnFrame() {
   const DriveInput& input = truck->appliedInput();
   const bool driving = truck->canControl;
   const float throttle = driving ? Clamp01(std::max(input.throttle, input.brake)) : 0;
-  const int grounded = truck->groundedWheels();
+  const std::vector<WheelState>& wheels = truck->wheels();
+  int grounded = 0;
+  float worstGrip = 1;
+  for (const WheelState& w : wheels)
+    if (w.grounded) {
+      ++grounded;
+      worstGrip = std::min(worstGrip, w.grip);
+    }
   const float share = std::fabs(truck->speed()) / std::max(truck->build.topSpeed, 1.0f);
 
   // The revs follow the road speed through the gears; with the wheels off the ground (or
@@ -112,9 +125,6 @@ void TruckSound::OnFrame() {
     const Vector3 velocity = body->velocity();
     const Vector3 right = transform().rotation() * Vector3{1, 0, 0};
     const float sideways = std::fabs(Dot(velocity, right));
-    float worstGrip = 1;
-    for (const WheelState& w : truck->wheels())
-      if (w.grounded) worstGrip = std::min(worstGrip, w.grip);
     if (velocity.Length() > 3)
       slide = std::max(Clamp01((sideways - 2.5f) / 5), Clamp01((0.8f - worstGrip) / 0.6f));
     if (input.handbrake && driving && std::fabs(truck->speed()) > 5) slide = std::max(slide, 0.6f);
@@ -126,21 +136,21 @@ void TruckSound::OnFrame() {
   // Paused, the loops fall silent and pick up again on resume.
   const float gain = Time::Scale() > 0 ? soundVolume_ * ListenerGain() : 0.0f;
   const float pitch = kIdlePitch + kPitchRange * revs_;
-  Loop(engineSource.get(), engineClip, gain * (0.32f + 0.2f * revs_) * (1 - 0.5f * load_), pitch);
-  Loop(loadSource.get(), loadClip, gain * load_ * (0.25f + 0.35f * revs_), pitch);
-  Loop(squealSource.get(), squealClip, gain * 0.45f * squeal_, 0.9f + 0.25f * squeal_);
-  Loop(nitroSource.get(), nitroClip, gain * 0.45f * nitro_, 0.9f + 0.2f * revs_);
-  Hits(*truck, gain, dt);
+  Loop(engineSource.get(), engine_, engineClip, gain * (0.32f + 0.2f * revs_) * (1 - 0.5f * load_),
+       pitch);
+  Loop(loadSource.get(), pulling_, loadClip, gain * load_ * (0.25f + 0.35f * revs_), pitch);
+  Loop(squealSource.get(), squealing_, squealClip, gain * 0.45f * squeal_, 0.9f + 0.25f * squeal_);
+  Loop(nitroSource.get(), burning_, nitroClip, gain * 0.45f * nitro_, 0.9f + 0.2f * revs_);
+  Hits(*truck, grounded > 0, gain, dt);
 }
 
 // A thump when the truck comes down from a jump or its velocity changes at a blow (the same
 // truck moved far in a frame was put back on the track: no thump for that).
-void TruckSound::Hits(const VehicleController& truck, float gain, float dt) {
+void TruckSound::Hits(const VehicleController& truck, bool grounded, float gain, float dt) {
   const RigidBody* body = truck.body();
   if (!body) return;
   const Vector3 velocity = body->velocity(), position = transform().position();
   hitCooldown_ = std::max(0.0f, hitCooldown_ - dt);
-  const bool grounded = truck.groundedWheels() > 0;
   float strength = 0;
   if (haveLast_ && dt > 0 && Distance(position, lastPosition_) < 3) {
     if (grounded && airborne_ > 0.3f) strength = Clamp01((-lastVelocity_.y - 2) / 8);
@@ -159,9 +169,14 @@ void TruckSound::Hits(const VehicleController& truck, float gain, float dt) {
 }
 
 void TruckSound::StopAll() {
-  for (AudioSource* source :
-       {engineSource.get(), loadSource.get(), squealSource.get(), nitroSource.get()})
-    if (source && source->IsPlaying()) source->Stop();
+  const std::pair<AudioSource*, Layer*> layers[] = {{engineSource.get(), &engine_},
+                                                    {loadSource.get(), &pulling_},
+                                                    {squealSource.get(), &squealing_},
+                                                    {nitroSource.get(), &burning_}};
+  for (auto [source, layer] : layers) {
+    if (source && layer->playing) source->Stop();
+    *layer = {};
+  }
 }
 
 void TruckSound::OnDeactivate() {

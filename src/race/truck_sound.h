@@ -34,8 +34,13 @@ class TruckSound : public Component {
  private:
   void ReadSoundVolume();
   float ListenerGain();
-  void Loop(AudioSource* source, const ClipRef& clip, float volume, float pitch);
-  void Hits(const VehicleController& truck, float gain, float dt);
+  // What a looping layer was last told, so the mixer hears only of changes.
+  struct Layer {
+    bool playing = false;
+    float volume = -1, pitch = -1;
+  };
+  void Loop(AudioSource* source, Layer& layer, const ClipRef& clip, float volume, float pitch);
+  void Hits(const VehicleController& truck, bool grounded, float gain, float dt);
   void StopAll();
 
   Ref<VehicleController> truck_;
@@ -44,6 +49,7 @@ class TruckSound : public Component {
   float soundVolume_ = 1;
   float volumeCheck_ = 0;
   float revs_ = 0, load_ = 0, squeal_ = 0, nitro_ = 0;
+  Layer engine_, pulling_, squealing_, burning_;
   float airborne_ = 0, hitCooldown_ = 0;
   Vector3 lastVelocity_, lastPosition_;
   bool haveLast_ = false;
