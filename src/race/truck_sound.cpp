@@ -104,12 +104,13 @@ void TruckSound::OnFrame() {
   const float throttle = driving ? Clamp01(std::max(input.throttle, input.brake)) : 0;
   const std::vector<WheelState>& wheels = truck->wheels();
   int grounded = 0;
-  float worstGrip = 1;
+  float grip = 0;  // the grounded tyres' mean: one wheel skipping over a bump is no slide
   for (const WheelState& w : wheels)
     if (w.grounded) {
       ++grounded;
-      worstGrip = std::min(worstGrip, w.grip);
+      grip += w.grip;
     }
+  if (grounded > 0) grip /= static_cast<float>(grounded);
   const float share = std::fabs(truck->speed()) / std::max(truck->build.topSpeed, 1.0f);
 
   // The revs follow the road speed through the gears; with the wheels off the ground (or
@@ -126,7 +127,7 @@ void TruckSound::OnFrame() {
     const Vector3 right = transform().rotation() * Vector3{1, 0, 0};
     const float sideways = std::fabs(Dot(velocity, right));
     if (velocity.Length() > 3)
-      slide = std::max(Clamp01((sideways - 2.5f) / 5), Clamp01((0.8f - worstGrip) / 0.6f));
+      slide = std::max(Clamp01((sideways - 2.5f) / 5), Clamp01((0.7f - grip) / 0.5f));
     if (input.handbrake && driving && std::fabs(truck->speed()) > 5) slide = std::max(slide, 0.6f);
   }
   squeal_ += (slide - squeal_) * Ease(slide > squeal_ ? 20.0f : 8.0f, dt);
