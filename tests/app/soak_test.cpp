@@ -215,10 +215,17 @@ class Soak {
       const double now = Now();
       if (now - start > length) {
         if (!race) break;  // a menu visit ends by itself
-        // Leave: home, through the pause menu if need be.
-        if (!PressNamed("HomeButton") && !PressNamed("NextLevelButton")) PressNamed("PauseButton");
-        if (now - start > length + 30)
-          return "stuck in scene " + std::to_string(scene) + " for 30 s after asking to leave";
+        // Leave: close a full-screen ad (the game stands still under it), then home, through
+        // the pause menu if need be.
+        if (!PressNamed(adsdk::kAdCloseButtonName) && !PressNamed("HomeButton") &&
+            !PressNamed("NextLevelButton"))
+          PressNamed("PauseButton");
+        if (now - start > length + 30) {
+          std::string shown;
+          for (Button* b : LiveButtons()) shown += " " + b->sceneObject().name();
+          return "stuck in scene " + std::to_string(scene) +
+                 " for 30 s after asking to leave; buttons shown:" + shown;
+        }
       } else if (now >= nextAct) {
         if (guided && race)
           Interrupt();
@@ -230,6 +237,8 @@ class Soak {
         PressNamed("ResumeButton");
         resumeAt_ = -1;
       }
+      // The driver's way closes a full-screen ad as soon as it can be closed.
+      if (guided) PressNamed(adsdk::kAdCloseButtonName);
       if (guided && !race) menus.Tick();
       if (guided && race && !RaceOutcome()) {
         SceneObject* truck = FindTagged("Player");
