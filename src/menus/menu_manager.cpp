@@ -8,6 +8,7 @@
 #include "ads/self_ads.h"
 #include "core/build_indices.h"
 #include "core/prefs_keys.h"
+#include "core/saved_counts.h"
 #include "core/sound_manager.h"
 #include "platform/application.h"
 #include "platform/camera_rig/orbit_camera.h"
@@ -69,6 +70,7 @@ void MenuManager::Start() {
   const int selected = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
   if (selected >= 0 && static_cast<std::size_t>(selected) < playerArr.size())
     SetActive(playerArr[static_cast<std::size_t>(selected)], true);
+  if (AdsController::Instance) AdsController::Instance->ShowFreeCoinsButtonsIfRewardedAdLoaded();
 }
 
 void MenuManager::Update() {
@@ -177,14 +179,13 @@ void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   if (watchAdCoinsAmountGarage) watchAdCoinsAmountGarage->SetText(label);
 
   const int start = PlayerPrefs::GetInt(prefs::kTotalCoins, 0);
-  const int balance = start + amount;
+  const int balance = AddToSavedCount(prefs::kTotalCoins, amount);
   if (totalCoinsText)
     StartCoroutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
                                       1.5f, totalCoinsText));
   if (totalCoinsTextGarage)
     StartCoroutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
                                       1.5f, totalCoinsTextGarage));
-  PlayerPrefs::SetInt(prefs::kTotalCoins, balance);
 }
 
 Routine MenuManager::ShowPanel(Ref<GameObject> panelName, Ref<Animator> panelAnimator,

@@ -24,7 +24,8 @@ void endpoint::OnTriggerEnter(GameObject& other) {
       SetActive(race->mainCamera, false);
       SetActive(race->gamePlayPanel, false);
     }
-    if (auto* vehicle = FindObjectOfType<VehicleController>()) StopTruck(*vehicle);
+    // The player's truck stops at the line; the opponents race on to it.
+    if (auto* vehicle = other.GetComponent<VehicleController>()) StopTruck(*vehicle);
     if (race) race->StartCoroutine(race->ShowWinPanel(5));
   } else {
     StopAllTrucks();

@@ -9,6 +9,7 @@
 #include "ads/ads_controller.h"
 #include "core/build_indices.h"
 #include "core/prefs_keys.h"
+#include "core/saved_counts.h"
 #include "core/sound_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -254,10 +255,10 @@ void GameManager::RestartRace() {
   PlayClip(ClipName::ClickBtnSound);
   const int theme = GetInt(prefs::kCurrentTheme);
   const int level = GetInt(prefs::kCurrentLevel);
-  if (IsNextLevelRequested && theme >= 0 && theme <= kLastTheme && level > 0 &&
-      level == GetInt(prefs::ThemeFLevelKey(theme))) {
-    // Undo the level advance of the win: the level just won is raced again and the one after
-    // it locks until it is won again.
+  if (IsNextLevelRequested && levelRaisedTo_ > 0 && theme == levelRaisedIn_ &&
+      level == levelRaisedTo_ && level == GetInt(prefs::ThemeFLevelKey(theme))) {
+    // Undo the level advance of this scene's win: the level just won is raced again and the
+    // one after it locks until it is won again. A win that raised nothing is not undone.
     SetInt(prefs::kCurrentLevel, level - 1);
     SetInt(prefs::ThemeFLevelKey(theme), level - 1);
   } else if (IsNextMapRequested && levelIndex_ >= 0) {
@@ -270,6 +271,7 @@ void GameManager::RestartRace() {
       SetInt(prefs::kCurrentLevel, levelIndex_);
     }
   }
+  levelRaisedTo_ = -1;
   Log("Current Level Replay: " + std::to_string(GetInt(prefs::kCurrentLevel)));
   Time::SetTimeScale(1);
   StartLoad(gameObject().scene().buildIndex());
@@ -333,28 +335,24 @@ void GameManager::ShowGameCompElements() {
   const int reward = static_cast<int>(secondsCount) / 2 + minuteCount * 60;
   const int bonus = Random::Range(100, 150);
   const int coins = coinsCounter;
-  const int subtotal = reward + coins + bonus;
-  const int wallet = GetInt(prefs::kTotalCoins);
+  const int subtotal = SaturatingAdd(SaturatingAdd(reward, coins), bonus);
+  const int total = AddToSavedCount(prefs::kTotalCoins, subtotal);
   StartCoroutine(ShowCounterNumbers(1.5f, 0, static_cast<float>(reward), 0.5f, RaceTimeWinText));
   StartCoroutine(ShowCounterNumbers(2.0f, 0, static_cast<float>(coins), 0.5f, ColCoinWinText));
   StartCoroutine(ShowCounterNumbers(2.5f, 0, static_cast<float>(bonus), 0.5f, RaceBonusWinText));
   StartCoroutine(ShowCounterNumbers(3.0f, 0, static_cast<float>(subtotal), 0.5f, SubTotalWinText));
-  StartCoroutine(
-      ShowCounterNumbers(3.5f, 0, static_cast<float>(wallet + subtotal), 1.0f, TotalWinText));
-  SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + subtotal);
+  StartCoroutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(total), 1.0f, TotalWinText));
 }
 
 void GameManager::ShowGameFailElements() {
   const int reward = static_cast<int>(secondsCount) / 4 + minuteCount * 60;
   const int coins = coinsCounter;
-  const int wallet = GetInt(prefs::kTotalCoins);
+  const int subtotal = SaturatingAdd(reward, coins);
+  const int total = AddToSavedCount(prefs::kTotalCoins, subtotal);
   StartCoroutine(ShowCounterNumbers(1.5f, 0, static_cast<float>(reward), 0.5f, RaceTimeLoseText));
   StartCoroutine(ShowCounterNumbers(2.0f, 0, static_cast<float>(coins), 0.5f, ColCoinLoseText));
-  StartCoroutine(
-      ShowCounterNumbers(3.0f, 0, static_cast<float>(reward + coins), 0.5f, SubTotalLoseText));
-  StartCoroutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(wallet + reward + coins), 1.0f,
-                                    TotalLoseText));
-  SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + reward + coins);
+  StartCoroutine(ShowCounterNumbers(3.0f, 0, static_cast<float>(subtotal), 0.5f, SubTotalLoseText));
+  StartCoroutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(total), 1.0f, TotalLoseText));
 }
 
 Routine GameManager::ShowCounterNumbers(float delyTime, float startfrom, float targetVal,
@@ -384,6 +382,8 @@ void GameManager::EnableNextLevel() {
     if (level == GetInt(furthestKey)) {
       SetInt(prefs::kCurrentLevel, level + 1);
       SetInt(furthestKey, level + 1);
+      levelRaisedIn_ = theme;
+      levelRaisedTo_ = level + 1;
     }
   } else if (theme >= 0 && theme < kLastTheme) {
     // A theme's last level raced again after the next theme was unlocked counts like the win
@@ -417,11 +417,9 @@ void GameManager::DoubleRewardCall() {
 // ---- Rewarded-ad grants ----
 
 void GameManager::GrantDoubleReward() {
+  const int total = AddToSavedCount(prefs::kTotalCoins, kDoubleReward);
   StartCoroutine(ShowCounterNumbers(1, 0, kDoubleReward, 1, RaceBonusWinText));
-  const int wallet = GetInt(prefs::kTotalCoins);
-  StartCoroutine(
-      ShowCounterNumbers(2, 0, static_cast<float>(wallet + kDoubleReward), 1, TotalWinText));
-  SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + kDoubleReward);
+  StartCoroutine(ShowCounterNumbers(2, 0, static_cast<float>(total), 1, TotalWinText));
 }
 
 void GameManager::GrantMoreStuntTime() {

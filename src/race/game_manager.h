@@ -94,6 +94,10 @@ class GameManager : public Component, public SceneLoader {
   int ValidLevel(int levelIndex) const;
   Ref<GameObject> playerTruck_;
   int levelIndex_ = 0;
+  // What this scene's win raised: "CurLevel" and the furthest level of theme levelRaisedIn_,
+  // both to levelRaisedTo_ (-1: the win raised no level, or there was no win).
+  int levelRaisedIn_ = -1;
+  int levelRaisedTo_ = -1;
 };
 
 // The last level of a theme: 9 for themes 0 and 1, 4 for themes 2 and 3. A stored level at or

@@ -249,6 +249,10 @@ void AppendCylinder(Mesh& mesh, float radius, float width, int segments, Color c
   }
 }
 
+Color TruckPaint(int kind) {
+  return KindOf(kind).paint;
+}
+
 TruckBuild TruckSpecOf(int kind) {
   const TruckKind& k = KindOf(kind);
   TruckBuild s;

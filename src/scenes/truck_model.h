@@ -17,6 +17,8 @@ class DrivingLine;
 struct FollowerTuning;
 
 TruckBuild TruckSpecOf(int kind);
+// The main colour of a truck of `kind` (cab and body), as the garage shows it.
+Color TruckPaint(int kind);
 // Turns `root` into a truck of `kind`: body, controller, the drawn parts and four wheels.
 VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Driver driver);
 // An opponent truck (tag "AITruck") that follows `line`.

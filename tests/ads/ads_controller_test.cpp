@@ -309,6 +309,20 @@ TEST_F(AdsControllerTest, FourFreeCoinsRewardsGrant700WithTheirLabels) {
       << "one reward per showing";
 }
 
+TEST_F(AdsControllerTest, AMenuThatStartsAfterTheRewardedAdLoadedShowsTheFreeCoinsButtons) {
+  PlayerPrefs::SetString(prefs::kNickname, "Ann");
+  Launch(kFirstThemeScene);  // the ad loads during a race (or the boot screen)
+  h.Advance(2);
+  ASSERT_TRUE(ads().IsRewardedAdLoaded());
+  SceneManager::LoadScene(kMenuScene);
+  h.Advance(1);
+  ASSERT_EQ(h.scene().buildIndex(), kMenuScene);
+  MenuManager& menu = *FindObjectOfType<MenuManager>();
+  EXPECT_TRUE(menu.menuWatchAdBtn->activeSelf());
+  EXPECT_TRUE(menu.garageWatchAdBtn->activeSelf());
+  EXPECT_TRUE(h.Active("Canvas/MainMenuPanel/MenuWatchAdBtn"));
+}
+
 TEST_F(AdsControllerTest, FreeCoinsButtonsHideWhenTheRewardedAdFailsToLoad) {
   Use(Settings(0, AdNetworkSettings::Watch::Complete));
   Launch();
