@@ -4,21 +4,33 @@
 #include <cstdio>
 
 #include "app/race_outcome.h"
+#include "core/prefs_keys.h"
+#include "platform/adsdk/ad_network.h"
 #include "platform/application.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/prefs/player_prefs.h"
 #include "platform/time.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "race/saved_progress_check.h"
+#include "scenes/game_content.h"
 
 namespace rr {
 namespace {
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
 // The results take 4.8 s to count up after their panel opens.
 constexpr double kResultsSeconds = 5.0;
+// After the results have counted up a player takes the double reward, watches the ad and
+// closes it; the grant follows the close.
+constexpr double kDoubleRewardAfter = 5.0;
+constexpr double kGrantWait = 2.0;  // seconds after the ad card is gone
 
 void Say(const char* what, int value) {
   std::fprintf(stderr, "autoplay: %s %d\n", what, value);
+}
+int Wallet() {
+  return PlayerPrefs::GetInt(prefs::kTotalCoins, 0);
 }
 }  // namespace
 
@@ -61,7 +73,7 @@ void Autoplay::Drive() {
   if (raceStartedAt_ >= 0)
     if (auto outcome = RaceOutcome()) {
       if (resultsAt_ < 0) resultsAt_ = Time::time();
-      if (Time::time() - resultsAt_ >= kResultsSeconds) FinishRace(*outcome);
+      if (ResultsDone(*outcome)) FinishRace(*outcome);
       return;
     }
   GameObject* truck = FindWithTag("Player");
@@ -76,22 +88,89 @@ void Autoplay::Drive() {
   if (raceStartedAt_ < 0) {
     raceStartedAt_ = Time::time();
     resultsAt_ = -1;
+    doubleRewardAt_ = -1;
+    granted_ = 0;
     raceName_ = RaceName();
+    race_ = {PlayerPrefs::GetInt(prefs::kCurrentTheme, 0),
+             PlayerPrefs::GetInt(prefs::kCurrentLevel, 0)};
+    raceWasFurthest_ = race_ == FurthestRace();
+    walletAtStart_ = Wallet();
     Say("took control in scene", Engine::Current().activeScene().buildIndex());
   }
+}
+
+bool Autoplay::ResultsDone(const std::string& outcome) {
+  const double now = Time::realtimeSinceStartup();
+  if (Time::time() - resultsAt_ < kResultsSeconds) return false;
+  if (doubleRewardAt_ < 0) {
+    if (outcome != "won" || Time::time() - resultsAt_ < kDoubleRewardAfter ||
+        !ButtonShown("DoubleRewardBtn"))
+      return true;
+    walletAtDoubleReward_ = Wallet();
+    ClickButtonNamed("DoubleRewardBtn");
+    doubleRewardAt_ = now;
+    std::fprintf(stderr, "autoplay: pressed DoubleRewardBtn\n");
+    return false;
+  }
+  auto& network = adsdk::AdNetwork::Instance();
+  if (network.showing()) {
+    // Watched to its end, the card is closed as a player closes it.
+    if (now - doubleRewardAt_ >= network.settings().length + 0.5)
+      ClickButtonNamed(adsdk::kAdCloseButtonName);
+    return false;
+  }
+  const int grant = Wallet() - walletAtDoubleReward_;
+  if (grant == 0 && now - doubleRewardAt_ < network.settings().length + kGrantWait) return false;
+  granted_ = grant;
+  if (grant != 0)
+    std::fprintf(stderr, "autoplay: granted %d coins for the double reward (wallet %d)\n", grant,
+                 Wallet());
+  return true;
 }
 
 void Autoplay::FinishRace(const std::string& outcome) {
   AutoplayDriver::Release();
   raceStartedAt_ = -1;
   ++racesDriven_;
-  std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d): %s, %s\n",
+  std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d): %s, %s, truck %s\n",
                Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
-               raceName_.c_str(), RaceFigures().c_str());
+               raceName_.c_str(), RaceFigures().c_str(),
+               TruckName(PlayerPrefs::GetInt(prefs::kSelectedTruck, 0)).c_str());
+  for (const std::string& fault : SavedProgressFaults(kTruckCount))
+    std::fprintf(stderr, "autoplay: saved progress broken after race %d: %s\n", racesDriven_,
+                 fault.c_str());
+  PlanNextRace(outcome);
   if (racesDriven_ >= races_) {
     finished_ = true;
     Application::Quit();
   }
+}
+
+// Normally the furthest race; after two losses in a row there, one race on the best-paying
+// level won so far, then the furthest again.
+void Autoplay::PlanNextRace(const std::string& outcome) {
+  if (outcome == "won") {
+    int& best = paidByLevel_[{race_.theme, race_.level}];
+    best = std::max(best, Wallet() - walletAtStart_ - granted_);
+  }
+  const bool replayed = replaying_;
+  replaying_ = false;
+  lossesAtFurthest_ = raceWasFurthest_ && outcome == "lost" ? lossesAtFurthest_ + 1 : 0;
+  menus_.Choose(std::nullopt);
+  if (replayed || lossesAtFurthest_ < 2) return;
+  lossesAtFurthest_ = 0;
+  RaceChoice replay;
+  int paid = -1;
+  for (const auto& [level, coins] : paidByLevel_)
+    if (coins > paid && RaceChoice{level.first, level.second} != FurthestRace()) {
+      paid = coins;
+      replay = {level.first, level.second};
+    }
+  if (paid < 0) return;  // nothing won yet in this run
+  replaying_ = true;
+  menus_.Choose(replay);
+  std::fprintf(stderr, "autoplay: lost twice at theme %d level %d; replaying theme %d level %d\n",
+               race_.theme, race_.level, replay.theme, replay.level);
 }
 
 void Autoplay::GiveUp(const std::string& why) {
