@@ -132,13 +132,13 @@ void Autoplay::FinishRace(const std::string& outcome) {
   AutoplayDriver::Release();
   raceStartedAt_ = -1;
   ++racesDriven_;
+  for (const std::string& fault : SavedProgressFaults(kTruckCount))
+    std::fprintf(stderr, "autoplay: saved progress broken after race %d: %s\n", racesDriven_,
+                 fault.c_str());
   std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d): %s, %s, truck %s\n",
                Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
                raceName_.c_str(), RaceFigures().c_str(),
                TruckName(PlayerPrefs::GetInt(prefs::kSelectedTruck, 0)).c_str());
-  for (const std::string& fault : SavedProgressFaults(kTruckCount))
-    std::fprintf(stderr, "autoplay: saved progress broken after race %d: %s\n", racesDriven_,
-                 fault.c_str());
   PlanNextRace(outcome);
   if (racesDriven_ >= races_) {
     finished_ = true;
