@@ -243,11 +243,11 @@ def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,),
     for p in pieces:
         for q in (p if isinstance(p, list) else [p]):
             b.piece(q)
-    b.piece(S(60))  # past the finish
+    b.piece(S(110))  # past the finish: room to brake before the road's end
     pts = b.points
     sts = stations(pts)
     length = sts[-1]
-    finish = length - 30
+    finish = length - 80
 
     # Coins in rows along the driving lines, besides those the layout placed by hand.
     coins = list(b.coins)

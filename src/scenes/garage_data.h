@@ -1,7 +1,7 @@
 #pragma once
 // The trucks of the garage, in garage order: the names and prices the garage shows and the
 // prices of level selection's truck-unlock notice. Truck i races as the template
-// "PlayerTrucks/Player" + i; its colour (the notice's picture too) is its model's, TruckPaint.
+// "PlayerTrucks/Player" + i; its colour (the notice's picture too) is its model's, PaintOf.
 #include <array>
 
 #include "scenes/game_content.h"

@@ -296,7 +296,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
        levels, &LevelSelection::OnBack);
   for (int i = 0; i < kTruckCount; ++i) {
     const GarageTruck& truck = kGarageTrucks[static_cast<std::size_t>(i)];
-    levels.TrucksImgsArr.push_back(TruckPictureSprite(TruckPaint(i), i));
+    levels.TrucksImgsArr.push_back(TruckPictureSprite(PaintOf(i), i));
     levels.TrucksPricesArr.push_back(truck.price);
   }
 }
@@ -374,7 +374,7 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   for (int k = 0; k < 6; ++k) {
     auto& change = scene.CreateObject("PlayerChangeEffect" + std::to_string(k), &effects)
                        .AddComponent<ParticleSystem>();
-    change.startColor = TruckPaint(k);
+    change.startColor = PaintOf(k);
     change.burstCount = 40;
     garage.playerChangeEffect.push_back(&change);
   }

@@ -147,15 +147,17 @@ std::shared_ptr<const Mesh> Merge(const std::vector<Part>& parts) {
   return mesh;
 }
 
-// Every truck of a kind looks the same: its meshes are made once and shared.
+// Every truck of a kind in one paint looks the same: its meshes are made once and shared.
 struct KindMeshes {
   std::shared_ptr<const Mesh> body, lights, wheel;
 };
-const KindMeshes& MeshesOf(int kind, const TruckKind& k, const TruckBuild& build) {
-  static std::array<KindMeshes, kTruckCount> made;
+// Paint -1 is the kind's own; 0.. the opponents' (kOpponentPaints).
+const KindMeshes& MeshesOf(int kind, int paint, TruckKind k, const TruckBuild& build) {
+  static std::array<std::array<KindMeshes, kOpponentPaintCount + 1>, kTruckCount> made;
   static std::mutex guard;  // scenes may be built off the main thread
   std::lock_guard lock(guard);
-  KindMeshes& m = made[static_cast<std::size_t>(kind)];
+  KindMeshes& m = made[static_cast<std::size_t>(kind)][static_cast<std::size_t>(paint + 1)];
+  if (paint >= 0) k.paint = kOpponentPaints[static_cast<std::size_t>(paint)];
   if (!m.body) {
     std::vector<Part> body, lights;
     BodyParts(k, build, body, lights);
@@ -249,10 +251,6 @@ void AppendCylinder(Mesh& mesh, float radius, float width, int segments, Color c
   }
 }
 
-Color TruckPaint(int kind) {
-  return KindOf(kind).paint;
-}
-
 TruckBuild TruckSpecOf(int kind) {
   const TruckKind& k = KindOf(kind);
   TruckBuild s;
@@ -270,15 +268,32 @@ TruckBuild TruckSpecOf(int kind) {
   s.topSpeed = k.topSpeed;
   s.grip = k.grip;
   s.brakeDeceleration = 8.5f + 0.2f * static_cast<float>(kind);
+  // Above the bonnet at the nose, below the cab's roof line: the cab stays behind the view.
+  const float deck = s.chassisLift - s.chassisSize.y / 2 + k.height * 0.55f;
+  s.hoodCamera = {0, deck + 0.45f, k.length / 2 + 0.1f};
   return s;
 }
 
-VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Driver driver) {
+Color PaintOf(int kind) {
+  return KindOf(kind).paint;
+}
+
+Color DrawnPaintOf(const GameObject& truck) {
+  const GameObject* body = truck.Find("Body");
+  const MeshRenderer* renderer = body ? body->GetComponent<MeshRenderer>() : nullptr;
+  // The chassis box comes first (24 corners), the cab second.
+  if (!renderer || !renderer->mesh || renderer->mesh->colors.size() <= 24) return Color::Clear();
+  return renderer->mesh->colors[24];
+}
+
+VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Driver driver,
+                              int paint) {
   kind = std::clamp(kind, 0, kTruckCount - 1);
+  paint = std::clamp(paint, -1, kOpponentPaintCount - 1);
   const TruckKind& k = KindOf(kind);
   const TruckBuild build = TruckSpecOf(kind);
   auto& controller = VehicleController::Build(root, build, driver);
-  const KindMeshes& meshes = MeshesOf(kind, k, build);
+  const KindMeshes& meshes = MeshesOf(kind, paint, k, build);
   Scene& scene = root.scene();
   AddRenderer(scene.CreateObject("Body", &root), meshes.body);
   AddRenderer(scene.CreateObject("Lights", &root), meshes.lights).material.lit = false;
@@ -299,12 +314,12 @@ VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Dri
 
 GameObject& AddOpponentTruck(Scene& scene, GameObject* parent, const std::string& name, int kind,
                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,
-                             const FollowerTuning& tuning) {
+                             const FollowerTuning& tuning, int paint) {
   GameObject& truck = scene.CreateObject(name, parent);
   truck.SetTag("AITruck");
   truck.transform().localPosition = localPosition;
   truck.transform().localRotation = Quaternion::AngleAxis(headingDegrees, Vector3::Up());
-  auto& controller = BuildTruck(truck, kind, VehicleController::Driver::Opponent);
+  auto& controller = BuildTruck(truck, kind, VehicleController::Driver::Opponent, paint);
   controller.resetLine = line;
   auto& driver = truck.AddComponent<OpponentDriver>();
   driver.line = line;

@@ -45,6 +45,11 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
                                                        {"--type", "=Ann@1"},
                                                        {"--type", "NicknameIF=Ann"},
                                                        {"--autoplay=0"},
+                                                       {"--hold", "up"},
+                                                       {"--hold", "jump@1-2"},
+                                                       {"--hold", "up@3-2"},
+                                                       {"--hold", "up@1"},
+                                                       {"--hold", "left@1-x"},
                                                        {"--seed", "-4"}};
   for (auto args : cases) {
     TempDir dir;
@@ -62,7 +67,7 @@ TEST(CommandLine, HelpListsTheOptions) {
   auto run = RunGameBinary({"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* option :
-       {"--headless", "--data-dir", "--inspect-at", "--click", "--type", "--scene", "prefs"})
+       {"--headless", "--data-dir", "--inspect-at", "--click", "--type", "--hold", "--scene", "prefs"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

@@ -404,7 +404,7 @@ TEST_F(MenuSceneTest, TheUnlockNoticePicturesAreInTheGaragesColours) {
     SCOPED_TRACE(i);
     const Texture& t = *pictures[static_cast<std::size_t>(i)]->texture;
     const std::uint8_t* cab = &t.rgba[static_cast<std::size_t>((30 * t.width + 88) * 4)];
-    const Color paint = TruckPaint(i);  // what the garage's model wears
+    const Color paint = PaintOf(i);  // what the garage's model wears
     EXPECT_NEAR(cab[0], paint.r * 255, 1.5);
     EXPECT_NEAR(cab[1], paint.g * 255, 1.5);
     EXPECT_NEAR(cab[2], paint.b * 255, 1.5);

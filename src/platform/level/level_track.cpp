@@ -41,7 +41,7 @@ void LevelTrack::Build() {
   if (want(Part::Road) || want(Part::Barriers) || want(Part::Pillars)) {
     TrackMeshes meshes = BuildTrackMeshes(track, *theme, groundY);
     made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true, {}};
-    made[Part::Barriers].drawn = std::move(meshes.barriers);
+    made[Part::Barriers] = {std::move(meshes.barriers), std::move(meshes.walls), true, {}};
     made[Part::Pillars].drawn = std::move(meshes.supports);
   }
   for (const Ramp& r : level->ramps) AddRamp(made[Part::Ramps].drawn, track, r, theme->ramp);

@@ -16,6 +16,7 @@ constexpr float kBarrierHeight = 1.1f;
 constexpr float kBarrierThickness = 0.35f;
 constexpr float kRailHeight = 1.2f;
 constexpr float kDeckThickness = 0.8f;
+constexpr float kWallHeight = 4.5f;  // the barriers' colliders, above the kerb: above the chase camera too
 constexpr float kPillarSpacing = 24;
 // Lower than this above the ground, no camera gets under a barrier to see its underside.
 constexpr float kSeenFromBelow = 1;
@@ -286,7 +287,8 @@ float GroundHeight(const TrackGeometry& track) {
 
 TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, float groundY) {
   TrackMeshes out;
-  MeshBuilder road(out.road), surface(out.surface), barriers(out.barriers), supports(out.supports);
+  MeshBuilder road(out.road), surface(out.surface), barriers(out.barriers), supports(out.supports),
+      walls(out.walls);
   const auto& frames = track.frames();
   float nextPillar = 0;
   for (std::size_t i = 1; i < frames.size(); ++i) {
@@ -335,6 +337,10 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
       barriers.Quad(oa, ob, tb, ta, -sideOut, wall);
       barriers.Quad(ta, tb, tb + t, ta + t, Vector3::Up(), Shade(wall, 1.1f));
       barriers.Quad(oa + t, ob + t, tb + t, ta + t, sideOut, Shade(wall, 0.8f));
+      const Vector3 wa = oa + Vector3{0, kWallHeight, 0}, wb = ob + Vector3{0, kWallHeight, 0};
+      walls.Quad(oa - Vector3::Up(), ob - Vector3::Up(), wb, wa, -sideOut, wall);
+      walls.Quad(wa, wb, wb + t, wa + t, Vector3::Up(), wall);
+      walls.Quad(oa + t, ob + t, wb + t, wa + t, sideOut, wall);
       // Drawn only (the barrier's collider stays as it is): where the road stands above the
       // ground its barrier can be seen from below, and at the ends of an open track from the
       // front, so those sides are closed too; the renderer skips faces turned away.
@@ -346,13 +352,17 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
         road.Quad(o, o + t, top + t, top, first ? -a.forward : b.forward, wall);
       }
     }
-    // The road's cross-section at the ends of an open track, down to the ground (or the deck).
+    // The road's cross-section at the ends of an open track, down to the ground (or the deck),
+    // and a wall across each end.
     if (!track.closed() && (i == 1 || i + 1 == frames.size())) {
       const bool first = i == 1;
       const TrackFrame& f = first ? a : b;
       const float h = f.width * 0.5f;
       const Vector3 eL = f.centre - f.right * h, eR = f.centre + f.right * h;
       const Vector3 oL = eL - f.right * kKerbWidth, oR = eR + f.right * kKerbWidth;
+      const Vector3 lift{0, kWallHeight, 0};
+      walls.Quad(oL - Vector3::Up(), oR - Vector3::Up(), oR + lift, oL + lift,
+                 first ? f.forward : -f.forward, theme.barrier);
       const Vector3 k = f.up * kKerbHeight;
       const float bottom = bridge ? f.centre.y - kDeckThickness : groundY;
       const auto down = [bottom](Vector3 p) { return Vector3{p.x, bottom, p.z}; };

@@ -35,7 +35,11 @@ class MeshBuilder {
 struct TrackMeshes {
   Mesh road;      // surface, centre dashes, kerbs and the sides down to the ground (drawn)
   Mesh surface;   // what the wheels drive on: road and kerb tops (collider only)
-  Mesh barriers;  // barriers, bridge railings (drawn and collider)
+  Mesh barriers;  // barriers, bridge railings (drawn)
+  // What the trucks meet at the road's edges and ends (collider only): the barriers and railings
+  // as walls taller than a truck's body stands, so the body slides along them instead of the
+  // wheels riding up onto them.
+  Mesh walls;
   Mesh supports;  // bridge pillars (drawn and collider)
 };
 

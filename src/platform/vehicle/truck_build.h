@@ -41,6 +41,10 @@ struct TruckBuild {
   float airDrag = 1.6f;              // newtons per (metre per second) squared
   float rollingResistance = 0.015f;  // share of the truck's weight while rolling
   float downforce = 0.1f;            // extra grip while on the ground, m/s^2 per m/s of speed
+  float uprightStiffness = 40;       // roll held towards the ground's tilt, 1/s^2 per unit lean
+
+  // Where the hood camera sits on the truck: above the bonnet, ahead of the cab.
+  Vector3 hoodCamera{0, 1.6f, 2.3f};
 
   float wheelBase() const { return frontAxle - rearAxle; }
 };
