@@ -57,6 +57,10 @@ std::string RaceClockText(int minutes, float seconds) {
   return text;
 }
 
+int RaceTimeReward(bool won, int minutes, float seconds) {
+  return static_cast<int>(seconds) / (won ? 2 : 4) + minutes * 60;
+}
+
 int CountUpStep(float targetVal, float duration, float frameTime) {
   const double stepsInDuration = static_cast<double>(duration) / frameTime;
   const double step = targetVal / stepsInDuration;
@@ -332,7 +336,7 @@ Routine GameManager::ShowFailPanel() {
 void GameManager::ShowGameCompElements() {
   IsNextLevelRequested = true;
   EnableNextLevel();
-  const int reward = static_cast<int>(secondsCount) / 2 + minuteCount * 60;
+  const int reward = RaceTimeReward(true, minuteCount, secondsCount);
   const int bonus = Random::Range(100, 150);
   const int coins = coinsCounter;
   const int subtotal = SaturatingAdd(SaturatingAdd(reward, coins), bonus);
@@ -345,7 +349,7 @@ void GameManager::ShowGameCompElements() {
 }
 
 void GameManager::ShowGameFailElements() {
-  const int reward = static_cast<int>(secondsCount) / 4 + minuteCount * 60;
+  const int reward = RaceTimeReward(false, minuteCount, secondsCount);
   const int coins = coinsCounter;
   const int subtotal = SaturatingAdd(reward, coins);
   const int total = AddToSavedCount(prefs::kTotalCoins, subtotal);

@@ -107,6 +107,10 @@ int LastLevelOfTheme(int theme);
 // The race clock as the HUD shows it: "0" + minutes + " :" + whole seconds, neither padded.
 std::string RaceClockText(int minutes, float seconds);
 
+// The race-time reward of the results: the clock's whole seconds halved (a win) or quartered (a
+// loss), remainder dropped, plus 60 for every whole minute.
+int RaceTimeReward(bool won, int minutes, float seconds);
+
 // The per-frame step of a count-up display: target / (duration / frame time), truncated, at
 // least 1. Sound for any frame time and duration (zero and non-finite included).
 int CountUpStep(float targetVal, float duration, float frameTime);

@@ -15,11 +15,11 @@ struct GarageTruck {
 
 inline constexpr std::array<GarageTruck, kTruckCount> kGarageTrucks{{
     {"ROOKIE HAULER", 0},
-    {"DUST RUNNER", 3000},
-    {"IRON MULE", 6000},
-    {"GREEN GOLIATH", 9000},
-    {"NIGHT HOWLER", 12000},
-    {"TITAN X", 15000},
+    {"DUST RUNNER", 400},
+    {"IRON MULE", 800},
+    {"GREEN GOLIATH", 1100},
+    {"NIGHT HOWLER", 1400},
+    {"TITAN X", 1700},
 }};
 
 }  // namespace rr
