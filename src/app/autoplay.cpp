@@ -166,7 +166,17 @@ void Autoplay::PlanNextRace(const std::string& outcome) {
       paid = coins;
       replay = {level.first, level.second};
     }
-  if (paid < 0) return;  // nothing won yet in this run
+  if (paid < 0) {
+    // Nothing won yet in this run: the level before the furthest, the one won last.
+    const RaceChoice furthest = FurthestRace();
+    if (furthest.level > 0) {
+      replay = {furthest.theme, furthest.level - 1};
+    } else if (furthest.theme > 0) {
+      replay = {furthest.theme - 1, furthest.theme - 1 < 2 ? 9 : 4};
+    } else {
+      return;  // nothing won at all
+    }
+  }
   replaying_ = true;
   menus_.Choose(replay);
   std::fprintf(stderr, "autoplay: lost twice at theme %d level %d; replaying theme %d level %d\n",
