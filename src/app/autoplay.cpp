@@ -6,11 +6,11 @@
 #include "app/race_outcome.h"
 #include "core/prefs_keys.h"
 #include "platform/adsdk/ad_network.h"
-#include "platform/application.h"
+#include "platform/services/platform.h"
 #include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/time.h"
+#include "platform/services/input.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/saved_progress_check.h"
@@ -30,15 +30,15 @@ void Say(const char* what, int value) {
   std::fprintf(stderr, "autoplay: %s %d\n", what, value);
 }
 int Wallet() {
-  return PlayerPrefs::GetInt(prefs::kTotalCoins, 0);
+  return Prefs::GetInt(prefs::kTotalCoins, 0);
 }
 }  // namespace
 
 void Autoplay::Tick() {
   if (finished_) return;
   if (auto why = watchdog_.Check()) return GiveUp(*why);
-  const double now = Time::realtimeSinceStartup();
-  const int scene = Engine::Current().activeScene().buildIndex();
+  const double now = Time::SecondsSinceLaunch();
+  const int scene = Engine::Current().runningScene().buildIndex();
 
   if (scene == 1) {
     leavingRace_ = false;
@@ -72,12 +72,12 @@ void Autoplay::Drive() {
   // It watches the results count up, as a player would, before it goes on.
   if (raceStartedAt_ >= 0)
     if (auto outcome = RaceOutcome()) {
-      if (resultsAt_ < 0) resultsAt_ = Time::time();
+      if (resultsAt_ < 0) resultsAt_ = Time::GameSeconds();
       if (ResultsDone(*outcome)) FinishRace(*outcome);
       return;
     }
-  GameObject* truck = FindWithTag("Player");
-  VehicleController* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
+  SceneObject* truck = FindTagged("Player");
+  VehicleController* vehicle = truck ? truck->Get<VehicleController>() : nullptr;
   const bool driving = vehicle && vehicle->canControl;
   // The results of the race just driven stay up while the next scene loads: no new race.
   if (!driving || RaceOutcome()) {
@@ -86,24 +86,24 @@ void Autoplay::Drive() {
   }
   driver_.Steer(*vehicle);
   if (raceStartedAt_ < 0) {
-    raceStartedAt_ = Time::time();
+    raceStartedAt_ = Time::GameSeconds();
     resultsAt_ = -1;
     doubleRewardAt_ = -1;
     granted_ = 0;
     raceName_ = RaceName();
-    race_ = {PlayerPrefs::GetInt(prefs::kCurrentTheme, 0),
-             PlayerPrefs::GetInt(prefs::kCurrentLevel, 0)};
+    race_ = {Prefs::GetInt(prefs::kCurrentTheme, 0),
+             Prefs::GetInt(prefs::kCurrentLevel, 0)};
     raceWasFurthest_ = race_ == FurthestRace();
     walletAtStart_ = Wallet();
-    Say("took control in scene", Engine::Current().activeScene().buildIndex());
+    Say("took control in scene", Engine::Current().runningScene().buildIndex());
   }
 }
 
 bool Autoplay::ResultsDone(const std::string& outcome) {
-  const double now = Time::realtimeSinceStartup();
-  if (Time::time() - resultsAt_ < kResultsSeconds) return false;
+  const double now = Time::SecondsSinceLaunch();
+  if (Time::GameSeconds() - resultsAt_ < kResultsSeconds) return false;
   if (doubleRewardAt_ < 0) {
-    if (outcome != "won" || Time::time() - resultsAt_ < kDoubleRewardAfter ||
+    if (outcome != "won" || Time::GameSeconds() - resultsAt_ < kDoubleRewardAfter ||
         !ButtonShown("DoubleRewardBtn"))
       return true;
     walletAtDoubleReward_ = Wallet();
@@ -136,13 +136,13 @@ void Autoplay::FinishRace(const std::string& outcome) {
     std::fprintf(stderr, "autoplay: saved progress broken after race %d: %s\n", racesDriven_,
                  fault.c_str());
   std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d): %s, %s, truck %s\n",
-               Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
+               Engine::Current().runningScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
                raceName_.c_str(), RaceFigures().c_str(),
-               TruckName(PlayerPrefs::GetInt(prefs::kSelectedTruck, 0)).c_str());
+               TruckName(Prefs::GetInt(prefs::kSelectedTruck, 0)).c_str());
   PlanNextRace(outcome);
   if (racesDriven_ >= races_) {
     finished_ = true;
-    Application::Quit();
+    Platform::Quit();
   }
 }
 
@@ -187,7 +187,7 @@ void Autoplay::GiveUp(const std::string& why) {
   std::fprintf(stderr, "%s\n", why.c_str());
   AutoplayDriver::Release();
   finished_ = failed_ = true;
-  Application::Quit();
+  Platform::Quit();
 }
 
 }  // namespace rr

@@ -4,8 +4,8 @@
 
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/time.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 #include "scenes/garage_data.h"
 
@@ -22,15 +22,15 @@ bool Shown(const char* path) {
 }
 
 int GetInt(const std::string& key) {
-  return PlayerPrefs::GetInt(key, 0);
+  return Prefs::GetInt(key, 0);
 }
 
 // The active, interactable button named `name`, or null.
 Button* PressableButton(const std::string& name) {
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Objects())
-      if (o->name() == name && o->activeInHierarchy())
-        if (auto* button = o->GetComponent<Button>(); button && button->interactable) return button;
+    for (SceneObject* o : scene->Objects())
+      if (o->name() == name && o->IsActive())
+        if (auto* button = o->Get<Button>(); button && button->interactable) return button;
   return nullptr;
 }
 
@@ -54,8 +54,8 @@ bool Owned(int truck) {
 }
 
 std::string TextAt(const char* path) {
-  GameObject* o = FindObject(path);
-  auto* text = o ? o->GetComponent<Text>() : nullptr;
+  SceneObject* o = FindObject(path);
+  auto* text = o ? o->Get<Text>() : nullptr;
   return text ? text->text() : std::string();
 }
 
@@ -85,13 +85,13 @@ std::string TruckName(int index) {
 
 bool AutoplayMenus::Press(const std::string& button, const char* why) {
   if (button.empty() || !ClickButtonNamed(button)) return false;
-  lastActionAt_ = Time::realtimeSinceStartup();
+  lastActionAt_ = Time::SecondsSinceLaunch();
   std::fprintf(stderr, "autoplay: pressed %s (%s)\n", button.c_str(), why);
   return true;
 }
 
 void AutoplayMenus::Tick() {
-  const double now = Time::realtimeSinceStartup();
+  const double now = Time::SecondsSinceLaunch();
   const bool levelsShown = Shown("Canvas/LevelSelectionPanel");
   if (!levelsShown)
     levelsShownAt_ = -1;
@@ -101,8 +101,8 @@ void AutoplayMenus::Tick() {
   if (Shown("Canvas/LoadingPanel")) return;  // a race is on its way
 
   if (Shown("Canvas/UserProfilePanel")) {
-    GameObject* field = FindObject("Canvas/UserProfilePanel/NicknameIF");
-    auto* input = field ? field->GetComponent<InputField>() : nullptr;
+    SceneObject* field = FindObject("Canvas/UserProfilePanel/NicknameIF");
+    auto* input = field ? field->Get<TextField>() : nullptr;
     if (input && input->text().empty()) {
       TypeIntoInputFieldNamed("NicknameIF", kNickname);
       std::fprintf(stderr, "autoplay: typed the nickname %s\n", kNickname);

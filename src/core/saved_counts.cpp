@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "platform/prefs/player_prefs.h"
+#include "platform/prefs/prefs.h"
 
 namespace rr {
 
@@ -13,8 +13,8 @@ int SaturatingAdd(int a, int b) {
 }
 
 int AddToSavedCount(const std::string& key, int amount) {
-  const int value = SaturatingAdd(PlayerPrefs::GetInt(key, 0), amount);
-  PlayerPrefs::SetInt(key, value);
+  const int value = SaturatingAdd(Prefs::GetInt(key, 0), amount);
+  Prefs::SetInt(key, value);
   return value;
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/engine.h"
-#include "platform/game_object.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/time.h"
+#include "platform/objects/scene_object.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/endpoint.h"
@@ -21,11 +21,11 @@ float RaceClock(const GameManager& race) {
   return static_cast<float>(race.minuteCount) * 60 + race.secondsCount;
 }
 
-void Show(GameObject* object, bool shown) {
-  if (object && object->activeSelf() != shown) object->SetActive(shown);
+void Show(SceneObject* object, bool shown) {
+  if (object && object->IsActiveSelf() != shown) object->SetActive(shown);
 }
 void Show(Component* widget, bool shown) {
-  if (widget) Show(&widget->gameObject(), shown);
+  if (widget) Show(&widget->sceneObject(), shown);
 }
 
 }  // namespace
@@ -54,23 +54,23 @@ void RaceHud::FindRace() {
   found_ = true;
   trucks_.clear();
   line_ = nullptr;
-  for (VehicleController* vehicle : FindObjectsOfType<VehicleController>()) {
+  for (VehicleController* vehicle : FindAll<VehicleController>()) {
     Truck truck{vehicle};
-    if (vehicle->gameObject().CompareTag("Player"))
+    if (vehicle->sceneObject().HasTag("Player"))
       trucks_.insert(trucks_.begin(), truck);
     else
       trucks_.push_back(truck);
   }
-  if (trucks_.empty() || !trucks_.front().vehicle->gameObject().CompareTag("Player")) {
+  if (trucks_.empty() || !trucks_.front().vehicle->sceneObject().HasTag("Player")) {
     trucks_.clear();  // no player's truck: nothing to show
     return;
   }
-  for (DrivingLine* line : FindObjectsOfType<DrivingLine>())
+  for (DrivingLine* line : FindAll<DrivingLine>())
     if (line->forPlayer && line->Valid()) line_ = line;
   const DrivingLine* line = line_.get();
   if (!line) return;
   finishDistance_ = line->length();
-  if (const endpoint* finish = FindObjectOfType<endpoint>())
+  if (const endpoint* finish = FindFirst<endpoint>())
     finishDistance_ = line->Locate(finish->transform().position()).distance;
 }
 
@@ -83,22 +83,22 @@ float RaceHud::DistanceOf(Truck& truck, const DrivingLine& line) {
   return truck.distance;
 }
 
-void RaceHud::OnEnable() {
+void RaceHud::OnActivate() {
   if (!found_) FindRace();
   if (!started_) {  // the first showing is the start of the race
     started_ = true;
     goClock_ = 0;
   }
   wrongWay_ = 0;
-  Update();
+  OnFrame();
 }
 
-void RaceHud::OnDisable() {
-  if (const GameManager* race = FindObjectOfType<GameManager>()) finishClock_ = RaceClock(*race);
+void RaceHud::OnDeactivate() {
+  if (const GameManager* race = FindFirst<GameManager>()) finishClock_ = RaceClock(*race);
 }
 
-void RaceHud::Update() {
-  const float dt = Time::deltaTime();
+void RaceHud::OnFrame() {
+  const float dt = Time::FrameSeconds();
   goClock_ += dt;
   Show(goNotice.get(), started_ && goClock_ < goSeconds);
 
@@ -133,23 +133,23 @@ void RaceHud::Update() {
     Image* marker = progressMarkers[i].get();
     if (!marker) continue;
     const bool used = i < trucks_.size();
-    if (marker->gameObject().activeSelf() != used) marker->gameObject().SetActive(used);
+    if (marker->sceneObject().IsActiveSelf() != used) marker->sceneObject().SetActive(used);
     if (!used) continue;
-    if (auto* rect = marker->gameObject().GetComponent<RectTransform>())
-      rect->anchoredPosition.x =
+    if (auto* rect = marker->sceneObject().Get<UiBox>())
+      rect->offset.x =
           std::clamp(trucks_[i].distance / toFinish, 0.0f, 1.0f) * progressWidth -
           progressWidth / 2;
   }
 
   // Against the track: moving back along the line, faster than a shunt.
-  const Rigidbody* body = player->body();
+  const RigidBody* body = player->body();
   const Vector3 velocity = body ? body->velocity() : Vector3{};
   const Vector3 along = line->DirectionAt(mine);
   wrongWay_ = Dot(velocity, along) < -2 ? wrongWay_ + dt : 0;
   Show(WrongWayNotice.get(), wrongWay_ >= kWrongWaySeconds);
 }
 
-void RaceSummary::OnEnable() {
+void RaceSummary::OnActivate() {
   const RaceHud* shown = hud.get();
   if (!shown) return;
   // Whoever else got there first, a player who did not win is behind them.
@@ -159,13 +159,13 @@ void RaceSummary::OnEnable() {
   if (Text* text = timeText.get()) text->SetText("RACE TIME " + RaceTimeText(shown->finishClock()));
 }
 
-void StartCountdownDisplay::OnEnable() {
+void StartCountdownDisplay::OnActivate() {
   clock_ = 0;
-  Update();
+  OnFrame();
 }
 
-void StartCountdownDisplay::Update() {
-  clock_ += Time::deltaTime();
+void StartCountdownDisplay::OnFrame() {
+  clock_ += Time::FrameSeconds();
   const float left = handOverAfter - clock_;
   const bool counting = left <= 3 && left > 0;
   Show(readyText.get(), !counting);

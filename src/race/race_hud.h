@@ -12,8 +12,8 @@
 // for the results (RaceSummary).
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -28,16 +28,16 @@ class RaceHud : public Component {
   Ref<Image> ProgressBar;                 // its fill: the player's share of the way to the finish
   std::vector<Ref<Image>> progressMarkers;  // on the bar: the player's first, then each opponent's
   float progressWidth = 400;              // of the bar, reference pixels
-  Ref<GameObject> WrongWayNotice;
-  Ref<GameObject> goNotice;  // shown for goSeconds when the race starts
+  Ref<SceneObject> WrongWayNotice;
+  Ref<SceneObject> goNotice;  // shown for goSeconds when the race starts
   float goSeconds = 1;
   Ref<Image> resetFade;  // full-screen black, its alpha the player's reset fade
 
   static constexpr float kWrongWaySeconds = 1;
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void Update() override;
+  void OnActivate() override;
+  void OnDeactivate() override;
+  void OnFrame() override;
 
   // The player's place and the truck count as shown last; the race clock when the panel closed.
   int place() const { return place_; }
@@ -77,7 +77,7 @@ class RaceSummary : public Component {
   Ref<Text> timeText;
   bool won = false;  // the win panel: the player crossed first
 
-  void OnEnable() override;
+  void OnActivate() override;
 };
 
 // On the start countdown panel: "3", "2", "1" in the last three seconds before the hand-over of
@@ -89,8 +89,8 @@ class StartCountdownDisplay : public Component {
   float handOverAfter = 7.5f;  // seconds of game time from the panel's showing to the start
   float countFontSize = 150;
 
-  void OnEnable() override;
-  void Update() override;
+  void OnActivate() override;
+  void OnFrame() override;
 
  private:
   float clock_ = 0;

@@ -3,19 +3,19 @@
 #include "ads/ads_controller.h"
 #include "ads/self_ads.h"
 #include "platform/engine.h"
-#include "platform/scene_manager.h"
+#include "platform/objects/scenes.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_props.h"
 
 namespace rr {
 
 void RegisterGameContent() {
-  SceneManager::Register(kBootScene, "Boot", BuildBootScene);
-  SceneManager::Register(kMenuScene, "Menu", BuildMenuScene);
+  Scenes::Register(kBootScene, "Boot", BuildBootScene);
+  Scenes::Register(kMenuScene, "Menu", BuildMenuScene);
   for (int theme = 0; theme < 4; ++theme)
-    SceneManager::Register(kFirstThemeScene + theme, "Theme" + std::to_string(theme),
-                           [theme](Scene& scene) { BuildRaceScene(scene, theme); });
-  SceneManager::Register(kStuntScene, "Stunt", [](Scene& scene) { BuildRaceScene(scene, -1); });
+    Scenes::Register(kFirstThemeScene + theme, "Theme" + std::to_string(theme),
+                     [theme](Scene& scene) { BuildRaceScene(scene, theme); });
+  Scenes::Register(kStuntScene, "Stunt", [](Scene& scene) { BuildRaceScene(scene, -1); });
   RegisterTruckTemplates();
   RegisterEffectTemplates();
 }
@@ -34,13 +34,13 @@ void SetHouseAdsHost(std::string host) {
 void CreatePersistentServices() {
   // The ad services keep themselves alive across scene loads.
   Scene& scene = Engine::Current().persistentScene();
-  auto& ads = scene.CreateObject("AdsController").AddComponent<AdsController>();
+  auto& ads = scene.CreateObject("AdsController").Add<AdsController>();
   ads.androidBannerID = "rigrally-android-banner";
   ads.androidInterstitialID = "rigrally-android-interstitial";
   ads.androidRewardedVideoID = "rigrally-android-rewarded";
   ads.androidRewardedInterstitialID = "rigrally-android-rewarded-interstitial";
 
-  auto& house = scene.CreateObject("SelfAds").AddComponent<SelfAds>(HouseAdsHost());
+  auto& house = scene.CreateObject("SelfAds").Add<SelfAds>(HouseAdsHost());
   house.onlineStores = store::googleplay;
   house.currentgameID = "rig-rally";
   house.isLandscapeOrientation = true;

@@ -1,5 +1,5 @@
 #include "core/sound_manager.h"
-#include "platform/camera.h"
+#include "platform/render/camera.h"
 #include "platform/ui/builtin_sprites.h"
 #include "platform/ui/key_shortcut.h"
 #include "platform/vehicle/race_cameras.h"
@@ -16,27 +16,27 @@ namespace {
 
 constexpr Color kPanelShade{0, 0, 0, 0.55f};
 
-GameObject& AddCamera(Scene& scene, GameObject& parent, const std::string& name, Vector3 at,
-                      bool active) {
-  GameObject& object = scene.CreateObject(name, &parent);
-  object.AddComponent<Camera>();
+SceneObject& AddCamera(Scene& scene, SceneObject& parent, const std::string& name, Vector3 at,
+                       bool active) {
+  SceneObject& object = scene.CreateObject(name, &parent);
+  object.Add<Camera>();
   object.transform().localPosition = at;
   object.SetActive(active);
   return object;
 }
 
 // A button on a panel that calls one of the race controller's handlers.
-Button& RaceButton(Scene& scene, GameObject& panel, const std::string& name,
+Button& RaceButton(Scene& scene, SceneObject& panel, const std::string& name,
                    const std::string& label, ui::Box box, GameManager& race,
                    void (GameManager::*handler)()) {
   Button& button = ui::PushButton(scene, panel, name, label, box);
-  button.AddListener([target = Ref<GameManager>(&race), handler] {
+  button.OnClick([target = Ref<GameManager>(&race), handler] {
     if (GameManager* r = target.get()) (r->*handler)();
   });
   return button;
 }
 
-void AddResultsTexts(Scene& scene, GameObject& panel,
+void AddResultsTexts(Scene& scene, SceneObject& panel,
                      std::initializer_list<std::pair<const char*, Ref<Text>*>> lines) {
   float y = 150;
   for (auto& [name, field] : lines) {
@@ -45,7 +45,8 @@ void AddResultsTexts(Scene& scene, GameObject& panel,
   }
 }
 
-void AddResultsCaptions(Scene& scene, GameObject& panel, std::initializer_list<const char*> names) {
+void AddResultsCaptions(Scene& scene, SceneObject& panel,
+                        std::initializer_list<const char*> names) {
   float y = 150;
   for (const char* caption : names) {
     ui::Label(scene, panel, std::string(caption) + "Caption", caption, {-160, y, 320, 44}, 30)
@@ -56,29 +57,29 @@ void AddResultsCaptions(Scene& scene, GameObject& panel, std::initializer_list<c
 
 // The race displays: place, speed, progress with a marker per truck, the wrong-way notice, the
 // start's GO and the fade over a truck reset (drawn first, under everything else).
-RaceHud& AddRaceDisplays(Scene& scene, GameObject& gameplay, bool stunt) {
-  auto& hud = gameplay.AddComponent<RaceHud>();
+RaceHud& AddRaceDisplays(Scene& scene, SceneObject& gameplay, bool stunt) {
+  auto& hud = gameplay.Add<RaceHud>();
   Image& fade = ui::Picture(scene, gameplay, "ResetFade", {0, 0, 1280, 720}, {0, 0, 0, 0});
-  fade.raycastTarget = false;
+  fade.acceptsTouches = false;
   fade.SetEnabled(false);
   hud.resetFade = &fade;
 
   constexpr Color kPill{0.04f, 0.05f, 0.08f, 0.45f};
-  ui::Picture(scene, gameplay, "SpeedBack", {0, 48, 230, 64, 0.5f, 0}, kPill).raycastTarget = false;
+  ui::Picture(scene, gameplay, "SpeedBack", {0, 48, 230, 64, 0.5f, 0}, kPill).acceptsTouches = false;
   hud.SpeedText = &ui::Label(scene, gameplay, "SpeedText", "0 km/h", {0, 48, 220, 56, 0.5f, 0}, 40);
   auto& goText = ui::Label(scene, gameplay, "GoNotice", "GO!", {0, 80, 700, 240}, 170);
   goText.color = {0.55f, 1, 0.35f, 1};
-  goText.gameObject().SetActive(false);
-  hud.goNotice = &goText.gameObject();
+  goText.sceneObject().SetActive(false);
+  hud.goNotice = &goText.sceneObject();
   if (stunt) return hud;
 
-  ui::Picture(scene, gameplay, "PositionBack", {195, -50, 150, 70, 0, 1}, kPill).raycastTarget =
+  ui::Picture(scene, gameplay, "PositionBack", {195, -50, 150, 70, 0, 1}, kPill).acceptsTouches =
       false;
   hud.PositionText = &ui::Label(scene, gameplay, "PositionText", "1/1", {195, -50, 150, 64, 0, 1}, 48);
 
   constexpr float kBarWidth = 400;
   ui::Picture(scene, gameplay, "ProgressBack", {0, -146, kBarWidth + 8, 18, 0.5f, 1}, kPill)
-      .raycastTarget = false;
+      .acceptsTouches = false;
   Image& bar = ui::Bar(scene, gameplay, "ProgressBar", {0, -146, kBarWidth, 10, 0.5f, 1},
                        {0.98f, 0.7f, 0.12f, 0.9f});
   hud.ProgressBar = &bar;
@@ -86,8 +87,8 @@ RaceHud& AddRaceDisplays(Scene& scene, GameObject& gameplay, bool stunt) {
   // Each opponent's marker in its truck's paint, in the order their trucks stand in the level;
   // the player's in gold, larger and made last, so it is drawn over the others.
   auto marker = [&](const std::string& name, Color colour, float size) {
-    Image& image = ui::Picture(scene, bar.gameObject(), name, {0, 0, size, size + 6}, colour);
-    image.raycastTarget = false;
+    Image& image = ui::Picture(scene, bar.sceneObject(), name, {0, 0, size, size + 6}, colour);
+    image.acceptsTouches = false;
     return Ref<Image>(&image);
   };
   std::vector<Ref<Image>> opponents;
@@ -96,36 +97,36 @@ RaceHud& AddRaceDisplays(Scene& scene, GameObject& gameplay, bool stunt) {
   hud.progressMarkers.push_back(marker("PlayerMarker", {1, 0.85f, 0.15f, 1}, 22));
   hud.progressMarkers.insert(hud.progressMarkers.end(), opponents.begin(), opponents.end());
 
-  GameObject& wrongWay = ui::Picture(scene, gameplay, "WrongWayNotice", {0, 150, 520, 100},
+  SceneObject& wrongWay = ui::Picture(scene, gameplay, "WrongWayNotice", {0, 150, 520, 100},
                                      {0.55f, 0.05f, 0.05f, 0.75f})
-                             .gameObject();
-  wrongWay.GetComponent<Image>()->raycastTarget = false;
+                             .sceneObject();
+  wrongWay.Get<Image>()->acceptsTouches = false;
   ui::Label(scene, wrongWay, "WrongWayText", "WRONG WAY", {0, 0, 500, 90}, 64);
   wrongWay.SetActive(false);
   hud.WrongWayNotice = &wrongWay;
   return hud;
 }
 
-RaceHud& AddGamePlayPanel(Scene& scene, GameObject& canvas, GameManager& race, bool stunt) {
-  GameObject& gameplay = ui::Panel(scene, canvas, "GamePlayPanel", Color::Clear(), false);
+RaceHud& AddGamePlayPanel(Scene& scene, SceneObject& canvas, GameManager& race, bool stunt) {
+  SceneObject& gameplay = ui::Panel(scene, canvas, "GamePlayPanel", Color::Clear(), false);
   RaceHud& hud = AddRaceDisplays(scene, gameplay, stunt);
   // Dark pills under the clock and the coin count keep them readable over a bright sky; the
   // clock sits below the ad banner's strip at the top.
   constexpr Color kHudPill{0.04f, 0.05f, 0.08f, 0.45f};
-  ui::Picture(scene, gameplay, "TimerBack", {0, -92, 240, 60, 0.5f, 1}, kHudPill).raycastTarget =
+  ui::Picture(scene, gameplay, "TimerBack", {0, -92, 240, 60, 0.5f, 1}, kHudPill).acceptsTouches =
       false;
-  ui::Picture(scene, gameplay, "CoinsBack", {-92, -40, 164, 60, 1, 1}, kHudPill).raycastTarget =
+  ui::Picture(scene, gameplay, "CoinsBack", {-92, -40, 164, 60, 1, 1}, kHudPill).acceptsTouches =
       false;
   Image& coin = ui::Picture(scene, gameplay, "CoinIcon", {-150, -40, 36, 36, 1, 1}, Color::White());
   coin.sprite = CoinSprite();
-  coin.raycastTarget = false;
+  coin.acceptsTouches = false;
   race.timerText = &ui::Label(scene, gameplay, "TimerText", stunt ? "90" : "00 :0",
                               {0, -92, 220, 50, 0.5f, 1}, 36);
   race.coinsText = &ui::Label(scene, gameplay, "CoinsText", "0", {-71, -40, 114, 50, 1, 1}, 32);
   race.nosButton =
       &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
   race.nosButton->fillMethod = Image::FillMethod::Radial;
-  ui::Label(scene, race.nosButton->gameObject(), "NosLabel", "NITRO", {0, 0, 130, 40}, 26);
+  ui::Label(scene, race.nosButton->sceneObject(), "NosLabel", "NITRO", {0, 0, 130, 40}, 26);
   RaceButton(scene, gameplay, "PauseButton", "II", {60, -50, 80, 80, 0, 1}, race,
              &GameManager::PauseGame);
   RaceButton(scene, gameplay, "CameraButton", "VIEW", {-240, -50, 120, 70, 1, 1}, race,
@@ -137,8 +138,8 @@ RaceHud& AddGamePlayPanel(Scene& scene, GameObject& canvas, GameManager& race, b
   return hud;
 }
 
-void AddPausePanel(Scene& scene, GameObject& canvas, GameManager& race) {
-  GameObject& pause = ui::Panel(scene, canvas, "PausePanel", kPanelShade, false);
+void AddPausePanel(Scene& scene, SceneObject& canvas, GameManager& race) {
+  SceneObject& pause = ui::Panel(scene, canvas, "PausePanel", kPanelShade, false);
   ui::Label(scene, pause, "PauseTitle", "PAUSED", {0, 160, 600, 90}, 64);
   RaceButton(scene, pause, "ResumeButton", "RESUME", {0, 30, 320, 90}, race,
              &GameManager::ResumeGame);
@@ -150,8 +151,8 @@ void AddPausePanel(Scene& scene, GameObject& canvas, GameManager& race) {
 }
 
 // The player's place and race time under a results panel's title.
-void AddRaceSummary(Scene& scene, GameObject& panel, RaceHud& hud, bool won) {
-  auto& summary = panel.AddComponent<RaceSummary>();
+void AddRaceSummary(Scene& scene, SceneObject& panel, RaceHud& hud, bool won) {
+  auto& summary = panel.Add<RaceSummary>();
   summary.hud = &hud;
   summary.won = won;
   summary.placeText = &ui::Label(scene, panel, "PlaceText", "", {-190, 205, 340, 48}, 36);
@@ -159,13 +160,13 @@ void AddRaceSummary(Scene& scene, GameObject& panel, RaceHud& hud, bool won) {
   summary.placeText->color = summary.timeText->color = {1, 0.85f, 0.15f, 1};
 }
 
-void AddResultsPanels(Scene& scene, GameObject& canvas, GameManager& race, RaceHud& hud) {
+void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race, RaceHud& hud) {
   race.victoryPanel = &ui::Panel(scene, canvas, "VictoryPanel", Color::Clear(), false);
   ui::Label(scene, *race.victoryPanel, "VictoryTitle", "YOU WIN!", {0, 0, 800, 140}, 96);
   race.defeatPanel = &ui::Panel(scene, canvas, "DefeatPanel", Color::Clear(), false);
   ui::Label(scene, *race.defeatPanel, "DefeatTitle", "YOU LOSE", {0, 0, 800, 140}, 96);
 
-  GameObject& complete = ui::Panel(scene, canvas, "CompletePanel", kPanelShade, false);
+  SceneObject& complete = ui::Panel(scene, canvas, "CompletePanel", kPanelShade, false);
   ui::Label(scene, complete, "CompleteTitle", "RACE WON", {0, 260, 700, 80}, 56);
   AddResultsCaptions(scene, complete, {"TIME BONUS", "COINS", "RACE BONUS", "SUBTOTAL", "TOTAL"});
   AddRaceSummary(scene, complete, hud, true);
@@ -177,7 +178,7 @@ void AddResultsPanels(Scene& scene, GameObject& canvas, GameManager& race, RaceH
                    {"TotalWinText", &race.TotalWinText}});
   Button& doubleReward = RaceButton(scene, complete, "DoubleRewardBtn", "x2 +250",
                                     {-435, -240, 260, 80}, race, &GameManager::DoubleRewardCall);
-  race.doubleRewardBtn = doubleReward.gameObject().GetComponent<Image>();
+  race.doubleRewardBtn = doubleReward.sceneObject().Get<Image>();
   RaceButton(scene, complete, "HomeButton", "HOME", {-145, -240, 260, 80}, race,
              &GameManager::GetBackToHome);
   RaceButton(scene, complete, "RestartButton", "RESTART", {145, -240, 260, 80}, race,
@@ -186,7 +187,7 @@ void AddResultsPanels(Scene& scene, GameObject& canvas, GameManager& race, RaceH
              &GameManager::startNextLevel);
   race.completePanel = &complete;
 
-  GameObject& fail = ui::Panel(scene, canvas, "FailPanel", kPanelShade, false);
+  SceneObject& fail = ui::Panel(scene, canvas, "FailPanel", kPanelShade, false);
   ui::Label(scene, fail, "FailTitle", "RACE LOST", {0, 260, 700, 80}, 56);
   AddResultsCaptions(scene, fail, {"TIME BONUS", "COINS", "SUBTOTAL", "TOTAL"});
   AddRaceSummary(scene, fail, hud, false);
@@ -204,8 +205,8 @@ void AddResultsPanels(Scene& scene, GameObject& canvas, GameManager& race, RaceH
   race.failPanel = &fail;
 }
 
-void AddStuntTimeOutPanel(Scene& scene, GameObject& canvas, GameManager& race) {
-  GameObject& timeOut = ui::Panel(scene, canvas, "StuntTimeOutPanel", kPanelShade, false);
+void AddStuntTimeOutPanel(Scene& scene, SceneObject& canvas, GameManager& race) {
+  SceneObject& timeOut = ui::Panel(scene, canvas, "StuntTimeOutPanel", kPanelShade, false);
   ui::Label(scene, timeOut, "TimeOutTitle", "TIME UP", {0, 160, 600, 90}, 64);
   RaceButton(scene, timeOut, "WatchAdButton", "+90 s (AD)", {0, 30, 360, 90}, race,
              &GameManager::watchAdToGetTime);
@@ -224,29 +225,29 @@ int LevelCount(int theme) {
 
 void BuildRaceScene(Scene& scene, int theme) {
   AddSoundService(scene);
-  GameObject& managerObject = scene.CreateObject("GameManager");
-  auto& race = managerObject.AddComponent<GameManager>();
+  SceneObject& managerObject = scene.CreateObject("GameManager");
+  auto& race = managerObject.Add<GameManager>();
 
-  GameObject& cameras = scene.CreateObject("Cameras");
+  SceneObject& cameras = scene.CreateObject("Cameras");
   race.mainCamera = &AddCamera(scene, cameras, "MainCamera", {0, 4, -8}, true);
   // The countdown's and the finish's cameras take their places from the raced level's spots.
   race.startPointCamera = &AddCamera(scene, cameras, "StartPointCamera", {8, 6, 12}, false);
-  race.startPointCamera->AddComponent<StartLineCamera>();
+  race.startPointCamera->Add<StartLineCamera>();
   race.completeCamera = &AddCamera(scene, cameras, "CompleteCamera", {0, 10, 20}, false);
-  race.completeCamera->AddComponent<FinishCamera>();
+  race.completeCamera->Add<FinishCamera>();
 
-  GameObject& levels = scene.CreateObject("Levels");
+  SceneObject& levels = scene.CreateObject("Levels");
   AddLevels(scene, levels, theme, race);
 
-  GameObject& canvas = ui::Canvas(scene, "Canvas");
+  SceneObject& canvas = ui::Canvas(scene, "Canvas");
 
-  GameObject& countdown = ui::Panel(scene, canvas, "StartPointAnimPanel", Color::Clear(), false);
-  countdown.AddComponent<Animator>().defaultState = "StartCountdown";
-  auto& counter = countdown.AddComponent<StartCountdownDisplay>();
+  SceneObject& countdown = ui::Panel(scene, canvas, "StartPointAnimPanel", Color::Clear(), false);
+  countdown.Add<Animator>().defaultState = "StartCountdown";
+  auto& counter = countdown.Add<StartCountdownDisplay>();
   counter.readyText = &ui::Label(scene, countdown, "ReadyText", "GET READY", {0, 120, 700, 120}, 84);
   counter.countText = &ui::Label(scene, countdown, "CountText", "3", {0, 80, 600, 300}, 150);
   counter.countText->color = {1, 0.85f, 0.15f, 1};
-  counter.countText->gameObject().SetActive(false);
+  counter.countText->sceneObject().SetActive(false);
   // The countdown shows the panel 0.1 s after the scene starts and hands over control 7.6 s
   // after it.
   counter.handOverAfter = 7.5f;
@@ -257,13 +258,12 @@ void BuildRaceScene(Scene& scene, int theme) {
   AddResultsPanels(scene, canvas, race, hud);
   AddStuntTimeOutPanel(scene, canvas, race);
   // Escape or P pauses the race and resumes it again, through the same buttons a tap uses.
-  auto& pauseKey = canvas.AddComponent<KeyShortcut>();
+  auto& pauseKey = canvas.Add<KeyShortcut>();
   for (const char* path : {"PausePanel/ResumeButton", "GamePlayPanel/PauseButton"})
-    if (GameObject* button = canvas.Find(path))
-      pauseKey.buttons.push_back(button->GetComponent<Button>());
+    if (SceneObject* button = canvas.Find(path)) pauseKey.buttons.push_back(button->Get<Button>());
 
-  GameObject& loading = ui::Panel(scene, canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
-  auto& display = loading.AddComponent<LoadingDisplay>();
+  SceneObject& loading = ui::Panel(scene, canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
+  auto& display = loading.Add<LoadingDisplay>();
   display.loaderImage =
       &ui::Bar(scene, loading, "LoadingBar", {0, -180, 800, 28}, {0.98f, 0.7f, 0.12f, 1});
   display.loaderText = &ui::Label(scene, loading, "LoadingText", "0 %", {0, -240, 300, 40}, 30);

@@ -6,8 +6,8 @@
 // the scene the theme's sky, fog and sun.
 #include <string>
 
-#include "platform/level/level_data.h"
-#include "platform/scene.h"
+#include "platform/objects/scene.h"
+#include "scenes/level/level_data.h"
 
 namespace rr {
 
@@ -21,7 +21,7 @@ std::string LevelFilePath(int theme, int level);  // the stunt arena's file for 
 // -1) under `levels` and appends them to race.levelsArr and race.startPointArr. A level file
 // that cannot be used is replaced by a plain straight road, with one log line naming the file
 // and what is wrong with it.
-void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race);
+void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race);
 
 // The level a broken file is replaced with: a straight road with one opponent.
 level::Level PlainLevel();

@@ -171,8 +171,8 @@ const KindMeshes& MeshesOf(int kind, int paint, TruckKind k, const TruckBuild& b
   return m;
 }
 
-MeshRenderer& AddRenderer(GameObject& object, std::shared_ptr<const Mesh> mesh) {
-  auto& renderer = object.AddComponent<MeshRenderer>();
+MeshDrawer& AddRenderer(SceneObject& object, std::shared_ptr<const Mesh> mesh) {
+  auto& renderer = object.Add<MeshDrawer>();
   renderer.mesh = std::move(mesh);
   renderer.material.baseColor = Color::White();  // the parts carry their colours
   return renderer;
@@ -278,15 +278,15 @@ Color PaintOf(int kind) {
   return KindOf(kind).paint;
 }
 
-Color DrawnPaintOf(const GameObject& truck) {
-  const GameObject* body = truck.Find("Body");
-  const MeshRenderer* renderer = body ? body->GetComponent<MeshRenderer>() : nullptr;
+Color DrawnPaintOf(const SceneObject& truck) {
+  const SceneObject* body = truck.Find("Body");
+  const MeshDrawer* renderer = body ? body->Get<MeshDrawer>() : nullptr;
   // The chassis box comes first (24 corners), the cab second.
   if (!renderer || !renderer->mesh || renderer->mesh->colors.size() <= 24) return Color::Clear();
   return renderer->mesh->colors[24];
 }
 
-VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Driver driver,
+VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver,
                               int paint) {
   kind = std::clamp(kind, 0, kTruckCount - 1);
   paint = std::clamp(paint, -1, kOpponentPaintCount - 1);
@@ -304,7 +304,7 @@ VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Dri
                                    {build.halfTrack, wheelY, build.rearAxle}}};
   const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   for (std::size_t i = 0; i < 4; ++i) {
-    GameObject& wheel = scene.CreateObject(names[i], &root);
+    SceneObject& wheel = scene.CreateObject(names[i], &root);
     wheel.transform().localPosition = at[i];
     AddRenderer(wheel, meshes.wheel);  // tyre and rim
     controller.wheelObjects[i] = &wheel;
@@ -312,16 +312,16 @@ VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Dri
   return controller;
 }
 
-GameObject& AddOpponentTruck(Scene& scene, GameObject* parent, const std::string& name, int kind,
+SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,
                              const FollowerTuning& tuning, int paint) {
-  GameObject& truck = scene.CreateObject(name, parent);
+  SceneObject& truck = scene.CreateObject(name, parent);
   truck.SetTag("AITruck");
   truck.transform().localPosition = localPosition;
-  truck.transform().localRotation = Quaternion::AngleAxis(headingDegrees, Vector3::Up());
+  truck.transform().localRotation = Quaternion::FromAxisAngle(headingDegrees, Vector3::Up());
   auto& controller = BuildTruck(truck, kind, VehicleController::Driver::Opponent, paint);
   controller.resetLine = line;
-  auto& driver = truck.AddComponent<OpponentDriver>();
+  auto& driver = truck.Add<OpponentDriver>();
   driver.line = line;
   driver.tuning = tuning;
   return truck;

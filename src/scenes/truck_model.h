@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scene_object.h"
 #include "platform/render/mesh.h"
-#include "platform/scene.h"
 #include "platform/vehicle/truck_build.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -32,14 +32,14 @@ inline constexpr std::array<Color, kOpponentPaintCount> kOpponentPaints{{
 // The paint of a kind as the player drives it.
 Color PaintOf(int kind);
 // The colour a built truck's cab is drawn in.
-Color DrawnPaintOf(const GameObject& truck);
+Color DrawnPaintOf(const SceneObject& truck);
 
 // Turns `root` into a truck of `kind`: body, controller, the drawn parts and four wheels, in the
 // kind's own paint or (paint 0..) one of kOpponentPaints.
-VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Driver driver,
+VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver,
                               int paint = -1);
 // An opponent truck (tag "AITruck") that follows `line`, in kOpponentPaints[paint].
-GameObject& AddOpponentTruck(Scene& scene, GameObject* parent, const std::string& name, int kind,
+SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,
                              const FollowerTuning& tuning, int paint);
 

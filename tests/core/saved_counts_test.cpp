@@ -44,16 +44,16 @@ TEST_F(SavedCountWritersTest, EveryWriterStopsAtTheLargestValue) {
     int step;  // at least what the writer adds
   } cases[] = {
       {"a win's reward", prefs::kTotalCoins, kFirstThemeScene,
-       [] { FindObjectOfType<GameManager>()->ShowGameCompElements(); }, 100},
+       [] { FindFirst<GameManager>()->ShowGameCompElements(); }, 100},
       {"a loss's reward", prefs::kTotalCoins, kFirstThemeScene,
        [] {
-         GameManager& race = *FindObjectOfType<GameManager>();
+         GameManager& race = *FindFirst<GameManager>();
          race.minuteCount = 1;  // a loss after a minute pays 60
          race.ShowGameFailElements();
        },
        60},
       {"the double reward", prefs::kTotalCoins, kFirstThemeScene,
-       [] { FindObjectOfType<GameManager>()->GrantDoubleReward(); }, 250},
+       [] { FindFirst<GameManager>()->GrantDoubleReward(); }, 250},
       {"free coins", prefs::kTotalCoins, kMenuScene,
        [] { FindMenuManager()->GrantFreeCoinsByAd(300, 3); }, 300},
       // The menu opens on level selection after a win; its start counts the visit.
@@ -62,15 +62,15 @@ TEST_F(SavedCountWritersTest, EveryWriterStopsAtTheLargestValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (int before : {INT_MAX - c.step + 1, INT_MAX}) {
-      PlayerPrefs::DeleteAll();
-      PlayerPrefs::SetString(prefs::kNickname, "Ann");
-      PlayerPrefs::SetInt(c.key, before);
+      Prefs::DeleteAll();
+      Prefs::SetString(prefs::kNickname, "Ann");
+      Prefs::SetInt(c.key, before);
       GameManager::IsNextLevelRequested = true;
       h.engine().StartScene(c.scene);
       h.Advance(1);
       c.write();
       h.Advance(6);  // every count-up has run
-      EXPECT_EQ(PlayerPrefs::GetInt(c.key, 0), INT_MAX) << "from " << before;
+      EXPECT_EQ(Prefs::GetInt(c.key, 0), INT_MAX) << "from " << before;
     }
   }
 }

@@ -8,9 +8,9 @@
 //   around them while it is shown.
 // - FinishCamera stands beside the finish line and keeps the player's truck in view as it
 //   crosses and rolls out.
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
+#include "platform/objects/object.h"
 
 namespace rr {
 
@@ -32,8 +32,8 @@ class StartLineCamera : public Component {
   float orbitDegreesPerSecond = 5;  // of game time: the countdown's clock
   float lookHeight = 1.2f;          // above the trucks' middle
 
-  void OnEnable() override;
-  void LateUpdate() override;
+  void OnActivate() override;
+  void OnAfterFrame() override;
 
  private:
   float turned_ = 0;  // degrees circled since shown
@@ -43,13 +43,13 @@ class FinishCamera : public Component {
  public:
   float followRate = 4;  // share of the turn towards the truck closed per second, roughly
 
-  void OnEnable() override;
-  void LateUpdate() override;
+  void OnActivate() override;
+  void OnAfterFrame() override;
 
  private:
   bool placed_ = false;
   Vector3 looking_;
-  Ref<GameObject> truck_;  // the point looked at, smoothed
+  Ref<SceneObject> truck_;  // the point looked at, smoothed
 };
 
 }  // namespace rr

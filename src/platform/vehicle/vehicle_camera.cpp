@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "platform/engine.h"
-#include "platform/game_object.h"
-#include "platform/readout.h"
-#include "platform/time.h"
+#include "platform/objects/scene_object.h"
+#include "platform/objects/readout.h"
+#include "platform/services/time.h"
 #include "platform/physics/physics_world.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_math.h"
@@ -65,18 +65,18 @@ void VehicleCamera::SetMode(CameraMode next) {
   placed_ = false;  // a new view starts in place rather than swinging across the track
 }
 
-void VehicleCamera::LateUpdate() {
-  GameObject* truck = target.get();
-  if (!truck || !truck->activeInHierarchy()) {
-    truck = FindWithTag("Player");
+void VehicleCamera::OnAfterFrame() {
+  SceneObject* truck = target.get();
+  if (!truck || !truck->IsActive()) {
+    truck = FindTagged("Player");
     target = truck;
   }
   if (!truck) return;
   const Transform& t = truck->transform();
   const Vector3 at = t.position();
-  const float dt = Time::unscaledDeltaTime();
+  const float dt = Time::UnscaledFrameSeconds();
   Transform& self = transform();
-  const VehicleController* vehicle = truck->GetComponent<VehicleController>();
+  const VehicleController* vehicle = truck->Get<VehicleController>();
 
   if (mode == CameraMode::Hood) {  // fixed to the truck, ahead of its cab
     const Quaternion r = t.rotation();
@@ -105,7 +105,7 @@ void VehicleCamera::LateUpdate() {
   const float full = toWanted.Length();
   float reach = full;
   RaycastHit hit;
-  const Rigidbody* own = vehicle ? vehicle->body() : nullptr;
+  const RigidBody* own = vehicle ? vehicle->body() : nullptr;
   if (full > 0.1f && Engine::Exists() &&
       Engine::Current().physics().Raycast(eye, toWanted, full + 0.3f, hit, own) && !hit.rigidbody)
     reach = std::max(hit.distance - 0.4f, 1.5f);
