@@ -370,7 +370,9 @@ Routine CountUp(float delyTime, float startfrom, float targetVal, float duration
   while (v < targetVal) {
     const int step = CountUpStep(targetVal, duration, Time::FrameSeconds());
     v = std::min(std::max(v + static_cast<float>(step), 0.0f), targetVal);
-    if (scoreText) scoreText->SetText(std::to_string(static_cast<long long>(v)));
+    // A float holds INT_MAX as 2^31; the counts shown are whole ints.
+    if (scoreText)
+      scoreText->SetText(std::to_string(std::min(static_cast<long long>(v), 2147483647LL)));
     PlayClip(ClipName::CountingCoinSound);
     co_await NextFrame();
   }
