@@ -27,6 +27,8 @@ struct Campaign {
   int races = 0;
   int racedToAllWon = 0;  // the race that won the last level not won before; 0: never
   int grants = 0;         // coins the ads granted, as the driver logged them
+  int wallet = 0;         // after the last line, by the lines' accounts
+  std::set<std::pair<int, int>> won;
   std::map<std::string, std::string> prefs;  // the save afterwards, as `prefs dump` shows it
 };
 
@@ -34,31 +36,24 @@ int LastLevel(int theme) {
   return theme < 2 ? 9 : 4;
 }
 
-// Plays the campaign with the ad settings given and checks what holds with any ads.
-Campaign Play(const std::string& ads) {
-  Campaign c;
-  TempDir dir;
-  const auto run = RunGameBinary({"--headless", "--autoplay=" + std::to_string(kRaces),
-                                  "--ads=" + ads, "--seed", "11", "--data-dir", dir.str()});
-  EXPECT_EQ(run.status, 0) << run.err;
-
+// Checks the driver's lines of one run of `races` races and adds them to the campaign.
+void Read(const std::string& err, int races, Campaign& c) {
   const std::regex raceLine(
       R"(autoplay: finished the race in scene (\d): (won|lost) \((\d+) of (\d+)\): )"
       R"(theme (\d) level (\d), race time 0(\d+) :(\d+), coins (\d+), wallet (-?\d+), truck (.+))");
   const std::regex bought(R"(autoplay: unlocked (.+) for (\d+) coins \(wallet (-?\d+)\))");
   const std::regex granted(R"(autoplay: granted (\d+) coins for the double reward)");
   const std::regex pressed(R"(autoplay: pressed (\w+) \()");
-  std::set<std::pair<int, int>> won;
-  int wallet = 0;
   int grant = 0;  // granted during the results of the race whose line comes next
   bool expectMapSelection = false;
-  std::istringstream lines(run.err);
+  std::istringstream lines(err);
+  int race = 0;
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
     EXPECT_EQ(line.find("saved progress broken"), std::string::npos) << line;
     if (std::regex_match(line, m, bought)) {
-      EXPECT_EQ(std::stoi(m[3]), wallet - std::stoi(m[2])) << line;
-      wallet = std::stoi(m[3]);
+      EXPECT_EQ(std::stoi(m[3]), c.wallet - std::stoi(m[2])) << line;
+      c.wallet = std::stoi(m[3]);
     } else if (std::regex_search(line, m, granted)) {
       EXPECT_EQ(std::stoi(m[1]), 250) << line;
       grant += 250;
@@ -69,8 +64,8 @@ Campaign Play(const std::string& ads) {
       expectMapSelection = false;
     } else if (std::regex_match(line, m, raceLine)) {
       ++c.races;
-      EXPECT_EQ(std::stoi(m[3]), c.races) << "one line per race, in order: " << line;
-      EXPECT_EQ(std::stoi(m[4]), kRaces);
+      EXPECT_EQ(std::stoi(m[3]), ++race) << "one line per race, in order: " << line;
+      EXPECT_EQ(std::stoi(m[4]), races);
       const int theme = std::stoi(m[5]), level = std::stoi(m[6]);
       EXPECT_EQ(std::stoi(m[1]), 2 + theme) << line;
       // The results pay the race-time reward, the coins and, for a win, a bonus of 100 to
@@ -79,30 +74,47 @@ Campaign Play(const std::string& ads) {
       EXPECT_TRUE(win || grant == 0) << line;
       const int paid = RaceTimeReward(win, std::stoi(m[7]), std::stof(m[8])) + std::stoi(m[9]);
       const int now = std::stoi(m[10]);
-      EXPECT_GE(now - wallet - grant, paid + (win ? 100 : 0)) << line;
-      EXPECT_LE(now - wallet - grant, paid + (win ? 149 : 0)) << line;
-      wallet = now;
+      EXPECT_GE(now - c.wallet - grant, paid + (win ? 100 : 0)) << line;
+      EXPECT_LE(now - c.wallet - grant, paid + (win ? 149 : 0)) << line;
+      c.wallet = now;
       c.grants += grant;
       grant = 0;
       if (win) {
-        const bool firstTime = won.insert({theme, level}).second;
-        if (won.size() == kLevels && c.racedToAllWon == 0) c.racedToAllWon = c.races;
+        const bool firstTime = c.won.insert({theme, level}).second;
+        if (c.won.size() == kLevels && c.racedToAllWon == 0) c.racedToAllWon = c.races;
         expectMapSelection = firstTime && level == LastLevel(theme) && theme < 3;
       }
     }
   }
-  EXPECT_FALSE(expectMapSelection) << "the menu never came after the theme's completion";
+  // (A run that ends with a theme's completion quits before the menu comes.)
+  EXPECT_FALSE(expectMapSelection && race < races)
+      << "the menu never came after the theme's completion";
+}
+
+// Plays the campaign with the ad settings given and checks what holds with any ads. A run of
+// 30 races first (a campaign won without a loss needs no more), then, while levels are left, the
+// rest of the 45 in a second run on the same save.
+Campaign Play(const std::string& ads) {
+  Campaign c;
+  TempDir dir;
+  for (int runs = 0, left = kRaces; left > 0 && c.racedToAllWon == 0; ++runs) {
+    const int races = runs == 0 ? kLevels : left;
+    left -= races;
+    const auto run = RunGameBinary({"--headless", "--autoplay=" + std::to_string(races),
+                                    "--ads=" + ads, "--seed", "11", "--data-dir", dir.str()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    Read(run.err, races, c);
+  }
 
   const auto dump = RunGameBinary({"prefs", "dump", "--data-dir", dir.str()});
   std::istringstream entries(dump.out);
   for (std::string key, type, value; entries >> key >> type >> value;) c.prefs[key] = value;
-  EXPECT_EQ(c.prefs["totalCoins"], std::to_string(wallet)) << "coins no line accounts for";
+  EXPECT_EQ(c.prefs["totalCoins"], std::to_string(c.wallet)) << "coins no line accounts for";
   return c;
 }
 
 // The same progress with any ads: every level open, the last race a win of the last level.
 void ExpectTheCampaignWon(const Campaign& c) {
-  EXPECT_EQ(c.races, kRaces);
   EXPECT_GT(c.racedToAllWon, 0) << "not every level was won";
   EXPECT_LE(c.racedToAllWon, kRaces);
   auto pref = [&](const char* key) {
