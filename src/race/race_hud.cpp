@@ -76,7 +76,10 @@ void RaceHud::FindRace() {
 
 float RaceHud::DistanceOf(Truck& truck, const DrivingLine& line) {
   if (const VehicleController* vehicle = truck.vehicle.get()) {
-    const DrivingLine::Place p = line.Locate(vehicle->transform().position(), truck.hint);
+    const Vector3 at = vehicle->transform().position();
+    DrivingLine::Place p = line.Locate(at, truck.hint);
+    // Far from where the hint looked: the truck was put somewhere else (a reset); look anew.
+    if (p.offset > kLostOffset) p = line.Locate(at);
     truck.hint = p.segment;
     truck.distance = p.distance;
   }
@@ -90,6 +93,7 @@ void RaceHud::OnActivate() {
     goClock_ = 0;
   }
   wrongWay_ = 0;
+  fresh_ = true;
   OnFrame();
 }
 
@@ -107,9 +111,11 @@ void RaceHud::OnFrame() {
     fade->color.a = player ? player->ResetFade() : 0;
     if (const bool dark = fade->color.a > 0.005f; fade->enabled() != dark) fade->SetEnabled(dark);
   }
-  if (Text* speed = SpeedText.get())
-    speed->SetText(std::to_string(player ? static_cast<int>(std::lround(std::fabs(player->speed()) * 3.6f)) : 0) +
-                   " km/h");
+  const int kmh = player ? static_cast<int>(std::lround(std::fabs(player->speed()) * 3.6f)) : 0;
+  if (Text* speed = SpeedText.get(); speed && (kmh != shownSpeed_ || speed->text().empty())) {
+    shownSpeed_ = kmh;
+    speed->SetText(std::to_string(kmh) + " km/h");
+  }
 
   const DrivingLine* line = line_.get();
   const bool onTrack = player && line;
@@ -119,11 +125,22 @@ void RaceHud::OnFrame() {
     Show(WrongWayNotice.get(), false);
     return;
   }
+  // Where everyone is along the track changes slowly on screen: a tenth of a second is soon
+  // enough, and it keeps the frame cheap.
+  standingsClock_ += dt;
+  if (standingsClock_ < kStandingsInterval && !fresh_) return;
+  const float elapsed = fresh_ ? 0 : standingsClock_;
+  standingsClock_ = 0;
+  fresh_ = false;
+  UpdateStandings(*line, *player, elapsed);
+}
 
-  const float mine = DistanceOf(trucks_.front(), *line);
+void RaceHud::UpdateStandings(const DrivingLine& line, const VehicleController& player,
+                              float elapsed) {
+  const float mine = DistanceOf(trucks_.front(), line);
   place_ = 1;
   for (std::size_t i = 1; i < trucks_.size(); ++i)
-    if (DistanceOf(trucks_[i], *line) > mine) ++place_;
+    if (DistanceOf(trucks_[i], line) > mine) ++place_;
   if (Text* position = PositionText.get())
     position->SetText(std::to_string(place_) + "/" + std::to_string(trucks_.size()));
 
@@ -142,10 +159,9 @@ void RaceHud::OnFrame() {
   }
 
   // Against the track: moving back along the line, faster than a shunt.
-  const RigidBody* body = player->body();
+  const RigidBody* body = player.body();
   const Vector3 velocity = body ? body->velocity() : Vector3{};
-  const Vector3 along = line->DirectionAt(mine);
-  wrongWay_ = Dot(velocity, along) < -2 ? wrongWay_ + dt : 0;
+  wrongWay_ = Dot(velocity, line.DirectionAt(mine)) < -2 ? wrongWay_ + elapsed : 0;
   Show(WrongWayNotice.get(), wrongWay_ >= kWrongWaySeconds);
 }
 

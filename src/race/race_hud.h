@@ -34,6 +34,8 @@ class RaceHud : public Component {
   Ref<Image> resetFade;  // full-screen black, its alpha the player's reset fade
 
   static constexpr float kWrongWaySeconds = 1;
+  static constexpr float kStandingsInterval = 0.1f;  // place, progress and wrong way, seconds
+  static constexpr float kLostOffset = 12;  // metres off the line found near a truck's last place
 
   void OnActivate() override;
   void OnDeactivate() override;
@@ -51,6 +53,7 @@ class RaceHud : public Component {
     float distance = 0;
   };
   void FindRace();
+  void UpdateStandings(const DrivingLine& line, const VehicleController& player, float elapsed);
   float DistanceOf(Truck& truck, const DrivingLine& line);
 
   std::vector<Truck> trucks_;  // the player's first
@@ -61,6 +64,9 @@ class RaceHud : public Component {
   float goClock_ = 0;
   float wrongWay_ = 0;
   int place_ = 1;
+  int shownSpeed_ = -1;
+  float standingsClock_ = 0;
+  bool fresh_ = true;  // shown again: the standings are worked out at once
   float finishClock_ = 0;
 };
 

@@ -174,7 +174,7 @@ void AddTrackParts(Scene& scene, SceneObject& object, std::shared_ptr<const Leve
     return o;
   };
 
-  const float groundY = level::GroundHeight(track);
+  const float groundY = level::GroundHeight(track, data->arenaSize <= 0);
   SceneObject& ground = add("Ground", Part::Ground, false);
   auto& box = ground.Add<BoxShape>();
   if (data->arenaSize > 0) {

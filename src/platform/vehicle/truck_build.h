@@ -33,7 +33,7 @@ struct TruckBuild {
   float reverseSpeed = 8;         // metres per second
   float brakeDeceleration = 9;    // metres per second squared at full brake
   float steerAtRest = 0.55f;      // front wheel angle, radians, narrowing with speed ...
-  float steerAtTopSpeed = 0.12f;  // ... to this at top speed
+  float steerAtTopSpeed = 0.075f;  // ... to this at top speed: a tap of the key is a lane change
   float nitroForce = 0.6f;        // extra share of engine force while nitro burns
   float nitroTopSpeed = 1.25f;    // top speed factor while nitro burns
 

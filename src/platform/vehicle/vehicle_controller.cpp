@@ -49,17 +49,16 @@ VehicleController& VehicleController::Build(SceneObject& root, const TruckBuild&
   rb.angularDrag = 0.1f;
   // The chassis slides along barriers and walls instead of gripping them and rolling over.
   rb.friction = 0.08f;
+  // One box from the body's top down to a little above the wheels' centres, as wide as the
+  // wheels' outer faces: its lower part is what meets a barrier, near the centre of mass, so a
+  // knock from the side pushes the truck away rather than rolling it over.
+  const float top = build.chassisLift + build.chassisSize.y / 2;
+  const float bottom = build.chassisLift - build.chassisSize.y / 2 - 0.45f;
   SceneObject& chassis = root.scene().CreateObject("ChassisCollider", &root);
-  chassis.transform().localPosition = {0, build.chassisLift, 0};
-  chassis.Add<BoxShape>().size = build.chassisSize;
-  // A low box as wide as the wheels' outer faces: what meets a barrier first, near the centre of
-  // mass, so a knock from the side pushes the truck away rather than rolling it over.
-  SceneObject& skirt = root.scene().CreateObject("SkirtCollider", &root);
-  const float skirtHeight = 0.5f;
-  skirt.transform().localPosition = {
-      0, build.chassisLift - build.chassisSize.y / 2 - skirtHeight / 2 + 0.05f, 0};
-  skirt.Add<BoxShape>().size = {2 * build.halfTrack + build.wheelWidth, skirtHeight,
-                                            build.chassisSize.z * 0.9f};
+  chassis.transform().localPosition = {0, (top + bottom) / 2, 0};
+  chassis.Add<BoxShape>().size = {
+      std::max(build.chassisSize.x, 2 * build.halfTrack + build.wheelWidth), top - bottom,
+      build.chassisSize.z};
   auto& controller = root.Add<VehicleController>();
   controller.build = build;
   controller.driver = driver;

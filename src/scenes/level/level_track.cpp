@@ -20,7 +20,7 @@ void LevelTrack::Build() {
   if (built_ || !level || !theme) return;
   built_ = true;
   const TrackGeometry track(*level);
-  const float groundY = GroundHeight(track);
+  const float groundY = GroundHeight(track, level->arenaSize <= 0);
 
   std::map<Part, Made> made;
   auto want = [&](Part p) {

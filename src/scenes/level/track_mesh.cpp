@@ -279,9 +279,15 @@ void MeshBuilder::Cone(Vector3 base, float radius, float height, int sides, Colo
   }
 }
 
-float GroundHeight(const TrackGeometry& track) {
+float GroundHeight(const TrackGeometry& track, bool belowEdges) {
   float lowest = 1e30f;
-  for (const TrackFrame& f : track.frames()) lowest = std::min(lowest, f.centre.y);
+  for (const TrackFrame& f : track.frames()) {
+    lowest = std::min(lowest, f.centre.y);
+    // A banked bend's low edge sits below its centre: the grass stays under it.
+    if (belowEdges)
+      for (float side : {-1.0f, 1.0f})
+        lowest = std::min(lowest, (f.centre + f.right * (side * (f.width * 0.5f + kKerbWidth))).y);
+  }
   return track.frames().empty() ? 0 : lowest - 0.25f;
 }
 

@@ -44,8 +44,10 @@ struct TrackMeshes {
 };
 
 TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, float groundY);
-// The height the ground sits at under this track.
-float GroundHeight(const TrackGeometry& track);
+// The height the ground sits at under this track: below every part of the road, edges of
+// banked bends included, so grass and road never meet in one plane. `belowEdges` false: below
+// the centre line only (the stunt arena, whose field is driven on and whose ring may dip in).
+float GroundHeight(const TrackGeometry& track, bool belowEdges = true);
 
 void AddRamp(Mesh& mesh, const TrackGeometry& track, const Ramp& ramp, Color color);
 void AddObstacle(Mesh& mesh, const TrackGeometry& track, const Obstacle& obstacle, Color color);
