@@ -64,9 +64,9 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
 
 bool ParseControl(const std::string& text, Options::Control& out) {
   using C = Options::Control;
-  static const std::pair<const char*, C> kNames[] = {{"up", C::Up},       {"down", C::Down},
-                                                     {"left", C::Left},   {"right", C::Right},
-                                                     {"nitro", C::Nitro}, {"handbrake", C::Handbrake}};
+  static const std::pair<const char*, C> kNames[] = {
+      {"up", C::Up},       {"down", C::Down},   {"left", C::Left},
+      {"right", C::Right}, {"nitro", C::Nitro}, {"handbrake", C::Handbrake}};
   for (const auto& [name, control] : kNames)
     if (text == name) {
       out = control;
@@ -103,7 +103,8 @@ const char* UsageText() {
          "[--scene N]\n"
          "                [--inspect-at S]... [--click NAME@S]... [--key back@S]... "
          "[--type NAME=TEXT@S]...\n"
-         "                [--hold CONTROL@S-E]... [--autoplay[=RACES]] [--screenshot FILE --at S]...\n"
+         "                [--hold CONTROL@S-E]... [--autoplay[=RACES]] [--screenshot FILE --at "
+         "S]...\n"
          "                [--window WxH] [--fullscreen] [--frame-times[=N]] [--ads=SETTINGS]\n"
          "                [--house-ads-host URL] [--house-ads-ca FILE]\n"
          "       rigrally prefs dump|get KEY|set KEY int|float|string VALUE [--data-dir DIR]\n"

@@ -153,9 +153,8 @@ void RaceHud::UpdateStandings(const DrivingLine& line, const VehicleController& 
     if (marker->sceneObject().IsActiveSelf() != used) marker->sceneObject().SetActive(used);
     if (!used) continue;
     if (auto* rect = marker->sceneObject().Get<UiBox>())
-      rect->offset.x =
-          std::clamp(trucks_[i].distance / toFinish, 0.0f, 1.0f) * progressWidth -
-          progressWidth / 2;
+      rect->offset.x = std::clamp(trucks_[i].distance / toFinish, 0.0f, 1.0f) * progressWidth -
+                       progressWidth / 2;
   }
 
   // Against the track: moving back along the line, faster than a shunt.

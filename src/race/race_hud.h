@@ -25,9 +25,9 @@ class RaceHud : public Component {
  public:
   Ref<Text> PositionText;
   Ref<Text> SpeedText;
-  Ref<Image> ProgressBar;                 // its fill: the player's share of the way to the finish
+  Ref<Image> ProgressBar;                   // its fill: the player's share of the way to the finish
   std::vector<Ref<Image>> progressMarkers;  // on the bar: the player's first, then each opponent's
-  float progressWidth = 400;              // of the bar, reference pixels
+  float progressWidth = 400;                // of the bar, reference pixels
   Ref<SceneObject> WrongWayNotice;
   Ref<SceneObject> goNotice;  // shown for goSeconds when the race starts
   float goSeconds = 1;

@@ -65,7 +65,8 @@ RaceHud& AddRaceDisplays(Scene& scene, SceneObject& gameplay, bool stunt) {
   hud.resetFade = &fade;
 
   constexpr Color kPill{0.04f, 0.05f, 0.08f, 0.45f};
-  ui::Picture(scene, gameplay, "SpeedBack", {0, 48, 230, 64, 0.5f, 0}, kPill).acceptsTouches = false;
+  ui::Picture(scene, gameplay, "SpeedBack", {0, 48, 230, 64, 0.5f, 0}, kPill).acceptsTouches =
+      false;
   hud.SpeedText = &ui::Label(scene, gameplay, "SpeedText", "0 km/h", {0, 48, 220, 56, 0.5f, 0}, 40);
   auto& goText = ui::Label(scene, gameplay, "GoNotice", "GO!", {0, 80, 700, 240}, 170);
   goText.color = {0.55f, 1, 0.35f, 1};
@@ -75,7 +76,8 @@ RaceHud& AddRaceDisplays(Scene& scene, SceneObject& gameplay, bool stunt) {
 
   ui::Picture(scene, gameplay, "PositionBack", {195, -50, 150, 70, 0, 1}, kPill).acceptsTouches =
       false;
-  hud.PositionText = &ui::Label(scene, gameplay, "PositionText", "1/1", {195, -50, 150, 64, 0, 1}, 48);
+  hud.PositionText =
+      &ui::Label(scene, gameplay, "PositionText", "1/1", {195, -50, 150, 64, 0, 1}, 48);
 
   constexpr float kBarWidth = 400;
   ui::Picture(scene, gameplay, "ProgressBack", {0, -146, kBarWidth + 8, 18, 0.5f, 1}, kPill)
@@ -98,8 +100,8 @@ RaceHud& AddRaceDisplays(Scene& scene, SceneObject& gameplay, bool stunt) {
   hud.progressMarkers.insert(hud.progressMarkers.end(), opponents.begin(), opponents.end());
 
   SceneObject& wrongWay = ui::Picture(scene, gameplay, "WrongWayNotice", {0, 150, 520, 100},
-                                     {0.55f, 0.05f, 0.05f, 0.75f})
-                             .sceneObject();
+                                      {0.55f, 0.05f, 0.05f, 0.75f})
+                              .sceneObject();
   wrongWay.Get<Image>()->acceptsTouches = false;
   ui::Label(scene, wrongWay, "WrongWayText", "WRONG WAY", {0, 0, 500, 90}, 64);
   wrongWay.SetActive(false);
@@ -244,7 +246,8 @@ void BuildRaceScene(Scene& scene, int theme) {
   SceneObject& countdown = ui::Panel(scene, canvas, "StartPointAnimPanel", Color::Clear(), false);
   countdown.Add<Animator>().defaultState = "StartCountdown";
   auto& counter = countdown.Add<StartCountdownDisplay>();
-  counter.readyText = &ui::Label(scene, countdown, "ReadyText", "GET READY", {0, 120, 700, 120}, 84);
+  counter.readyText =
+      &ui::Label(scene, countdown, "ReadyText", "GET READY", {0, 120, 700, 120}, 84);
   counter.countText = &ui::Label(scene, countdown, "CountText", "3", {0, 80, 600, 300}, 150);
   counter.countText->color = {1, 0.85f, 0.15f, 1};
   counter.countText->sceneObject().SetActive(false);

@@ -64,7 +64,7 @@ void AddCameraSpots(Scene& scene, SceneObject& levelObject, const Level& data,
     const float width = track.At(data.finishStation).width;
     SceneObject& spot = scene.CreateObject("FinishCameraSpot", &levelObject);
     spot.transform().localPosition =
-        track.Position({true, data.finishStation + 14, -(width * 0.5f + 2.5f), {}, 0}, 3.5f);
+        track.Position({true, data.finishStation + 28, -(width * 0.5f + 2.5f), {}, 0}, 4.5f);
     auto& camera = spot.Add<CameraSpot>();
     camera.kind = CameraSpot::Kind::Finish;
     camera.focus = track.Position({true, data.finishStation, 0, {}, 0}, 1);

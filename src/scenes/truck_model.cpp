@@ -313,8 +313,8 @@ VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Dr
 }
 
 SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
-                             const Vector3& localPosition, float headingDegrees, DrivingLine* line,
-                             const FollowerTuning& tuning, int paint) {
+                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,
+                              const FollowerTuning& tuning, int paint) {
   SceneObject& truck = scene.CreateObject(name, parent);
   truck.SetTag("AITruck");
   truck.transform().localPosition = localPosition;

@@ -40,8 +40,8 @@ VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Dr
                               int paint = -1);
 // An opponent truck (tag "AITruck") that follows `line`, in kOpponentPaints[paint].
 SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
-                             const Vector3& localPosition, float headingDegrees, DrivingLine* line,
-                             const FollowerTuning& tuning, int paint);
+                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,
+                              const FollowerTuning& tuning, int paint);
 
 // The names of the parts a truck of `kind` is drawn from (chassis, cab, bed or box, bumpers,
 // lights, extras). A truck draws them as two meshes, "Body" and the unlit "Lights", and each

@@ -35,7 +35,8 @@ std::vector<Sample> Drive(const std::vector<std::string>& holds, double from, do
   TempDir dir;
   std::vector<std::string> args{"--headless", "--data-dir", dir / "data", "--scene", "2"};
   for (const std::string& hold : holds) args.insert(args.end(), {"--hold", hold});
-  for (double t = from; t <= to + 1e-9; t += 0.25) args.insert(args.end(), {"--inspect-at", Seconds(t)});
+  for (double t = from; t <= to + 1e-9; t += 0.25)
+    args.insert(args.end(), {"--inspect-at", Seconds(t)});
   const auto run = RunGameBinary(args);
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<Sample> samples;
@@ -67,7 +68,8 @@ TEST(DrivingEdges, TrucksDrivenIntoTheFirstBendsBarrierStayOnTheirWheelsAndDrive
     ASSERT_NE(bend, straight.end()) << "reached the bend, released at " << release;
     const double at = bend->t;
     for (double steer : steering) {
-      SCOPED_TRACE("released at " + Seconds(release) + " s, steering left " + Seconds(steer) + " s");
+      SCOPED_TRACE("released at " + Seconds(release) + " s, steering left " + Seconds(steer) +
+                   " s");
       std::vector<std::string> holds{throttle, "up@" + Seconds(at + 2) + "-" + Seconds(at + 16)};
       if (steer > 0) holds.push_back("left@" + Seconds(at) + "-" + Seconds(at + steer));
       const std::vector<Sample> run = Drive(holds, at, at + 16);
@@ -82,9 +84,10 @@ TEST(DrivingEdges, TrucksDrivenIntoTheFirstBendsBarrierStayOnTheirWheelsAndDrive
         }
       }
       const Sample& end = run.back();
-      std::printf("into the barrier at %3.0f km/h, turned %2.0f deg towards it: least upright "
-                  "%.2f, %3.0f m on after 16 s at %3.0f km/h\n",
-                  start.speed * 3.6, mostTurn, leastUpright, end.z - start.z, end.speed * 3.6);
+      std::printf(
+          "into the barrier at %3.0f km/h, turned %2.0f deg towards it: least upright "
+          "%.2f, %3.0f m on after 16 s at %3.0f km/h\n",
+          start.speed * 3.6, mostTurn, leastUpright, end.z - start.z, end.speed * 3.6);
       EXPECT_GT(leastUpright, 0.5) << "never on its side or roof";
       EXPECT_GT(end.z, 230) << "past the bend: not stuck at the barrier";
       EXPECT_GT(end.speed, 8) << "driving on";

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "core/prefs_keys.h"
-#include "platform/render/camera.h"
 #include "platform/engine.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/render/camera.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_math.h"
@@ -41,8 +41,8 @@ class RaceDisplaysTest : public ::testing::Test {
   // Puts a truck upright on the player's line `distance` metres from its start, at rest.
   void PlaceOnLine(SceneObject& truck, float distance, float turn = 0) {
     DrivingLine& line = Line();
-    truck.Get<VehicleController>()->PlaceAt(
-        line.PointAt(distance), vehicle::HeadingOf(line.DirectionAt(distance)) + turn);
+    truck.Get<VehicleController>()->PlaceAt(line.PointAt(distance),
+                                            vehicle::HeadingOf(line.DirectionAt(distance)) + turn);
   }
   // Whether a point is inside a camera's view (the 16:9 picture).
   static bool InView(const SceneObject& camera, Vector3 point) {
@@ -79,8 +79,8 @@ TEST_F(RaceDisplaysTest, TheStartCameraFramesEveryTruckAndCirclesThemWhileTheCou
 
 TEST_F(RaceDisplaysTest, TheCountdownShowsThreeTwoOneAndGoAtTheHandOver) {
   const std::string count = "Canvas/StartPointAnimPanel/CountText";
-  const std::tuple<double, const char*> moments[] = {
-      {1.0, ""}, {4.0, ""}, {4.9, "3"}, {5.9, "2"}, {6.9, "1"}, {7.5, "1"}};
+  const std::tuple<double, const char*> moments[] = {{1.0, ""},  {4.0, ""},  {4.9, "3"},
+                                                     {5.9, "2"}, {6.9, "1"}, {7.5, "1"}};
   for (auto [t, shown] : moments) {
     h.AdvanceTo(t);
     SCOPED_TRACE(t);
@@ -124,6 +124,29 @@ TEST_F(RaceDisplaysTest, PlaceSpeedAndProgressFollowTheTrucksAlongTheTrack) {
   EXPECT_GT(shown, 20);
 }
 
+TEST_F(RaceDisplaysTest, TheChaseCameraKeepsItsDistanceAtSpeedAndComesInBeforeABarrier) {
+  h.AdvanceTo(kGo + 0.1);
+  const SceneObject& camera = *race->mainCamera;
+  auto distance = [&] {
+    return Distance(camera.transform().position(), Player().transform().position());
+  };
+  h.Advance(0.5);
+  const float standing = distance();
+  Input::SetKey(Key::Accelerate, true);
+  h.Advance(4);
+  Input::SetKey(Key::Accelerate, false);
+  ASSERT_GT(PlayerTruck().speed(), 18) << "at speed on the start straight";
+  EXPECT_NEAR(distance(), standing, 0.5f) << "the truck keeps its size on screen";
+
+  // Backed up to the barrier, facing across the road: the camera's place is beyond it.
+  DrivingLine& line = Line();
+  const Vector3 across = Cross(Vector3::Up(), line.DirectionAt(300));
+  PlayerTruck().PlaceAt(line.PointAt(300) - across * 4.5f, vehicle::HeadingOf(across));
+  h.Advance(1);
+  EXPECT_LT(distance(), standing - 2) << "pulled in";
+  EXPECT_LT(line.Locate(camera.transform().position()).offset, 8.5f) << "this side of the barrier";
+}
+
 TEST_F(RaceDisplaysTest, TheWrongWayNoticeShowsAfterASecondOfDrivingAgainstTheTrack) {
   h.AdvanceTo(kGo + 0.1);
   PlaceOnLine(Player(), 400, 180);
@@ -140,40 +163,54 @@ TEST_F(RaceDisplaysTest, TheWrongWayNoticeShowsAfterASecondOfDrivingAgainstTheTr
   EXPECT_FALSE(h.Active(panel + "WrongWayNotice")) << "gone once driving the right way";
 }
 
-TEST_F(RaceDisplaysTest, ATruckOnItsRoofIsBackOnItsLineFacingAlongItWithinThreeSeconds) {
+TEST_F(RaceDisplaysTest,
+       ATruckOnItsRoofOrOffTheTrackIsBackOnItsLineFacingAlongItWithinThreeSeconds) {
   h.AdvanceTo(kGo + 0.5);
   DrivingLine& line = Line();
   VehicleController& truck = PlayerTruck();
-  const Vector3 side = line.PointAt(200) + Vector3{0, 2.5f, 0};
-  truck.transform().SetPosition(side);
-  truck.transform().SetRotation(Quaternion::FromEuler(0, 75, 180));
-  h.Advance(0.5);
-  ASSERT_LT(Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()), -0.5f);
-  bool faded = false;
-  for (int i = 0; i < 150; ++i) {  // 2.5 s more
-    h.Frame();
-    faded = faded || h.Get(panel + "ResetFade").Get<Image>()->enabled();
+  enum class How { OnItsRoof, OffTheTrack };
+  for (How how : {How::OnItsRoof, How::OffTheTrack}) {
+    const bool roof = how == How::OnItsRoof;
+    SCOPED_TRACE(roof ? "on its roof" : "off the track");
+    const float at = roof ? 200 : 400;
+    if (roof) {
+      truck.transform().SetPosition(line.PointAt(at) + Vector3{0, 2.5f, 0});
+      truck.transform().SetRotation(Quaternion::FromEuler(0, 75, 180));
+    } else {  // on the grass beyond the barrier, upright and at rest
+      const Vector3 across = Cross(Vector3::Up(), line.DirectionAt(at));
+      truck.PlaceAt(line.PointAt(at) + across * 25 + Vector3{0, -0.5f, 0}, 20);
+    }
+    h.Advance(0.5);
+    if (roof) {
+      ASSERT_LT(Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()), -0.5f);
+    } else {
+      ASSERT_GT(line.Locate(truck.transform().position()).offset, 20);
+    }
+    bool faded = false;
+    for (int i = 0; i < 150; ++i) {  // 2.5 s more
+      h.Frame();
+      faded = faded || h.Get(panel + "ResetFade").Get<Image>()->enabled();
+    }
+    const DrivingLine::Place place = line.Locate(truck.transform().position());
+    EXPECT_LT(place.offset, 0.5f) << "on its line";
+    EXPECT_NEAR(place.distance, at, 30) << "at the nearest point";
+    EXPECT_GT(Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()), 0.95f);
+    EXPECT_NEAR(
+        std::cos((truck.transform().rotation().Heading() - vehicle::HeadingOf(place.direction)) *
+                 3.14159f / 180),
+        1, 0.02f)
+        << "facing along it";
+    EXPECT_EQ(truck.groundedWheels(), 4);
+    EXPECT_TRUE(faded) << "the view fades over the jump";
   }
-  const DrivingLine::Place place = line.Locate(truck.transform().position());
-  EXPECT_LT(place.offset, 0.5f) << "on its line";
-  EXPECT_GT(Dot(truck.transform().rotation() * Vector3::Up(), Vector3::Up()), 0.95f);
-  EXPECT_NEAR(std::cos((truck.transform().rotation().Heading() -
-                        vehicle::HeadingOf(place.direction)) *
-                       3.14159f / 180),
-              1, 0.02f)
-      << "facing along it";
-  EXPECT_EQ(truck.groundedWheels(), 4);
-  EXPECT_TRUE(faded) << "the view fades over the jump";
 }
 
 TEST_F(RaceDisplaysTest, TheFinishCameraLooksAtTheWinnerAndTheResultsSayPlaceAndTime) {
   h.AdvanceTo(kGo + 0.5);
-  const float finish = Line().Locate(FindFirst<GameManager>()
-                                         ->levelsArr[0]
-                                         ->Find("Finish")
-                                         ->transform()
-                                         .position())
-                           .distance;
+  const float finish =
+      Line()
+          .Locate(FindFirst<GameManager>()->levelsArr[0]->Find("Finish")->transform().position())
+          .distance;
   PlaceOnLine(Player(), finish - 30);
   Player().Get<RigidBody>()->SetVelocity(Line().DirectionAt(finish - 30) * 20);
   Input::SetKey(Key::Accelerate, true);
@@ -184,8 +221,9 @@ TEST_F(RaceDisplaysTest, TheFinishCameraLooksAtTheWinnerAndTheResultsSayPlaceAnd
   for (int i = 0; i < 3; ++i) {
     h.Advance(0.5);
     EXPECT_TRUE(InView(*race->completeCamera, Player().transform().position()));
-    EXPECT_LT(Distance(race->completeCamera->transform().position(), Player().transform().position()),
-              60);
+    EXPECT_LT(
+        Distance(race->completeCamera->transform().position(), Player().transform().position()),
+        60);
   }
   h.Advance(9);
   ASSERT_TRUE(h.Active("Canvas/CompletePanel"));

@@ -2,12 +2,10 @@
 // and carries what a race needs; a broken file costs one log line and a plain road, not the
 // scene.
 #include "scenes/track_builder.h"
-#include "scenes/truck_model.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -24,6 +22,7 @@
 #include "scenes/level/level_reader.h"
 #include "scenes/level/track_geometry.h"
 #include "scenes/scene_builders.h"
+#include "scenes/truck_model.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
@@ -143,7 +142,8 @@ TEST_F(RaceScenesTest, EachLevelHasARoadAFinishTriggerCoinsAndOpponentsOnItsTrac
 }
 
 float ColourDistance(Color a, Color b) {
-  return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+  return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
+                   (a.b - b.b) * (a.b - b.b));
 }
 
 TEST_F(RaceScenesTest, EveryOpponentIsPaintedApartFromEveryPlayerTruckAndFromTheOthers) {

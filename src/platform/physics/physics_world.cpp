@@ -174,9 +174,9 @@ class WheelRaycaster : public btVehicleRaycaster {
         return proxy->m_clientObject != skip && ClosestRayResultCallback::needsCollision(proxy);
       }
       btScalar addSingleResult(btCollisionWorld::LocalRayResult& hit, bool normalInWorld) override {
-        const btVector3 n =
-            normalInWorld ? hit.m_hitNormalLocal
-                          : hit.m_collisionObject->getWorldTransform().getBasis() * hit.m_hitNormalLocal;
+        const btVector3 n = normalInWorld ? hit.m_hitNormalLocal
+                                          : hit.m_collisionObject->getWorldTransform().getBasis() *
+                                                hit.m_hitNormalLocal;
         if (n.y() < kSteepestGround * n.length()) return m_closestHitFraction;  // a wall
         return ClosestRayResultCallback::addSingleResult(hit, normalInWorld);
       }

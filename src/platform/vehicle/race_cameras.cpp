@@ -76,8 +76,9 @@ void FinishCamera::OnAfterFrame() {
   SceneObject* truck = truck_.get();
   if (!truck) truck_ = truck = FindTagged("Player");
   const Vector3 target = truck ? truck->transform().position() + Vector3{0, 1, 0} : looking_;
-  looking_ = placed_ ? looking_ + (target - looking_) * Approach(followRate, Time::UnscaledFrameSeconds())
-                     : target;
+  looking_ =
+      placed_ ? looking_ + (target - looking_) * Approach(followRate, Time::UnscaledFrameSeconds())
+              : target;
   transform().SetRotation(LookRotation(looking_ - transform().position()));
   placed_ = true;
 }

@@ -29,8 +29,10 @@ class CameraSpot : public Component {
 
 class StartLineCamera : public Component {
  public:
-  float orbitDegreesPerSecond = 5;  // of game time: the countdown's clock
-  float lookHeight = 1.2f;          // above the trucks' middle
+  // Of game time (the countdown's clock); turning this way the camera swings in over the road
+  // rather than out among the scenery beside it.
+  float orbitDegreesPerSecond = -5;
+  float lookHeight = 1.2f;  // above the trucks' middle
 
   void OnActivate() override;
   void OnAfterFrame() override;
@@ -41,7 +43,7 @@ class StartLineCamera : public Component {
 
 class FinishCamera : public Component {
  public:
-  float followRate = 4;  // share of the turn towards the truck closed per second, roughly
+  float followRate = 8;  // share of the turn towards the truck closed per second, roughly
 
   void OnActivate() override;
   void OnAfterFrame() override;

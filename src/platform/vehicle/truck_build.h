@@ -28,14 +28,14 @@ struct TruckBuild {
   float grip = 1.6f;  // tyre friction
 
   // Driving.
-  float engineForce = 10000;      // newtons at full throttle, shared by all four wheels
-  float topSpeed = 30;            // metres per second on the flat
-  float reverseSpeed = 8;         // metres per second
-  float brakeDeceleration = 9;    // metres per second squared at full brake
-  float steerAtRest = 0.55f;      // front wheel angle, radians, narrowing with speed ...
+  float engineForce = 10000;       // newtons at full throttle, shared by all four wheels
+  float topSpeed = 30;             // metres per second on the flat
+  float reverseSpeed = 8;          // metres per second
+  float brakeDeceleration = 9;     // metres per second squared at full brake
+  float steerAtRest = 0.55f;       // front wheel angle, radians, narrowing with speed ...
   float steerAtTopSpeed = 0.075f;  // ... to this at top speed: a tap of the key is a lane change
-  float nitroForce = 0.6f;        // extra share of engine force while nitro burns
-  float nitroTopSpeed = 1.25f;    // top speed factor while nitro burns
+  float nitroForce = 0.6f;         // extra share of engine force while nitro burns
+  float nitroTopSpeed = 1.25f;     // top speed factor while nitro burns
 
   // Resistance and help.
   float airDrag = 1.6f;              // newtons per (metre per second) squared

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "platform/engine.h"
-#include "platform/objects/scene_object.h"
 #include "platform/objects/readout.h"
-#include "platform/services/time.h"
+#include "platform/objects/scene_object.h"
 #include "platform/physics/physics_world.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_math.h"
 
@@ -91,7 +91,8 @@ void VehicleCamera::OnAfterFrame() {
   // however fast it goes; only the heading and the height are smoothed.
   const float heading = t.rotation().Heading();
   const bool jump = !placed_ || Distance(self.position(), at) > 60;  // a reset or a new view
-  heading_ = jump ? heading : heading_ + DeltaAngle(heading_, heading) * Approach(followRate * 0.8f, dt);
+  heading_ =
+      jump ? heading : heading_ + DeltaAngle(heading_, heading) * Approach(followRate * 0.8f, dt);
   height_ = jump ? at.y : height_ + (at.y - height_) * Approach(followRate * 1.5f, dt);
   const View v = ViewOf(mode);
   const Quaternion yaw = HeadingRotation(heading_);

@@ -439,7 +439,8 @@ void VehicleController::Inspect(Readout& out) const {
   out.Set("speed", static_cast<double>(speed_));
   out.Set("groundedWheels", static_cast<double>(groundedWheels()));
   // 1 upright, 0 on its side, -1 on its roof.
-  out.Set("upright", static_cast<double>(Dot(transform().rotation() * Vector3::Up(), Vector3::Up())));
+  out.Set("upright",
+          static_cast<double>(Dot(transform().rotation() * Vector3::Up(), Vector3::Up())));
 }
 
 }  // namespace rr

@@ -16,7 +16,8 @@ constexpr float kBarrierHeight = 1.1f;
 constexpr float kBarrierThickness = 0.35f;
 constexpr float kRailHeight = 1.2f;
 constexpr float kDeckThickness = 0.8f;
-constexpr float kWallHeight = 4.5f;  // the barriers' colliders, above the kerb: above the chase camera too
+constexpr float kWallHeight =
+    4.5f;  // the barriers' colliders, above the kerb: above the chase camera too
 constexpr float kPillarSpacing = 24;
 // Lower than this above the ground, no camera gets under a barrier to see its underside.
 constexpr float kSeenFromBelow = 1;
