@@ -6,10 +6,10 @@
 #include "app/race_outcome.h"
 #include "core/prefs_keys.h"
 #include "platform/adsdk/ad_network.h"
-#include "platform/services/platform.h"
 #include "platform/engine.h"
-#include "platform/services/input.h"
 #include "platform/prefs/prefs.h"
+#include "platform/services/input.h"
+#include "platform/services/platform.h"
 #include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -39,6 +39,7 @@ void Autoplay::Tick() {
   if (auto why = watchdog_.Check()) return GiveUp(*why);
   const double now = Time::SecondsSinceLaunch();
   const int scene = Engine::Current().runningScene().buildIndex();
+  CloseWatchedAd(now);
 
   if (scene == 1) {
     leavingRace_ = false;
@@ -49,6 +50,19 @@ void Autoplay::Tick() {
     Drive();
     LeaveRace(now, scene);
   }
+}
+
+// A full-screen ad card is watched to its end and then closed, as a player would.
+void Autoplay::CloseWatchedAd(double now) {
+  auto& network = adsdk::AdNetwork::Instance();
+  if (!network.showing()) {
+    cardSince_ = -1;
+    return;
+  }
+  if (cardSince_ < 0) cardSince_ = now;
+  if (now - cardSince_ >= network.settings().length + 0.5 &&
+      ClickButtonNamed(adsdk::kAdCloseButtonName))
+    cardSince_ = -1;
 }
 
 // After its results the next-level button leads back into the menu: level selection after a
@@ -91,8 +105,7 @@ void Autoplay::Drive() {
     doubleRewardAt_ = -1;
     granted_ = 0;
     raceName_ = RaceName();
-    race_ = {Prefs::GetInt(prefs::kCurrentTheme, 0),
-             Prefs::GetInt(prefs::kCurrentLevel, 0)};
+    race_ = {Prefs::GetInt(prefs::kCurrentTheme, 0), Prefs::GetInt(prefs::kCurrentLevel, 0)};
     raceWasFurthest_ = race_ == FurthestRace();
     walletAtStart_ = Wallet();
     Say("took control in scene", Engine::Current().runningScene().buildIndex());
@@ -113,12 +126,7 @@ bool Autoplay::ResultsDone(const std::string& outcome) {
     return false;
   }
   auto& network = adsdk::AdNetwork::Instance();
-  if (network.showing()) {
-    // Watched to its end, the card is closed as a player closes it.
-    if (now - doubleRewardAt_ >= network.settings().length + 0.5)
-      ClickButtonNamed(adsdk::kAdCloseButtonName);
-    return false;
-  }
+  if (network.showing()) return false;  // watched to its end and closed (CloseWatchedAd)
   const int grant = Wallet() - walletAtDoubleReward_;
   if (grant == 0 && now - doubleRewardAt_ < network.settings().length + kGrantWait) return false;
   granted_ = grant;

@@ -29,6 +29,7 @@ class Autoplay {
   void PlanNextRace(const std::string& outcome);
   void GiveUp(const std::string& why);
   void LeaveRace(double now, int scene);
+  void CloseWatchedAd(double now);
   AutoplayMenus menus_;
   int races_;
   int racesDriven_ = 0;
@@ -45,6 +46,7 @@ class Autoplay {
   bool replaying_ = false;
   std::map<std::pair<int, int>, int> paidByLevel_;  // best payout of each won level
   double lastClickAt_ = -10;
+  double cardSince_ = -1;  // unscaled time the ad card on screen came up, -1: none
   bool finished_ = false;
   bool leavingRace_ = false;  // the button out of the finished race was pressed
   AutoplayDriver driver_;
