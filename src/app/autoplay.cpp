@@ -20,10 +20,9 @@ namespace rr {
 namespace {
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
 // The results take 4.8 s to count up after their panel opens.
-constexpr double kResultsSeconds = 5.0;
-// After the results have counted up a player takes the double reward, watches the ad and
-// closes it; the grant follows the close.
-constexpr double kDoubleRewardAfter = 5.0;
+constexpr double kResultsSeconds = 6.5;  // and a look at the totals
+// Then, after a win whose results offer it, the double reward: the ad is watched and closed
+// (WatchAd), and the grant follows the close.
 constexpr double kGrantWait = 2.0;  // seconds after the ad card is gone
 
 void Say(const char* what, int value) {
@@ -38,8 +37,11 @@ void Autoplay::Tick() {
   if (finished_) return;
   if (auto why = watchdog_.Check()) return GiveUp(*why);
   const double now = Time::SecondsSinceLaunch();
+  if (WatchAd(now)) {
+    if (doubleRewardAt_ >= 0) doubleRewardAt_ = now;  // its grant follows the close
+    return;
+  }
   const int scene = Engine::Current().runningScene().buildIndex();
-  CloseWatchedAd(now);
 
   if (scene == 1) {
     leavingRace_ = false;
@@ -52,17 +54,19 @@ void Autoplay::Tick() {
   }
 }
 
-// A full-screen ad card is watched to its end and then closed, as a player would.
-void Autoplay::CloseWatchedAd(double now) {
-  auto& network = adsdk::AdNetwork::Instance();
+// A full-screen ad holds the game until it is closed: the driver watches it to its end, as a
+// player waiting for the close button would, then closes it.
+bool Autoplay::WatchAd(double now) {
+  adsdk::AdNetwork& network = adsdk::AdNetwork::Instance();
   if (!network.showing()) {
-    cardSince_ = -1;
-    return;
+    adShownAt_ = -1;
+    return false;
   }
-  if (cardSince_ < 0) cardSince_ = now;
-  if (now - cardSince_ >= network.settings().length + 0.5 &&
+  if (adShownAt_ < 0) adShownAt_ = now;
+  if (now - adShownAt_ >= network.settings().length + 0.5 &&
       ClickButtonNamed(adsdk::kAdCloseButtonName))
-    cardSince_ = -1;
+    std::fprintf(stderr, "autoplay: pressed %s\n", adsdk::kAdCloseButtonName);
+  return true;
 }
 
 // After its results the next-level button leads back into the menu: level selection after a
@@ -116,19 +120,16 @@ bool Autoplay::ResultsDone(const std::string& outcome) {
   const double now = Time::SecondsSinceLaunch();
   if (Time::GameSeconds() - resultsAt_ < kResultsSeconds) return false;
   if (doubleRewardAt_ < 0) {
-    if (outcome != "won" || Time::GameSeconds() - resultsAt_ < kDoubleRewardAfter ||
-        !ButtonShown("DoubleRewardBtn"))
-      return true;
+    if (outcome != "won" || !ButtonShown("DoubleRewardBtn")) return true;
     walletAtDoubleReward_ = Wallet();
     ClickButtonNamed("DoubleRewardBtn");
     doubleRewardAt_ = now;
     std::fprintf(stderr, "autoplay: pressed DoubleRewardBtn\n");
     return false;
   }
-  auto& network = adsdk::AdNetwork::Instance();
-  if (network.showing()) return false;  // watched to its end and closed (CloseWatchedAd)
+  // The grant follows the ad's close; without one the driver goes on a little later.
   const int grant = Wallet() - walletAtDoubleReward_;
-  if (grant == 0 && now - doubleRewardAt_ < network.settings().length + kGrantWait) return false;
+  if (grant == 0 && now - doubleRewardAt_ < kGrantWait) return false;
   granted_ = grant;
   if (grant != 0)
     std::fprintf(stderr, "autoplay: granted %d coins for the double reward (wallet %d)\n", grant,

@@ -29,7 +29,7 @@ class Autoplay {
   void PlanNextRace(const std::string& outcome);
   void GiveUp(const std::string& why);
   void LeaveRace(double now, int scene);
-  void CloseWatchedAd(double now);
+  bool WatchAd(double now);
   AutoplayMenus menus_;
   int races_;
   int racesDriven_ = 0;
@@ -39,14 +39,15 @@ class Autoplay {
   RaceChoice race_;  // the race being driven
   bool raceWasFurthest_ = false;
   int walletAtStart_ = 0;
-  int granted_ = 0;             // coins granted by ads during this race's results
-  double doubleRewardAt_ = -1;  // unscaled time the double reward was taken, -1: not taken
+  int granted_ = 0;  // coins granted by ads during this race's results
+  // Unscaled time the double reward was taken or its ad last seen, -1: not taken.
+  double doubleRewardAt_ = -1;
   int walletAtDoubleReward_ = 0;
   int lossesAtFurthest_ = 0;  // in a row
   bool replaying_ = false;
   std::map<std::pair<int, int>, int> paidByLevel_;  // best payout of each won level
   double lastClickAt_ = -10;
-  double cardSince_ = -1;  // unscaled time the ad card on screen came up, -1: none
+  double adShownAt_ = -1;  // real time the full-screen ad on screen came up
   bool finished_ = false;
   bool leavingRace_ = false;  // the button out of the finished race was pressed
   AutoplayDriver driver_;

@@ -1,6 +1,8 @@
 #include "scenes/game_clips.h"
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -490,6 +492,94 @@ Buffer VictoryPhrase() {
 
 // clang-format on
 
+// ---------------------------------------------------------------------------------------------
+// Truck sounds. The loops are built from parts that repeat a whole number of times a second;
+// each is synthesised for two seconds and the second one kept, so that filters and decays have
+// settled and the end runs into the start without a seam.
+
+constexpr double kLoopSeconds = 1.0;
+
+Buffer SettledLoop(Buffer twoLoops) {
+  const std::size_t n = FramesFor(kLoopSeconds);
+  return Buffer(twoLoops.end() - static_cast<std::ptrdiff_t>(n), twoLoops.end());
+}
+
+// An engine as a train of firing pulses: each firing a knock of the block (a decaying low tone)
+// and a puff of exhaust (a burst of noise), the cylinders a little unequal in strength.
+// `harmonics` brightens the knock, `rasp` adds exhaust noise and `drive` saturates the whole.
+Buffer EngineLoop(double firingHz, double harmonics, float rasp, float drive, std::uint32_t seed) {
+  const double seconds = 2 * kLoopSeconds;
+  const std::size_t n = FramesFor(seconds);
+  Buffer b(n, 0.0f);
+  const float cylinders[6] = {1.0f, 0.82f, 0.94f, 0.78f, 0.97f, 0.86f};
+  const auto period = static_cast<std::size_t>(kSampleRate / firingHz);
+  Random random(seed);
+  std::size_t firing = 0;
+  for (std::size_t start = 0; start < n; start += period, ++firing) {
+    const float strength = cylinders[firing % 6];
+    const double knockHz = firingHz * (2.0 + harmonics);
+    for (std::size_t i = 0; i < period && start + i < n; ++i) {
+      const double t = static_cast<double>(i) / kSampleRate;
+      const double knock =
+          std::exp(-t / 0.011) * std::sin(2 * std::numbers::pi * knockHz * t) +
+          0.5 * std::exp(-t / 0.02) * std::sin(2 * std::numbers::pi * firingHz * t);
+      const double puff = std::exp(-t / 0.004) * random.NextFloat();
+      b[start + i] += strength * static_cast<float>(knock + rasp * puff);
+    }
+  }
+  LowPass(b, 1800.0 + 900.0 * harmonics);
+  Saturate(b, drive);
+  HighPass(b, 25.0);
+  return SettledLoop(std::move(b));
+}
+
+Buffer TyreSquealLoop() {
+  const std::size_t n = FramesFor(2 * kLoopSeconds);
+  Buffer b(n);
+  Oscillator tone(Wave::Triangle), wobble(Wave::Sine), flutter(Wave::Sine);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double f = 980.0 * (1.0 + 0.035 * wobble.Next(7.0) + 0.01 * flutter.Next(23.0));
+    b[i] = 0.6f * tone.Next(f);
+  }
+  Oscillator overtone(Wave::Sine);
+  for (float& x : b) x += 0.2f * overtone.Next(2 * 980.0);
+  Buffer grit = WhiteNoise(2 * kLoopSeconds, 501, 0.35f);
+  HighPass(grit, 1500.0);
+  LowPass(grit, 5000.0);
+  MixInto(b, grit);
+  return SettledLoop(std::move(b));
+}
+
+Buffer ImpactSound() {
+  Buffer b = Sweep(Wave::Sine, 110.0, 38.0, 0.45);
+  ApplyDecay(b, 0.12);
+  Buffer crunch = WhiteNoise(0.25, 611);
+  LowPass(crunch, 1400.0);
+  ApplyDecay(crunch, 0.035);
+  MixInto(b, crunch, 0, 0.7f);
+  Buffer rattle = WhiteNoise(0.3, 612, 0.25f);
+  HighPass(rattle, 2500.0);
+  ApplyDecay(rattle, 0.05);
+  MixInto(b, rattle, FramesFor(0.01));
+  Saturate(b, 2.5f);
+  ApplyFade(b, 0.001, 0.08);
+  return b;
+}
+
+Buffer NitroLoop() {
+  const std::size_t n = FramesFor(2 * kLoopSeconds);
+  Buffer b = WhiteNoise(2 * kLoopSeconds, 701);
+  HighPass(b, 500.0);
+  LowPass(b, 3500.0);
+  Buffer roar = WhiteNoise(2 * kLoopSeconds, 702);
+  LowPass(roar, 220.0);
+  LowPass(roar, 220.0);
+  MixInto(b, roar, 0, 3.0f);
+  Oscillator flutter(Wave::Sine);
+  for (std::size_t i = 0; i < n; ++i) b[i] *= 0.8f + 0.2f * flutter.Next(9.0);
+  return SettledLoop(std::move(b));
+}
+
 ClipRef Finish(const char* name, Buffer samples, float peak) {
   Normalize(samples, peak);
   return MakeClip(name, std::move(samples), kSampleRate);
@@ -502,6 +592,10 @@ std::vector<ClipRef> GameClips::all() const {
           coinPickUpSound,  newtruckUnlockSound, panelMoveSound, landingScreenMusic,
           castleBGMusic,    cityBGMusic,         stadiumBGMusic, mountainBGMusic,
           openStuntBGMusic, defeatMusic,         victoryMusic};
+}
+
+std::vector<ClipRef> GameClips::truck() const {
+  return {engineSound, engineLoadSound, tyreSquealSound, impactSound, nitroSound};
 }
 
 ClipRef GameClips::Find(std::string_view name) const {
@@ -529,6 +623,12 @@ GameClips BuildGameClips() {
   c.openStuntBGMusic = Finish("openStuntBGMusic", OpenStuntTheme(), kMusicPeak);
   c.defeatMusic = Finish("defeatMusic", DefeatPhrase(), kMusicPeak);
   c.victoryMusic = Finish("victoryMusic", VictoryPhrase(), kMusicPeak);
+  // Idle at 36 firings a second (a six-cylinder diesel at 720 rpm); the trucks pitch it up.
+  c.engineSound = Finish("engineSound", EngineLoop(36.0, 0.5, 0.25f, 1.5f, 801), 0.8f);
+  c.engineLoadSound = Finish("engineLoadSound", EngineLoop(36.0, 2.5, 0.9f, 3.5f, 802), 0.8f);
+  c.tyreSquealSound = Finish("tyreSquealSound", TyreSquealLoop(), 0.6f);
+  c.impactSound = Finish("impactSound", ImpactSound(), kEffectPeak);
+  c.nitroSound = Finish("nitroSound", NitroLoop(), 0.6f);
   return c;
 }
 

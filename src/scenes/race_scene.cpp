@@ -260,6 +260,7 @@ void BuildRaceScene(Scene& scene, int theme) {
   AddPausePanel(scene, canvas, race);
   AddResultsPanels(scene, canvas, race, hud);
   AddStuntTimeOutPanel(scene, canvas, race);
+  if (theme < 0) AddStuntReadouts(scene, *race.gamePlayPanel, *race.StuntTimeOutPanel);
   // Escape or P pauses the race and resumes it again, through the same buttons a tap uses.
   auto& pauseKey = canvas.Add<KeyShortcut>();
   for (const char* path : {"PausePanel/ResumeButton", "GamePlayPanel/PauseButton"})

@@ -192,7 +192,7 @@ void AddTrackParts(Scene& scene, SceneObject& object, std::shared_ptr<const Leve
   if (std::any_of(data->track.begin(), data->track.end(),
                   [](const level::TrackPoint& p) { return p.bridge; }))
     add("Pillars", Part::Pillars, true);
-  if (!data->ramps.empty()) add("Ramps", Part::Ramps, true);
+  if (!data->ramps.empty() || !data->stunts.empty()) add("Ramps", Part::Ramps, true);
   if (!data->obstacles.empty()) add("Obstacles", Part::Obstacles, true);
   add("Scenery", Part::Scenery, false);
   if (data->finishStation >= 0) add("FinishBanner", Part::FinishBanner, false);

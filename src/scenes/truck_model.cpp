@@ -309,6 +309,7 @@ VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Dr
     AddRenderer(wheel, meshes.wheel);  // tyre and rim
     controller.wheelObjects[i] = &wheel;
   }
+  AddTruckSound(root);
   return controller;
 }
 

@@ -38,6 +38,8 @@ Color DrawnPaintOf(const SceneObject& truck);
 // kind's own paint or (paint 0..) one of kOpponentPaints.
 VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver,
                               int paint = -1);
+// The truck's sound: its engine, tyres, knocks and nitro on sources of their own (TruckSound).
+void AddTruckSound(SceneObject& root);
 // An opponent truck (tag "AITruck") that follows `line`, in kOpponentPaints[paint].
 SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
                               const Vector3& localPosition, float headingDegrees, DrivingLine* line,

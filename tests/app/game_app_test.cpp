@@ -204,7 +204,8 @@ TEST(HeadlessRun, APlayerTypesANicknameAndPlaysTheFurthestLevelOfAMap) {
                             "NicknameIF=Ann \xF0\x9F\x9A\x9A of the hills@1.6", "--click",
                             "ConfirmProfileButton@1.7", "--click", "PlayButton@2.5", "--click",
                             "Theme3Button@3.0", "--click", "Level3@4.0", "--inspect-at", "3.8",
-                            "--inspect-at", "8.5"});
+                            // the interstitial over the level's load holds it until closed
+                            "--click", "AdCloseButton@4.2", "--inspect-at", "8.8"});
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u);

@@ -45,6 +45,8 @@ void LevelTrack::Build() {
     made[Part::Pillars].drawn = std::move(meshes.supports);
   }
   for (const Ramp& r : level->ramps) AddRamp(made[Part::Ramps].drawn, track, r, theme->ramp);
+  for (const StuntPiece& p : level->stunts)
+    AddStuntPiece(made[Part::Ramps].drawn, track, p, *theme);
   for (const Obstacle& o : level->obstacles)
     AddObstacle(made[Part::Obstacles].drawn, track, o, theme->obstacle);
   if (want(Part::Scenery)) {

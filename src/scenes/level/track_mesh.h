@@ -50,6 +50,9 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
 float GroundHeight(const TrackGeometry& track, bool belowEdges = true);
 
 void AddRamp(Mesh& mesh, const TrackGeometry& track, const Ramp& ramp, Color color);
+// A stunt piece in the theme's ramp colour, its deck edges striped in the kerb colours.
+void AddStuntPiece(Mesh& mesh, const TrackGeometry& track, const StuntPiece& piece,
+                   const Theme& theme);
 void AddObstacle(Mesh& mesh, const TrackGeometry& track, const Obstacle& obstacle, Color color);
 // How far the ground reaches beyond the track on every side.
 constexpr float kGroundMargin = 160;
