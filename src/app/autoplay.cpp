@@ -23,7 +23,8 @@ constexpr double kClickInterval = 1.0;  // a player does not hammer a button eve
 constexpr double kResultsSeconds = 6.5;  // and a look at the totals
 // Then, after a win whose results offer it, the double reward: the ad is watched and closed
 // (WatchAd), and the grant follows the close.
-constexpr double kGrantWait = 2.0;  // seconds after the ad card is gone
+constexpr double kAfterAd = 0.5;    // seconds after the ad card is gone
+constexpr double kGrantWait = 2.0;  // the same, without a grant
 
 void Say(const char* what, int value) {
   std::fprintf(stderr, "autoplay: %s %d\n", what, value);
@@ -127,9 +128,11 @@ bool Autoplay::ResultsDone(const std::string& outcome) {
     std::fprintf(stderr, "autoplay: pressed DoubleRewardBtn\n");
     return false;
   }
-  // The grant follows the ad's close; without one the driver goes on a little later.
+  // The grant follows the ad (a moment is left for the ad's own close to be heard); without
+  // one the driver goes on a little later.
   const int grant = Wallet() - walletAtDoubleReward_;
-  if (grant == 0 && now - doubleRewardAt_ < kGrantWait) return false;
+  if (now - doubleRewardAt_ < kAfterAd || (grant == 0 && now - doubleRewardAt_ < kGrantWait))
+    return false;
   granted_ = grant;
   if (grant != 0)
     std::fprintf(stderr, "autoplay: granted %d coins for the double reward (wallet %d)\n", grant,
