@@ -71,9 +71,10 @@ TEST_F(SavedCountWritersTest, EveryWriterStopsAtTheLargestValue) {
       c.write();
       h.Advance(6);  // every count-up has run
       EXPECT_EQ(Prefs::GetInt(c.key, 0), INT_MAX) << "from " << before;
-      if (auto* race = FindFirst<GameManager>(); race && c.step != 60)
+      if (auto* race = FindFirst<GameManager>(); race && c.step != 60) {
         EXPECT_EQ(race->TotalWinText->text(), "2147483647")
             << "the new total as the results show it";
+      }
     }
   }
 }
