@@ -14,14 +14,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "scenes/garage_data.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -121,23 +124,35 @@ std::map<std::string, std::string> Dump(const std::string& out) {
   return values;
 }
 
-// The keys that only grow while the driver plays (it buys nothing): the wallet and progress.
+// The keys of progress, which never go down.
 bool Grows(const std::string& key) {
-  return key == "totalCoins" || key == "FinalTheme" || key == "MissionCount" ||
-         key.rfind("PlayerStatus", 0) == 0 ||
+  return key == "FinalTheme" || key == "MissionCount" || key.rfind("PlayerStatus", 0) == 0 ||
          (key.rfind("Theme", 0) == 0 && key.find("FLevel") != std::string::npos);
 }
 
-// The wallet the driver reported at the end of each race: "..., wallet N".
-std::vector<int> ReportedWallets(const std::string& err) {
+// What the driver said about the wallet, in order: the wallet after a race ("..., wallet N,"),
+// a double reward or a truck bought ("(wallet N)"), and the trucks it bought.
+struct Reports {
   std::vector<int> wallets;
+  std::set<std::string> trucksBought;
+  int races = 0;
+};
+
+Reports ReportsOf(const std::string& err) {
+  Reports r;
   std::istringstream in(err);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("autoplay: finished the race", 0) == 0) {
-      const auto at = line.rfind(", wallet ");
-      if (at != std::string::npos) wallets.push_back(std::stoi(line.substr(at + 9)));
-    }
-  return wallets;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("autoplay: ", 0) != 0) continue;
+    r.races += line.rfind("autoplay: finished the race", 0) == 0;
+    if (line.rfind("autoplay: unlocked ", 0) == 0)
+      r.trucksBought.insert(line.substr(19, line.find(" for ") - 19));
+    for (const char* mark : {", wallet ", "(wallet "})
+      if (const auto at = line.rfind(mark); at != std::string::npos) {
+        r.wallets.push_back(std::stoi(line.substr(at + std::strlen(mark))));
+        break;
+      }
+  }
+  return r;
 }
 
 TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
@@ -151,7 +166,11 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
   const std::string data = dir / "data";
 
   std::map<std::string, int> highest;  // of each growing key, over every dump so far
-  int reportedWallet = 0, kills = 0, restarts = 0, races = 0, exits = 0, lateKills = 0;
+  // The wallet only goes down when the driver buys a truck. It reports each purchase with the
+  // new balance, unless it is killed first: such a truck, owned in the store but not reported,
+  // may take its price off the last wallet the game reported.
+  int reportedWallet = 0, unreportedSpending = 0;
+  int kills = 0, restarts = 0, races = 0, exits = 0, lateKills = 0, walletHigh = 0;
   std::string findings;
   auto find = [&](const std::string& what) {
     findings += "kill " + std::to_string(kills) + ": " + what + "\n";
@@ -186,9 +205,11 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
       find("the game ended by itself before it was killed:\n" + game.text());
     }
     lateKills += !reached;
-    for (int w : ReportedWallets(game.text())) {
-      reportedWallet = std::max(reportedWallet, w);
-      ++races;
+    const Reports reports = ReportsOf(game.text());
+    races += reports.races;
+    if (!reports.wallets.empty()) {
+      reportedWallet = reports.wallets.back();
+      unreportedSpending = 0;
     }
     if (game.text().find("prefs.db") != std::string::npos)
       find("the game spoke of its store:\n" + game.text());
@@ -201,6 +222,12 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
     if (dump.status != 0 || !dump.err.empty())
       find("the store did not open: status " + std::to_string(dump.status) + ": " + dump.err);
     const auto values = Dump(dump.out);
+    for (std::size_t i = 1; i < kGarageTrucks.size(); ++i) {
+      const std::string key = "PlayerStatus" + std::to_string(i);
+      const bool owned = values.count(key) && values.at(key) == "1";
+      if (owned && highest[key] == 0 && !reports.trucksBought.count(kGarageTrucks[i].name))
+        unreportedSpending += kGarageTrucks[i].price;
+    }
     for (const auto& [key, text] : values) {
       if (!Grows(key)) continue;
       const int value = std::stoi(text);
@@ -209,14 +236,16 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
       highest[key] = std::max(highest[key], value);
     }
     const int wallet = values.count("totalCoins") ? std::stoi(values.at("totalCoins")) : 0;
-    if (wallet < reportedWallet)
+    walletHigh = std::max(walletHigh, wallet);
+    if (wallet < reportedWallet - unreportedSpending)
       find("the wallet is " + std::to_string(wallet) + " after the game reported " +
-           std::to_string(reportedWallet));
+           std::to_string(reportedWallet) +
+           " (trucks bought unreported: " + std::to_string(unreportedSpending) + " coins)");
   }
   std::printf(
       "kill test: seed %u, %d kills, %d restarts, %d races finished between kills, "
-      "%d kills past the wait, wallet %d, furthest level of theme 0 %d, findings: %d\n",
-      seed, kills, restarts, races, lateKills, highest["totalCoins"], highest["Theme0FLevel"],
+      "%d kills past the wait, highest wallet %d, furthest level of theme 0 %d, findings: %d\n",
+      seed, kills, restarts, races, lateKills, walletHigh, highest["Theme0FLevel"],
       static_cast<int>(std::count(findings.begin(), findings.end(), '\n')));
   EXPECT_EQ(findings, "") << "seed " << seed << " (replay with RR_KILL_SEED=" << seed << ")";
   EXPECT_EQ(kills, kKills);
