@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <future>
 #include <iostream>
 #include <memory>
 
@@ -24,7 +23,6 @@
 #include "platform/scene_readout.h"
 #include "platform/time.h"
 #include "platform/ui/widgets.h"
-#include "scenes/game_clips.h"
 #include "scenes/game_content.h"
 
 namespace rr {
@@ -69,9 +67,6 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   engine.AddFrameStartHook([&] { script.FrameStart(); });
   engine.AddFrameEndHook([] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
   engine.AddFrameEndHook([&] { screenshots.AfterFrame(nullptr); });
-
-  // The sounds are synthesised while the boot screen shows its bar.
-  auto clips = std::async(std::launch::async, [] { LoadGameClips(); });
 
   CreatePersistentServices();
   engine.StartScene(options.scene.value_or(0));

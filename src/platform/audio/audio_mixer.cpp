@@ -54,7 +54,9 @@ const AudioMixer::Voice* AudioMixer::FindLocked(VoiceId voice) const {
 }
 
 AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std::uint64_t owner) {
-  if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return 0;
+  if (!clip) return 0;
+  if (clip->ready() ? clip->samples.empty() || clip->sampleRate <= 0 : false) return 0;
+  clip->Want();  // a clip still being made: made next, the voice waits at its start
   Voice v;
   v.owner = owner;
   v.clip = std::move(clip);
@@ -92,7 +94,7 @@ bool AudioMixer::IsPlaying(VoiceId voice) const {
 double AudioMixer::Position(VoiceId voice) const {
   std::lock_guard lock(mutex_);
   const Voice* v = FindLocked(voice);
-  return v ? static_cast<double>(v->position) /
+  return v && v->clip->ready() ? static_cast<double>(v->position) /
                  (static_cast<double>(kSampleRate) * v->clip->sampleRate)
            : 0.0;
 }
@@ -227,6 +229,7 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
   const float master = master_.load();
   float peak = 0, squares = 0;
   for (Voice& v : voices_) {
+    if (!v.clip->ready()) continue;  // silent at its start until its samples arrive
     const std::vector<float>& s = v.clip->samples;
     const std::int64_t end = static_cast<std::int64_t>(s.size()) * kSampleRate;
     const std::int64_t step = v.clip->sampleRate;
@@ -296,7 +299,8 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
   if (!written) std::fill(out, out + values, 0.0f);
   // A non-looping voice ends as soon as its last sample has been mixed.
   std::erase_if(voices_, [](const Voice& v) {
-    return !v.loop && v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
+    return !v.loop && v.clip->ready() &&
+           v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
   });
 
   if (!finished) Finish(out, values, master, peak, squares);
