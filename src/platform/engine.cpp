@@ -1,6 +1,9 @@
 #include "platform/engine.h"
 
+#include <exception>
+#include <future>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "platform/input.h"
@@ -27,8 +30,9 @@ constexpr double kStepTolerance = 1e-9;
 
 }  // namespace
 
-void SceneManager::Register(int buildIndex, std::string name, SceneBuilder builder) {
-  SceneTable()[buildIndex] = {std::move(name), std::move(builder)};
+void SceneManager::Register(int buildIndex, std::string name, SceneBuilder builder,
+                            ScenePreparer prepare) {
+  SceneTable()[buildIndex] = {std::move(name), std::move(builder), std::move(prepare)};
 }
 bool SceneManager::IsRegistered(int buildIndex) {
   return SceneTable().count(buildIndex) > 0;
@@ -107,10 +111,15 @@ void Engine::StartScene(int index) {
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int index) {
   auto op = std::shared_ptr<AsyncOperation>(new AsyncOperation(index));
   op->requestedFrame_ = Time::frameCount();
-  if (!SceneTable().count(index)) {
+  auto it = SceneTable().find(index);
+  if (it == SceneTable().end()) {
     Log("Scene " + std::to_string(index) + " is not in the build");
     return op;  // never progresses
   }
+  // Made ahead while the bar runs; the progress the bar follows is unchanged by it.
+  if (it->second.prepare)
+    if (std::function<void()> work = it->second.prepare())
+      op->prepared_ = std::async(std::launch::async, std::move(work));
   loads_.push_back(op);
   return op;
 }
@@ -229,6 +238,13 @@ void Engine::ApplySceneChange() {
   auto op = loads_.front();
   if (op->progress_ < 0.9f || !op->allowSceneActivation) return;
   loads_.pop_front();
+  if (op->prepared_.valid()) {  // done long ago, unless the bar was skipped
+    try {
+      op->prepared_.get();
+    } catch (const std::exception& e) {
+      Log(std::string("Scene ") + std::to_string(op->index_) + " was not made ahead: " + e.what());
+    }
+  }
   StartScene(op->index_);
   op->progress_ = 1.0f;
   op->done_ = true;

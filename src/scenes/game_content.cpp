@@ -4,18 +4,43 @@
 #include "ads/self_ads.h"
 #include "platform/engine.h"
 #include "platform/scene_manager.h"
+#include "core/prefs_keys.h"
+#include "platform/prefs/player_prefs.h"
+#include "scenes/game_clips.h"
 #include "scenes/scene_builders.h"
+#include "scenes/track_builder.h"
 #include "scenes/track_props.h"
 
 namespace rr {
 
+namespace {
+
+// While a race scene's bar runs: its sounds, its files and the raced level's meshes and static
+// batch (the level is the one saved progress names when the load is asked for).
+ScenePreparer PrepareRace(int sceneIndex, int theme) {
+  return [sceneIndex, theme]() -> std::function<void()> {
+    RequestSceneClips(sceneIndex);
+    const int level = PlayerPrefs::GetInt(prefs::kCurrentLevel, 0);
+    return [theme, level] { PrepareRaceScene(theme, level); };
+  };
+}
+
+}  // namespace
+
 void RegisterGameContent() {
   SceneManager::Register(kBootScene, "Boot", BuildBootScene);
-  SceneManager::Register(kMenuScene, "Menu", BuildMenuScene);
+  SceneManager::Register(kMenuScene, "Menu", BuildMenuScene, [] {
+    RequestSceneClips(kMenuScene);
+    return std::function<void()>{};
+  });
   for (int theme = 0; theme < 4; ++theme)
-    SceneManager::Register(kFirstThemeScene + theme, "Theme" + std::to_string(theme),
-                           [theme](Scene& scene) { BuildRaceScene(scene, theme); });
-  SceneManager::Register(kStuntScene, "Stunt", [](Scene& scene) { BuildRaceScene(scene, -1); });
+    SceneManager::Register(
+        kFirstThemeScene + theme, "Theme" + std::to_string(theme),
+        [theme](Scene& scene) { BuildRaceScene(scene, theme); },
+        PrepareRace(kFirstThemeScene + theme, theme));
+  SceneManager::Register(
+      kStuntScene, "Stunt", [](Scene& scene) { BuildRaceScene(scene, -1); },
+      PrepareRace(kStuntScene, -1));
   RegisterTruckTemplates();
   RegisterEffectTemplates();
 }

@@ -23,6 +23,11 @@ std::string LevelFilePath(int theme, int level);  // the stunt arena's file for 
 // and what is wrong with it.
 void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race);
 
+// What a race scene's load can make ahead, off the main thread, while its bar runs: the theme's
+// files read (AddLevels then finds them read) and the meshes, colliders and static batch of
+// level `racedLevel` (the stunt arena for -1) made.
+void PrepareRaceScene(int theme, int racedLevel);
+
 // The level a broken file is replaced with: a straight road with one opponent.
 level::Level PlainLevel();
 

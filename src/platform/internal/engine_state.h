@@ -55,6 +55,7 @@ struct ApplicationState {
 struct SceneEntry {
   std::string name;
   SceneBuilder build;
+  ScenePreparer prepare;
 };
 
 struct EngineState {

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -414,6 +416,61 @@ bool ReadLevelFile(const std::string& path, Level& out, std::string& error) {
 bool ReadThemeFile(const std::string& path, Theme& out, std::string& error) {
   std::string text;
   return ReadSmallFile(path, text, error) && ParseTheme(text, out, error);
+}
+
+namespace {
+
+// What one file held when it was last read, by path.
+template <class T>
+struct FileMemo {
+  struct Entry {
+    long long size = -1, modified = -1;
+    std::shared_ptr<const T> value;
+    std::string error;
+  };
+  std::mutex mutex;
+  std::map<std::string, Entry> entries;
+};
+
+template <class T, class Read>
+std::shared_ptr<const T> ReadOnce(FileMemo<T>& memo, const std::string& path, std::string& error,
+                                  Read read) {
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const long long size = exists ? static_cast<long long>(st.st_size) : -1;
+  const long long modified =
+      exists ? static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec : -1;
+  {
+    std::lock_guard lock(memo.mutex);
+    auto it = memo.entries.find(path);
+    if (exists && it != memo.entries.end() && it->second.size == size &&
+        it->second.modified == modified) {
+      error = it->second.error;
+      return it->second.value;
+    }
+  }
+  // Read outside the lock: other files are read meanwhile. Two readers of one file both read
+  // it; the first to finish is the one kept and handed out.
+  typename FileMemo<T>::Entry entry{size, modified, nullptr, {}};
+  auto made = std::make_shared<T>();
+  if (read(path, *made, entry.error)) entry.value = std::move(made);
+  std::lock_guard lock(memo.mutex);
+  auto [it, fresh] = memo.entries.try_emplace(path, entry);
+  if (!fresh && (it->second.size != size || it->second.modified != modified)) it->second = entry;
+  error = it->second.error;
+  return it->second.value;
+}
+
+}  // namespace
+
+std::shared_ptr<const Level> ReadLevelFileOnce(const std::string& path, std::string& error) {
+  static FileMemo<Level> memo;
+  return ReadOnce(memo, path, error, ReadLevelFile);
+}
+
+std::shared_ptr<const Theme> ReadThemeFileOnce(const std::string& path, std::string& error) {
+  static FileMemo<Theme> memo;
+  return ReadOnce(memo, path, error, ReadThemeFile);
 }
 
 }  // namespace rr::level

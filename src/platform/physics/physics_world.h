@@ -100,6 +100,22 @@ class PhysicsWorld {
   // Empty until the vehicle has stepped once.
   const std::vector<WheelState>& VehicleWheels(const Rigidbody& chassis) const;
 
+  // The static scenery a scene being loaded will bring, made ready ahead on any thread: its
+  // triangle meshes (vertices in their objects' space, three indices per triangle) in the order
+  // their colliders will join, each with its object's world pose. A world whose static batch
+  // turns out to hold exactly these triangles takes the search tree and edge data made here
+  // instead of making them in the step that needs them; anything else is made as before. The
+  // last few are kept for the run.
+  struct StaticMesh {
+    const std::vector<Vector3>* vertices;
+    const std::vector<int>* indices;
+    Vector3 position;
+    Quaternion rotation;
+  };
+  static void PrepareStaticBatch(const std::vector<StaticMesh>& meshes);
+  // How many static batches of the process were taken from what PrepareStaticBatch made.
+  static long PreparedBatchesTaken();
+
  private:
   friend class Rigidbody;
   friend class Collider;
