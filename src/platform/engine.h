@@ -21,6 +21,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,10 @@ class Engine {
   void EndScene(std::unique_ptr<Scene>& slot);
   void ApplyDestroys();
   void ApplySceneChange();
+  // Replaces the running scene with a fresh build of `index`.
+  void BuildScene(int index);
+  // Waits for work made ahead for scene `index`, logging what went wrong in it.
+  static void FinishWork(std::future<void>& work, int index);
 
   // What the static facades (Time, Input, PlayerPrefs, ...) read; first in, last out.
   std::unique_ptr<internal::EngineState> state_;
@@ -104,6 +109,7 @@ class Engine {
   double fixedAccumulator_ = 0;
   bool inFrame_ = false;
   std::optional<int> pendingStart_;
+  std::future<void> alongside_;  // made ahead beside a scene started without a load
   std::vector<std::function<void(float)>> fixedHooks_;
   std::vector<std::function<void()>> frameEndHooks_;
   std::vector<std::function<void()>> frameStartHooks_;

@@ -20,8 +20,7 @@ namespace {
 ScenePreparer PrepareRace(int sceneIndex, int theme) {
   return [sceneIndex, theme]() -> std::function<void()> {
     RequestSceneClips(sceneIndex);
-    const int level = PlayerPrefs::GetInt(prefs::kCurrentLevel, 0);
-    return [theme, level] { PrepareRaceScene(theme, level); };
+    return PrepareRaceScene(theme, PlayerPrefs::GetInt(prefs::kCurrentLevel, 0));
   };
 }
 

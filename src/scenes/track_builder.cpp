@@ -1,7 +1,11 @@
 #include "scenes/track_builder.h"
 
 #include <algorithm>
+#include <functional>
+#include <future>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/camera.h"
 #include "platform/level/asset_paths.h"
@@ -299,17 +303,30 @@ std::shared_ptr<const Theme> SharedThemeOrDefault(const std::string& path, bool 
 
 }  // namespace
 
-void PrepareRaceScene(int theme, int racedLevel) {
-  const auto look = SharedThemeOrDefault(ThemeFilePath(theme), true);
-  std::string error;
-  const int count = theme < 0 ? 1 : LevelCount(theme);
-  std::shared_ptr<const Level> raced;
-  for (int i = 0; i < count; ++i) {
-    auto data = level::ReadLevelFileOnce(LevelFilePath(theme, i), error);
-    if (i == (theme < 0 ? 0 : racedLevel)) raced = std::move(data);
-  }
-  // A broken file is replaced by a fresh plain road at load: nothing to make ahead for it.
-  if (raced && look) level::LevelTrack::Prepare(raced, look);
+std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
+  // The paths are found here, on the caller's thread; the work only reads and makes.
+  const std::string themePath = ThemeFilePath(theme);
+  std::vector<std::string> levelPaths;
+  for (int i = 0; i < (theme < 0 ? 1 : LevelCount(theme)); ++i)
+    levelPaths.push_back(LevelFilePath(theme, i));
+  const auto raced = static_cast<std::size_t>(
+      theme < 0 ? 0 : std::clamp(racedLevel, 0, static_cast<int>(levelPaths.size()) - 1));
+  return [themePath, levelPaths, raced] {
+    // The other files are read beside the raced one, each on a thread of its own; a builder
+    // asking for one meanwhile waits for it instead of reading it again.
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 0; i < levelPaths.size(); ++i)
+      if (i != raced)
+        others.push_back(std::async(std::launch::async, [path = levelPaths[i]] {
+          std::string error;
+          level::ReadLevelFileOnce(path, error);
+        }));
+    const auto look = SharedThemeOrDefault(themePath, true);
+    std::string error;
+    // A broken file is replaced by a fresh plain road at load: nothing to make ahead for it.
+    if (auto data = level::ReadLevelFileOnce(levelPaths[raced], error))
+      level::LevelTrack::Prepare(std::move(data), look);
+  };
 }
 
 void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race) {

@@ -104,8 +104,10 @@ TEST_F(SceneLoading, WhatIsMadeAheadIsDoneOffTheMainThreadBeforeTheBuilderAndKee
   EXPECT_NE(workThread, std::this_thread::get_id());
   EXPECT_EQ(asked, 1);
 
-  h.engine().StartScene(42);  // a scene started directly builds without making anything ahead
-  EXPECT_EQ(asked, 1);
+  workDone = false;
+  h.engine().StartScene(42);  // started directly: made beside the build
+  EXPECT_EQ(asked, 2);
+  h.Frame();
 }
 
 TEST_F(SceneLoading, AnUnregisteredIndexLogsALineAndNeverProgresses) {

@@ -65,7 +65,7 @@ Race RunRace(std::uint32_t seed, float nudge, double seconds, bool madeAhead = f
     driver.Steer(*vehicle);
     Input::SetSteerAxis(std::clamp(Input::steerAxis() + nudge, -1.0f, 1.0f));
   });
-  if (madeAhead) PrepareRaceScene(0, PlayerPrefs::GetInt(prefs::kCurrentLevel, 0));
+  if (madeAhead) PrepareRaceScene(0, PlayerPrefs::GetInt(prefs::kCurrentLevel, 0))();
   h.engine().StartScene(kFirstThemeScene);
   h.Frame();  // scene start: the level is shown
   Race race;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -420,45 +421,53 @@ bool ReadThemeFile(const std::string& path, Theme& out, std::string& error) {
 
 namespace {
 
-// What one file held when it was last read, by path.
+// What one file held when it was last read, by path. A file being read is waited for, not read
+// a second time.
 template <class T>
 struct FileMemo {
-  struct Entry {
-    long long size = -1, modified = -1;
+  struct Read {
     std::shared_ptr<const T> value;
     std::string error;
+  };
+  struct Entry {
+    long long size = -1, modified = -1;
+    std::shared_future<Read> read;
   };
   std::mutex mutex;
   std::map<std::string, Entry> entries;
 };
 
-template <class T, class Read>
+template <class T, class ReadFile>
 std::shared_ptr<const T> ReadOnce(FileMemo<T>& memo, const std::string& path, std::string& error,
-                                  Read read) {
+                                  ReadFile readFile) {
+  using Read = typename FileMemo<T>::Read;
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   const long long size = exists ? static_cast<long long>(st.st_size) : -1;
   const long long modified =
       exists ? static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec : -1;
+  std::promise<Read> reading;
+  const std::shared_future<Read> mine = reading.get_future().share();
+  std::shared_future<Read> read;
   {
     std::lock_guard lock(memo.mutex);
-    auto it = memo.entries.find(path);
-    if (exists && it != memo.entries.end() && it->second.size == size &&
-        it->second.modified == modified) {
-      error = it->second.error;
-      return it->second.value;
+    auto& entry = memo.entries[path];
+    if (exists && entry.read.valid() && entry.size == size && entry.modified == modified) {
+      read = entry.read;
+    } else {
+      entry = {size, modified, mine};
     }
   }
-  // Read outside the lock: other files are read meanwhile. Two readers of one file both read
-  // it; the first to finish is the one kept and handed out.
-  typename FileMemo<T>::Entry entry{size, modified, nullptr, {}};
-  auto made = std::make_shared<T>();
-  if (read(path, *made, entry.error)) entry.value = std::move(made);
-  std::lock_guard lock(memo.mutex);
-  auto [it, fresh] = memo.entries.try_emplace(path, entry);
-  if (!fresh && (it->second.size != size || it->second.modified != modified)) it->second = entry;
-  error = it->second.error;
-  return it->second.value;
+  if (!read.valid()) {  // this caller reads it, outside the lock: other files are read meanwhile
+    Read made;
+    auto value = std::make_shared<T>();
+    if (readFile(path, *value, made.error)) made.value = std::move(value);
+    reading.set_value(std::move(made));
+    read = mine;
+  }
+  const Read& result = read.get();
+  error = result.error;
+  return result.value;
 }
 
 }  // namespace

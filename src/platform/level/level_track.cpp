@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <utility>
 
@@ -74,11 +75,11 @@ LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
   return parts;
 }
 
-// Parts made ahead, by the level and theme they were made from.
+// Parts made ahead (or being made), by the level and theme they are made from.
 struct Ahead {
   std::shared_ptr<const Level> level;
   std::shared_ptr<const Theme> theme;
-  std::shared_ptr<const LevelTrack::Parts> parts;
+  std::shared_future<std::shared_ptr<const LevelTrack::Parts>> parts;
 };
 std::mutex aheadMutex;
 std::deque<Ahead>& MadeAhead() {
@@ -87,11 +88,21 @@ std::deque<Ahead>& MadeAhead() {
 }
 constexpr std::size_t kKeptAhead = 2;
 
-std::shared_ptr<const LevelTrack::Parts> FindAhead(const Level* level, const Theme* theme) {
-  std::lock_guard lock(aheadMutex);
+std::shared_future<std::shared_ptr<const LevelTrack::Parts>> FindAheadLocked(const Level* level,
+                                                                            const Theme* theme) {
   for (const Ahead& a : MadeAhead())
     if (a.level.get() == level && a.theme.get() == theme) return a.parts;
-  return nullptr;
+  return {};
+}
+
+// Those made ahead, waiting for them if they are still being made; null if none are.
+std::shared_ptr<const LevelTrack::Parts> FindAhead(const Level* level, const Theme* theme) {
+  std::shared_future<std::shared_ptr<const LevelTrack::Parts>> parts;
+  {
+    std::lock_guard lock(aheadMutex);
+    parts = FindAheadLocked(level, theme);
+  }
+  return parts.valid() ? parts.get() : nullptr;
 }
 
 }  // namespace
@@ -112,12 +123,20 @@ std::vector<LevelTrack::PartSpec> LevelTrack::PartsOf(const Level& level) {
 }
 
 void LevelTrack::Prepare(std::shared_ptr<const Level> level, std::shared_ptr<const Theme> theme) {
-  if (!level || !theme || FindAhead(level.get(), theme.get())) return;
+  if (!level || !theme) return;
+  std::promise<std::shared_ptr<const Parts>> making;
+  {
+    std::lock_guard lock(aheadMutex);
+    if (FindAheadLocked(level.get(), theme.get()).valid()) return;  // made or being made
+    MadeAhead().push_front({level, theme, making.get_future().share()});
+    if (MadeAhead().size() > kKeptAhead) MadeAhead().pop_back();
+  }
   const std::vector<PartSpec> specs = PartsOf(*level);
   auto parts = std::make_shared<const Parts>(MakeParts(*level, *theme, [&](Part p) {
     return std::any_of(specs.begin(), specs.end(), [p](const PartSpec& s) { return s.part == p; });
   }));
-  // The level's colliders join the world in the order of its parts, at the origin.
+  // The level's colliders join the world in the order of its parts, at the origin. Made before
+  // the parts are handed out: a level shown meanwhile waits for both.
   std::vector<PhysicsWorld::StaticMesh> batch;
   for (const PartSpec& spec : specs) {
     auto it = parts->find(spec.part);
@@ -125,9 +144,7 @@ void LevelTrack::Prepare(std::shared_ptr<const Level> level, std::shared_ptr<con
     batch.push_back({&it->second.solidVertices, &it->second.solidIndices, {}, Quaternion{}});
   }
   PhysicsWorld::PrepareStaticBatch(batch);
-  std::lock_guard lock(aheadMutex);
-  MadeAhead().push_front({std::move(level), std::move(theme), std::move(parts)});
-  if (MadeAhead().size() > kKeptAhead) MadeAhead().pop_back();
+  making.set_value(std::move(parts));
 }
 
 void LevelTrack::Build() {
