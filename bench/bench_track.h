@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/objects/math.h"
 
 namespace bench {
 

@@ -12,10 +12,10 @@
 
 #include "core/build_indices.h"
 #include "platform/engine.h"
-#include "platform/game_object.h"
-#include "platform/scene.h"
-#include "platform/scene_manager.h"
-#include "platform/time.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scene_object.h"
+#include "platform/objects/scenes.h"
+#include "platform/services/time.h"
 #include "scenes/game_clips.h"
 #include "scenes/game_content.h"
 #include "scenes/scene_builders.h"
@@ -27,7 +27,7 @@ using namespace rr;
 // What a track object of a level might carry: a behaviour with per-frame work.
 class Spinner : public Component {
  public:
-  void Update() override { angle += 90.0f * Time::deltaTime(); }
+  void OnFrame() override { angle += 90.0f * Time::FrameSeconds(); }
   float angle = 0;
 };
 
@@ -40,16 +40,16 @@ void HiddenLevelsRaceFrame(benchmark::State& state) {
   Engine engine;
   RegisterGameContent();
   CreatePersistentServices();
-  SceneManager::Register(kBenchScene, "Bench", [=](Scene& s) {
+  Scenes::Register(kBenchScene, "Bench", [=](Scene& s) {
     BuildRaceScene(s, 0);
-    GameObject* levels = s.Find("Levels");
-    GameObject* parent = levels ? levels : &s.CreateObject("Levels");
+    SceneObject* levels = s.Find("Levels");
+    SceneObject* parent = levels ? levels : &s.CreateObject("Levels");
     for (int l = 0; l < hiddenLevels; ++l) {
-      GameObject& level = s.CreateObject("HiddenLevel" + std::to_string(l), parent);
+      SceneObject& level = s.CreateObject("HiddenLevel" + std::to_string(l), parent);
       for (int i = 0; i < objectsPerLevel; ++i) {
-        GameObject& o = s.CreateObject("Prop" + std::to_string(i), &level);
+        SceneObject& o = s.CreateObject("Prop" + std::to_string(i), &level);
         o.transform().localPosition = {static_cast<float>(i), 0, static_cast<float>(l)};
-        o.AddComponent<Spinner>();
+        o.Add<Spinner>();
       }
       level.SetActive(false);
     }
@@ -59,8 +59,8 @@ void HiddenLevelsRaceFrame(benchmark::State& state) {
   engine.Frame(frame);
   // The race's own other levels go too: the baseline has no hidden level at all.
   if (hiddenLevels == 0)
-    for (GameObject* o : engine.activeScene().Objects())
-      if (o->name().rfind("Level", 0) == 0 && !o->activeSelf()) Destroy(*o);
+    for (SceneObject* o : engine.runningScene().Objects())
+      if (o->name().rfind("Level", 0) == 0 && !o->IsActiveSelf()) Remove(*o);
   for (int i = 0; i < 600; ++i) engine.Frame(frame);  // past the countdown: the race runs
   for (auto _ : state) engine.Frame(frame);
   state.counters["hidden_objects"] = hiddenLevels * objectsPerLevel;

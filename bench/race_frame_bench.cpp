@@ -22,11 +22,11 @@
 #include "core/prefs_keys.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/objects/scenes.h"
 #include "platform/physics/colliders.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/scene_manager.h"
-#include "platform/time.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/input.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -48,25 +48,24 @@ constexpr int kOpponentKinds[3] = {1, 3, 4};
 // The race scene of theme 0; a placeholder level gets the bench track and three opponents.
 void BuildBenchRace(Scene& scene) {
   BuildRaceScene(scene, 0);
-  GameObject* level = scene.Find("Levels/Level" + std::to_string(kBenchLevel));
+  SceneObject* level = scene.Find("Levels/Level" + std::to_string(kBenchLevel));
   // The placeholder level: a straight road, one opponent and the lines beside it.
-  GameObject* road = level ? level->Find("Road") : nullptr;
-  GameObject* opponent = level ? level->Find("Opponent") : nullptr;
-  GameObject* playerLine = level ? level->Find("PlayerLine") : nullptr;
+  SceneObject* road = level ? level->Find("Road") : nullptr;
+  SceneObject* opponent = level ? level->Find("Opponent") : nullptr;
+  SceneObject* playerLine = level ? level->Find("PlayerLine") : nullptr;
   if (!road || !opponent || !playerLine || !level->Find("StartPoint")) return;  // a real track
   road->SetActive(false);
   opponent->SetActive(false);
   const bench::TrackMesh mesh = bench::MakeTrackMesh();
-  GameObject& track = scene.CreateObject("BenchTrack", level);
-  track.AddComponent<MeshCollider>().SetMesh(mesh.vertices, mesh.indices);
-  GameObject* start = level->Find("StartPoint");
+  SceneObject& track = scene.CreateObject("BenchTrack", level);
+  track.Add<MeshShape>().SetMesh(mesh.vertices, mesh.indices);
+  SceneObject* start = level->Find("StartPoint");
   start->transform().localPosition = {bench::CircleRadius(0), 0.5f, 0};
-  start->transform().localRotation = Quaternion::AngleAxis(180, Vector3::Up());
-  playerLine->GetComponent<DrivingLine>()->SetPoints(bench::CirclePoints(bench::CircleRadius(0)));
+  start->transform().localRotation = Quaternion::FromAxisAngle(180, Vector3::Up());
+  playerLine->Get<DrivingLine>()->SetPoints(bench::CirclePoints(bench::CircleRadius(0)));
   for (int i = 1; i < bench::kTrucks; ++i) {
     const float r = bench::CircleRadius(i);
-    auto& line =
-        scene.CreateObject("BenchLine" + std::to_string(i), level).AddComponent<DrivingLine>();
+    auto& line = scene.CreateObject("BenchLine" + std::to_string(i), level).Add<DrivingLine>();
     line.SetPoints(bench::CirclePoints(r));
     AddOpponentTruck(scene, level, "BenchOpponent" + std::to_string(i), kOpponentKinds[i - 1],
                      {r, 0.5f, 0}, 180, &line, FollowerTuning{});
@@ -75,13 +74,13 @@ void BuildBenchRace(Scene& scene) {
 
 // After the engine is built: its fresh state is what this fills.
 void PrepareRun() {
-  PlayerPrefs::UseInMemory();
-  PlayerPrefs::SetInt(prefs::kCurrentTheme, 0);
-  PlayerPrefs::SetInt(prefs::kCurrentLevel, kBenchLevel);
-  PlayerPrefs::SetInt(prefs::kSelectedTruck, kPlayerTruck);
+  Prefs::UseInMemory();
+  Prefs::SetInt(prefs::kCurrentTheme, 0);
+  Prefs::SetInt(prefs::kCurrentLevel, kBenchLevel);
+  Prefs::SetInt(prefs::kSelectedTruck, kPlayerTruck);
   LoadGameClips();
   RegisterGameContent();
-  SceneManager::Register(kBenchScene, "BenchRace", BuildBenchRace);
+  Scenes::Register(kBenchScene, "BenchRace", BuildBenchRace);
 }
 
 // What the bare world is made of, read from the bench scene once it has started.
@@ -115,31 +114,31 @@ TrackCopy CopyBenchTrack() {
     PrepareRun();
     engine.StartScene(kBenchScene);
     engine.Frame(kFrame);  // the level is shown, the trucks placed
-    GameObject* level = engine.activeScene().Find("Levels/Level" + std::to_string(kBenchLevel));
-    std::vector<GameObject*> walk{level};
+    SceneObject* level = engine.runningScene().Find("Levels/Level" + std::to_string(kBenchLevel));
+    std::vector<SceneObject*> walk{level};
     while (!walk.empty()) {
-      GameObject* o = walk.back();
+      SceneObject* o = walk.back();
       walk.pop_back();
-      if (!o || !o->activeInHierarchy()) continue;
-      for (GameObject* child : o->children()) walk.push_back(child);
+      if (!o || !o->IsActive()) continue;
+      for (SceneObject* child : o->children()) walk.push_back(child);
       const Transform& t = o->transform();
-      if (auto* mesh = o->GetComponent<MeshCollider>(); mesh && !mesh->isTrigger) {
+      if (auto* mesh = o->Get<MeshShape>(); mesh && !mesh->trigger) {
         const int base = static_cast<int>(copy.vertices.size());
         for (const Vector3& v : mesh->vertices())
           copy.vertices.push_back(t.position() + t.rotation() * v);
         for (int i : mesh->indices()) copy.indices.push_back(base + i);
       }
-      if (auto* box = o->GetComponent<BoxCollider>();  // not a truck's own chassis box
-          box && !box->isTrigger && !o->parent()->GetComponent<VehicleController>())
+      if (auto* box = o->Get<BoxShape>();  // not a truck's own chassis box
+          box && !box->trigger && !o->parent()->Get<VehicleController>())
         copy.boxes.push_back({box->size, t.position() + t.rotation() * box->center, t.rotation()});
     }
-    for (VehicleController* truck : FindObjectsOfType<VehicleController>()) {
+    for (VehicleController* truck : FindAll<VehicleController>()) {
       TrackCopy::Truck t{
           truck->build, truck->transform().position(), truck->transform().rotation(), {}};
-      if (auto* driver = truck->gameObject().GetComponent<OpponentDriver>()) {
+      if (auto* driver = truck->sceneObject().Get<OpponentDriver>()) {
         if (DrivingLine* line = driver->line.get()) t.line = Sampled(*line);
       } else {
-        for (DrivingLine* line : FindObjectsOfType<DrivingLine>())
+        for (DrivingLine* line : FindAll<DrivingLine>())
           if (line->forPlayer) t.line = Sampled(*line);
       }
       copy.trucks.push_back(std::move(t));
@@ -153,26 +152,25 @@ void BM_RaceFrame(benchmark::State& state) {
     Engine engine;
     PrepareRun();
     engine.AddFrameEndHook(
-        [] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
+        [] { AudioMixer::Instance().AdvanceHeadless(Time::UnscaledFrameSeconds()); });
     AutoplayDriver driver;
     // The player's truck is looked up again only when the one found before is gone, hidden or
     // no longer the player's.
     Ref<VehicleController> player;
     engine.AddFrameStartHook([&] {
       VehicleController* vehicle = player.get();
-      if (!vehicle || !vehicle->isActiveAndEnabled() ||
-          !vehicle->gameObject().CompareTag("Player")) {
-        GameObject* truck = FindWithTag("Player");
-        vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
+      if (!vehicle || !vehicle->IsLive() || !vehicle->sceneObject().HasTag("Player")) {
+        SceneObject* truck = FindTagged("Player");
+        vehicle = truck ? truck->Get<VehicleController>() : nullptr;
         player = vehicle;
       }
       if (vehicle && vehicle->canControl) driver.Steer(*vehicle);
     });
     CreatePersistentServices();
     engine.StartScene(kBenchScene);
-    while (Time::time() < 10) engine.Frame(kFrame);  // past the countdown, up to speed
+    while (Time::GameSeconds() < 10) engine.Frame(kFrame);  // past the countdown, up to speed
     int moving = 0;
-    const auto trucks = FindObjectsOfType<VehicleController>();
+    const auto trucks = FindAll<VehicleController>();
     for (VehicleController* t : trucks) moving += t->canControl && t->speed() > 5 ? 1 : 0;
     if (trucks.size() != bench::kTrucks || moving != bench::kTrucks)
       state.SkipWithError("the player and three opponents are not all driving");

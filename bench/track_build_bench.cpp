@@ -7,7 +7,7 @@
 
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
-#include "platform/prefs/player_prefs.h"
+#include "platform/prefs/prefs.h"
 #include "scenes/game_content.h"
 #include "scenes/scene_builders.h"
 
@@ -34,7 +34,7 @@ void BM_StartRaceScene(benchmark::State& state) {
   const int scene = static_cast<int>(state.range(0));
   rr::Engine engine;
   rr::RegisterGameContent();
-  rr::PlayerPrefs::SetInt(rr::prefs::kCurrentLevel, rr::LevelCount(ThemeOf(scene)) - 1);
+  rr::Prefs::SetInt(rr::prefs::kCurrentLevel, rr::LevelCount(ThemeOf(scene)) - 1);
   for (auto _ : state) {
     engine.StartScene(scene);
     engine.Frame(1.0 / 30);  // long enough for one physics step

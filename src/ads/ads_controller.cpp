@@ -1,10 +1,11 @@
 #include "ads/ads_controller.h"
 
 #include "ads/self_ads.h"
-#include "platform/application.h"
+#include "platform/adsdk/ad_network.h"
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/readout.h"
+#include "platform/objects/readout.h"
+#include "platform/services/log.h"
+#include "platform/services/platform.h"
 
 namespace rr {
 namespace {
@@ -20,17 +21,17 @@ auto Guarded(AdsController* controller, F f) {
 
 }  // namespace
 
-void AdsController::Awake() {
+void AdsController::OnCreate() {
   if (Instance) return;  // a later copy leaves the registration alone
   Instance = this;
-  DontDestroyOnLoad(gameObject());
+  KeepAcrossScenes(sceneObject());
 }
 
-void AdsController::Start() {
+void AdsController::OnFirstFrame() {
   if (Instance.get() != this) return;
   if (!Reachable()) return;  // no SDK and no ads for this run
-  adsdk::MobileAds::Initialize(Guarded(this, [](AdsController& c, const auto&) {
-    adsdk::MobileAdsEventExecutor::ExecuteInUpdate(Guarded(&c, [](AdsController& self) {
+  adsdk::AdNetwork::Initialize(Guarded(this, [](AdsController& c, const auto&) {
+    adsdk::MainThreadQueue::Post(Guarded(&c, [](AdsController& self) {
       self.RequestBannerAd();
       self.RequestAndLoadInterstitialAd();
       self.RequestAndLoadRewardedAd();
@@ -49,7 +50,7 @@ void AdsController::Inspect(Readout& out) const {
 }
 
 bool AdsController::Reachable() const {
-  return Application::internetReachability() != NetworkReachability::NotReachable;
+  return Platform::Reachability() != Reachability::NotReachable;
 }
 
 // --- operations for the scenes ------------------------------------------------------------
@@ -66,7 +67,7 @@ void AdsController::ShowInterstitialAd() {
 }
 
 void AdsController::ShowInterstitialAdWithDely(float time) {
-  StartCoroutine(ShowInterstitialAdWithDelyRoutine(time));
+  StartRoutine(ShowInterstitialAdWithDelyRoutine(time));
 }
 
 Routine AdsController::ShowInterstitialAdWithDelyRoutine(float time) {
@@ -85,7 +86,7 @@ void AdsController::ShowRewardedAd(int val) {
 }
 
 void AdsController::ShowVideoAdWithDely(float time, int videoAdType) {
-  StartCoroutine(ShowVideoAdWithDelyRoutine(time, videoAdType));
+  StartRoutine(ShowVideoAdWithDelyRoutine(time, videoAdType));
 }
 
 Routine AdsController::ShowVideoAdWithDelyRoutine(float time, int videoAdType) {
@@ -100,38 +101,38 @@ Routine AdsController::ShowVideoAdWithDelyRoutine(float time, int videoAdType) {
 
 void AdsController::RequestBannerAd() {
   DestroyBannerAd();
-  bannerView =
-      adsdk::BannerView::Create(androidBannerID, adsdk::AdSize::Banner(), adsdk::AdPosition::Top);
+  bannerView = adsdk::AdBanner::Create(androidBannerID, adsdk::BannerSize::Banner(),
+                                       adsdk::BannerPlace::Top);
   bannerView->OnAdFailedToLoad = Guarded(
       this, [](AdsController& c, const adsdk::AdError& e) { c.BannerHandleOnAdFailedToLoad(e); });
-  bannerView->LoadAd(adsdk::AdRequest{});
+  bannerView->LoadAd(adsdk::AdLoad{});
 }
 
 void AdsController::DestroyBannerAd() {
   if (!bannerView) return;
-  bannerView->Destroy();
+  bannerView->Discard();
   bannerView.reset();
 }
 
 void AdsController::RequestAndLoadInterstitialAd() {
   DestroyInterstitialAd();
-  interstitialAd = adsdk::InterstitialAd::Create(androidInterstitialID);
+  interstitialAd = adsdk::AdCard::Create(androidInterstitialID);
   interstitialAd->OnAdLoaded = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdLoaded(); });
   interstitialAd->OnAdFailedToLoad = Guarded(
       this, [](AdsController& c, const adsdk::AdError& e) { c.IntersHandleOnAdFailedToLoad(e); });
   interstitialAd->OnAdOpening = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdOpened(); });
   interstitialAd->OnAdClosed = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdClosed(); });
-  interstitialAd->LoadAd(adsdk::AdRequest{});
+  interstitialAd->LoadAd(adsdk::AdLoad{});
 }
 
 void AdsController::DestroyInterstitialAd() {
   if (!interstitialAd) return;
-  interstitialAd->Destroy();
+  interstitialAd->Discard();
   interstitialAd.reset();
 }
 
 void AdsController::RequestAndLoadRewardedAd() {
-  rewardedAd = adsdk::RewardedAd::Create(androidRewardedVideoID);
+  rewardedAd = adsdk::RewardedCard::Create(androidRewardedVideoID);
   rewardedAd->OnAdLoaded =
       Guarded(this, [](AdsController& c) { c.RewardedHandleRewardedAdLoaded(); });
   rewardedAd->OnAdFailedToLoad = Guarded(this, [](AdsController& c, const adsdk::AdError& e) {
@@ -147,18 +148,18 @@ void AdsController::RequestAndLoadRewardedAd() {
   });
   rewardedAd->OnAdClosed =
       Guarded(this, [](AdsController& c) { c.RewardedHandleRewardedAdClosed(); });
-  rewardedAd->LoadAd(adsdk::AdRequest{});
+  rewardedAd->LoadAd(adsdk::AdLoad{});
 }
 
 void AdsController::RequestAndLoadRewardedInterstitialAd() {
-  adsdk::RewardedInterstitialAd::Load(
-      androidRewardedInterstitialID, adsdk::AdRequest{},
-      Guarded(this, [](AdsController& c, std::shared_ptr<adsdk::RewardedInterstitialAd> ad,
+  adsdk::RewardedInterstitialCard::Load(
+      androidRewardedInterstitialID, adsdk::AdLoad{},
+      Guarded(this, [](AdsController& c, std::shared_ptr<adsdk::RewardedInterstitialCard> ad,
                        const adsdk::AdError* error) {
         if (error || !ad) return;  // no retry
         c.rewardedInterstitialAd = ad;
         auto reloadAndClear = [](AdsController& self) {
-          adsdk::MobileAdsEventExecutor::ExecuteInUpdate(
+          adsdk::MainThreadQueue::Post(
               Guarded(&self, [](AdsController& s) { s.RequestAndLoadRewardedInterstitialAd(); }));
           self.rewardedInterstitialAd.reset();
         };

@@ -6,19 +6,19 @@
 #include <memory>
 #include <string>
 
-#include "platform/adsdk/mobile_ads.h"
-#include "platform/component.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/adsdk/ad_cards.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/routine.h"
 
 namespace rr {
 
 class AdsController : public Component {
  public:
-  std::shared_ptr<adsdk::BannerView> bannerView;
-  std::shared_ptr<adsdk::InterstitialAd> interstitialAd;
-  std::shared_ptr<adsdk::RewardedAd> rewardedAd;
-  std::shared_ptr<adsdk::RewardedInterstitialAd> rewardedInterstitialAd;
+  std::shared_ptr<adsdk::AdBanner> bannerView;
+  std::shared_ptr<adsdk::AdCard> interstitialAd;
+  std::shared_ptr<adsdk::RewardedCard> rewardedAd;
+  std::shared_ptr<adsdk::RewardedInterstitialCard> rewardedInterstitialAd;
   std::string androidBannerID;
   std::string androidInterstitialID;
   std::string androidRewardedInterstitialID;
@@ -29,8 +29,8 @@ class AdsController : public Component {
   int freeCoinsAdCounter = 1;
   static inline Ref<AdsController> Instance;
 
-  void Awake() override;
-  void Start() override;
+  void OnCreate() override;
+  void OnFirstFrame() override;
   void Inspect(Readout& out) const override;
 
   bool IsInterstitialAdLoaded();

@@ -4,7 +4,7 @@
 #include "ads/ads_controller.h"
 #include "menus/menu_manager.h"
 #include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "race/game_manager.h"
 
 namespace rr {
@@ -13,13 +13,13 @@ void AdsController::RewardedHandleUserEarnedReward(const AdsController*, const a
   Log("HandleRewardedAdRewarded event received Reward");
   switch (comesFrom) {
     case 3:
-      if (GameManager* race = FindObjectOfType<GameManager>()) race->GrantMoreStuntTime();
+      if (GameManager* race = FindFirst<GameManager>()) race->GrantMoreStuntTime();
       break;
     case 2:
-      if (GameManager* race = FindObjectOfType<GameManager>()) race->GrantDoubleReward();
+      if (GameManager* race = FindFirst<GameManager>()) race->GrantDoubleReward();
       break;
     case 1:
-      if (MenuManager* menu = FindObjectOfType<MenuManager>()) {
+      if (MenuManager* menu = FindFirst<MenuManager>()) {
         if (freeCoinsAdCounter > 3) {
           menu->GrantFreeCoinsByAd(100, 1);
         } else {
@@ -34,7 +34,7 @@ void AdsController::RewardedHandleUserEarnedReward(const AdsController*, const a
 }
 
 void AdsController::FreeCoinsButtonsFollowRewardedAd(bool loaded) {
-  MenuManager* menu = FindObjectOfType<MenuManager>();
+  MenuManager* menu = FindFirst<MenuManager>();
   if (!menu) return;  // a race scene has no free-coins buttons
   if (menu->garageWatchAdBtn) menu->garageWatchAdBtn->SetActive(loaded);
   if (menu->menuWatchAdBtn) menu->menuWatchAdBtn->SetActive(loaded);

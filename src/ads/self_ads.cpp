@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/application.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 #include "platform/net/http_client.h"
 #include "platform/net/texture_request.h"
-#include "platform/readout.h"
+#include "platform/objects/readout.h"
+#include "platform/services/log.h"
+#include "platform/services/platform.h"
 
 namespace rr {
 namespace {
@@ -25,21 +25,21 @@ SpriteRef SpriteOver(const TextureRef& texture) {
       0, 0, 0.01f);
 }
 
-Image* SlotImage(GameObject& slot) {
-  return slot.GetComponentInChildren<Image>();
+Image* SlotImage(SceneObject& slot) {
+  return slot.FindInChildren<Image>();
 }
 
 }  // namespace
 
 SelfAds::SelfAds(const std::string& catalogueHost) : url(catalogueHost + kCataloguePath) {}
 
-void SelfAds::Awake() {
+void SelfAds::OnCreate() {
   isBannerLoadingStarted = false;
   if (instance) return;  // a later copy leaves the registration alone and is never called
   instance = this;
   bannerLoaded = false;
   interstialLoaded = false;
-  DontDestroyOnLoad(gameObject());
+  KeepAcrossScenes(sceneObject());
 }
 
 void SelfAds::Inspect(Readout& out) const {
@@ -60,11 +60,11 @@ void SelfAds::requestAdsBanner() {
 }
 
 void SelfAds::requestAsync() {
-  StartCoroutine(RequestAsyncRoutine());
+  StartRoutine(RequestAsyncRoutine());
 }
 
 Routine SelfAds::RequestAsyncRoutine() {
-  if (Application::internetReachability() == NetworkReachability::NotReachable) co_return;
+  if (Platform::Reachability() == Reachability::NotReachable) co_return;
   Log("net check");
   if (bannerLoaded || player || isBannerLoadingStarted) co_return;
 
@@ -108,7 +108,7 @@ Routine SelfAds::GetRemoteTexture(std::string address, TextureRef* texture) {
   *texture = nullptr;
   if (address.empty()) co_return;
   std::unique_ptr<TextureRequest> request = TextureRequest::Get(address);
-  while (!request->isDone()) co_await WaitRealtime{kPollSeconds};
+  while (!request->done()) co_await WaitRealtime{kPollSeconds};
   if (request->result() == TextureRequest::Result::Success) *texture = request->texture();
 }
 
@@ -161,8 +161,8 @@ void SelfAds::interstialClick() {
 
 void SelfAds::OpenLink(const std::string& slotPart) {
   if (!player || index < 0 || index >= static_cast<int>(player->games.size())) return;
-  Application::OpenURL(player->games[static_cast<std::size_t>(index)].google_link + slotPart +
-                       getStoreID());
+  Platform::OpenAddress(player->games[static_cast<std::size_t>(index)].google_link + slotPart +
+                        getStoreID());
 }
 
 std::string SelfAds::getStoreID() const {
@@ -186,14 +186,14 @@ std::string SelfAds::getStoreID() const {
   return "play-store";
 }
 
-void SelfAds::BindOnce(GameObject& slot, std::vector<Ref<Button>>& bound,
+void SelfAds::BindOnce(SceneObject& slot, std::vector<Ref<Button>>& bound,
                        void (SelfAds::*action)()) {
-  Button* button = slot.GetComponentInChildren<Button>();
+  Button* button = slot.FindInChildren<Button>();
   if (!button) return;
   std::erase_if(bound, [](const Ref<Button>& b) { return !b; });
   if (std::find(bound.begin(), bound.end(), Ref<Button>(button)) != bound.end()) return;
   bound.push_back(button);
-  button->AddListener([self = Ref<SelfAds>(this), action] {
+  button->OnClick([self = Ref<SelfAds>(this), action] {
     if (SelfAds* ads = self.get()) (ads->*action)();
   });
 }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "ads/catalogue.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/routine.h"
+#include "platform/objects/scene_object.h"
 #include "platform/ui/texture.h"
 #include "platform/ui/widgets.h"
 
@@ -46,9 +46,9 @@ class SelfAds : public Component {
   bool isLandscapeOrientation = true;
   SpriteRef bannerSprite;
   SpriteRef InterstialSprite;
-  std::vector<Ref<GameObject>> bannerImage;
-  Ref<GameObject> InterstialImage;
-  Ref<GameObject> exitPanelInterstitialAd;
+  std::vector<Ref<SceneObject>> bannerImage;
+  Ref<SceneObject> InterstialImage;
+  Ref<SceneObject> exitPanelInterstitialAd;
   static inline Ref<SelfAds> instance;
   bool bannerLoaded = false;
   bool interstialLoaded = false;
@@ -56,7 +56,7 @@ class SelfAds : public Component {
   int index = 0;
   bool isBannerLoadingStarted = false;
 
-  void Awake() override;
+  void OnCreate() override;
   void Inspect(Readout& out) const override;
 
   void requestAdsBanner();
@@ -77,7 +77,7 @@ class SelfAds : public Component {
   void PrepareInterstitialSlots();
   void OpenLink(const std::string& slotPart);
   // Binds `action` to the slot's button unless this service bound it before.
-  void BindOnce(GameObject& slot, std::vector<Ref<Button>>& bound, void (SelfAds::*action)());
+  void BindOnce(SceneObject& slot, std::vector<Ref<Button>>& bound, void (SelfAds::*action)());
 
   std::vector<Ref<Button>> bannerBound_;
   std::vector<Ref<Button>> interstitialBound_;

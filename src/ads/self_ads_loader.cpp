@@ -4,7 +4,7 @@
 
 namespace rr {
 
-void SelfAdsLoader::Start() {
+void SelfAdsLoader::OnFirstFrame() {
   SelfAds* ads = SelfAds::instance.get();
   if (!ads) return;
   ads->bannerImage = banner;

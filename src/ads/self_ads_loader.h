@@ -3,18 +3,18 @@
 // asks it for the banner.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/scene_object.h"
 
 namespace rr {
 
 class SelfAdsLoader : public Component {
  public:
-  std::vector<Ref<GameObject>> banner;
-  Ref<GameObject> fullscreen;
+  std::vector<Ref<SceneObject>> banner;
+  Ref<SceneObject> fullscreen;
 
-  void Start() override;
+  void OnFirstFrame() override;
 };
 
 }  // namespace rr

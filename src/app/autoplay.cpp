@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "app/race_outcome.h"
-#include "platform/application.h"
 #include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/time.h"
+#include "platform/services/input.h"
+#include "platform/services/platform.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -25,8 +25,8 @@ void Say(const char* what, int value) {
 void Autoplay::Tick() {
   if (finished_) return;
   if (auto why = watchdog_.Check()) return GiveUp(*why);
-  const double now = Time::realtimeSinceStartup();
-  const int scene = Engine::Current().activeScene().buildIndex();
+  const double now = Time::SecondsSinceLaunch();
+  const int scene = Engine::Current().runningScene().buildIndex();
 
   if (scene == 1) {
     leavingRace_ = false;
@@ -60,12 +60,12 @@ void Autoplay::Drive() {
   // It watches the results count up, as a player would, before it goes on.
   if (raceStartedAt_ >= 0)
     if (auto outcome = RaceOutcome()) {
-      if (resultsAt_ < 0) resultsAt_ = Time::time();
-      if (Time::time() - resultsAt_ >= kResultsSeconds) FinishRace(*outcome);
+      if (resultsAt_ < 0) resultsAt_ = Time::GameSeconds();
+      if (Time::GameSeconds() - resultsAt_ >= kResultsSeconds) FinishRace(*outcome);
       return;
     }
-  GameObject* truck = FindWithTag("Player");
-  VehicleController* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
+  SceneObject* truck = FindTagged("Player");
+  VehicleController* vehicle = truck ? truck->Get<VehicleController>() : nullptr;
   const bool driving = vehicle && vehicle->canControl;
   // The results of the race just driven stay up while the next scene loads: no new race.
   if (!driving || RaceOutcome()) {
@@ -74,10 +74,10 @@ void Autoplay::Drive() {
   }
   driver_.Steer(*vehicle);
   if (raceStartedAt_ < 0) {
-    raceStartedAt_ = Time::time();
+    raceStartedAt_ = Time::GameSeconds();
     resultsAt_ = -1;
     raceName_ = RaceName();
-    Say("took control in scene", Engine::Current().activeScene().buildIndex());
+    Say("took control in scene", Engine::Current().runningScene().buildIndex());
   }
 }
 
@@ -86,11 +86,11 @@ void Autoplay::FinishRace(const std::string& outcome) {
   raceStartedAt_ = -1;
   ++racesDriven_;
   std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d): %s, %s\n",
-               Engine::Current().activeScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
+               Engine::Current().runningScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
                raceName_.c_str(), RaceFigures().c_str());
   if (racesDriven_ >= races_) {
     finished_ = true;
-    Application::Quit();
+    Platform::Quit();
   }
 }
 
@@ -98,7 +98,7 @@ void Autoplay::GiveUp(const std::string& why) {
   std::fprintf(stderr, "%s\n", why.c_str());
   AutoplayDriver::Release();
   finished_ = failed_ = true;
-  Application::Quit();
+  Platform::Quit();
 }
 
 }  // namespace rr

@@ -1,7 +1,7 @@
 #include "app/autoplay_driver.h"
 
 #include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/services/input.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -16,10 +16,10 @@ AutoplayDriver::AutoplayDriver() {
 
 DrivingLine* AutoplayDriver::FindLine() {
   DrivingLine* line = line_.get();
-  if (line && line->isActiveAndEnabled()) return line;
+  if (line && line->IsLive()) return line;
   line_ = {};
   follower_.Restart();
-  for (DrivingLine* candidate : FindObjectsOfType<DrivingLine>())
+  for (DrivingLine* candidate : FindAll<DrivingLine>())
     if (candidate->forPlayer && candidate->Valid()) {
       line_ = candidate;
       return candidate;

@@ -2,7 +2,7 @@
 // The built-in driver's hands on the wheel: it follows the player's driving line of the running
 // level with the same line follower the opponents use, and drives the player's truck only
 // through the keys and stick a player has.
-#include "platform/object.h"
+#include "platform/objects/object.h"
 #include "platform/vehicle/line_follower.h"
 
 namespace rr {

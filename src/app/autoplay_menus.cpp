@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/engine.h"
-#include "platform/time.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -19,9 +19,9 @@ bool Shown(const char* path) {
 // The active, interactable button named `name`, or null.
 Button* PressableButton(const std::string& name) {
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Objects())
-      if (o->name() == name && o->activeInHierarchy())
-        if (auto* button = o->GetComponent<Button>(); button && button->interactable) return button;
+    for (SceneObject* o : scene->Objects())
+      if (o->name() == name && o->IsActive())
+        if (auto* button = o->Get<Button>(); button && button->interactable) return button;
   return nullptr;
 }
 
@@ -42,18 +42,18 @@ bool ButtonShown(const std::string& name) {
 
 bool AutoplayMenus::Press(const std::string& button, const char* why) {
   if (button.empty() || !ClickButtonNamed(button)) return false;
-  lastActionAt_ = Time::realtimeSinceStartup();
+  lastActionAt_ = Time::SecondsSinceLaunch();
   std::fprintf(stderr, "autoplay: pressed %s (%s)\n", button.c_str(), why);
   return true;
 }
 
 void AutoplayMenus::Tick() {
-  if (Time::realtimeSinceStartup() - lastActionAt_ < kActionInterval) return;
+  if (Time::SecondsSinceLaunch() - lastActionAt_ < kActionInterval) return;
   if (Shown("Canvas/LoadingPanel")) return;  // a race is on its way
 
   if (Shown("Canvas/UserProfilePanel")) {
-    GameObject* field = FindObject("Canvas/UserProfilePanel/NicknameIF");
-    auto* input = field ? field->GetComponent<InputField>() : nullptr;
+    SceneObject* field = FindObject("Canvas/UserProfilePanel/NicknameIF");
+    auto* input = field ? field->Get<TextField>() : nullptr;
     if (input && input->text().empty()) {
       TypeIntoInputFieldNamed("NicknameIF", kNickname);
       std::fprintf(stderr, "autoplay: typed the nickname %s\n", kNickname);

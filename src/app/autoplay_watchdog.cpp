@@ -4,10 +4,10 @@
 
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/resources.h"
-#include "platform/scene_manager.h"
-#include "platform/time.h"
+#include "platform/objects/scenes.h"
+#include "platform/objects/templates.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/time.h"
 #include "scenes/game_content.h"
 
 namespace rr {
@@ -24,8 +24,8 @@ std::string Seconds(double s) {
 }  // namespace
 
 std::optional<std::string> AutoplayWatchdog::Check() {
-  const double now = Time::realtimeSinceStartup();
-  const int scene = Engine::Current().activeScene().buildIndex();
+  const double now = Time::SecondsSinceLaunch();
+  const int scene = Engine::Current().runningScene().buildIndex();
   bool progress = false;
   if (!watching_) {
     watching_ = true;
@@ -42,7 +42,7 @@ std::optional<std::string> AutoplayWatchdog::Check() {
     scene_ = scene;
   }
   // truck_ may point at an object that is gone: it is compared, never followed.
-  const GameObject* truck = FindWithTag("Player");
+  const SceneObject* truck = FindTagged("Player");
   if (truck != truck_) {
     truck_ = truck;
     if (truck) truckMark_ = truck->transform().position();
@@ -62,25 +62,24 @@ std::optional<std::string> AutoplayWatchdog::Check() {
 }
 
 std::optional<std::string> AutoplayWatchdog::DeadEnd() const {
-  const int scene = Engine::Current().activeScene().buildIndex();
+  const int scene = Engine::Current().runningScene().buildIndex();
   if (!IsRaceScene(scene)) {
-    const int theme = PlayerPrefs::GetInt(prefs::kCurrentTheme, 0);
-    if (theme < 0 || theme >= prefs::kThemeCount ||
-        !SceneManager::IsRegistered(kFirstThemeScene + theme))
+    const int theme = Prefs::GetInt(prefs::kCurrentTheme, 0);
+    if (theme < 0 || theme >= prefs::kThemeCount || !Scenes::IsRegistered(kFirstThemeScene + theme))
       return "autoplay: cannot reach a race: saved theme \"" + std::string(prefs::kCurrentTheme) +
              "\" " + std::to_string(theme) + " has no race scene";
     return std::nullopt;
   }
   if (truck_) return std::nullopt;
-  const int truck = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
-  if (!Resources::Load("PlayerTrucks/Player" + std::to_string(truck)))
+  const int truck = Prefs::GetInt(prefs::kSelectedTruck, 0);
+  if (!Templates::Find("PlayerTrucks/Player" + std::to_string(truck)))
     return "autoplay: cannot reach a race: saved truck \"" + std::string(prefs::kSelectedTruck) +
            "\" " + std::to_string(truck) + " has no truck template";
   return "autoplay: cannot race: scene " + std::to_string(scene) + " has no player truck";
 }
 
 std::string AutoplayWatchdog::Stalled() const {
-  const int scene = Engine::Current().activeScene().buildIndex();
+  const int scene = Engine::Current().runningScene().buildIndex();
   return "autoplay: no progress for " + Seconds(kNoProgressSeconds) + " (still in scene " +
          std::to_string(scene) + (truck_ ? ", the truck has not moved)" : ", no truck to drive)");
 }

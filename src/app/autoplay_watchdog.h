@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/math.h"
+#include "platform/objects/math.h"
 
 namespace rr {
 
-class GameObject;
+class SceneObject;
 
 class AutoplayWatchdog {
  public:
@@ -35,7 +35,7 @@ class AutoplayWatchdog {
   long scenesSeen_ = 0;
   int scene_ = -1;
   double lastProgressAt_ = 0;
-  const GameObject* truck_ = nullptr;  // the truck last seen: compared, never followed
+  const SceneObject* truck_ = nullptr;  // the truck last seen: compared, never followed
   Vector3 truckMark_{};
 };
 

@@ -8,7 +8,7 @@
 
 #include "app/readouts_past_end.h"
 #include "platform/adsdk/ad_network.h"
-#include "platform/text_escape.h"
+#include "platform/services/text_escape.h"
 
 namespace rr {
 namespace {

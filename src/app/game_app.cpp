@@ -12,16 +12,16 @@
 #include "app/screenshots.h"
 #include "app/window_loop.h"
 #include "platform/adsdk/ad_network.h"
-#include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
-#include "platform/input.h"
 #include "platform/net/http_client.h"
-#include "platform/paths.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/random.h"
-#include "platform/scene_readout.h"
-#include "platform/time.h"
+#include "platform/objects/scene_readout.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/input.h"
+#include "platform/services/paths.h"
+#include "platform/services/platform.h"
+#include "platform/services/random.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_content.h"
 
@@ -47,7 +47,7 @@ void ConfigureAds(const Options& options) {
 // What every run sets up once its engine stands: saved progress, random numbers, the game's
 // scenes and templates, the ad services' settings.
 void SetUpGame(const Options& options, const std::string& dataDir) {
-  PlayerPrefs::Open(dataDir);
+  Prefs::Open(dataDir);
   Random::Seed(options.seed);
   RegisterGameContent();
   ConfigureAds(options);
@@ -65,13 +65,14 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   Engine engine;
   SetUpGame(options, dataDir);
   engine.AddFrameStartHook([&] { script.FrameStart(); });
-  engine.AddFrameEndHook([] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
+  engine.AddFrameEndHook(
+      [] { AudioMixer::Instance().AdvanceHeadless(Time::UnscaledFrameSeconds()); });
   engine.AddFrameEndHook([&] { screenshots.AfterFrame(nullptr); });
 
   CreatePersistentServices();
   engine.StartScene(options.scene.value_or(0));
 
-  for (long frame = 1; !Application::quitRequested() && !stopRequested; ++frame) {
+  for (long frame = 1; !Platform::quitRequested() && !stopRequested; ++frame) {
     script.BeforeFrame(frame * frameTime);
     engine.Frame(frameTime);
     script.AfterFrame(std::cout);

@@ -9,15 +9,15 @@
 #include "core/prefs_keys.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/level/level_reader.h"
-#include "platform/level/track_geometry.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/time.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/input.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/endpoint.h"
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
+#include "scenes/level/level_reader.h"
+#include "scenes/level/track_geometry.h"
 #include "scenes/track_builder.h"
 
 namespace rr {
@@ -28,9 +28,9 @@ constexpr double kFrame = 1.0 / 60;
 // Notes the game time at which each truck first enters the finish trigger it sits on.
 class FinishRecorder : public Component {
  public:
-  std::map<const GameObject*, double> arrivals;
-  void OnTriggerEnter(GameObject& other) override {
-    if (other.GetComponent<VehicleController>()) arrivals.emplace(&other, Time::time());
+  std::map<const SceneObject*, double> arrivals;
+  void OnTriggerContact(SceneObject& other) override {
+    if (other.Get<VehicleController>()) arrivals.emplace(&other, Time::GameSeconds());
   }
 };
 
@@ -71,57 +71,57 @@ LevelDrive DriveLevel(int theme, int level, int truck, bool trace) {
     // the game's content and the race's progress are set up in it.
     auto engine = std::make_unique<Engine>();
     RegisterGameContent();
-    PlayerPrefs::SetInt(prefs::kCurrentTheme, theme);
-    PlayerPrefs::SetInt(prefs::kCurrentLevel, level);
-    PlayerPrefs::SetInt(prefs::kSelectedTruck, truck);
+    Prefs::SetInt(prefs::kCurrentTheme, theme);
+    Prefs::SetInt(prefs::kCurrentLevel, level);
+    Prefs::SetInt(prefs::kSelectedTruck, truck);
     engine->AddFrameEndHook(
-        [] { AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime()); });
+        [] { AudioMixer::Instance().AdvanceHeadless(Time::UnscaledFrameSeconds()); });
     AutoplayDriver driver;
     engine->AddFrameStartHook([&] {
-      GameObject* player = FindWithTag("Player");
-      auto* vehicle = player ? player->GetComponent<VehicleController>() : nullptr;
+      SceneObject* player = FindTagged("Player");
+      auto* vehicle = player ? player->Get<VehicleController>() : nullptr;
       if (!vehicle || !vehicle->canControl) return AutoplayDriver::Release();
       driver.Steer(*vehicle);
     });
     engine->StartScene(kFirstThemeScene + theme);
     engine->Frame(kFrame);
 
-    auto* race = FindObjectOfType<GameManager>();
-    GameObject* finish =
+    auto* race = FindFirst<GameManager>();
+    SceneObject* finish =
         race && level < static_cast<int>(race->levelsArr.size()) && race->levelsArr[level]
             ? race->levelsArr[level]->Find("Finish")
             : nullptr;
-    GameObject* opponents =
-        finish ? race->levelsArr[level]->Find("Opponents") : static_cast<GameObject*>(nullptr);
-    GameObject* player = FindWithTag("Player");
+    SceneObject* opponents =
+        finish ? race->levelsArr[level]->Find("Opponents") : static_cast<SceneObject*>(nullptr);
+    SceneObject* player = FindTagged("Player");
     if (finish && player) {
       // The race ends at the first arrival and stops every truck; here every truck races on
       // to the line, so the finish only records.
-      if (auto* rule = finish->GetComponent<endpoint>()) rule->SetEnabled(false);
-      auto& recorder = finish->AddComponent<FinishRecorder>();
+      if (auto* rule = finish->Get<endpoint>()) rule->SetEnabled(false);
+      auto& recorder = finish->Add<FinishRecorder>();
       // Wait for the countdown to hand over control, then race.
-      auto* vehicle = player->GetComponent<VehicleController>();
-      while (!vehicle->canControl && Time::time() < 20) engine->Frame(kFrame);
-      const double start = Time::time();
+      auto* vehicle = player->Get<VehicleController>();
+      while (!vehicle->canControl && Time::GameSeconds() < 20) engine->Frame(kFrame);
+      const double start = Time::GameSeconds();
       const std::size_t trucks = 1 + (opponents ? opponents->children().size() : 0);
       double nextTrace = start;
-      while (Time::time() - start < out.limit && recorder.arrivals.size() < trucks) {
+      while (Time::GameSeconds() - start < out.limit && recorder.arrivals.size() < trucks) {
         engine->Frame(kFrame);
-        if (trace && Time::time() >= nextTrace) {
+        if (trace && Time::GameSeconds() >= nextTrace) {
           nextTrace += 5;
           const Vector3 at = player->transform().position();
           std::fprintf(stderr, "t=%5.1f player %.1f %.1f %.1f speed %.1f reset %.1f\n",
-                       Time::time() - start, at.x, at.y, at.z, vehicle->speed(),
+                       Time::GameSeconds() - start, at.x, at.y, at.z, vehicle->speed(),
                        vehicle->resetTimer);
         }
       }
-      auto timeOf = [&](const GameObject* truckObject) {
+      auto timeOf = [&](const SceneObject* truckObject) {
         auto it = recorder.arrivals.find(truckObject);
         return it == recorder.arrivals.end() ? -1.0f : static_cast<float>(it->second - start);
       };
       out.playerTime = timeOf(player);
       if (opponents)
-        for (GameObject* o : opponents->children()) out.opponentTimes.push_back(timeOf(o));
+        for (SceneObject* o : opponents->children()) out.opponentTimes.push_back(timeOf(o));
     }
     AutoplayDriver::Release();
   }

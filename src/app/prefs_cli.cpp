@@ -7,7 +7,7 @@
 
 #include "core/prefs_keys.h"
 #include "platform/prefs/pref_store.h"
-#include "platform/text_escape.h"
+#include "platform/services/text_escape.h"
 
 namespace rr {
 namespace {

@@ -3,18 +3,18 @@
 #include "core/build_indices.h"
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
-#include "platform/prefs/player_prefs.h"
+#include "platform/prefs/prefs.h"
 #include "race/game_manager.h"
 
 namespace rr {
 namespace {
-bool Shown(const Ref<GameObject>& panel) {
-  return panel && panel->activeInHierarchy();
+bool Shown(const Ref<SceneObject>& panel) {
+  return panel && panel->IsActive();
 }
 }  // namespace
 
 std::optional<std::string> RaceOutcome() {
-  GameManager* race = FindObjectOfType<GameManager>();
+  GameManager* race = FindFirst<GameManager>();
   if (!race) return std::nullopt;
   if (Shown(race->completePanel)) return "won";
   if (Shown(race->failPanel)) return "lost";
@@ -23,15 +23,14 @@ std::optional<std::string> RaceOutcome() {
 }
 
 std::string RaceName() {
-  const int scene = Engine::Current().activeScene().buildIndex();
-  const std::string level =
-      " level " + std::to_string(PlayerPrefs::GetInt(prefs::kCurrentLevel, 0));
+  const int scene = Engine::Current().runningScene().buildIndex();
+  const std::string level = " level " + std::to_string(Prefs::GetInt(prefs::kCurrentLevel, 0));
   if (scene == kStuntScene) return "stunt map" + level;
   return "theme " + std::to_string(scene - kFirstThemeScene) + level;
 }
 
 std::string RaceFigures() {
-  GameManager* race = FindObjectOfType<GameManager>();
+  GameManager* race = FindFirst<GameManager>();
   std::string clock = "-";
   int coins = 0;
   if (race) {
@@ -39,7 +38,7 @@ std::string RaceFigures() {
     coins = race->coinsCounter;
   }
   return "race time " + clock + ", coins " + std::to_string(coins) + ", wallet " +
-         std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0));
+         std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0));
 }
 
 }  // namespace rr

@@ -6,9 +6,9 @@
 
 #include "app/autoplay.h"
 #include "app/command_line.h"
-#include "platform/input.h"
-#include "platform/scene_readout.h"
-#include "platform/time.h"
+#include "platform/objects/scene_readout.h"
+#include "platform/services/input.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -32,19 +32,19 @@ RunScript::RunScript(const Options& options)
 RunScript::~RunScript() = default;
 
 void RunScript::FrameStart() {
-  const double now = Time::realtimeSinceStartup() + kMomentTolerance;
+  const double now = Time::SecondsSinceLaunch() + kMomentTolerance;
   std::erase_if(clicks_, [&](const auto& click) {
     if (click.second > now) return false;
     if (!ClickButtonNamed(click.first))
       std::fprintf(stderr, "rigrally: no active button named '%s' at %.3f s\n", click.first.c_str(),
-                   Time::realtimeSinceStartup());
+                   Time::SecondsSinceLaunch());
     return true;
   });
   std::erase_if(typing_, [&](const Options::TypedText& typed) {
     if (typed.at > now) return false;
     if (!TypeIntoInputFieldNamed(typed.field, typed.text))
       std::fprintf(stderr, "rigrally: no active input field named '%s' at %.3f s\n",
-                   typed.field.c_str(), Time::realtimeSinceStartup());
+                   typed.field.c_str(), Time::SecondsSinceLaunch());
     return true;
   });
   if (autoplay_) autoplay_->Tick();
@@ -60,7 +60,7 @@ void RunScript::BeforeFrame(double frameEnd) {
 
 void RunScript::AfterFrame(std::ostream& out) {
   while (!inspections_.empty() &&
-         inspections_.front() <= Time::realtimeSinceStartup() + kMomentTolerance) {
+         inspections_.front() <= Time::SecondsSinceLaunch() + kMomentTolerance) {
     out << ReadOutRunningScene() << '\n' << std::flush;
     inspections_.erase(inspections_.begin());
   }
@@ -71,7 +71,7 @@ bool RunScript::failed() const {
 }
 
 bool RunScript::Ended() const {
-  return end_ && Time::realtimeSinceStartup() + kMomentTolerance >= *end_;
+  return end_ && Time::SecondsSinceLaunch() + kMomentTolerance >= *end_;
 }
 
 }  // namespace rr

@@ -6,7 +6,7 @@
 #include "app/command_line.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/render/renderer.h"
-#include "platform/time.h"
+#include "platform/services/time.h"
 
 namespace rr {
 
@@ -40,8 +40,7 @@ void Screenshots::AfterFrame(DesktopWindow* window) {
   }
   if (!window) return;
   constexpr double kTolerance = 1e-9;
-  while (!pending_.empty() &&
-         pending_.front().second <= Time::realtimeSinceStartup() + kTolerance) {
+  while (!pending_.empty() && pending_.front().second <= Time::SecondsSinceLaunch() + kTolerance) {
     const auto [path, at] = pending_.front();
     pending_.erase(pending_.begin());
     std::string error;

@@ -9,14 +9,14 @@
 #include "app/command_line.h"
 #include "app/run_script.h"
 #include "app/screenshots.h"
-#include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/desktop/audio_device.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/engine.h"
-#include "platform/input.h"
 #include "platform/render/renderer.h"
-#include "platform/time.h"
+#include "platform/services/input.h"
+#include "platform/services/platform.h"
+#include "platform/services/time.h"
 #include "platform/ui/widget_input.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_content.h"
@@ -54,7 +54,7 @@ std::optional<int> RunWindowed(const Options& options, const std::function<void(
   });
   // Render is the last step of the frame, after the audio has moved on.
   engine.AddFrameEndHook([&] {
-    if (!audio) AudioMixer::Instance().AdvanceHeadless(Time::unscaledDeltaTime());
+    if (!audio) AudioMixer::Instance().AdvanceHeadless(Time::UnscaledFrameSeconds());
     window->Render();
     screenshots.AfterFrame(window.get());
   });
@@ -64,10 +64,10 @@ std::optional<int> RunWindowed(const Options& options, const std::function<void(
 
   Clock::time_point last = Clock::now();
   double delta = 1.0 / 60;  // the first frame: one frame of a 60 Hz screen
-  while (!Application::quitRequested() && !stop) {
+  while (!Platform::quitRequested() && !stop) {
     const Clock::time_point began = Clock::now();
     if (!window->PumpEvents()) break;
-    script.BeforeFrame(Time::realtimeSinceStartup() + delta);
+    script.BeforeFrame(Time::SecondsSinceLaunch() + delta);
     engine.Frame(delta);
     window->Present();
     script.AfterFrame(std::cout);

@@ -2,8 +2,8 @@
 
 namespace rr {
 
-void GameLoader::Start() {
-  StartCoroutine(LoadScene(1));
+void GameLoader::OnFirstFrame() {
+  StartRoutine(LoadScene(1));
 }
 
 }  // namespace rr

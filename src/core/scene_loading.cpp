@@ -1,8 +1,8 @@
 #include "core/scene_loading.h"
 
-#include "platform/math.h"
-#include "platform/scene_manager.h"
-#include "platform/time.h"
+#include "platform/objects/math.h"
+#include "platform/objects/scenes.h"
+#include "platform/services/time.h"
 
 namespace rr {
 
@@ -33,15 +33,15 @@ Routine LoadSceneWithProgress(int sceneIndex, Ref<LoadingDisplay> display) {
   float targetValue = 0;
   Show(display, currentValue, targetValue, false);
 
-  auto operation = SceneManager::LoadSceneAsync(sceneIndex);
-  operation->allowSceneActivation = false;
+  auto operation = Scenes::Load(sceneIndex);
+  operation->activateWhenReady = false;
   while (true) {
-    if (operation->isDone()) co_return;
+    if (operation->done()) co_return;
     targetValue = operation->progress() / 0.9f;
     const float speed = display ? display->progressAnimationMultiplier : kDefaultSpeed;
-    currentValue = MoveTowards(currentValue, targetValue, speed * Time::deltaTime());
+    currentValue = MoveTowards(currentValue, targetValue, speed * Time::FrameSeconds());
     Show(display, currentValue, targetValue, true);
-    if (Approximately(currentValue, 1.0f)) operation->allowSceneActivation = true;
+    if (Approximately(currentValue, 1.0f)) operation->activateWhenReady = true;
     co_await NextFrame();
   }
 }

@@ -8,10 +8,10 @@
 // MapSelection, LevelSelection) hold a reference to it through SceneLoader.
 #include <string>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/routine.h"
+#include "platform/objects/scene_object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -24,7 +24,7 @@ class LoadingDisplay : public Component {
   float targetValue = 0;                      // the progress the bar moves towards, 0..1
   float progressAnimationMultiplier = 0.25f;  // fill per second of game time
   // When set, activated as the routine's first step (the race scene's loading panel).
-  Ref<GameObject> panel;
+  Ref<SceneObject> panel;
 };
 
 // The routine, for the display it is given (by reference: it reads empty if the display goes

@@ -2,9 +2,9 @@
 
 #include "core/prefs_keys.h"
 #include "platform/audio/audio_mixer.h"
-#include "platform/math.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/time.h"
+#include "platform/objects/math.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
@@ -14,8 +14,8 @@ std::string VolumePercentText(float volume) {
   return std::to_string(RoundToInt(product)) + " %";
 }
 
-void SoundManager::Awake() {
-  SetMobileController(PlayerPrefs::GetInt(prefs::kControlType, 0));
+void SoundManager::OnCreate() {
+  SetMobileController(Prefs::GetInt(prefs::kControlType, 0));
   if (!Instance) Instance = this;
   SetUpVolumes();
 }
@@ -78,24 +78,24 @@ Routine SoundManager::PlayClipWithWait(ClipName clipName, float waitTime) {
 }
 
 void SoundManager::PlaySound(const ClipRef& sound, float volume) {
-  if (PlayerPrefs::GetFloat(prefs::kSound, 1.0f) == 0.0f || !sound || !soundSource) return;
+  if (Prefs::GetFloat(prefs::kSound, 1.0f) == 0.0f || !sound || !soundSource) return;
   soundSource->SetVolume(volume);
-  soundSource->PlayOneShot(sound);
+  soundSource->PlayOnce(sound);
 }
 
 void SoundManager::PlayCoinSound(const ClipRef& sound, float volume) {
-  if (PlayerPrefs::GetFloat(prefs::kSound, 1.0f) == 0.0f || !sound || !soundSource) return;
-  if (soundSource->isPlaying()) return;  // one tick at a time
+  if (Prefs::GetFloat(prefs::kSound, 1.0f) == 0.0f || !sound || !soundSource) return;
+  if (soundSource->IsPlaying()) return;  // one tick at a time
   soundSource->SetVolume(volume);
   soundSource->clip = sound;
   soundSource->Play();
 }
 
 void SoundManager::PlayMusic(const ClipRef& music, bool isLoop, float volume) {
-  if (PlayerPrefs::GetFloat(prefs::kMusic, 1.0f) == 0.0f || !musicSource) return;
+  if (Prefs::GetFloat(prefs::kMusic, 1.0f) == 0.0f || !musicSource) return;
   if (music == musicSource->clip) return;  // the running track is not restarted
-  if (musicSource->isPlaying()) {
-    StartCoroutine(FadeOut(1.0f, music, isLoop, volume));
+  if (musicSource->IsPlaying()) {
+    StartRoutine(FadeOut(1.0f, music, isLoop, volume));
     return;
   }
   musicSource->clip = music;
@@ -108,7 +108,7 @@ Routine SoundManager::FadeOut(float FadeTime, ClipRef music, bool isLoop, float 
   if (!musicSource) co_return;
   const float startVolume = musicSource->volume();
   while (musicSource && musicSource->volume() > 0) {
-    float lowered = musicSource->volume() - startVolume * Time::deltaTime() / FadeTime;
+    float lowered = musicSource->volume() - startVolume * Time::FrameSeconds() / FadeTime;
     musicSource->SetVolume(lowered > 0 ? lowered : 0);
     co_await NextFrame();
   }
@@ -122,13 +122,13 @@ Routine SoundManager::FadeOut(float FadeTime, ClipRef music, bool isLoop, float 
 
 void SoundManager::SoundControl(float val) {
   if (soundSource) soundSource->SetVolume(val);
-  PlayerPrefs::SetFloat(prefs::kSound, val);
+  Prefs::SetFloat(prefs::kSound, val);
   if (SoundText) SoundText->SetText(VolumePercentText(val));
 }
 
 void SoundManager::MusicControl(float val) {
   if (musicSource) musicSource->SetVolume(val);
-  PlayerPrefs::SetFloat(prefs::kMusic, val);
+  Prefs::SetFloat(prefs::kMusic, val);
   if (MusicText) MusicText->SetText(VolumePercentText(val));
   AudioListener::SetVolume(val);
 }
@@ -143,13 +143,13 @@ void SoundManager::SetMobileController(int index) {
     if (steeringCheck) steeringCheck->SetActive(false);
     VehicleSettings::SetControllerType(MobileControllerType::TouchScreen);
   }
-  PlayerPrefs::SetInt(prefs::kControlType, index);
+  Prefs::SetInt(prefs::kControlType, index);
 }
 
 void SoundManager::SetUpVolumes() {
   if (!soundSlider || !musicSlider) return;
-  if (PlayerPrefs::HasKey(prefs::kSound)) {
-    float stored = PlayerPrefs::GetFloat(prefs::kSound, 1.0f);
+  if (Prefs::HasKey(prefs::kSound)) {
+    float stored = Prefs::GetFloat(prefs::kSound, 1.0f);
     if (soundSource) soundSource->SetVolume(stored);
     soundSlider->SetValueWithoutNotify(stored);
     if (SoundText) SoundText->SetText(VolumePercentText(stored));
@@ -157,10 +157,10 @@ void SoundManager::SetUpVolumes() {
     if (soundSource) soundSource->SetVolume(1.0f);
     soundSlider->SetValueWithoutNotify(1.0f);
     if (SoundText) SoundText->SetText(VolumePercentText(1.0f));
-    PlayerPrefs::SetFloat(prefs::kSound, 1.0f);
+    Prefs::SetFloat(prefs::kSound, 1.0f);
   }
-  if (PlayerPrefs::HasKey(prefs::kMusic)) {
-    float stored = PlayerPrefs::GetFloat(prefs::kMusic, 1.0f);
+  if (Prefs::HasKey(prefs::kMusic)) {
+    float stored = Prefs::GetFloat(prefs::kMusic, 1.0f);
     if (musicSource) musicSource->SetVolume(stored);
     musicSlider->SetValueWithoutNotify(stored);
     if (MusicText) MusicText->SetText(VolumePercentText(stored));
@@ -168,7 +168,7 @@ void SoundManager::SetUpVolumes() {
   } else {
     if (musicSource) musicSource->SetVolume(1.0f);
     musicSlider->SetValueWithoutNotify(1.0f);
-    PlayerPrefs::SetFloat(prefs::kMusic, 1.0f);
+    Prefs::SetFloat(prefs::kMusic, 1.0f);
     if (MusicText) MusicText->SetText(VolumePercentText(1.0f));
     AudioListener::SetVolume(1.0f);
   }

@@ -6,10 +6,10 @@
 #include "core/clip_name.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/routine.h"
+#include "platform/objects/scene_object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -29,12 +29,12 @@ class SoundManager : public Component {
   Ref<Slider> musicSlider;
   Ref<Text> SoundText;
   Ref<Text> MusicText;
-  Ref<GameObject> touchCheck;
-  Ref<GameObject> steeringCheck;
+  Ref<SceneObject> touchCheck;
+  Ref<SceneObject> steeringCheck;
 
   static inline Ref<SoundManager> Instance;
 
-  void Awake() override;
+  void OnCreate() override;
 
   void PlayClip(ClipName clipName);
   Routine PlayClipWithWait(ClipName clipName, float waitTime);

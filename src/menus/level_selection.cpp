@@ -5,9 +5,9 @@
 #include "core/sound_manager.h"
 #include "menus/map_selection.h"
 #include "menus/menu_manager.h"
-#include "platform/log.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/time.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/log.h"
+#include "platform/services/time.h"
 
 namespace rr {
 namespace {
@@ -17,12 +17,12 @@ constexpr int kNoticeTrucks = 6;
 
 void SetLevelButton(Button& button, bool open, const SpriteRef& background, int levelNo) {
   button.interactable = open;
-  if (auto* image = button.gameObject().GetComponent<Image>()) image->sprite = background;
-  GameObject* label = button.gameObject().Find("Text");
+  if (auto* image = button.sceneObject().Get<Image>()) image->sprite = background;
+  SceneObject* label = button.sceneObject().Find("Text");
   if (!label) return;
   label->SetActive(open);
   if (open)
-    if (auto* text = label->GetComponent<Text>()) text->SetText(std::to_string(levelNo + 1));
+    if (auto* text = label->Get<Text>()) text->SetText(std::to_string(levelNo + 1));
 }
 
 }  // namespace
@@ -32,26 +32,26 @@ themeDetail* LevelSelection::CurrentTheme() {
   return &levelssDetailArr[static_cast<std::size_t>(themeNo)];
 }
 
-void LevelSelection::Awake() {
-  Time::SetTimeScale(1);
+void LevelSelection::OnCreate() {
+  Time::SetScale(1);
 }
 
-void LevelSelection::OnEnable() {
-  themeNo = PlayerPrefs::GetInt(prefs::kCurrentTheme, 0);
+void LevelSelection::OnActivate() {
+  themeNo = Prefs::GetInt(prefs::kCurrentTheme, 0);
   if (themeDetail* theme = CurrentTheme(); theme && themeNameText)
     themeNameText->SetText(theme->themeName);
   SetupMissions();
   Log("Selected Theme " + std::to_string(themeNo));
 }
 
-void LevelSelection::Start() {
-  missionCount = PlayerPrefs::GetInt(prefs::kMissionCount, 0) + 1;
-  PlayerPrefs::SetInt(prefs::kMissionCount, missionCount);
+void LevelSelection::OnFirstFrame() {
+  missionCount = Prefs::GetInt(prefs::kMissionCount, 0) + 1;
+  Prefs::SetInt(prefs::kMissionCount, missionCount);
   if (missionCount == 2 || missionCount == 6 || missionCount == 11) {
     Log("In-App Review Called");
-    StartCoroutine(ReqAndLoadIAR());
+    StartRoutine(ReqAndLoadIAR());
   }
-  Invoke(&LevelSelection::CheckNewTruckStatus, 3.0f);
+  CallLater(&LevelSelection::CheckNewTruckStatus, 3.0f);
 }
 
 void LevelSelection::SetupMissions() {
@@ -60,7 +60,7 @@ void LevelSelection::SetupMissions() {
   themeDetail* theme = CurrentTheme();
   if (!theme) return;  // a stored theme without a record: nothing to show
   if (theme->themeHolder) theme->themeHolder->SetActive(true);
-  activeTheme = PlayerPrefs::GetInt(prefs::ThemeFLevelKey(themeNo), 0);
+  activeTheme = Prefs::GetInt(prefs::ThemeFLevelKey(themeNo), 0);
   for (std::size_t i = 0; i < theme->levelsBtnsArr.size(); ++i)
     if (theme->levelsBtnsArr[i]) SetLevelButton(*theme->levelsBtnsArr[i], false, lockBtnBG, 0);
   if (theme->levelsBtnsArr.empty()) return;
@@ -70,33 +70,32 @@ void LevelSelection::SetupMissions() {
       SetLevelButton(*button, true, unlockBtnBG, i);
 }
 
-void LevelSelection::Update() {
+void LevelSelection::OnFrame() {
   themeDetail* theme = CurrentTheme();
   if (!theme || activeTheme < 0 ||
       static_cast<std::size_t>(activeTheme) >= theme->levelsBtnsArr.size())
     return;
   Button* frontier = theme->levelsBtnsArr[static_cast<std::size_t>(activeTheme)].get();
   if (!frontier) return;
-  if (auto* image = frontier->gameObject().GetComponent<Image>())
-    image->color = PulseColor(PingPong(static_cast<float>(Time::time()), 1.0f));
+  if (auto* image = frontier->sceneObject().Get<Image>())
+    image->color = PulseColor(PingPong(static_cast<float>(Time::GameSeconds()), 1.0f));
 }
 
 void LevelSelection::OnPlay(int levelNo) {
   userLevelNo = levelNo;
   PlayClip(ClipName::StartBtnSound);
-  PlayerPrefs::SetInt(prefs::kCurrentLevel,
-                      PlayerPrefs::HasKey(prefs::kCurrentLevel) ? levelNo : 0);
+  Prefs::SetInt(prefs::kCurrentLevel, Prefs::HasKey(prefs::kCurrentLevel) ? levelNo : 0);
   if (LoadingPanel) LoadingPanel->SetActive(true);
-  StartCoroutine(LoadScene(kFirstThemeSceneIndex + themeNo));
+  StartRoutine(LoadScene(kFirstThemeSceneIndex + themeNo));
   InterstitialCheck();
 }
 
 void LevelSelection::OnBack() {
   PlayClip(ClipName::CloseBtnSound);
   if (MenuManager* menu = FindMenuManager())
-    menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), levelsAnimator, "LevelSelectOut",
-                                                 0.5f, ThemesPanel, themesAnimator, "MapSelectIn",
-                                                 0.2f));
+    menu->StartRoutine(menu->ShowPanelNHideOld(&sceneObject(), levelsAnimator, "LevelSelectOut",
+                                               0.5f, ThemesPanel, themesAnimator, "MapSelectIn",
+                                               0.2f));
   InterstitialCheck();
 }
 
@@ -105,9 +104,8 @@ void LevelSelection::CheckNewTruckStatus() {
   for (int i = 0; i < kNoticeTrucks; ++i) {
     const auto index = static_cast<std::size_t>(i);
     if (index >= TrucksPricesArr.size()) break;
-    const int balance = PlayerPrefs::GetInt(prefs::kTotalCoins, 0);
-    if (TrucksPricesArr[index] <= balance &&
-        PlayerPrefs::GetInt(prefs::PlayerStatusKey(i), 0) == 0) {
+    const int balance = Prefs::GetInt(prefs::kTotalCoins, 0);
+    if (TrucksPricesArr[index] <= balance && Prefs::GetInt(prefs::PlayerStatusKey(i), 0) == 0) {
       found = i;
       break;
     }
@@ -115,7 +113,7 @@ void LevelSelection::CheckNewTruckStatus() {
   if (found < 0) return;
   PlayClip(ClipName::PanelMoveSound);
   if (MenuManager* menu = FindMenuManager())
-    menu->StartCoroutine(
+    menu->StartRoutine(
         menu->ShowPanel(TrucksUnlockNotifyPanel, notifyAnimator, "UnlockTruckNotifyIn", 0.1f));
   if (TruckImgHolder && static_cast<std::size_t>(found) < TrucksImgsArr.size())
     TruckImgHolder->sprite = TrucksImgsArr[static_cast<std::size_t>(found)];
@@ -124,20 +122,20 @@ void LevelSelection::CheckNewTruckStatus() {
 void LevelSelection::UnlockNewGun() {
   PlayClip(ClipName::ClickBtnSound);
   if (MenuManager* menu = FindMenuManager())
-    menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), levelsAnimator, "LevelSelectOut",
-                                                 0.5f, TruckSelectionPanel, truckSelectionAnimator,
-                                                 "TruckSelectionIn", 0.2f));
+    menu->StartRoutine(menu->ShowPanelNHideOld(&sceneObject(), levelsAnimator, "LevelSelectOut",
+                                               0.5f, TruckSelectionPanel, truckSelectionAnimator,
+                                               "TruckSelectionIn", 0.2f));
   if (TrucksUnlockNotifyPanel) TrucksUnlockNotifyPanel->SetActive(false);
 }
 
 Routine LevelSelection::ReqAndLoadIAR() {
   _reviewManager.emplace();
-  ReviewOperationRef request = _reviewManager->RequestReviewFlow();
-  while (!request->isDone()) co_await NextFrame();
+  ReviewOperationRef request = _reviewManager->RequestReview();
+  while (!request->done()) co_await NextFrame();
   if (request->Error() != ReviewErrorCode::NoError) co_return;
   _playReviewInfo = request->GetResult();
-  ReviewOperationRef launch = _reviewManager->LaunchReviewFlow(*_playReviewInfo);
-  while (!launch->isDone()) co_await NextFrame();
+  ReviewOperationRef launch = _reviewManager->ShowReview(*_playReviewInfo);
+  while (!launch->done()) co_await NextFrame();
   _playReviewInfo.reset();
 }
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/scene_loading.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/routine.h"
+#include "platform/objects/scene_object.h"
 #include "platform/review/review_manager.h"
-#include "platform/routine.h"
 #include "platform/ui/texture.h"
 #include "platform/ui/widgets.h"
 
@@ -21,14 +21,14 @@ namespace rr {
 
 struct themeDetail {
   std::string themeName;
-  Ref<GameObject> themeHolder;
+  Ref<SceneObject> themeHolder;
   std::vector<Ref<Button>> levelsBtnsArr;  // each has a child "Text" with its number
 };
 
 class LevelSelection : public Component, public SceneLoader {
  public:
   std::vector<themeDetail> levelssDetailArr;  // by theme number
-  Ref<GameObject> TrucksUnlockNotifyPanel;
+  Ref<SceneObject> TrucksUnlockNotifyPanel;
   Ref<Animator> notifyAnimator;  // the notice's own animator
   Ref<Text> themeNameText;
   SpriteRef unlockBtnBG;
@@ -36,24 +36,24 @@ class LevelSelection : public Component, public SceneLoader {
   std::vector<SpriteRef> TrucksImgsArr;  // by garage truck index
   std::vector<int> TrucksPricesArr;
   Ref<Image> TruckImgHolder;
-  Ref<GameObject> LoadingPanel;
-  Ref<GameObject> ThemesPanel;
+  Ref<SceneObject> LoadingPanel;
+  Ref<SceneObject> ThemesPanel;
   Ref<Animator> themesAnimator;  // the map-selection panel's own animator
-  Ref<GameObject> TruckSelectionPanel;
+  Ref<SceneObject> TruckSelectionPanel;
   Ref<Animator> truckSelectionAnimator;  // the garage panel's own animator
   Ref<Animator> levelsAnimator;          // this panel's own animator
 
   int themeNo = 0;
   int activeTheme = 0;
   std::optional<ReviewManager> _reviewManager;
-  std::optional<PlayReviewInfo> _playReviewInfo;
+  std::optional<ReviewTicket> _playReviewInfo;
   int userLevelNo = 0;
   int missionCount = 0;
 
-  void Awake() override;
-  void OnEnable() override;
-  void Start() override;
-  void Update() override;
+  void OnCreate() override;
+  void OnActivate() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 
   void OnPlay(int levelNo);
   void OnBack();

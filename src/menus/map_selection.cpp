@@ -6,8 +6,8 @@
 #include "core/scene_loading.h"
 #include "core/sound_manager.h"
 #include "menus/menu_manager.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/time.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/time.h"
 
 namespace rr {
 namespace {
@@ -32,9 +32,9 @@ Color PulseColor(float p) {
   return {c, c, c, 1};
 }
 
-void MapSelection::Start() {
+void MapSelection::OnFirstFrame() {
   LockAllThemes();
-  for (int i = 0; i <= PlayerPrefs::GetInt(prefs::kFinalTheme, 0); ++i) {
+  for (int i = 0; i <= Prefs::GetInt(prefs::kFinalTheme, 0); ++i) {
     const auto index = static_cast<std::size_t>(i);
     // More unlocked themes than buttons: the stored value is used as read, the extra skipped.
     if (index >= themesBtns.size()) break;
@@ -43,11 +43,11 @@ void MapSelection::Start() {
   }
 }
 
-void MapSelection::Update() {
-  Button* frontier = ButtonAt(themesBtns, PlayerPrefs::GetInt(prefs::kFinalTheme, 0));
+void MapSelection::OnFrame() {
+  Button* frontier = ButtonAt(themesBtns, Prefs::GetInt(prefs::kFinalTheme, 0));
   if (!frontier) return;
-  if (auto* image = frontier->gameObject().GetComponent<Image>())
-    image->color = PulseColor(PingPong(static_cast<float>(Time::time()), 0.5f));
+  if (auto* image = frontier->sceneObject().Get<Image>())
+    image->color = PulseColor(PingPong(static_cast<float>(Time::GameSeconds()), 0.5f));
 }
 
 void MapSelection::LockAllThemes() {
@@ -56,25 +56,24 @@ void MapSelection::LockAllThemes() {
 }
 
 void MapSelection::OnThemeSelection(int index) {
-  PlayerPrefs::SetInt(prefs::kCurrentTheme, index);
+  Prefs::SetInt(prefs::kCurrentTheme, index);
   PlayClip(ClipName::ClickBtnSound);
   if (MenuManager* menu = FindMenuManager())
-    menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), mapAnimator, "MapSelectOut", 0.5f,
-                                                 LevelsPanel, levelsAnimator, "LevelSelectIn",
-                                                 0.2f));
+    menu->StartRoutine(menu->ShowPanelNHideOld(&sceneObject(), mapAnimator, "MapSelectOut", 0.5f,
+                                               LevelsPanel, levelsAnimator, "LevelSelectIn", 0.2f));
 }
 
 void MapSelection::StundMapSelect() {
   PlayClip(ClipName::StartBtnSound);
   if (LoadingPanel) LoadingPanel->SetActive(true);
-  StartCoroutine(LoadScene(kStuntSceneIndex));
+  StartRoutine(LoadScene(kStuntSceneIndex));
 }
 
 void MapSelection::OnBack() {
   PlayClip(ClipName::CloseBtnSound);
   if (MenuManager* menu = FindMenuManager())
-    menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), mapAnimator, "MapSelectOut", 0.4f,
-                                                 MenuPanel, menuAnimator, "MenuIn", 0.2f));
+    menu->StartRoutine(menu->ShowPanelNHideOld(&sceneObject(), mapAnimator, "MapSelectOut", 0.4f,
+                                               MenuPanel, menuAnimator, "MenuIn", 0.2f));
   InterstitialCheck();
 }
 

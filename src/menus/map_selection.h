@@ -4,27 +4,27 @@
 #include <vector>
 
 #include "core/scene_loading.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/routine.h"
+#include "platform/objects/scene_object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
 
 class MapSelection : public Component, public SceneLoader {
  public:
-  std::vector<Ref<Button>> themesBtns;   // by theme number
-  std::vector<Ref<GameObject>> lockImg;  // lock pictures over the theme buttons
-  Ref<GameObject> LevelsPanel;
+  std::vector<Ref<Button>> themesBtns;    // by theme number
+  std::vector<Ref<SceneObject>> lockImg;  // lock pictures over the theme buttons
+  Ref<SceneObject> LevelsPanel;
   Ref<Animator> mapAnimator;
   Ref<Animator> levelsAnimator;
-  Ref<GameObject> MenuPanel;
+  Ref<SceneObject> MenuPanel;
   Ref<Animator> menuAnimator;  // the main menu panel's own animator
-  Ref<GameObject> LoadingPanel;
+  Ref<SceneObject> LoadingPanel;
 
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 
   void OnThemeSelection(int index);
   void StundMapSelect();

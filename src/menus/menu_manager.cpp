@@ -9,14 +9,14 @@
 #include "core/build_indices.h"
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
-#include "platform/application.h"
 #include "platform/camera_rig/orbit_camera.h"
 #include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/scene_manager.h"
-#include "platform/time.h"
+#include "platform/objects/scenes.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/input.h"
+#include "platform/services/log.h"
+#include "platform/services/platform.h"
+#include "platform/services/time.h"
 #include "race/game_manager.h"
 
 namespace rr {
@@ -34,51 +34,50 @@ void InterstitialCheck() {
 }
 
 MenuManager* FindMenuManager() {
-  return FindObjectOfType<MenuManager>();
+  return FindFirst<MenuManager>();
 }
 
-void MenuManager::Awake() {
-  Application::SetKeepScreenAwake(true);
+void MenuManager::OnCreate() {
+  Platform::SetKeepScreenOn(true);
   OffAllScreensPanels();
-  if (PlayerPrefs::HasKey(prefs::kNickname)) {
+  if (Prefs::HasKey(prefs::kNickname)) {
     Log("in after time");
     if (GameManager::IsNextLevelRequested && GameManager::IsNextMapRequested) {
-      StartCoroutine(ShowPanel(MapSelectionPanel, mapSelAnimator, "MapSelectIn", 0.5f));
+      StartRoutine(ShowPanel(MapSelectionPanel, mapSelAnimator, "MapSelectIn", 0.5f));
     } else if (GameManager::IsNextLevelRequested) {
-      StartCoroutine(ShowPanel(LevelSelectionPanel, levelSelAnimator, "LevelSelectIn", 0.5f));
+      StartRoutine(ShowPanel(LevelSelectionPanel, levelSelAnimator, "LevelSelectIn", 0.5f));
     } else {
-      StartCoroutine(ShowPanel(MainMenuPanel, mainMenuAnimtor, "MenuIn", 0.5f));
-      Invoke(&MenuManager::EnableDailyReward, 2.0f);
+      StartRoutine(ShowPanel(MainMenuPanel, mainMenuAnimtor, "MenuIn", 0.5f));
+      CallLater(&MenuManager::EnableDailyReward, 2.0f);
     }
   } else {
     Log("in first time");
-    StartCoroutine(ShowPanel(UserProfilePanel, profileAnimator, "UserProfileIn", 1.5f));
+    StartRoutine(ShowPanel(UserProfilePanel, profileAnimator, "UserProfileIn", 1.5f));
   }
 }
 
-void MenuManager::OnEnable() {
+void MenuManager::OnActivate() {
   PlayClip(ClipName::LandingScreenMusic);
 }
 
-void MenuManager::Start() {
-  Application::SetTargetFrameRate(60);
-  if (totalCoinsText)
-    totalCoinsText->SetText(std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0)));
+void MenuManager::OnFirstFrame() {
+  Platform::SetFrameRateCap(60);
+  if (totalCoinsText) totalCoinsText->SetText(std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0)));
   if (totalCoinsTextGarage)
-    totalCoinsTextGarage->SetText(std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0)));
-  const int selected = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
+    totalCoinsTextGarage->SetText(std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0)));
+  const int selected = Prefs::GetInt(prefs::kSelectedTruck, 0);
   if (selected >= 0 && static_cast<std::size_t>(selected) < playerArr.size())
     SetActive(playerArr[static_cast<std::size_t>(selected)], true);
 }
 
-void MenuManager::Update() {
-  if (Input::GetKey(Key::Back) && MainMenuPanel && MainMenuPanel->activeInHierarchy())
+void MenuManager::OnFrame() {
+  if (Input::Held(Key::Back) && MainMenuPanel && MainMenuPanel->IsActive())
     SetActive(ExitPanel, true);
 }
 
 void MenuManager::YesExit() {
   PlayClip(ClipName::ClickBtnSound);
-  Application::Quit();
+  Platform::Quit();
 }
 
 void MenuManager::NoExit() {
@@ -91,16 +90,16 @@ void MenuManager::EnableDailyReward() {
 }
 
 void MenuManager::OffAllScreensPanels() {
-  for (const Ref<GameObject>* panel :
+  for (const Ref<SceneObject>* panel :
        {&MainMenuPanel, &LoadingPanel, &UserProfilePanel, &SettingsPanel, &MapSelectionPanel,
         &LevelSelectionPanel, &DailyRewardPanel, &TruckSelectionPanel})
     SetActive(*panel, false);
 }
 
-void MenuManager::Transition(Ref<GameObject> oldPanel, Ref<Animator> oldAnimator,
-                             const char* oldState, float oldWait, Ref<GameObject> panel,
+void MenuManager::Transition(Ref<SceneObject> oldPanel, Ref<Animator> oldAnimator,
+                             const char* oldState, float oldWait, Ref<SceneObject> panel,
                              Ref<Animator> animator, const char* state, float wait) {
-  StartCoroutine(
+  StartRoutine(
       ShowPanelNHideOld(oldPanel, oldAnimator, oldState, oldWait, panel, animator, state, wait));
 }
 
@@ -149,7 +148,7 @@ void MenuManager::CloseTruckSelPanel() {
   // Leaving without equipping: the stage shows the equipped truck again and the camera goes
   // back to its main-menu mode, as after an equip.
   SetOrbitGarageMode(false);
-  const int selected = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
+  const int selected = Prefs::GetInt(prefs::kSelectedTruck, 0);
   for (std::size_t i = 0; i < playerArr.size(); ++i)
     SetActive(playerArr[i], static_cast<int>(i) == selected);
   // The garage leaves on its entry state here, as the panel's animation was made.
@@ -165,7 +164,7 @@ void MenuManager::CloseSettingPanel() {
 
 void MenuManager::PlayTheGame() {
   PlayClip(ClipName::ClickBtnSound);
-  SceneManager::LoadScene(kMenuScene);
+  Scenes::Switch(kMenuScene);
 }
 
 void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
@@ -176,35 +175,36 @@ void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   if (watchAdCoinsAmount) watchAdCoinsAmount->SetText(label);
   if (watchAdCoinsAmountGarage) watchAdCoinsAmountGarage->SetText(label);
 
-  const int start = PlayerPrefs::GetInt(prefs::kTotalCoins, 0);
+  const int start = Prefs::GetInt(prefs::kTotalCoins, 0);
   const int balance = start + amount;
   if (totalCoinsText)
-    StartCoroutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
-                                      1.5f, totalCoinsText));
+    StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
+                                    1.5f, totalCoinsText));
   if (totalCoinsTextGarage)
-    StartCoroutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
-                                      1.5f, totalCoinsTextGarage));
-  PlayerPrefs::SetInt(prefs::kTotalCoins, balance);
+    StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
+                                    1.5f, totalCoinsTextGarage));
+  Prefs::SetInt(prefs::kTotalCoins, balance);
 }
 
-Routine MenuManager::ShowPanel(Ref<GameObject> panelName, Ref<Animator> panelAnimator,
+Routine MenuManager::ShowPanel(Ref<SceneObject> panelName, Ref<Animator> panelAnimator,
                                std::string animName, float waitTime) {
   co_await Wait(waitTime);
   SetActive(panelName, true);
   PlayState(panelAnimator, animName);
 }
 
-Routine MenuManager::CloseAfterShowPanel(Ref<GameObject> panelName, Ref<Animator> panelAnimator,
+Routine MenuManager::CloseAfterShowPanel(Ref<SceneObject> panelName, Ref<Animator> panelAnimator,
                                          std::string animName, float waitTime) {
   PlayState(panelAnimator, animName);
   co_await Wait(waitTime);
   SetActive(panelName, false);
 }
 
-Routine MenuManager::ShowPanelNHideOld(Ref<GameObject> oldPanelName, Ref<Animator> oldPanelAnimator,
-                                       std::string oldAnimName, float oldWaitTime,
-                                       Ref<GameObject> panelName, Ref<Animator> panelAnimator,
-                                       std::string animName, float waitTime) {
+Routine MenuManager::ShowPanelNHideOld(Ref<SceneObject> oldPanelName,
+                                       Ref<Animator> oldPanelAnimator, std::string oldAnimName,
+                                       float oldWaitTime, Ref<SceneObject> panelName,
+                                       Ref<Animator> panelAnimator, std::string animName,
+                                       float waitTime) {
   PlayState(oldPanelAnimator, oldAnimName);
   co_await Wait(oldWaitTime);
   SetActive(oldPanelName, false);
@@ -220,7 +220,7 @@ Routine MenuManager::ShowCounterNumbers(float delyTime, float startfrom, float t
 }
 
 OrbitCamera* MenuManager::orbitController() const {
-  return MainCamera ? MainCamera->GetComponent<OrbitCamera>() : nullptr;
+  return MainCamera ? MainCamera->Get<OrbitCamera>() : nullptr;
 }
 
 void MenuManager::SetOrbitGarageMode(bool garage) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/routine.h"
+#include "platform/objects/scene_object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -18,19 +18,19 @@ class OrbitCamera;
 
 class MenuManager : public Component {
  public:
-  std::vector<Ref<GameObject>> playerArr;  // truck models of the stage, by truck index
-  Ref<GameObject> MainCamera;              // carries the orbit camera
-  Ref<GameObject> menuWatchAdBtn;
-  Ref<GameObject> garageWatchAdBtn;
-  Ref<GameObject> MainMenuPanel;
-  Ref<GameObject> LoadingPanel;
-  Ref<GameObject> UserProfilePanel;
-  Ref<GameObject> SettingsPanel;
-  Ref<GameObject> MapSelectionPanel;
-  Ref<GameObject> LevelSelectionPanel;
-  Ref<GameObject> DailyRewardPanel;  // may be unset
-  Ref<GameObject> TruckSelectionPanel;
-  Ref<GameObject> ExitPanel;
+  std::vector<Ref<SceneObject>> playerArr;  // truck models of the stage, by truck index
+  Ref<SceneObject> MainCamera;              // carries the orbit camera
+  Ref<SceneObject> menuWatchAdBtn;
+  Ref<SceneObject> garageWatchAdBtn;
+  Ref<SceneObject> MainMenuPanel;
+  Ref<SceneObject> LoadingPanel;
+  Ref<SceneObject> UserProfilePanel;
+  Ref<SceneObject> SettingsPanel;
+  Ref<SceneObject> MapSelectionPanel;
+  Ref<SceneObject> LevelSelectionPanel;
+  Ref<SceneObject> DailyRewardPanel;  // may be unset
+  Ref<SceneObject> TruckSelectionPanel;
+  Ref<SceneObject> ExitPanel;
   Ref<Animator> mainMenuAnimtor;
   Ref<Animator> profileAnimator;
   Ref<Animator> settingsAnimator;
@@ -42,10 +42,10 @@ class MenuManager : public Component {
   Ref<Text> watchAdCoinsAmount;
   Ref<Text> watchAdCoinsAmountGarage;  // may be unset
 
-  void Awake() override;
-  void OnEnable() override;
-  void Start() override;
-  void Update() override;
+  void OnCreate() override;
+  void OnActivate() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 
   void YesExit();
   void NoExit();
@@ -64,12 +64,12 @@ class MenuManager : public Component {
   void GrantFreeCoinsByAd(int amount, int adCounter);
 
   // Timed sequences; the caller starts them on this controller.
-  Routine ShowPanel(Ref<GameObject> panelName, Ref<Animator> panelAnimator, std::string animName,
+  Routine ShowPanel(Ref<SceneObject> panelName, Ref<Animator> panelAnimator, std::string animName,
                     float waitTime);
-  Routine CloseAfterShowPanel(Ref<GameObject> panelName, Ref<Animator> panelAnimator,
+  Routine CloseAfterShowPanel(Ref<SceneObject> panelName, Ref<Animator> panelAnimator,
                               std::string animName, float waitTime);
-  Routine ShowPanelNHideOld(Ref<GameObject> oldPanelName, Ref<Animator> oldPanelAnimator,
-                            std::string oldAnimName, float oldWaitTime, Ref<GameObject> panelName,
+  Routine ShowPanelNHideOld(Ref<SceneObject> oldPanelName, Ref<Animator> oldPanelAnimator,
+                            std::string oldAnimName, float oldWaitTime, Ref<SceneObject> panelName,
                             Ref<Animator> panelAnimator, std::string animName, float waitTime);
   Routine ShowCounterNumbers(float delyTime, float startfrom, float targetVal, float duration,
                              Ref<Text> scoreText);
@@ -80,8 +80,8 @@ class MenuManager : public Component {
   void SetOrbitGarageMode(bool garage);
 
  private:
-  void Transition(Ref<GameObject> oldPanel, Ref<Animator> oldAnimator, const char* oldState,
-                  float oldWait, Ref<GameObject> panel, Ref<Animator> animator, const char* state,
+  void Transition(Ref<SceneObject> oldPanel, Ref<Animator> oldAnimator, const char* oldState,
+                  float oldWait, Ref<SceneObject> panel, Ref<Animator> animator, const char* state,
                   float wait);
 };
 

@@ -3,10 +3,10 @@
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
 #include "menus/menu_manager.h"
-#include "platform/log.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/random.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
 
 namespace rr {
 namespace {
@@ -17,21 +17,20 @@ constexpr float kDropKick = 8.0f;
 
 }  // namespace
 
-GameObject* PlayerChoose::Model(int index) const {
+SceneObject* PlayerChoose::Model(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= player.size()) return nullptr;
   return player[static_cast<std::size_t>(index)].get();
 }
 
-void PlayerChoose::Start() {
+void PlayerChoose::OnFirstFrame() {
   for (auto& effect : playerChangeEffect)
     if (effect) effect->Stop();
-  if (totalCoinsText)
-    totalCoinsText->SetText(std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0)));
+  if (totalCoinsText) totalCoinsText->SetText(std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0)));
   if (playerUnlockEffect) playerUnlockEffect->Stop();
-  playerIndex = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
+  playerIndex = Prefs::GetInt(prefs::kSelectedTruck, 0);
   Refresh();
   for (auto& model : player) SetActive(model, false);
-  if (GameObject* model = Model(playerIndex)) model->SetActive(true);
+  if (SceneObject* model = Model(playerIndex)) model->SetActive(true);
 }
 
 void PlayerChoose::ShowLockState(bool unlocked) {
@@ -42,12 +41,12 @@ void PlayerChoose::ShowLockState(bool unlocked) {
 }
 
 void PlayerChoose::lockStatusCheck() {
-  if (PlayerPrefs::HasKey(prefs::PlayerStatusKey(0))) {
-    ShowLockState(PlayerPrefs::GetInt(prefs::PlayerStatusKey(playerIndex), 0) == 1);
+  if (Prefs::HasKey(prefs::PlayerStatusKey(0))) {
+    ShowLockState(Prefs::GetInt(prefs::PlayerStatusKey(playerIndex), 0) == 1);
     return;
   }
   for (std::size_t i = 0; i < player.size(); ++i) {
-    PlayerPrefs::SetInt(prefs::PlayerStatusKey(static_cast<int>(i)), i == 0 ? 1 : 0);
+    Prefs::SetInt(prefs::PlayerStatusKey(static_cast<int>(i)), i == 0 ? 1 : 0);
     if (i == 0) {
       SetActive(equipBtn, true);
       SetActive(unlockedText, true);
@@ -66,8 +65,8 @@ void PlayerChoose::UpdateInfo() {
 }
 
 void PlayerChoose::CheckLockStatusIndividually(int index) {
-  if (!PlayerPrefs::HasKey(prefs::PlayerStatusKey(0))) return;
-  ShowLockState(PlayerPrefs::GetInt(prefs::PlayerStatusKey(index), 0) == 1);
+  if (!Prefs::HasKey(prefs::PlayerStatusKey(0))) return;
+  ShowLockState(Prefs::GetInt(prefs::PlayerStatusKey(index), 0) == 1);
 }
 
 void PlayerChoose::Refresh() {
@@ -78,19 +77,19 @@ void PlayerChoose::Refresh() {
 
 void PlayerChoose::Browse(int step) {
   PlayClip(ClipName::ClickBtnSound);
-  if (GameObject* model = Model(playerIndex)) model->SetActive(false);
+  if (SceneObject* model = Model(playerIndex)) model->SetActive(false);
   const int count = static_cast<int>(player.size());
   if (count > 0) playerIndex = ((playerIndex + step) % count + count) % count;
-  const int k = Random::Range(0, 6);
+  const int k = Random::Between(0, 6);
   if (static_cast<std::size_t>(k) < playerChangeEffect.size())
     if (auto& effect = playerChangeEffect[static_cast<std::size_t>(k)]) {
       effect->Stop();
       effect->Play();
     }
-  if (GameObject* model = Model(playerIndex)) {
+  if (SceneObject* model = Model(playerIndex)) {
     model->SetActive(true);
     // A downward kick drops the truck onto the stage.
-    if (auto* body = model->GetComponent<Rigidbody>())
+    if (auto* body = model->Get<RigidBody>())
       body->SetVelocity(body->velocity() - Vector3::Up() * kDropKick);
   }
   Refresh();
@@ -108,34 +107,34 @@ void PlayerChoose::OnUnlock() {
   const auto index = static_cast<std::size_t>(playerIndex);
   if (index >= playerPricesArr.size()) return;  // no price for this truck: nothing to sell
   const int price = playerPricesArr[index];
-  if (PlayerPrefs::GetInt(prefs::kTotalCoins, 0) < price) {
+  if (Prefs::GetInt(prefs::kTotalCoins, 0) < price) {
     PlayClip(ClipName::ClickBtnSound);
     if (animator) animator->Play("LowCoinsAnim");
     return;
   }
   if (playerUnlockEffect) {
-    playerUnlockEffect->gameObject().SetActive(true);
+    playerUnlockEffect->sceneObject().SetActive(true);
     playerUnlockEffect->Stop();
     playerUnlockEffect->Play();
   }
   PlayClip(ClipName::NewTruckUnlockSound);
   Log("Play unlock effect here");
-  PlayerPrefs::SetInt(prefs::PlayerStatusKey(playerIndex), 1);
+  Prefs::SetInt(prefs::PlayerStatusKey(playerIndex), 1);
   ShowLockState(true);
-  PlayerPrefs::SetInt(prefs::kTotalCoins, PlayerPrefs::GetInt(prefs::kTotalCoins, 0) - price);
-  const std::string balance = std::to_string(PlayerPrefs::GetInt(prefs::kTotalCoins, 0));
+  Prefs::SetInt(prefs::kTotalCoins, Prefs::GetInt(prefs::kTotalCoins, 0) - price);
+  const std::string balance = std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0));
   if (MenuManager* menu = FindMenuManager(); menu && menu->totalCoinsText)
     menu->totalCoinsText->SetText(balance);
   if (totalCoinsText) totalCoinsText->SetText(balance);
 }
 
 void PlayerChoose::ConfirmButton() {
-  PlayerPrefs::SetInt(prefs::kSelectedTruck, playerIndex);
+  Prefs::SetInt(prefs::kSelectedTruck, playerIndex);
   PlayClip(ClipName::StartBtnSound);
   if (MenuManager* menu = FindMenuManager()) {
-    menu->StartCoroutine(menu->ShowPanelNHideOld(&gameObject(), animator, "TruckSelectionOut", 0.7f,
-                                                 menu->MainMenuPanel, menu->mainMenuAnimtor,
-                                                 "MenuIn", 0.2f));
+    menu->StartRoutine(menu->ShowPanelNHideOld(&sceneObject(), animator, "TruckSelectionOut", 0.7f,
+                                               menu->MainMenuPanel, menu->mainMenuAnimtor, "MenuIn",
+                                               0.2f));
     menu->SetOrbitGarageMode(false);
   }
   InterstitialCheck();

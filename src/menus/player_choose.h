@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/scene_object.h"
 #include "platform/render/particle_system.h"
 #include "platform/ui/widgets.h"
 
@@ -18,15 +18,15 @@ class PlayerChoose : public Component {
   Ref<Text> priceText;
   Ref<Text> totalCoinsText;
   Ref<Animator> animator;
-  Ref<GameObject> lockedText, unlockedText;
-  Ref<GameObject> equipBtn, unlockBtn;
+  Ref<SceneObject> lockedText, unlockedText;
+  Ref<SceneObject> equipBtn, unlockBtn;
   std::vector<std::string> playerNamesArr;
   std::vector<int> playerPricesArr;
-  std::vector<Ref<GameObject>> player;  // stage models by truck index
+  std::vector<Ref<SceneObject>> player;  // stage models by truck index
   Ref<ParticleSystem> playerUnlockEffect;
   std::vector<Ref<ParticleSystem>> playerChangeEffect;
 
-  void Start() override;
+  void OnFirstFrame() override;
 
   void ToggleLeft();
   void ToggleRight();
@@ -43,7 +43,7 @@ class PlayerChoose : public Component {
   void Refresh();
   void ShowLockState(bool unlocked);
   void Browse(int step);
-  GameObject* Model(int index) const;
+  SceneObject* Model(int index) const;
 
   int playerIndex = 0;
 };

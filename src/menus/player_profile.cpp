@@ -3,8 +3,8 @@
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
 #include "menus/menu_manager.h"
-#include "platform/application.h"
-#include "platform/prefs/player_prefs.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/platform.h"
 #include "platform/ui/text_fit.h"
 
 namespace rr {
@@ -18,17 +18,16 @@ SpriteRef AvatarAt(const std::vector<SpriteRef>& avatars, int index) {
 // The badge label shows any stored bytes safely and cuts a name too long for it.
 void ShowNickname(Text& label, const std::string& nickname) {
   float width = 240;
-  if (auto* rect = label.gameObject().GetComponent<RectTransform>())
-    width = rect->CanvasRect().width;
+  if (auto* rect = label.sceneObject().Get<UiBox>()) width = rect->CanvasRect().width;
   label.SetText(FitToWidth(nickname, width, label.fontSize));
 }
 
 }  // namespace
 
-void PlayerProfile::Start() {
-  if (!PlayerPrefs::HasKey(prefs::kNickname)) return;
-  if (nicknameIF) nicknameIF->SetText(PlayerPrefs::GetString(prefs::kNickname));
-  OnChnageAvatar(PlayerPrefs::GetInt(prefs::kAvatar, 0));
+void PlayerProfile::OnFirstFrame() {
+  if (!Prefs::HasKey(prefs::kNickname)) return;
+  if (nicknameIF) nicknameIF->SetText(Prefs::GetString(prefs::kNickname));
+  OnChnageAvatar(Prefs::GetInt(prefs::kAvatar, 0));
   UpdateUserProfile();
 }
 
@@ -37,16 +36,16 @@ void PlayerProfile::OnChnageAvatar(int index) {
     if (mark) mark->SetActive(false);
   if (index >= 0 && static_cast<std::size_t>(index) < avatarCheckArr.size())
     if (auto& mark = avatarCheckArr[static_cast<std::size_t>(index)]) mark->SetActive(true);
-  PlayerPrefs::SetInt(prefs::kAvatar, index);
+  Prefs::SetInt(prefs::kAvatar, index);
   if (avatarHolderPanel) avatarHolderPanel->sprite = AvatarAt(avatarsArr, index);
   PlayClip(ClipName::ClickBtnSound);
 }
 
 void PlayerProfile::UpdateUserProfile() {
-  if (PlayerPrefs::HasKey(prefs::kNickname)) {
-    if (nicknameTextMenu) ShowNickname(*nicknameTextMenu, PlayerPrefs::GetString(prefs::kNickname));
+  if (Prefs::HasKey(prefs::kNickname)) {
+    if (nicknameTextMenu) ShowNickname(*nicknameTextMenu, Prefs::GetString(prefs::kNickname));
     if (avatarHolderMenu)
-      avatarHolderMenu->sprite = AvatarAt(avatarsArr, PlayerPrefs::GetInt(prefs::kAvatar, 0));
+      avatarHolderMenu->sprite = AvatarAt(avatarsArr, Prefs::GetInt(prefs::kAvatar, 0));
   } else {
     if (nicknameTextMenu) nicknameTextMenu->SetText("Bot");
     if (avatarHolderMenu) avatarHolderMenu->sprite = AvatarAt(avatarsArr, 0);
@@ -63,8 +62,8 @@ void PlayerProfile::OnGoAhead() {
   PlayClip(ClipName::StartBtnSound);
   if (MenuManager* menu = FindMenuManager()) menu->CloseProfilePanel();
   if (SoundManager::Instance)
-    StartCoroutine(SoundManager::Instance->PlayClipWithWait(ClipName::PanelMoveSound, 0.3f));
-  PlayerPrefs::SetString(prefs::kNickname, typed);
+    StartRoutine(SoundManager::Instance->PlayClipWithWait(ClipName::PanelMoveSound, 0.3f));
+  Prefs::SetString(prefs::kNickname, typed);
   UpdateUserProfile();
 }
 
@@ -74,7 +73,7 @@ std::string PlayerProfile::PrivacyPolicyAddress() const {
 
 void PlayerProfile::ReadPrivacyPolicy() {
   PlayClip(ClipName::ClickBtnSound);
-  Application::OpenURL(PrivacyPolicyAddress());
+  Platform::OpenAddress(PrivacyPolicyAddress());
 }
 
 }  // namespace rr

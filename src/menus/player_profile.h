@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/routine.h"
+#include "platform/objects/scene_object.h"
 #include "platform/ui/texture.h"
 #include "platform/ui/widgets.h"
 
@@ -15,8 +15,8 @@ namespace rr {
 
 class PlayerProfile : public Component {
  public:
-  std::vector<Ref<GameObject>> avatarCheckArr;
-  Ref<InputField> nicknameIF;
+  std::vector<Ref<SceneObject>> avatarCheckArr;
+  Ref<TextField> nicknameIF;
   Ref<Animator> nicknameAnim;
   Ref<Text> nicknameTextMenu;
   Ref<Image> avatarHolderMenu;
@@ -25,7 +25,7 @@ class PlayerProfile : public Component {
   // The maker's web site; the page is privacyPolicyHost + "/Privacy-Policy.html".
   std::string privacyPolicyHost = "https://www.rigrally-games.example";
 
-  void Start() override;
+  void OnFirstFrame() override;
 
   void OnChnageAvatar(int index);
   void OnGoAhead();

@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "platform/input.h"
 #include "platform/internal/engine_only.h"
 #include "platform/internal/engine_state.h"
-#include "platform/log.h"
 #include "platform/physics/physics_world.h"
-#include "platform/time.h"
+#include "platform/services/input.h"
+#include "platform/services/log.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -20,7 +20,7 @@ namespace {
 std::map<int, internal::SceneEntry>& SceneTable() {
   return internal::State().scenes;
 }
-std::map<std::string, ObjectTemplate>& Templates() {
+std::map<std::string, ObjectTemplate>& TemplateTable() {
   return internal::State().templates;
 }
 
@@ -30,26 +30,26 @@ constexpr double kStepTolerance = 1e-9;
 
 }  // namespace
 
-void SceneManager::Register(int buildIndex, std::string name, SceneBuilder builder,
-                            ScenePreparer prepare) {
+void Scenes::Register(int buildIndex, std::string name, SceneBuilder builder,
+                      ScenePreparer prepare) {
   SceneTable()[buildIndex] = {std::move(name), std::move(builder), std::move(prepare)};
 }
-bool SceneManager::IsRegistered(int buildIndex) {
+bool Scenes::IsRegistered(int buildIndex) {
   return SceneTable().count(buildIndex) > 0;
 }
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex) {
-  return Engine::Current().LoadSceneAsync(buildIndex);
+std::shared_ptr<SceneLoad> Scenes::Load(int buildIndex) {
+  return Engine::Current().LoadScene(buildIndex);
 }
-Scene& SceneManager::GetActiveScene() {
-  return Engine::Current().activeScene();
+Scene& Scenes::Running() {
+  return Engine::Current().runningScene();
 }
 
-void Resources::Register(const std::string& path, ObjectTemplate build) {
-  Templates()[path] = std::move(build);
+void Templates::Register(const std::string& path, ObjectTemplate build) {
+  TemplateTable()[path] = std::move(build);
 }
-const ObjectTemplate* Resources::Load(const std::string& path) {
-  auto it = Templates().find(path);
-  return it == Templates().end() ? nullptr : &it->second;
+const ObjectTemplate* Templates::Find(const std::string& path) {
+  auto it = TemplateTable().find(path);
+  return it == TemplateTable().end() ? nullptr : &it->second;
 }
 
 Engine::Engine() : state_(std::make_unique<internal::EngineState>()) {
@@ -58,11 +58,11 @@ Engine::Engine() : state_(std::make_unique<internal::EngineState>()) {
   internal::UseState(state_.get());
   current = this;
   active_ = std::make_unique<Scene>(-1, "Empty");
-  persistent_ = std::make_unique<Scene>(-1, "DontDestroyOnLoad");
+  persistent_ = std::make_unique<Scene>(-1, "Persistent");
   active_->Activate();
   persistent_->Activate();
   physics_ = std::make_unique<PhysicsWorld>();
-  AddFixedStepHook([this](float dt) { physics_->Step(dt); });
+  AddPhysicsStepHook([this](float dt) { physics_->Step(dt); });
 }
 
 Engine::~Engine() {
@@ -130,9 +130,9 @@ void Engine::BuildScene(int index) {
   for (auto& hook : sceneHooks_) hook(*active_);
 }
 
-std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int index) {
-  auto op = std::shared_ptr<AsyncOperation>(new AsyncOperation(index));
-  op->requestedFrame_ = Time::frameCount();
+std::shared_ptr<SceneLoad> Engine::LoadScene(int index) {
+  auto op = std::shared_ptr<SceneLoad>(new SceneLoad(index));
+  op->requestedFrame_ = Time::FrameNumber();
   auto it = SceneTable().find(index);
   if (it == SceneTable().end()) {
     Log("Scene " + std::to_string(index) + " is not in the build");
@@ -169,45 +169,45 @@ void Engine::Frame(double unscaledDelta) {
 
   // The scene data is ready one frame after the request; activation may still be held back.
   for (auto& op : loads_)
-    if (op->requestedFrame_ < Time::frameCount()) op->progress_ = 0.9f;
+    if (op->requestedFrame_ < Time::FrameNumber()) op->progress_ = 0.9f;
 
-  // Components created during this frame (in a hook, a fixed step or another Start) wait for
+  // Components created during this frame (in a hook, a physics step or another OnFirstFrame) wait for
   // the next one.
   auto startPending = [this] {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveNotStarted(); },
         [](Component& c) {
-          if (!c.started_ && c.createdFrame_ != Time::frameCount() && c.enabled_) {
+          if (!c.started_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_) {
             c.started_ = true;
-            c.Start();
+            c.OnFirstFrame();
           }
         });
   };
 
   startPending();
-  fixedAccumulator_ += Time::deltaTime();
+  fixedAccumulator_ += Time::FrameSeconds();
   int steps = 0;
-  const double step = Time::fixedDeltaTime();
+  const double step = Time::StepSeconds();
   while (fixedAccumulator_ + kStepTolerance >= step) {
     if (steps == kMaxFixedStepsPerFrame) {  // a long stall: drop the backlog, don't spiral
       fixedAccumulator_ = 0;
       break;
     }
     ForEachLive(
-        [](Scene & s) -> auto& { return s.LiveWith(Component::kFixedUpdateHook); },
+        [](Scene & s) -> auto& { return s.LiveWith(Component::kPhysicsStepHook); },
         [](Component& c) {
-          if (c.started_ && c.enabled_) c.FixedUpdate();
+          if (c.started_ && c.enabled_) c.OnPhysicsStep();
         });
-    for (auto& hook : fixedHooks_) hook(static_cast<float>(step));
+    for (auto& hook : physicsStepHooks_) hook(static_cast<float>(step));
     fixedAccumulator_ -= step;
     ++steps;
   }
 
   startPending();
   ForEachLive(
-      [](Scene & s) -> auto& { return s.LiveWith(Component::kUpdateHook); },
+      [](Scene & s) -> auto& { return s.LiveWith(Component::kFrameHook); },
       [](Component& c) {
-        if (c.started_ && c.enabled_) c.Update();
+        if (c.started_ && c.enabled_) c.OnFrame();
       });
 
   ForEachLive(
@@ -216,17 +216,17 @@ void Engine::Frame(double unscaledDelta) {
   // Scheduled calls run on hidden objects too.
   for (Scene* scene : scenes())
     for (Component* c : scene->ScheduledComponents())
-      if (!c->owner_->destroyed_) c->routines_.TickScheduled();
+      if (!c->owner_->removed_) c->routines_.TickScheduled();
 
   ForEachLive(
-      [](Scene & s) -> auto& { return s.LiveWith(Component::kLateUpdateHook); },
+      [](Scene & s) -> auto& { return s.LiveWith(Component::kAfterFrameHook); },
       [](Component& c) {
-        if (c.started_ && c.enabled_) c.LateUpdate();
+        if (c.started_ && c.enabled_) c.OnAfterFrame();
       });
 
   for (auto& hook : frameEndHooks_) hook();
 
-  ApplyDestroys();
+  ApplyRemovals();
   inFrame_ = false;
   active_->Sweep();
   persistent_->Sweep();
@@ -234,31 +234,31 @@ void Engine::Frame(double unscaledDelta) {
   ApplySceneChange();
 }
 
-void Engine::Destroy(GameObject& object, float delay) {
-  destroys_.push_back({Ref<GameObject>(&object), Time::time() + delay});
+void Engine::Remove(SceneObject& object, float delay) {
+  removals_.push_back({Ref<SceneObject>(&object), Time::GameSeconds() + delay});
 }
 
-void Engine::ApplyDestroys() {
-  std::vector<PendingDestroy> due;
-  std::erase_if(destroys_, [&](PendingDestroy& d) {
+void Engine::ApplyRemovals() {
+  std::vector<PendingRemoval> due;
+  std::erase_if(removals_, [&](PendingRemoval& d) {
     if (!d.object) return true;
-    if (Time::time() + 1e-7 < d.at) return false;
+    if (Time::GameSeconds() + 1e-7 < d.at) return false;
     due.push_back(d);
     return true;
   });
   for (auto& d : due)
-    if (GameObject* o = d.object.get()) o->scene().DestroyNow(*o);
+    if (SceneObject* o = d.object.get()) o->scene().RemoveNow(*o);
 }
 
 void Engine::ApplySceneChange() {
   // A held-back load that only the engine still holds (its routine stopped, its caller gone)
   // can never be let in: it goes, so it cannot hold up the loads behind it.
-  std::erase_if(loads_, [](const std::shared_ptr<AsyncOperation>& op) {
-    return op.use_count() == 1 && !op->allowSceneActivation;
+  std::erase_if(loads_, [](const std::shared_ptr<SceneLoad>& op) {
+    return op.use_count() == 1 && !op->activateWhenReady;
   });
   if (loads_.empty()) return;
   auto op = loads_.front();
-  if (op->progress_ < 0.9f || !op->allowSceneActivation) return;
+  if (op->progress_ < 0.9f || !op->activateWhenReady) return;
   loads_.pop_front();
   FinishWork(op->prepared_, op->index_);  // done long ago, unless the bar was skipped
   BuildScene(op->index_);
@@ -266,15 +266,15 @@ void Engine::ApplySceneChange() {
   op->done_ = true;
 }
 
-void Engine::DontDestroyOnLoad(GameObject& object) {
-  GameObject* root = &object;
+void Engine::KeepAcrossScenes(SceneObject& object) {
+  SceneObject* root = &object;
   while (root->parent()) root = root->parent();
   persistent_->Adopt(*root);
 }
 
-GameObject& Engine::Instantiate(const ObjectTemplate& build, const std::string& name,
-                                const Vector3& position, const Quaternion& rotation) {
-  GameObject& root = active_->CreateObject(name);
+SceneObject& Engine::Spawn(const ObjectTemplate& build, const std::string& name,
+                           const Vector3& position, const Quaternion& rotation) {
+  SceneObject& root = active_->CreateObject(name);
   root.active_ = false;  // hold the lifecycle back until the whole template is built
   root.transform().SetPosition(position);  // the builder sees the pose too
   root.transform().SetRotation(rotation);
@@ -285,39 +285,39 @@ GameObject& Engine::Instantiate(const ObjectTemplate& build, const std::string& 
   return root;
 }
 
-GameObject* FindWithTag(const std::string& tag) {
+SceneObject* FindTagged(const std::string& tag) {
   for (Scene* scene : Engine::Current().scenes())
-    if (GameObject* o = scene->FindFirst(
-            [&](const GameObject& o) { return o.CompareTag(tag) && o.activeInHierarchy(); }))
+    if (SceneObject* o =
+            scene->FindFirst([&](const SceneObject& o) { return o.HasTag(tag) && o.IsActive(); }))
       return o;
   return nullptr;
 }
 
-GameObject* FindObject(const std::string& path) {
+SceneObject* FindObject(const std::string& path) {
   // Scene::Find gives the first object at the path, shown or not; a hidden one must not hide a
   // shown one of the same path.
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Objects())
-      if (o->activeInHierarchy() && o->Path() == path) return o;
+    for (SceneObject* o : scene->Objects())
+      if (o->IsActive() && o->Path() == path) return o;
   return nullptr;
 }
 
-GameObject* Instantiate(const std::string& templatePath, const Vector3& position,
-                        const Quaternion& rotation) {
-  const ObjectTemplate* build = Resources::Load(templatePath);
+SceneObject* Spawn(const std::string& templatePath, const Vector3& position,
+                   const Quaternion& rotation) {
+  const ObjectTemplate* build = Templates::Find(templatePath);
   if (!build) {
     Log("No template at " + templatePath);
     return nullptr;
   }
-  std::string name = templatePath.substr(templatePath.rfind('/') + 1) + "(Clone)";
-  return &Engine::Current().Instantiate(*build, name, position, rotation);
+  std::string name = templatePath.substr(templatePath.rfind('/') + 1);
+  return &Engine::Current().Spawn(*build, name, position, rotation);
 }
 
-void Destroy(GameObject& object, float delay) {
-  Engine::Current().Destroy(object, delay);
+void Remove(SceneObject& object, float delay) {
+  Engine::Current().Remove(object, delay);
 }
-void DontDestroyOnLoad(GameObject& object) {
-  Engine::Current().DontDestroyOnLoad(object);
+void KeepAcrossScenes(SceneObject& object) {
+  Engine::Current().KeepAcrossScenes(object);
 }
 
 }  // namespace rr

@@ -5,16 +5,16 @@
 // One frame, in this order:
 //   1. clocks advance (internal::BeginTimeFrame), input edges are computed, frame-start hooks run
 //      (scripted input), pointer presses reach the UI;
-//   2. Start for components that have not started (so Start comes before a component's first
-//      FixedUpdate as well as its first Update);
-//   3. fixed steps: every 0.02 s of game time, FixedUpdate on every live component, then the
-//      physics world steps and raises trigger events; then Start again for components that
-//      became live during the steps, then Update;
-//   4. routines resumed, scheduled calls made;
-//   5. LateUpdate;
+//   2. OnFirstFrame for components that have not had it (so it comes before a component's
+//      first OnPhysicsStep as well as its first OnFrame);
+//   3. physics steps: every Time::StepSeconds() of game time, OnPhysicsStep on every live
+//      component, then the physics world steps and raises trigger contacts; then OnFirstFrame
+//      again for components that became live during the steps, then OnFrame;
+//   4. routines resumed, calls made later (CallLater) made;
+//   5. OnAfterFrame;
 //   6. audio advanced, the frame rendered by the backend;
-//   7. between frames: deferred destruction (objects destroyed during the frame are freed
-//      here), then a pending scene change.
+//   7. between frames: deferred removal (objects removed during the frame are freed here),
+//      then a pending scene change.
 // Objects created during a frame start updating in the next one. Each walk visits the
 // components that are live when it starts, skipping any that stopped being live or died since.
 // A routine that throws is stopped with one log line; the frame goes on.
@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
-#include "platform/resources.h"
-#include "platform/scene.h"
-#include "platform/scene_manager.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scene_object.h"
+#include "platform/objects/scenes.h"
+#include "platform/objects/templates.h"
 
 namespace rr {
 
@@ -53,7 +53,7 @@ class Engine {
   void StartScene(int index);
   void Frame(double unscaledDelta);
 
-  Scene& activeScene() { return *active_; }
+  Scene& runningScene() { return *active_; }
   Scene& persistentScene() { return *persistent_; }
   // The scenes searched for objects: the running one first, then the persistent objects.
   std::array<Scene*, 2> scenes() { return {active_.get(), persistent_.get()}; }
@@ -61,15 +61,17 @@ class Engine {
   // True while Frame runs: removal waits for the frame's end.
   bool inFrame() const { return inFrame_; }
 
-  std::shared_ptr<AsyncOperation> LoadSceneAsync(int index);
-  void Destroy(GameObject& object, float delay);
-  void DontDestroyOnLoad(GameObject& object);
-  GameObject& Instantiate(const ObjectTemplate& build, const std::string& name,
-                          const Vector3& position, const Quaternion& rotation);
+  std::shared_ptr<SceneLoad> LoadScene(int index);
+  void Remove(SceneObject& object, float delay);
+  void KeepAcrossScenes(SceneObject& object);
+  SceneObject& Spawn(const ObjectTemplate& build, const std::string& name, const Vector3& position,
+                     const Quaternion& rotation);
 
-  // Called once per fixed step after FixedUpdate (the physics world registers here).
-  void AddFixedStepHook(std::function<void(float)> hook) { fixedHooks_.push_back(std::move(hook)); }
-  // Called once per frame after LateUpdate (audio output, rendering).
+  // Called once per physics step after OnPhysicsStep (the physics world registers here).
+  void AddPhysicsStepHook(std::function<void(float)> hook) {
+    physicsStepHooks_.push_back(std::move(hook));
+  }
+  // Called once per frame after OnAfterFrame (audio output, rendering).
   void AddFrameEndHook(std::function<void()> hook) { frameEndHooks_.push_back(std::move(hook)); }
   // Called at the start of each frame, after input edges (scripted input, UI events).
   void AddFrameStartHook(std::function<void()> hook) {
@@ -88,29 +90,29 @@ class Engine {
   void ForEachLive(List list, Visit visit);
   // Ends the scene in slot with an empty running scene in its place meanwhile.
   void EndScene(std::unique_ptr<Scene>& slot);
-  void ApplyDestroys();
+  void ApplyRemovals();
   void ApplySceneChange();
   // Replaces the running scene with a fresh build of `index`.
   void BuildScene(int index);
   // Waits for work made ahead for scene `index`, logging what went wrong in it.
   static void FinishWork(std::future<void>& work, int index);
 
-  // What the static facades (Time, Input, PlayerPrefs, ...) read; first in, last out.
+  // What the static facades (Time, Input, Prefs, ...) read; first in, last out.
   std::unique_ptr<internal::EngineState> state_;
   Engine* previous_ = nullptr;
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> persistent_;
-  std::deque<std::shared_ptr<AsyncOperation>> loads_;
-  struct PendingDestroy {
-    Ref<GameObject> object;
+  std::deque<std::shared_ptr<SceneLoad>> loads_;
+  struct PendingRemoval {
+    Ref<SceneObject> object;
     double at;
   };
-  std::vector<PendingDestroy> destroys_;
+  std::vector<PendingRemoval> removals_;
   double fixedAccumulator_ = 0;
   bool inFrame_ = false;
   std::optional<int> pendingStart_;
   std::future<void> alongside_;  // made ahead beside a scene started without a load
-  std::vector<std::function<void(float)>> fixedHooks_;
+  std::vector<std::function<void(float)>> physicsStepHooks_;
   std::vector<std::function<void()>> frameEndHooks_;
   std::vector<std::function<void()>> frameStartHooks_;
   std::vector<std::function<void(Scene&)>> sceneHooks_;
@@ -119,29 +121,29 @@ class Engine {
 
 // Finding, creating and removing objects in the running scene.
 template <class T>
-T* FindObjectOfType() {
+T* FindFirst() {
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Objects())
-      if (o->activeInHierarchy())
-        if (T* c = o->GetComponent<T>()) return c;
+    for (SceneObject* o : scene->Objects())
+      if (o->IsActive())
+        if (T* c = o->Get<T>()) return c;
   return nullptr;
 }
 template <class T>
-std::vector<T*> FindObjectsOfType() {
+std::vector<T*> FindAll() {
   std::vector<T*> out;
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Objects())
-      if (o->activeInHierarchy())
+    for (SceneObject* o : scene->Objects())
+      if (o->IsActive())
         for (auto& c : o->components())
           if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
   return out;
 }
-GameObject* FindWithTag(const std::string& tag);
+SceneObject* FindTagged(const std::string& tag);
 // The active object at a path of the running scene ("Canvas/Panel").
-GameObject* FindObject(const std::string& path);
-GameObject* Instantiate(const std::string& templatePath, const Vector3& position,
-                        const Quaternion& rotation);
-void Destroy(GameObject& object, float delay = 0);
-void DontDestroyOnLoad(GameObject& object);
+SceneObject* FindObject(const std::string& path);
+SceneObject* Spawn(const std::string& templatePath, const Vector3& position,
+                   const Quaternion& rotation);
+void Remove(SceneObject& object, float delay = 0);
+void KeepAcrossScenes(SceneObject& object);
 
 }  // namespace rr

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/input.h"
-#include "platform/time.h"
+#include "platform/services/input.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -12,29 +12,29 @@ constexpr float kMinHeight = 2, kMaxHeight = 4.1f;
 
 // The pointer in viewport coordinates: the camera covers the whole canvas.
 Vector3 PointerViewport() {
-  const Vector3 p = Input::mousePosition();
-  return {p.x / RectTransform::kCanvasWidth, p.y / RectTransform::kCanvasHeight, 0};
+  const Vector3 p = Input::PointerPosition();
+  return {p.x / UiBox::kCanvasWidth, p.y / UiBox::kCanvasHeight, 0};
 }
 }  // namespace
 
-void CameraMovement::Update() {
+void CameraMovement::OnFrame() {
   if (!target) return;
   Transform& t = transform();
   const Vector3 centre = target->transform().position();
 
   // The slow orbit about the vertical axis through the target.
-  const Quaternion orbit = Quaternion::AngleAxis(-20 * Time::deltaTime(), Vector3::Up());
+  const Quaternion orbit = Quaternion::FromAxisAngle(-20 * Time::FrameSeconds(), Vector3::Up());
   t.SetPosition(centre + orbit * (t.position() - centre));
   t.SetRotation(orbit * t.rotation());
 
-  if (Input::GetMouseButtonDown()) {
+  if (Input::PointerPressed()) {
     previousPosition = PointerViewport();
-  } else if (Input::GetMouseButton()) {
+  } else if (Input::PointerHeld()) {
     const Vector3 p = PointerViewport();
     const Vector3 d = previousPosition - p;
     t.SetPosition(centre);
-    Quaternion r = t.rotation() * Quaternion::AngleAxis(d.y * 40, {1, 0, 0});
-    r = Quaternion::AngleAxis(d.x * -180, Vector3::Up()) * r;
+    Quaternion r = t.rotation() * Quaternion::FromAxisAngle(d.y * 40, {1, 0, 0});
+    r = Quaternion::FromAxisAngle(d.x * -180, Vector3::Up()) * r;
     t.SetRotation(r);
     t.SetPosition(centre + r * Vector3{0, 0, -distanceToTarget});
     previousPosition = p;

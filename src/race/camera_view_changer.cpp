@@ -1,21 +1,21 @@
 #include "race/camera_view_changer.h"
 
-#include "platform/game_object.h"
-#include "platform/time.h"
+#include "platform/objects/scene_object.h"
+#include "platform/services/time.h"
 #include "race/race_vehicles.h"
 
 namespace rr {
 
-void CameraViewChanger::OnTriggerEnter(GameObject& other) {
-  if (!other.CompareTag("Player")) return;
+void CameraViewChanger::OnTriggerContact(SceneObject& other) {
+  if (!other.HasTag("Player")) return;
   ShowTopDownCamera();
-  Time::SetTimeScale(0.4f);
-  StartCoroutine(BackToNormalCam(slowMoTime));
+  Time::SetScale(0.4f);
+  StartRoutine(BackToNormalCam(slowMoTime));
 }
 
 Routine CameraViewChanger::BackToNormalCam(float time) {
   co_await Wait(time);
-  Time::SetTimeScale(1);
+  Time::SetScale(1);
   ShowChaseCamera();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A trigger before a big jump: the camera looks down from above and time slows to 0.4 for
 // slowMoTime seconds of game time, then the chase view and full speed come back.
-#include "platform/component.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/routine.h"
 
 namespace rr {
 
@@ -10,7 +10,7 @@ class CameraViewChanger : public Component {
  public:
   float slowMoTime = 1;
 
-  void OnTriggerEnter(GameObject& other) override;
+  void OnTriggerContact(SceneObject& other) override;
   Routine BackToNormalCam(float time);
 };
 

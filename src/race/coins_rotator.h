@@ -3,8 +3,8 @@
 // the pick-up sound, a short effect where it was.
 #include <string>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
 
 namespace rr {
 
@@ -13,8 +13,8 @@ class CoinsRotator : public Component {
   std::string PickUpEffect;  // template path of the effect; empty: none
   float timeSpeed = 200;     // degrees per second, about the up axis of the level it stands in
 
-  void FixedUpdate() override;
-  void OnTriggerEnter(GameObject& other) override;
+  void OnPhysicsStep() override;
+  void OnTriggerContact(SceneObject& other) override;
 
  private:
   bool collected_ = false;  // removal waits for the end of the frame; count the coin once

@@ -2,20 +2,20 @@
 
 #include "core/sound_manager.h"
 #include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
 #include "race/race_vehicles.h"
 
 namespace rr {
-void endpoint::OnTriggerEnter(GameObject& other) {
-  const bool player = other.CompareTag("Player");
-  if (!player && !other.CompareTag("AITruck")) return;
+void endpoint::OnTriggerContact(SceneObject& other) {
+  const bool player = other.HasTag("Player");
+  if (!player && !other.HasTag("AITruck")) return;
   if (isLevelComplete) {
     StopAllTrucks();
     return;
   }
-  GameManager* race = FindObjectOfType<GameManager>();
+  GameManager* race = FindFirst<GameManager>();
   if (player) {
     Log("Player Won");
     PlayClip(ClipName::VictoryMusic);
@@ -24,15 +24,15 @@ void endpoint::OnTriggerEnter(GameObject& other) {
       SetActive(race->mainCamera, false);
       SetActive(race->gamePlayPanel, false);
     }
-    if (auto* vehicle = FindObjectOfType<VehicleController>()) StopTruck(*vehicle);
-    if (race) race->StartCoroutine(race->ShowWinPanel(5));
+    if (auto* vehicle = FindFirst<VehicleController>()) StopTruck(*vehicle);
+    if (race) race->StartRoutine(race->ShowWinPanel(5));
   } else {
     StopAllTrucks();
     Log("AI WOn " + other.name());
     PlayClip(ClipName::DefeatMusic);
     if (race) {
       SetActive(race->gamePlayPanel, false);
-      race->StartCoroutine(race->ShowFailPanel());
+      race->StartRoutine(race->ShowFailPanel());
     }
   }
   isLevelComplete = true;

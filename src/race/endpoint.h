@@ -1,7 +1,7 @@
 #pragma once
 // The finish line of a level, on a trigger volume across the track. The first truck in decides
 // the race: the player's wins it, an opponent's loses it; every later arrival stops the trucks.
-#include "platform/component.h"
+#include "platform/objects/component.h"
 
 namespace rr {
 
@@ -9,7 +9,7 @@ class endpoint : public Component {
  public:
   bool isLevelComplete = false;
 
-  void OnTriggerEnter(GameObject& other) override;
+  void OnTriggerContact(SceneObject& other) override;
 };
 
 }  // namespace rr

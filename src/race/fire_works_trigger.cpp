@@ -4,18 +4,18 @@
 
 namespace rr {
 
-void FireWorksTrigger::OnTriggerEnter(GameObject& other) {
-  if (!other.CompareTag("Player")) return;
+void FireWorksTrigger::OnTriggerContact(SceneObject& other) {
+  if (!other.HasTag("Player")) return;
   for (std::size_t i = 0; i < FireWorkEffect.size(); ++i) {
     // An effect without a position of its own has nowhere to go.
     if (i >= FirePos.size() || !FirePos[i]) continue;
     const Transform& at = FirePos[i]->transform();
-    GameObject* effect = Instantiate(FireWorkEffect[i], at.position(), at.rotation());
+    SceneObject* effect = Spawn(FireWorkEffect[i], at.position(), at.rotation());
     if (!effect) continue;
     effect->SetActive(true);
-    Destroy(*effect, destroyTimee);
+    Remove(*effect, destroyTimee);
   }
-  Destroy(gameObject(), destroyTimee);
+  Remove(sceneObject(), destroyTimee);
 }
 
 }  // namespace rr

@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/scene_object.h"
 
 namespace rr {
 
 class FireWorksTrigger : public Component {
  public:
   std::vector<std::string> FireWorkEffect;  // template paths
-  std::vector<Ref<GameObject>> FirePos;     // entry i places effect i
+  std::vector<Ref<SceneObject>> FirePos;    // entry i places effect i
   float destroyTimee = 15;
 
-  void OnTriggerEnter(GameObject& other) override;
+  void OnTriggerContact(SceneObject& other) override;
 };
 
 }  // namespace rr

@@ -2,20 +2,20 @@
 
 namespace rr {
 
-void fireworskhandler::Start() {
+void fireworskhandler::OnFirstFrame() {
   if (!theFireworks) return;
-  theFireworksparticlesystem = theFireworks->GetComponent<ParticleSystem>();
-  theAudio = theFireworks->GetComponent<AudioSource>();
+  theFireworksparticlesystem = theFireworks->Get<ParticleSystem>();
+  theAudio = theFireworks->Get<AudioSource>();
 }
 
-void fireworskhandler::OnTriggerEnter(GameObject& other) {
-  if (other.CompareTag("Player")) LaunchTheFireworks();
+void fireworskhandler::OnTriggerContact(SceneObject& other) {
+  if (other.HasTag("Player")) LaunchTheFireworks();
 }
 
 void fireworskhandler::LaunchTheFireworks() {
-  if (theFireworksparticlesystem && !theFireworksparticlesystem->isPlaying())
+  if (theFireworksparticlesystem && !theFireworksparticlesystem->IsPlaying())
     theFireworksparticlesystem->Play();
-  if (theAudio && !theAudio->isPlaying()) theAudio->Play();
+  if (theAudio && !theAudio->IsPlaying()) theAudio->Play();
 }
 
 }  // namespace rr

@@ -11,11 +11,11 @@
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/random.h"
-#include "platform/time.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/race_vehicles.h"
 
@@ -37,10 +37,10 @@ void ShowInterstitialIfLoaded() {
   if (Ads() && Ads()->IsInterstitialAdLoaded()) Ads()->ShowInterstitialAd();
 }
 int GetInt(const std::string& key) {
-  return PlayerPrefs::GetInt(key, 0);
+  return Prefs::GetInt(key, 0);
 }
 void SetInt(const std::string& key, int value) {
-  PlayerPrefs::SetInt(key, value);
+  Prefs::SetInt(key, value);
 }
 }  // namespace
 
@@ -65,29 +65,29 @@ int CountUpStep(float targetVal, float duration, float frameTime) {
   return static_cast<int>(step);
 }
 
-void GameManager::OnEnable() {
+void GameManager::OnActivate() {
   for (auto& level : levelsArr) SetActive(level, false);
 
-  const bool stuntScene = gameObject().scene().buildIndex() == kStuntScene;
+  const bool stuntScene = sceneObject().scene().buildIndex() == kStuntScene;
   int levelIndex = 0;
   int truckIndex = 0;
   bool activateNow = isTestingOn;
   if (isTestingOn && stuntScene) {
-    truckIndex = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
+    truckIndex = Prefs::GetInt(prefs::kSelectedTruck, 0);
   } else if (isTestingOn) {
     levelIndex = testLevelNo;
     truckIndex = testTruckNo;
   } else {
-    levelIndex = PlayerPrefs::GetInt(prefs::kCurrentLevel, 0);
-    truckIndex = PlayerPrefs::GetInt(prefs::kSelectedTruck, 0);
+    levelIndex = Prefs::GetInt(prefs::kCurrentLevel, 0);
+    truckIndex = Prefs::GetInt(prefs::kSelectedTruck, 0);
   }
   levelIndex_ = ValidLevel(levelIndex);
   if (levelIndex_ < 0) return;  // no track at all: the scene runs without a player truck
   if (activateNow) SetActive(levelsArr[levelIndex_], true);
 
-  GameObject* start = levelIndex_ < static_cast<int>(startPointArr.size())
-                          ? startPointArr[levelIndex_].get()
-                          : nullptr;
+  SceneObject* start = levelIndex_ < static_cast<int>(startPointArr.size())
+                           ? startPointArr[levelIndex_].get()
+                           : nullptr;
   if (!start) {
     Log("Level " + std::to_string(levelIndex_) +
         " has no start point; running without a player truck");
@@ -95,9 +95,9 @@ void GameManager::OnEnable() {
   }
   // The truck wakes (and its body enters the physics world) at the start point.
   const Quaternion heading =
-      Quaternion::AngleAxis(start->transform().rotation().Heading(), Vector3::Up());
-  GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(truckIndex),
-                                  start->transform().position(), heading);
+      Quaternion::FromAxisAngle(start->transform().rotation().Heading(), Vector3::Up());
+  SceneObject* truck = Spawn("PlayerTrucks/Player" + std::to_string(truckIndex),
+                             start->transform().position(), heading);
   if (!truck) return;
   playerTruck_ = truck;
 }
@@ -117,23 +117,23 @@ int GameManager::ValidLevel(int levelIndex) const {
   return 0;
 }
 
-void GameManager::Start() {
-  Time::SetTimeScale(1);
+void GameManager::OnFirstFrame() {
+  Time::SetScale(1);
   SetupGPMusics();
   IsNextLevelRequested = false;
   IsNextMapRequested = false;
   if (!isTestingOn && levelIndex_ >= 0) SetActive(levelsArr[levelIndex_], true);
   SetAllTrucksControl(false);
-  StartCoroutine(StartCountdownFun());
-  if (doubleRewardBtn) doubleRewardBtn->gameObject().SetActive(RewardedAdLoaded());
+  StartRoutine(StartCountdownFun());
+  if (doubleRewardBtn) doubleRewardBtn->sceneObject().SetActive(RewardedAdLoaded());
 }
 
 void GameManager::SetupGPMusics() {
-  if (gameObject().scene().buildIndex() == kStuntScene) {
+  if (sceneObject().scene().buildIndex() == kStuntScene) {
     PlayClip(ClipName::OpenStuntBGMusic);
     return;
   }
-  switch (PlayerPrefs::GetInt(prefs::kCurrentTheme, 0)) {
+  switch (Prefs::GetInt(prefs::kCurrentTheme, 0)) {
     case 0:
       PlayClip(ClipName::MountainBGMusic);
       break;
@@ -174,29 +174,28 @@ void GameManager::EndCountdownFun() {
 }
 
 void GameManager::SetAllTrucksControl(bool canControl) {
-  for (VehicleController* vehicle : FindObjectsOfType<VehicleController>())
-    vehicle->canControl = canControl;
+  for (VehicleController* vehicle : FindAll<VehicleController>()) vehicle->canControl = canControl;
 }
 
 void GameManager::StartLoad(int sceneIndex) {
-  StartCoroutine(LoadScene(sceneIndex));
+  StartRoutine(LoadScene(sceneIndex));
 }
 
 // ---- Every frame: the clock and the nitro gauge ----
 
-void GameManager::Update() {
+void GameManager::OnFrame() {
   if (isRacing) UpdateTimerUI();
   NitroStep();
 }
 
 void GameManager::UpdateTimerUI() {
   if (coinsText) coinsText->SetText(std::to_string(coinsCounter));
-  const float dt = Time::deltaTime();
-  if (gameObject().scene().buildIndex() == kStuntScene) {
+  const float dt = Time::FrameSeconds();
+  if (sceneObject().scene().buildIndex() == kStuntScene) {
     secondsCountStunt -= dt;
     if (timerText) timerText->SetText(std::to_string(static_cast<int>(secondsCountStunt)));
     if (secondsCountStunt <= 0) {
-      if (auto* vehicle = FindObjectOfType<VehicleController>()) vehicle->canControl = false;
+      if (auto* vehicle = FindFirst<VehicleController>()) vehicle->canControl = false;
       isRacing = false;
       SetActive(gamePlayPanel, false);
       SetActive(StuntTimeOutPanel, true);
@@ -216,20 +215,20 @@ void GameManager::UpdateTimerUI() {
 void GameManager::NitroStep() {
   if (!nosButton) return;
   Image& gauge = *nosButton;
-  const float dt = Time::deltaTime();
+  const float dt = Time::FrameSeconds();
   if (NitroButtonPressed()) {
     if (nosPressCount <= kNosEmpty) {
-      gauge.raycastTarget = false;
+      gauge.acceptsTouches = false;
       return;
     }
     nosPressCount -= dt;
     gauge.SetFillAmount(gauge.fillAmount() - 0.2f * dt);
     return;
   }
-  if (nosPressCount <= kNosFull && !gauge.raycastTarget) {
+  if (nosPressCount <= kNosFull && !gauge.acceptsTouches) {
     nosPressCount += 0.25f * dt;
     gauge.SetFillAmount(gauge.fillAmount() + dt / 15.0f);
-    if (nosPressCount >= kNosFull) gauge.raycastTarget = true;
+    if (nosPressCount >= kNosFull) gauge.acceptsTouches = true;
   }
 }
 
@@ -238,7 +237,7 @@ void GameManager::NitroStep() {
 void GameManager::PauseGame() {
   PlayClip(ClipName::ClickBtnSound);
   isRacing = false;
-  Time::SetTimeScale(0);
+  Time::SetScale(0);
   SetActive(pausePanel, true);
   if (RewardedAdLoaded()) Ads()->ShowRewardedAd(0);
 }
@@ -246,7 +245,7 @@ void GameManager::PauseGame() {
 void GameManager::ResumeGame() {
   PlayClip(ClipName::ClickBtnSound);
   isRacing = true;
-  Time::SetTimeScale(1);
+  Time::SetScale(1);
   SetActive(pausePanel, false);
 }
 
@@ -264,21 +263,21 @@ void GameManager::RestartRace() {
     // The win completed a theme and moved on to level 0 of the next one (or of nothing, after
     // the last theme). Racing that from this scene would be a level of another theme on this
     // theme's track; race the level just won again instead. Nothing unlocked is taken back.
-    const int sceneTheme = gameObject().scene().buildIndex() - kFirstThemeScene;
+    const int sceneTheme = sceneObject().scene().buildIndex() - kFirstThemeScene;
     if (sceneTheme >= 0 && sceneTheme <= kLastTheme) {
       SetInt(prefs::kCurrentTheme, sceneTheme);
       SetInt(prefs::kCurrentLevel, levelIndex_);
     }
   }
   Log("Current Level Replay: " + std::to_string(GetInt(prefs::kCurrentLevel)));
-  Time::SetTimeScale(1);
-  StartLoad(gameObject().scene().buildIndex());
+  Time::SetScale(1);
+  StartLoad(sceneObject().scene().buildIndex());
   ShowInterstitialIfLoaded();
 }
 
 void GameManager::GetBackToHome() {
   PlayClip(ClipName::ClickBtnSound);
-  Time::SetTimeScale(1);
+  Time::SetScale(1);
   IsNextLevelRequested = false;
   IsNextMapRequested = false;
   StartLoad(kMenuScene);
@@ -286,12 +285,12 @@ void GameManager::GetBackToHome() {
 }
 
 void GameManager::ResetTheTruck() {
-  if (GameObject* truck = FindWithTag("Player"))
-    if (auto* vehicle = truck->GetComponent<VehicleController>()) vehicle->ResetCarImediate();
+  if (SceneObject* truck = FindTagged("Player"))
+    if (auto* vehicle = truck->Get<VehicleController>()) vehicle->ResetCarImediate();
 }
 
 void GameManager::addVelocity() {
-  if (auto* vehicle = FindObjectOfType<VehicleController>()) vehicle->AddVelocityToTruck();
+  if (auto* vehicle = FindFirst<VehicleController>()) vehicle->AddVelocityToTruck();
 }
 
 void GameManager::ChangeCameraViewCall() {
@@ -331,15 +330,15 @@ void GameManager::ShowGameCompElements() {
   IsNextLevelRequested = true;
   EnableNextLevel();
   const int reward = static_cast<int>(secondsCount) / 2 + minuteCount * 60;
-  const int bonus = Random::Range(100, 150);
+  const int bonus = Random::Between(100, 150);
   const int coins = coinsCounter;
   const int subtotal = reward + coins + bonus;
   const int wallet = GetInt(prefs::kTotalCoins);
-  StartCoroutine(ShowCounterNumbers(1.5f, 0, static_cast<float>(reward), 0.5f, RaceTimeWinText));
-  StartCoroutine(ShowCounterNumbers(2.0f, 0, static_cast<float>(coins), 0.5f, ColCoinWinText));
-  StartCoroutine(ShowCounterNumbers(2.5f, 0, static_cast<float>(bonus), 0.5f, RaceBonusWinText));
-  StartCoroutine(ShowCounterNumbers(3.0f, 0, static_cast<float>(subtotal), 0.5f, SubTotalWinText));
-  StartCoroutine(
+  StartRoutine(ShowCounterNumbers(1.5f, 0, static_cast<float>(reward), 0.5f, RaceTimeWinText));
+  StartRoutine(ShowCounterNumbers(2.0f, 0, static_cast<float>(coins), 0.5f, ColCoinWinText));
+  StartRoutine(ShowCounterNumbers(2.5f, 0, static_cast<float>(bonus), 0.5f, RaceBonusWinText));
+  StartRoutine(ShowCounterNumbers(3.0f, 0, static_cast<float>(subtotal), 0.5f, SubTotalWinText));
+  StartRoutine(
       ShowCounterNumbers(3.5f, 0, static_cast<float>(wallet + subtotal), 1.0f, TotalWinText));
   SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + subtotal);
 }
@@ -348,12 +347,12 @@ void GameManager::ShowGameFailElements() {
   const int reward = static_cast<int>(secondsCount) / 4 + minuteCount * 60;
   const int coins = coinsCounter;
   const int wallet = GetInt(prefs::kTotalCoins);
-  StartCoroutine(ShowCounterNumbers(1.5f, 0, static_cast<float>(reward), 0.5f, RaceTimeLoseText));
-  StartCoroutine(ShowCounterNumbers(2.0f, 0, static_cast<float>(coins), 0.5f, ColCoinLoseText));
-  StartCoroutine(
+  StartRoutine(ShowCounterNumbers(1.5f, 0, static_cast<float>(reward), 0.5f, RaceTimeLoseText));
+  StartRoutine(ShowCounterNumbers(2.0f, 0, static_cast<float>(coins), 0.5f, ColCoinLoseText));
+  StartRoutine(
       ShowCounterNumbers(3.0f, 0, static_cast<float>(reward + coins), 0.5f, SubTotalLoseText));
-  StartCoroutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(wallet + reward + coins), 1.0f,
-                                    TotalLoseText));
+  StartRoutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(wallet + reward + coins), 1.0f,
+                                  TotalLoseText));
   SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + reward + coins);
 }
 
@@ -367,7 +366,7 @@ Routine CountUp(float delyTime, float startfrom, float targetVal, float duration
   co_await Wait(delyTime);
   float v = startfrom;
   while (v < targetVal) {
-    const int step = CountUpStep(targetVal, duration, Time::deltaTime());
+    const int step = CountUpStep(targetVal, duration, Time::FrameSeconds());
     v = std::min(std::max(v + static_cast<float>(step), 0.0f), targetVal);
     if (scoreText) scoreText->SetText(std::to_string(static_cast<long long>(v)));
     PlayClip(ClipName::CountingCoinSound);
@@ -417,9 +416,9 @@ void GameManager::DoubleRewardCall() {
 // ---- Rewarded-ad grants ----
 
 void GameManager::GrantDoubleReward() {
-  StartCoroutine(ShowCounterNumbers(1, 0, kDoubleReward, 1, RaceBonusWinText));
+  StartRoutine(ShowCounterNumbers(1, 0, kDoubleReward, 1, RaceBonusWinText));
   const int wallet = GetInt(prefs::kTotalCoins);
-  StartCoroutine(
+  StartRoutine(
       ShowCounterNumbers(2, 0, static_cast<float>(wallet + kDoubleReward), 1, TotalWinText));
   SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + kDoubleReward);
 }
@@ -427,7 +426,7 @@ void GameManager::GrantDoubleReward() {
 void GameManager::GrantMoreStuntTime() {
   PlayClip(ClipName::StartBtnSound);
   SetActive(StuntTimeOutPanel, false);
-  if (auto* vehicle = FindObjectOfType<VehicleController>()) vehicle->canControl = true;
+  if (auto* vehicle = FindFirst<VehicleController>()) vehicle->canControl = true;
   SetActive(gamePlayPanel, true);
   isRacing = true;
   secondsCountStunt = kStuntSeconds;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/scene_loading.h"
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/routine.h"
+#include "platform/objects/scene_object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -20,20 +20,20 @@ class GameManager : public Component, public SceneLoader {
   bool isTestingOn = false;
   int testLevelNo = 0;
   int testTruckNo = 0;
-  Ref<GameObject> mainCamera;
-  Ref<GameObject> completeCamera;
-  Ref<GameObject> startPointCamera;
-  Ref<GameObject> victoryPanel;
-  Ref<GameObject> defeatPanel;
-  Ref<GameObject> completePanel;
-  Ref<GameObject> failPanel;
-  Ref<GameObject> startPointAnimPanel;
-  Ref<GameObject> gamePlayPanel;
-  Ref<GameObject> pausePanel;
+  Ref<SceneObject> mainCamera;
+  Ref<SceneObject> completeCamera;
+  Ref<SceneObject> startPointCamera;
+  Ref<SceneObject> victoryPanel;
+  Ref<SceneObject> defeatPanel;
+  Ref<SceneObject> completePanel;
+  Ref<SceneObject> failPanel;
+  Ref<SceneObject> startPointAnimPanel;
+  Ref<SceneObject> gamePlayPanel;
+  Ref<SceneObject> pausePanel;
   Ref<Text> RaceTimeWinText, ColCoinWinText, RaceBonusWinText, SubTotalWinText, TotalWinText;
   Ref<Text> RaceTimeLoseText, ColCoinLoseText, SubTotalLoseText, TotalLoseText;
-  std::vector<Ref<GameObject>> levelsArr;
-  std::vector<Ref<GameObject>> startPointArr;
+  std::vector<Ref<SceneObject>> levelsArr;
+  std::vector<Ref<SceneObject>> startPointArr;
   Ref<Image> nosButton;
   Ref<Image> doubleRewardBtn;
   Ref<Text> timerText;
@@ -44,14 +44,14 @@ class GameManager : public Component, public SceneLoader {
   int coinsCounter = 0;
   static inline bool IsNextLevelRequested = false;
   static inline bool IsNextMapRequested = false;
-  Ref<GameObject> LoadingPanel;  // also the panel of its loading display (SceneLoader)
+  Ref<SceneObject> LoadingPanel;  // also the panel of its loading display (SceneLoader)
   bool isRacing = false;
-  Ref<GameObject> StuntTimeOutPanel;
+  Ref<SceneObject> StuntTimeOutPanel;
   float secondsCountStunt = 90.0f;
 
-  void OnEnable() override;  // truck placement
-  void Start() override;     // race start
-  void Update() override;    // clock and nitro
+  void OnActivate() override;    // truck placement
+  void OnFirstFrame() override;  // race start
+  void OnFrame() override;       // clock and nitro
 
   // Race start.
   void SetupGPMusics();
@@ -85,14 +85,14 @@ class GameManager : public Component, public SceneLoader {
   void GrantMoreStuntTime();
 
   // The truck placed at the start of this race (empty before placement).
-  Ref<GameObject> playerTruck() const { return playerTruck_; }
+  Ref<SceneObject> playerTruck() const { return playerTruck_; }
 
  private:
   void NitroStep();
   void SetAllTrucksControl(bool canControl);
   void StartLoad(int sceneIndex);
   int ValidLevel(int levelIndex) const;
-  Ref<GameObject> playerTruck_;
+  Ref<SceneObject> playerTruck_;
   int levelIndex_ = 0;
 };
 

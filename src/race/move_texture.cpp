@@ -1,16 +1,17 @@
 #include "race/move_texture.h"
 
-#include "platform/game_object.h"
-#include "platform/time.h"
+#include "platform/objects/scene_object.h"
+#include "platform/services/time.h"
 
 namespace rr {
 
-void MoveTexture::Start() {
-  rend = gameObject().GetComponent<MeshRenderer>();
+void MoveTexture::OnFirstFrame() {
+  rend = sceneObject().Get<MeshDrawer>();
 }
 
-void MoveTexture::Update() {
-  if (rend) rend->material.textureOffset = {static_cast<float>(Time::time() * scrollSpeed), 0};
+void MoveTexture::OnFrame() {
+  if (rend)
+    rend->material.textureOffset = {static_cast<float>(Time::GameSeconds() * scrollSpeed), 0};
 }
 
 }  // namespace rr

@@ -1,7 +1,7 @@
 #pragma once
 // Scrolls the texture of its object's renderer sideways with game time since launch.
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
 #include "platform/render/mesh.h"
 
 namespace rr {
@@ -9,10 +9,10 @@ namespace rr {
 class MoveTexture : public Component {
  public:
   float scrollSpeed = 0.5f;  // texture widths per second
-  Ref<MeshRenderer> rend;
+  Ref<MeshDrawer> rend;
 
-  void Start() override;
-  void Update() override;
+  void OnFirstFrame() override;
+  void OnFrame() override;
 };
 
 }  // namespace rr

@@ -1,13 +1,13 @@
 #include "race/movement.h"
 
-#include "platform/game_object.h"
-#include "platform/time.h"
+#include "platform/objects/scene_object.h"
+#include "platform/services/time.h"
 
 namespace rr {
 
-void Movement::Update() {
+void Movement::OnFrame() {
   Transform& t = transform();
-  t.SetPosition(t.position() + movementVector * Time::deltaTime());
+  t.SetPosition(t.position() + movementVector * Time::FrameSeconds());
 }
 
 }  // namespace rr

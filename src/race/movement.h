@@ -1,7 +1,7 @@
 #pragma once
 // Moves its object at a constant velocity in world space.
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
 
 namespace rr {
 
@@ -9,7 +9,7 @@ class Movement : public Component {
  public:
   Vector3 movementVector;  // world units per second
 
-  void Update() override;
+  void OnFrame() override;
 };
 
 }  // namespace rr

@@ -1,8 +1,8 @@
 #include "race/race_vehicles.h"
 
 #include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics/rigidbody.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/services/input.h"
 #include "platform/vehicle/on_screen_controls.h"
 #include "platform/vehicle/vehicle_camera.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -11,7 +11,7 @@ namespace rr {
 
 bool NitroButtonPressed() {
   if (OnScreenControls* controls = OnScreenControls::Active()) return controls->nitroPressed();
-  return Input::GetKey(Key::Nitro);  // a scene without on-screen controls
+  return Input::Held(Key::Nitro);  // a scene without on-screen controls
 }
 
 void NextCameraMode() {
@@ -25,12 +25,12 @@ void ShowChaseCamera() {
 }
 
 void StopTruck(VehicleController& vehicle) {
-  if (auto* body = vehicle.gameObject().GetComponent<Rigidbody>()) body->drag = 1.2f;
+  if (auto* body = vehicle.sceneObject().Get<RigidBody>()) body->drag = 1.2f;
   vehicle.canControl = false;
 }
 
 void StopAllTrucks() {
-  for (VehicleController* vehicle : FindObjectsOfType<VehicleController>()) StopTruck(*vehicle);
+  for (VehicleController* vehicle : FindAll<VehicleController>()) StopTruck(*vehicle);
 }
 
 }  // namespace rr

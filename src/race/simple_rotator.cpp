@@ -1,15 +1,15 @@
 #include "race/simple_rotator.h"
 
-#include "platform/game_object.h"
-#include "platform/time.h"
+#include "platform/objects/scene_object.h"
+#include "platform/services/time.h"
 
 namespace rr {
 
-void SimpleRotator::Update() {
+void SimpleRotator::OnFrame() {
   if (!shouldRotate) return;
-  const Vector3 degrees = angleRot * (Time::deltaTime() * speedRot);
+  const Vector3 degrees = angleRot * (Time::FrameSeconds() * speedRot);
   Transform& t = transform();
-  t.localRotation = t.localRotation * Quaternion::Euler(degrees.x, degrees.y, degrees.z);
+  t.localRotation = t.localRotation * Quaternion::FromEuler(degrees.x, degrees.y, degrees.z);
 }
 
 }  // namespace rr

@@ -1,7 +1,7 @@
 #pragma once
 // Turns its object about its own axes at a constant rate.
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
 
 namespace rr {
 
@@ -11,7 +11,7 @@ class SimpleRotator : public Component {
   Vector3 angleRot;  // degrees per second about the object's x, y and z axes
   float speedRot = 1;
 
-  void Update() override;
+  void OnFrame() override;
 };
 
 }  // namespace rr

@@ -10,27 +10,27 @@ namespace rr {
 
 namespace {
 
-Image& ControlButton(Scene& scene, GameObject& parent, const std::string& name,
+Image& ControlButton(Scene& scene, SceneObject& parent, const std::string& name,
                      const std::string& label, ui::Box box) {
   Image& image = ui::Picture(scene, parent, name, box, {1, 1, 1, 0.35f});
-  ui::Label(scene, image.gameObject(), "Label", label, {0, 0, box.width, box.height}, 30).color = {
+  ui::Label(scene, image.sceneObject(), "Label", label, {0, 0, box.width, box.height}, 30).color = {
       1, 1, 1, 0.9f};
   return image;
 }
 
 }  // namespace
 
-void AddDrivingControls(Scene& scene, GameObject& gameplayPanel, GameManager& race) {
-  GameObject& root = ui::Rect(scene, gameplayPanel, "DrivingControls", {0, 0, 1280, 720});
-  auto& controls = root.AddComponent<OnScreenControls>();
+void AddDrivingControls(Scene& scene, SceneObject& gameplayPanel, GameManager& race) {
+  SceneObject& root = ui::Rect(scene, gameplayPanel, "DrivingControls", {0, 0, 1280, 720});
+  auto& controls = root.Add<OnScreenControls>();
 
-  GameObject& touch = ui::Rect(scene, root, "TouchSteering", {0, 0, 1280, 720});
+  SceneObject& touch = ui::Rect(scene, root, "TouchSteering", {0, 0, 1280, 720});
   controls.touchSteering = &touch;
   controls.leftButton = &ControlButton(scene, touch, "LeftButton", "<", {110, 110, 150, 150, 0, 0});
   controls.rightButton =
       &ControlButton(scene, touch, "RightButton", ">", {290, 110, 150, 150, 0, 0});
 
-  GameObject& wheel = ui::Rect(scene, root, "SteeringWheel", {0, 0, 1280, 720});
+  SceneObject& wheel = ui::Rect(scene, root, "SteeringWheel", {0, 0, 1280, 720});
   wheel.SetActive(false);
   controls.steeringWheel = &wheel;
   controls.wheelImage = &ControlButton(scene, wheel, "WheelImage", "O", {200, 170, 300, 300, 0, 0});
@@ -43,7 +43,7 @@ void AddDrivingControls(Scene& scene, GameObject& gameplayPanel, GameManager& ra
       &ControlButton(scene, root, "HandbrakeButton", "HAND", {-440, 240, 110, 90, 1, 0});
   controls.nitroButton = race.nosButton;
 
-  if (GameObject* camera = race.mainCamera.get()) camera->AddComponent<VehicleCamera>();
+  if (SceneObject* camera = race.mainCamera.get()) camera->Add<VehicleCamera>();
 }
 
 }  // namespace rr

@@ -2,10 +2,10 @@
 
 #include "ads/ads_controller.h"
 #include "ads/self_ads.h"
-#include "platform/engine.h"
-#include "platform/scene_manager.h"
 #include "core/prefs_keys.h"
-#include "platform/prefs/player_prefs.h"
+#include "platform/engine.h"
+#include "platform/objects/scenes.h"
+#include "platform/prefs/prefs.h"
 #include "scenes/game_clips.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_builder.h"
@@ -20,24 +20,24 @@ namespace {
 ScenePreparer PrepareRace(int sceneIndex, int theme) {
   return [sceneIndex, theme]() -> std::function<void()> {
     RequestSceneClips(sceneIndex);
-    return PrepareRaceScene(theme, PlayerPrefs::GetInt(prefs::kCurrentLevel, 0));
+    return PrepareRaceScene(theme, Prefs::GetInt(prefs::kCurrentLevel, 0));
   };
 }
 
 }  // namespace
 
 void RegisterGameContent() {
-  SceneManager::Register(kBootScene, "Boot", BuildBootScene);
-  SceneManager::Register(kMenuScene, "Menu", BuildMenuScene, [] {
+  Scenes::Register(kBootScene, "Boot", BuildBootScene);
+  Scenes::Register(kMenuScene, "Menu", BuildMenuScene, [] {
     RequestSceneClips(kMenuScene);
     return std::function<void()>{};
   });
   for (int theme = 0; theme < 4; ++theme)
-    SceneManager::Register(
+    Scenes::Register(
         kFirstThemeScene + theme, "Theme" + std::to_string(theme),
         [theme](Scene& scene) { BuildRaceScene(scene, theme); },
         PrepareRace(kFirstThemeScene + theme, theme));
-  SceneManager::Register(
+  Scenes::Register(
       kStuntScene, "Stunt", [](Scene& scene) { BuildRaceScene(scene, -1); },
       PrepareRace(kStuntScene, -1));
   RegisterTruckTemplates();
@@ -58,13 +58,13 @@ void SetHouseAdsHost(std::string host) {
 void CreatePersistentServices() {
   // The ad services keep themselves alive across scene loads.
   Scene& scene = Engine::Current().persistentScene();
-  auto& ads = scene.CreateObject("AdsController").AddComponent<AdsController>();
+  auto& ads = scene.CreateObject("AdsController").Add<AdsController>();
   ads.androidBannerID = "rigrally-android-banner";
   ads.androidInterstitialID = "rigrally-android-interstitial";
   ads.androidRewardedVideoID = "rigrally-android-rewarded";
   ads.androidRewardedInterstitialID = "rigrally-android-rewarded-interstitial";
 
-  auto& house = scene.CreateObject("SelfAds").AddComponent<SelfAds>(HouseAdsHost());
+  auto& house = scene.CreateObject("SelfAds").Add<SelfAds>(HouseAdsHost());
   house.onlineStores = store::googleplay;
   house.currentgameID = "rig-rally";
   house.isLandscapeOrientation = true;

@@ -4,7 +4,7 @@
 // picture. Truck i races as the template "PlayerTrucks/Player" + i.
 #include <array>
 
-#include "platform/math.h"
+#include "platform/objects/math.h"
 #include "scenes/game_content.h"
 
 namespace rr {

@@ -7,23 +7,23 @@ namespace rr {
 
 SelfAdsLoader& AddHouseAdSlots(Scene& scene) {
   // Above the scene's own panels, below the ad network's banner and cards.
-  GameObject& canvas = ui::Canvas(scene, "HouseAdsCanvas", 800);
+  SceneObject& canvas = ui::Canvas(scene, "HouseAdsCanvas", 800);
 
   Image& banner =
       ui::Picture(scene, canvas, "HouseAdBanner", {0, 50, 640, 100, 0.5f, 0}, Color::White());
-  banner.gameObject().AddComponent<Button>();
-  banner.gameObject().SetActive(false);
+  banner.sceneObject().Add<Button>();
+  banner.sceneObject().SetActive(false);
 
-  GameObject& fullscreen = ui::Panel(scene, canvas, "HouseAdFullscreen", Color::White(), false);
-  fullscreen.AddComponent<Button>();
+  SceneObject& fullscreen = ui::Panel(scene, canvas, "HouseAdFullscreen", Color::White(), false);
+  fullscreen.Add<Button>();
   Button& close =
       ui::PushButton(scene, fullscreen, "HouseAdCloseButton", "X", {-50, -50, 70, 70, 1, 1});
-  close.AddListener([slot = Ref<GameObject>(&fullscreen)] {
+  close.OnClick([slot = Ref<SceneObject>(&fullscreen)] {
     if (slot) slot->SetActive(false);
   });
 
-  auto& loader = canvas.AddComponent<SelfAdsLoader>();
-  loader.banner = {&banner.gameObject()};
+  auto& loader = canvas.Add<SelfAdsLoader>();
+  loader.banner = {&banner.sceneObject()};
   loader.fullscreen = &fullscreen;
   return loader;
 }

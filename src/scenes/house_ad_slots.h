@@ -1,8 +1,8 @@
 #pragma once
 // The house-ad slots of a scene: a banner slot at the bottom of the screen, a full-screen slot
 // with its own close button, and the loader that hands them to the house-ads service.
-#include "platform/game_object.h"
-#include "platform/scene.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scene_object.h"
 
 namespace rr {
 

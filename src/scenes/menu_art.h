@@ -3,7 +3,7 @@
 // notice, the map cards' views and the level buttons' backgrounds.
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/objects/math.h"
 #include "platform/ui/texture.h"
 
 namespace rr {

@@ -10,14 +10,14 @@
 #include "menus/menu_manager.h"
 #include "menus/player_choose.h"
 #include "menus/player_profile.h"
-#include "platform/camera.h"
 #include "platform/camera_rig/orbit_camera.h"
 #include "platform/daily_reward/daily_reward_calendar.h"
+#include "platform/objects/templates.h"
 #include "platform/physics/colliders.h"
+#include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
-#include "platform/resources.h"
 #include "platform/ui/builtin_sprites.h"
 #include "platform/ui/slider_drag.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -46,50 +46,50 @@ constexpr const char* kPrivacyPolicyHost = "https://www.rigrally-games.example";
 template <class T, class... Args>
 void Bind(Button& button, T& target, void (T::*handler)(Args...), Args... args) {
   Ref<T> ref = &target;
-  button.AddListener([ref, handler, args...] {
+  button.OnClick([ref, handler, args...] {
     if (ref) (ref.get()->*handler)(args...);
   });
 }
 
 // A screen panel: hidden until the menu shows it, with the animator that plays its states.
-GameObject& ScreenPanel(Scene& scene, GameObject& canvas, const std::string& name, Color shade,
-                        Ref<Animator>* animator) {
-  GameObject& panel = ui::Panel(scene, canvas, name, shade, false);
-  *animator = &panel.AddComponent<Animator>();
+SceneObject& ScreenPanel(Scene& scene, SceneObject& canvas, const std::string& name, Color shade,
+                         Ref<Animator>* animator) {
+  SceneObject& panel = ui::Panel(scene, canvas, name, shade, false);
+  *animator = &panel.Add<Animator>();
   return panel;
 }
 
-Button& IconButton(Scene& scene, GameObject& parent, const std::string& name,
+Button& IconButton(Scene& scene, SceneObject& parent, const std::string& name,
                    const std::string& label, ui::Box box, Color color) {
   Button& button = ui::PushButton(scene, parent, name, label, box);
-  button.gameObject().GetComponent<Image>()->color = color;
+  button.sceneObject().Get<Image>()->color = color;
   return button;
 }
 
 // A button in a corner of the screen: its pivot sits on the corner it is anchored to, so its
 // margins measure from the screen's edges and the whole button stays on the canvas.
-Button& CornerButton(Scene& scene, GameObject& parent, const std::string& name,
+Button& CornerButton(Scene& scene, SceneObject& parent, const std::string& name,
                      const std::string& label, ui::Box box, Color color) {
   Button& button = IconButton(scene, parent, name, label, box, color);
-  button.gameObject().GetComponent<RectTransform>()->pivot = {box.anchorX, box.anchorY, 0};
+  button.sceneObject().Get<UiBox>()->pivot = {box.anchorX, box.anchorY, 0};
   return button;
 }
 
 // The coin in front of a wallet's amount.
-void CoinIcon(Scene& scene, GameObject& wallet, const std::string& name) {
+void CoinIcon(Scene& scene, SceneObject& wallet, const std::string& name) {
   Image& coin = ui::Picture(scene, wallet, name, {-100, 0, 40, 40}, Color::White());
   coin.sprite = CoinSprite();
-  coin.raycastTarget = false;
+  coin.acceptsTouches = false;
 }
 
 // A gold badge with a tick: the chosen control scheme or avatar.
-GameObject& CheckMark(Scene& scene, GameObject& parent, const std::string& name, ui::Box box) {
+SceneObject& CheckMark(Scene& scene, SceneObject& parent, const std::string& name, ui::Box box) {
   Image& badge = ui::Picture(scene, parent, name, box, kGold);
-  badge.raycastTarget = false;
-  ui::Label(scene, badge.gameObject(), "Tick", "\u2713", {0, 0, box.width, box.height},
+  badge.acceptsTouches = false;
+  ui::Label(scene, badge.sceneObject(), "Tick", "\u2713", {0, 0, box.width, box.height},
             box.height * 0.75f)
       .color = Color::Black();
-  return badge.gameObject();
+  return badge.sceneObject();
 }
 
 // A round turntable: top disc and rim, radius r, the top at height h/2 above the origin.
@@ -119,44 +119,44 @@ std::shared_ptr<const Mesh> StageMesh(float r, float h) {
 
 struct Menu {
   Scene& scene;
-  GameObject& canvas;
+  SceneObject& canvas;
   MenuManager& manager;
   SoundManager& sound;
 };
 
 void BuildStage(Menu& m) {
   Scene& scene = m.scene;
-  GameObject& cameraObject = scene.CreateObject("MainCamera");
-  cameraObject.AddComponent<Camera>().skyColor = {0.16f, 0.2f, 0.28f, 1};
-  auto& orbit = cameraObject.AddComponent<OrbitCamera>();
+  SceneObject& cameraObject = scene.CreateObject("MainCamera");
+  cameraObject.Add<Camera>().skyColor = {0.16f, 0.2f, 0.28f, 1};
+  auto& orbit = cameraObject.Add<OrbitCamera>();
   orbit.target = {0, 1.2f, 0};
   m.manager.MainCamera = &cameraObject;
 
-  GameObject& sun = scene.CreateObject("Sun");
-  sun.AddComponent<Light>();
-  sun.transform().localRotation = Quaternion::Euler(50, 30, 0);
+  SceneObject& sun = scene.CreateObject("Sun");
+  sun.Add<Light>();
+  sun.transform().localRotation = Quaternion::FromEuler(50, 30, 0);
 
-  GameObject& stage = scene.CreateObject("Stage");
-  GameObject& floor = scene.CreateObject("StageFloor", &stage);
+  SceneObject& stage = scene.CreateObject("Stage");
+  SceneObject& floor = scene.CreateObject("StageFloor", &stage);
   floor.transform().localPosition = {0, -0.25f, 0};  // the turntable's top is at height 0
   // A deep box under the top, so a truck kicked down onto it is pushed back up, never out
   // through the bottom.
-  auto& ground = floor.AddComponent<BoxCollider>();
+  auto& ground = floor.Add<BoxShape>();
   ground.size = {14, 6, 14};
   ground.center = {0, -2.75f, 0};
-  auto& look = floor.AddComponent<MeshRenderer>();
+  auto& look = floor.Add<MeshDrawer>();
   look.mesh = StageMesh(6.5f, 0.5f);
   look.material.baseColor = {0.32f, 0.34f, 0.4f, 1};
 
   for (int i = 0; i < kTruckCount; ++i) {
-    GameObject& model = scene.CreateObject("Player" + std::to_string(i), &stage);
+    SceneObject& model = scene.CreateObject("Player" + std::to_string(i), &stage);
     model.SetActive(false);                          // the menu shows the selected one
     model.transform().localPosition = {0, 0.8f, 0};  // it settles onto the turntable
-    if (const ObjectTemplate* build = Resources::Load("PlayerTrucks/Player" + std::to_string(i)))
+    if (const ObjectTemplate* build = Templates::Find("PlayerTrucks/Player" + std::to_string(i)))
       (*build)(model);
     // On the stage the truck only stands there.
-    if (auto* vehicle = model.GetComponent<VehicleController>()) vehicle->canControl = false;
-    model.SetTag("Untagged");
+    if (auto* vehicle = model.Get<VehicleController>()) vehicle->canControl = false;
+    model.SetTag("");
     m.manager.playerArr.push_back(&model);
   }
 }
@@ -164,38 +164,38 @@ void BuildStage(Menu& m) {
 void BuildMainMenu(Menu& m, PlayerProfile& profile) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
-  GameObject& panel =
+  SceneObject& panel =
       ScreenPanel(scene, m.canvas, "MainMenuPanel", Color::Clear(), &menu.mainMenuAnimtor);
   menu.MainMenuPanel = &panel;
 
   Button& badge = IconButton(scene, panel, "ProfileButton", "", {24, -24, 440, 92, 0, 1}, kCard);
-  auto& badgeRect = *badge.gameObject().GetComponent<RectTransform>();
+  auto& badgeRect = *badge.sceneObject().Get<UiBox>();
   badgeRect.pivot = {0, 1, 0};
   Bind(badge, menu, &MenuManager::OpenProfilePanel);
-  profile.avatarHolderMenu = &ui::Picture(scene, badge.gameObject(), "AvatarHolderMenu",
+  profile.avatarHolderMenu = &ui::Picture(scene, badge.sceneObject(), "AvatarHolderMenu",
                                           {-170, 0, 76, 76}, Color::White());
-  profile.avatarHolderMenu->raycastTarget = false;
+  profile.avatarHolderMenu->acceptsTouches = false;
   profile.avatarHolderMenu->sprite = AvatarSprite(0);
   Text& nickname =
-      ui::Label(scene, badge.gameObject(), "NicknameTextMenu", "Bot", {40, 0, 320, 60}, 26);
+      ui::Label(scene, badge.sceneObject(), "NicknameTextMenu", "Bot", {40, 0, 320, 60}, 26);
   nickname.alignment = Text::Align::Left;
   profile.nicknameTextMenu = &nickname;
 
-  GameObject& wallet = ui::Rect(scene, panel, "Wallet", {-24, -24, 260, 64, 1, 1});
-  wallet.GetComponent<RectTransform>()->pivot = {1, 1, 0};
-  ui::Picture(scene, wallet, "WalletBack", {0, 0, 260, 64}, kCard).raycastTarget = false;
+  SceneObject& wallet = ui::Rect(scene, panel, "Wallet", {-24, -24, 260, 64, 1, 1});
+  wallet.Get<UiBox>()->pivot = {1, 1, 0};
+  ui::Picture(scene, wallet, "WalletBack", {0, 0, 260, 64}, kCard).acceptsTouches = false;
   CoinIcon(scene, wallet, "CoinIcon");
   menu.totalCoinsText = &ui::Label(scene, wallet, "TotalCoinsText", "0", {30, 0, 180, 50}, 32);
 
   Button& freeCoins = IconButton(scene, panel, "MenuWatchAdBtn", "", {-24, -104, 260, 64, 1, 1},
                                  {0.3f, 0.75f, 0.35f, 1});
-  freeCoins.gameObject().GetComponent<RectTransform>()->pivot = {1, 1, 0};
-  freeCoins.gameObject().SetActive(false);  // shown once a rewarded ad has loaded
-  freeCoins.AddListener([] {
+  freeCoins.sceneObject().Get<UiBox>()->pivot = {1, 1, 0};
+  freeCoins.sceneObject().SetActive(false);  // shown once a rewarded ad has loaded
+  freeCoins.OnClick([] {
     if (AdsController::Instance) AdsController::Instance->ShowRewardedAd(1);
   });
-  menu.menuWatchAdBtn = &freeCoins.gameObject();
-  menu.watchAdCoinsAmount = &ui::Label(scene, freeCoins.gameObject(), "WatchAdCoinsAmount",
+  menu.menuWatchAdBtn = &freeCoins.sceneObject();
+  menu.watchAdCoinsAmount = &ui::Label(scene, freeCoins.sceneObject(), "WatchAdCoinsAmount",
                                        "GET 100 Free coins", {0, 0, 250, 56}, 24);
 
   ui::Label(scene, panel, "MenuTitle", "RIG RALLY", {0, 190, 700, 110}, 84).color = kGold;
@@ -209,7 +209,7 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
        menu, &MenuManager::OpenSettings);
   Button& quit = CornerButton(scene, panel, "QuitButton", "QUIT", {24, 24, 160, 64, 0, 0}, kSlate);
   Ref<MenuManager> menuRef = &menu;
-  quit.AddListener([menuRef] {
+  quit.OnClick([menuRef] {
     PlayClip(ClipName::ClickBtnSound);
     if (menuRef && menuRef->ExitPanel) menuRef->ExitPanel->SetActive(true);
   });
@@ -218,10 +218,10 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
 void BuildMapSelection(Menu& m) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
-  GameObject& panel =
+  SceneObject& panel =
       ScreenPanel(scene, m.canvas, "MapSelectionPanel", kShade, &menu.mapSelAnimator);
   menu.MapSelectionPanel = &panel;
-  auto& maps = panel.AddComponent<MapSelection>();
+  auto& maps = panel.Add<MapSelection>();
   maps.mapAnimator = menu.mapSelAnimator;
   maps.levelsAnimator = menu.levelSelAnimator;  // set again once level selection exists
   ui::Label(scene, panel, "MapTitle", "CHOOSE A MAP", {0, -110, 700, 80, 0.5f, 1}, 56);
@@ -234,21 +234,21 @@ void BuildMapSelection(Menu& m) {
     maps.themesBtns.push_back(&theme);
     // The name sits in a strip at the bottom, the view and the padlock above it, so a locked
     // map still says which one it is.
-    GameObject& card = theme.gameObject();
-    if (GameObject* label = card.Find("Label"))
-      if (auto* rect = label->GetComponent<RectTransform>()) {
-        rect->anchoredPosition = {0, -95, 0};
-        rect->sizeDelta = {240, 56, 0};
+    SceneObject& card = theme.sceneObject();
+    if (SceneObject* label = card.Find("Label"))
+      if (auto* rect = label->Get<UiBox>()) {
+        rect->offset = {0, -95, 0};
+        rect->size = {240, 56, 0};
       }
     Image& view = ui::Picture(scene, card, "Theme" + std::to_string(t) + "View", {0, 30, 224, 180},
                               Color::White());
     view.sprite = ThemeViewSprite(t);
-    view.raycastTarget = false;
+    view.acceptsTouches = false;
     Image& lock = ui::Picture(scene, card, "Theme" + std::to_string(t) + "Lock", {0, 30, 224, 180},
                               Color::White());
     lock.sprite = LevelButtonSprite(false);
-    lock.raycastTarget = false;
-    maps.lockImg.push_back(&lock.gameObject());
+    lock.acceptsTouches = false;
+    maps.lockImg.push_back(&lock.sceneObject());
   }
   Bind(IconButton(scene, panel, "StuntMapButton", "FREE STUNT MAP", {0, -200, 420, 90},
                   {0.3f, 0.7f, 0.9f, 1}),
@@ -260,10 +260,10 @@ void BuildMapSelection(Menu& m) {
 void BuildLevelSelection(Menu& m, LevelSelection*& out) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
-  GameObject& panel =
+  SceneObject& panel =
       ScreenPanel(scene, m.canvas, "LevelSelectionPanel", kShade, &menu.levelSelAnimator);
   menu.LevelSelectionPanel = &panel;
-  auto& levels = panel.AddComponent<LevelSelection>();
+  auto& levels = panel.Add<LevelSelection>();
   out = &levels;
   levels.levelsAnimator = menu.levelSelAnimator;
   levels.unlockBtnBG = LevelButtonSprite(true);
@@ -273,7 +273,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
   for (int t = 0; t < 4; ++t) {
     themeDetail detail;
     detail.themeName = kThemeNames[t];
-    GameObject& holder =
+    SceneObject& holder =
         ui::Rect(scene, panel, "Theme" + std::to_string(t) + "Levels", {0, 0, 1100, 400});
     detail.themeHolder = &holder;
     for (int l = 0; l < kThemeLevels[t]; ++l) {
@@ -281,10 +281,10 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
       Button& level =
           ui::PushButton(scene, holder, "Level" + std::to_string(l + 1), "", {x, y, 150, 150});
       // The number label is the button's child "Text".
-      GameObject* label = level.gameObject().Find("Label");
+      SceneObject* label = level.sceneObject().Find("Label");
       label->SetName("Text");
-      label->GetComponent<Text>()->fontSize = 48;
-      level.gameObject().GetComponent<Image>()->color = Color::White();
+      label->Get<Text>()->fontSize = 48;
+      level.sceneObject().Get<Image>()->color = Color::White();
       level.interactable = false;  // opened by level selection from saved progress
       Bind(level, levels, &LevelSelection::OnPlay, l);
       detail.levelsBtnsArr.push_back(&level);
@@ -303,10 +303,10 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
 void BuildGarage(Menu& m, PlayerChoose*& out) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
-  GameObject& panel =
+  SceneObject& panel =
       ScreenPanel(scene, m.canvas, "TruckSelectionPanel", Color::Clear(), &menu.truckSelAnimator);
   menu.TruckSelectionPanel = &panel;
-  auto& garage = panel.AddComponent<PlayerChoose>();
+  auto& garage = panel.Add<PlayerChoose>();
   out = &garage;
   garage.animator = menu.truckSelAnimator;
   for (const GarageTruck& truck : kGarageTrucks) {
@@ -315,22 +315,23 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   }
   garage.player = menu.playerArr;
 
-  ui::Picture(scene, panel, "GarageCard", {0, 110, 560, 150, 0.5f, 0}, kCard).raycastTarget = false;
+  ui::Picture(scene, panel, "GarageCard", {0, 110, 560, 150, 0.5f, 0}, kCard).acceptsTouches =
+      false;
   garage.nameText = &ui::Label(scene, panel, "NameText", "", {0, 150, 520, 56, 0.5f, 0}, 40);
   garage.lockedText =
       &ui::Label(scene, panel, "LockedText", "LOCKED", {-200, 96, 150, 40, 0.5f, 0}, 24)
-           .gameObject();
+           .sceneObject();
   // The price tag belongs to the "LOCKED" line: an owned truck has nothing left to pay.
-  GameObject& priceTag = ui::Rect(scene, *garage.lockedText, "PriceTag", {200, 0, 300, 44});
+  SceneObject& priceTag = ui::Rect(scene, *garage.lockedText, "PriceTag", {200, 0, 300, 44});
   CoinIcon(scene, priceTag, "PriceCoinIcon");
   garage.priceText = &ui::Label(scene, priceTag, "PriceText", "", {20, 0, 200, 44}, 32);
   garage.unlockedText =
       &ui::Label(scene, panel, "UnlockedText", "OWNED", {-200, 96, 150, 40, 0.5f, 0}, 24)
-           .gameObject();
+           .sceneObject();
 
-  GameObject& wallet = ui::Rect(scene, panel, "GarageWallet", {-24, -24, 260, 64, 1, 1});
-  wallet.GetComponent<RectTransform>()->pivot = {1, 1, 0};
-  ui::Picture(scene, wallet, "GarageWalletBack", {0, 0, 260, 64}, kCard).raycastTarget = false;
+  SceneObject& wallet = ui::Rect(scene, panel, "GarageWallet", {-24, -24, 260, 64, 1, 1});
+  wallet.Get<UiBox>()->pivot = {1, 1, 0};
+  ui::Picture(scene, wallet, "GarageWalletBack", {0, 0, 260, 64}, kCard).acceptsTouches = false;
   CoinIcon(scene, wallet, "GarageCoinIcon");
   Text& coins = ui::Label(scene, wallet, "TotalCoinsTextGarage", "0", {30, 0, 180, 50}, 32);
   garage.totalCoinsText = &coins;
@@ -338,14 +339,14 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
 
   Button& freeCoins = IconButton(scene, panel, "GarageWatchAdBtn", "", {-24, -104, 260, 64, 1, 1},
                                  {0.3f, 0.75f, 0.35f, 1});
-  freeCoins.gameObject().GetComponent<RectTransform>()->pivot = {1, 1, 0};
-  freeCoins.gameObject().SetActive(false);
-  freeCoins.AddListener([] {
+  freeCoins.sceneObject().Get<UiBox>()->pivot = {1, 1, 0};
+  freeCoins.sceneObject().SetActive(false);
+  freeCoins.OnClick([] {
     if (AdsController::Instance) AdsController::Instance->ShowRewardedAd(1);
   });
-  menu.garageWatchAdBtn = &freeCoins.gameObject();
+  menu.garageWatchAdBtn = &freeCoins.sceneObject();
   menu.watchAdCoinsAmountGarage =
-      &ui::Label(scene, freeCoins.gameObject(), "WatchAdCoinsAmountGarage", "GET 100 Free coins",
+      &ui::Label(scene, freeCoins.sceneObject(), "WatchAdCoinsAmountGarage", "GET 100 Free coins",
                  {0, 0, 250, 56}, 24);
 
   Bind(IconButton(scene, panel, "LeftButton", "<", {80, 0, 110, 110, 0, 0.5f}, kSlate), garage,
@@ -354,25 +355,25 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
        &PlayerChoose::ToggleRight);
   Button& equip = ui::PushButton(scene, panel, "EquipBtn", "EQUIP", {460, 70, 240, 80, 0.5f, 0});
   Bind(equip, garage, &PlayerChoose::ConfirmButton);
-  garage.equipBtn = &equip.gameObject();
+  garage.equipBtn = &equip.sceneObject();
   Button& unlock = IconButton(scene, panel, "UnlockBtn", "UNLOCK", {460, 70, 240, 80, 0.5f, 0},
                               {0.3f, 0.75f, 0.35f, 1});
   Bind(unlock, garage, &PlayerChoose::OnUnlock);
-  garage.unlockBtn = &unlock.gameObject();
+  garage.unlockBtn = &unlock.sceneObject();
   Button& back =
       CornerButton(scene, panel, "GarageBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate);
   Bind(back, garage, &PlayerChoose::OnBack);
   Bind(back, menu, &MenuManager::CloseTruckSelPanel);
 
-  GameObject& effects = scene.CreateObject("GarageEffects");
+  SceneObject& effects = scene.CreateObject("GarageEffects");
   effects.transform().localPosition = {0, 0.5f, 0};
-  auto& burst = scene.CreateObject("PlayerUnlockEffect", &effects).AddComponent<ParticleSystem>();
+  auto& burst = scene.CreateObject("PlayerUnlockEffect", &effects).Add<ParticleSystem>();
   burst.startColor = kGold;
   burst.burstCount = 80;
   garage.playerUnlockEffect = &burst;
   for (int k = 0; k < 6; ++k) {
     auto& change = scene.CreateObject("PlayerChangeEffect" + std::to_string(k), &effects)
-                       .AddComponent<ParticleSystem>();
+                       .Add<ParticleSystem>();
     change.startColor = kGarageTrucks[static_cast<std::size_t>(k)].paint;
     change.burstCount = 40;
     garage.playerChangeEffect.push_back(&change);
@@ -383,17 +384,18 @@ void BuildSettings(Menu& m) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
   SoundManager& sound = m.sound;
-  GameObject& panel = ScreenPanel(scene, m.canvas, "SettingsPanel", kShade, &menu.settingsAnimator);
+  SceneObject& panel =
+      ScreenPanel(scene, m.canvas, "SettingsPanel", kShade, &menu.settingsAnimator);
   menu.SettingsPanel = &panel;
-  ui::Picture(scene, panel, "SettingsCard", {0, 0, 760, 480}, kCard).raycastTarget = false;
+  ui::Picture(scene, panel, "SettingsCard", {0, 0, 760, 480}, kCard).acceptsTouches = false;
   ui::Label(scene, panel, "SettingsTitle", "SETTINGS", {0, 190, 600, 70}, 52);
 
   auto slider = [&](const std::string& name, const std::string& label, float y) -> Slider& {
     ui::Label(scene, panel, name + "Label", label, {-250, y, 180, 44}, 30);
-    ui::Picture(scene, panel, name + "Track", {20, y, 320, 14}, kSlate).raycastTarget = false;
-    GameObject& object = ui::Rect(scene, panel, name, {20, y, 340, 48});
-    auto& s = object.AddComponent<Slider>();
-    object.AddComponent<SliderDrag>();
+    ui::Picture(scene, panel, name + "Track", {20, y, 320, 14}, kSlate).acceptsTouches = false;
+    SceneObject& object = ui::Rect(scene, panel, name, {20, y, 340, 48});
+    auto& s = object.Add<Slider>();
+    object.Add<SliderDrag>();
     return s;
   };
   Slider& soundSlider = slider("SoundSlider", "SOUND", 90);
@@ -403,10 +405,10 @@ void BuildSettings(Menu& m) {
   sound.SoundText = &ui::Label(scene, panel, "SoundText", "100 %", {270, 90, 120, 44}, 30);
   sound.MusicText = &ui::Label(scene, panel, "MusicText", "100 %", {270, 10, 120, 44}, 30);
   Ref<SoundManager> service = &sound;
-  soundSlider.AddListener([service](float v) {
+  soundSlider.OnValueChanged([service](float v) {
     if (service) service->SoundControl(v);
   });
-  musicSlider.AddListener([service](float v) {
+  musicSlider.OnValueChanged([service](float v) {
     if (service) service->MusicControl(v);
   });
 
@@ -415,9 +417,9 @@ void BuildSettings(Menu& m) {
   Button& steering =
       IconButton(scene, panel, "SteeringButton", "STEERING", {150, -90, 240, 80}, kSlate);
   Bind(steering, sound, &SoundManager::SetMobileController, 1);
-  GameObject& touchCheck = CheckMark(scene, touch.gameObject(), "TouchCheck", {-96, 0, 32, 32});
-  GameObject& steeringCheck =
-      CheckMark(scene, steering.gameObject(), "SteeringCheck", {-96, 0, 32, 32});
+  SceneObject& touchCheck = CheckMark(scene, touch.sceneObject(), "TouchCheck", {-96, 0, 32, 32});
+  SceneObject& steeringCheck =
+      CheckMark(scene, steering.sceneObject(), "SteeringCheck", {-96, 0, 32, 32});
   sound.touchCheck = &touchCheck;
   sound.steeringCheck = &steeringCheck;
 
@@ -428,35 +430,35 @@ void BuildSettings(Menu& m) {
 void BuildProfile(Menu& m, PlayerProfile& profile) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
-  GameObject& panel =
+  SceneObject& panel =
       ScreenPanel(scene, m.canvas, "UserProfilePanel", kShade, &menu.profileAnimator);
   menu.UserProfilePanel = &panel;
-  ui::Picture(scene, panel, "ProfileCard", {0, 0, 820, 560}, kCard).raycastTarget = false;
+  ui::Picture(scene, panel, "ProfileCard", {0, 0, 820, 560}, kCard).acceptsTouches = false;
   ui::Label(scene, panel, "ProfileTitle", "YOUR PROFILE", {0, 230, 600, 70}, 52);
 
-  GameObject& field = ui::Rect(scene, panel, "NicknameIF", {60, 140, 440, 64});
-  field.AddComponent<Image>().color = {0.9f, 0.92f, 0.95f, 1};
-  auto& input = field.AddComponent<InputField>();
+  SceneObject& field = ui::Rect(scene, panel, "NicknameIF", {60, 140, 440, 64});
+  field.Add<Image>().color = {0.9f, 0.92f, 0.95f, 1};
+  auto& input = field.Add<TextField>();
   input.characterLimit = 16;
   input.focusOnShow = true;
   profile.nicknameIF = &input;
-  profile.nicknameAnim = &field.AddComponent<Animator>();
+  profile.nicknameAnim = &field.Add<Animator>();
   ui::Label(scene, panel, "NicknameHint", "NICKNAME", {-270, 140, 180, 44}, 28);
 
   profile.avatarHolderPanel =
       &ui::Picture(scene, panel, "AvatarHolderPanel", {-300, 10, 120, 120}, Color::White());
-  profile.avatarHolderPanel->raycastTarget = false;
+  profile.avatarHolderPanel->acceptsTouches = false;
   profile.avatarHolderPanel->sprite = AvatarSprite(0);
   for (int a = 0; a < kAvatarCount; ++a) {
     profile.avatarsArr.push_back(AvatarSprite(a));
     Button& pick = ui::PushButton(scene, panel, "Avatar" + std::to_string(a) + "Button", "",
                                   {-170.0f + 95 * a, 10, 88, 88});
-    auto* image = pick.gameObject().GetComponent<Image>();
+    auto* image = pick.sceneObject().Get<Image>();
     image->color = Color::White();
     image->sprite = profile.avatarsArr.back();
     Bind(pick, profile, &PlayerProfile::OnChnageAvatar, a);
-    GameObject& check = CheckMark(scene, pick.gameObject(), "Avatar" + std::to_string(a) + "Check",
-                                  {32, 32, 30, 30});
+    SceneObject& check = CheckMark(scene, pick.sceneObject(),
+                                   "Avatar" + std::to_string(a) + "Check", {32, 32, 30, 30});
     check.SetActive(a == 0);
     profile.avatarCheckArr.push_back(&check);
   }
@@ -470,19 +472,20 @@ void BuildProfile(Menu& m, PlayerProfile& profile) {
 
 void BuildNotice(Menu& m, LevelSelection& levels, PlayerChoose& garage) {
   Scene& scene = m.scene;
-  GameObject& notice = ui::Panel(scene, m.canvas, "TrucksUnlockNotifyPanel", Color::Clear(), false);
+  SceneObject& notice =
+      ui::Panel(scene, m.canvas, "TrucksUnlockNotifyPanel", Color::Clear(), false);
   levels.TrucksUnlockNotifyPanel = &notice;
-  levels.notifyAnimator = &notice.AddComponent<Animator>();
+  levels.notifyAnimator = &notice.Add<Animator>();
   ui::Picture(scene, notice, "NotifyCard", {0, 0, 560, 360}, kCard);
   ui::Label(scene, notice, "NotifyTitle", "NEW TRUCK AVAILABLE!", {0, 130, 520, 56}, 36);
   levels.TruckImgHolder =
       &ui::Picture(scene, notice, "TruckImgHolder", {0, 20, 256, 128}, Color::White());
-  levels.TruckImgHolder->raycastTarget = false;
+  levels.TruckImgHolder->acceptsTouches = false;
   Bind(ui::PushButton(scene, notice, "NotifyGarageButton", "GO TO GARAGE", {90, -120, 280, 70}),
        levels, &LevelSelection::UnlockNewGun);
-  Ref<GameObject> noticeRef = &notice;
+  Ref<SceneObject> noticeRef = &notice;
   IconButton(scene, notice, "NotifyCloseButton", "LATER", {-160, -120, 160, 70}, kSlate)
-      .AddListener([noticeRef] {
+      .OnClick([noticeRef] {
         PlayClip(ClipName::CloseBtnSound);
         if (noticeRef) noticeRef->SetActive(false);
       });
@@ -493,22 +496,22 @@ void BuildNotice(Menu& m, LevelSelection& levels, PlayerChoose& garage) {
 void BuildCalendar(Menu& m) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
-  GameObject& window = ui::Panel(scene, m.canvas, "DailyRewardPanel", kShade, false);
+  SceneObject& window = ui::Panel(scene, m.canvas, "DailyRewardPanel", kShade, false);
   menu.DailyRewardPanel = &window;
-  auto& calendar = window.AddComponent<DailyRewardCalendar>();
+  auto& calendar = window.Add<DailyRewardCalendar>();
   calendar.window = &window;
   calendar.keepOpen = false;
-  ui::Picture(scene, window, "CalendarCard", {0, 0, 1000, 520}, kCard).raycastTarget = false;
+  ui::Picture(scene, window, "CalendarCard", {0, 0, 1000, 520}, kCard).acceptsTouches = false;
   ui::Label(scene, window, "CalendarTitle", "DAILY REWARDS", {0, 210, 700, 70}, 52);
   for (int d = 0; d < DailyRewardCalendar::kDays; ++d) {
     const std::string name = "Day" + std::to_string(d + 1);
     Image& cell = ui::Picture(scene, window, name, {-405.0f + 135 * d, 60, 120, 150}, kSlate);
-    cell.raycastTarget = false;
+    cell.acceptsTouches = false;
     calendar.dayImages.push_back(&cell);
     calendar.dayTexts.push_back(
-        &ui::Label(scene, cell.gameObject(), name + "Text", "", {0, 0, 110, 120}, 26));
-    GameObject& mark = ui::Rect(scene, cell.gameObject(), name + "Claimed", {0, -50, 40, 40});
-    mark.AddComponent<Image>().color = {0.3f, 0.8f, 0.35f, 1};
+        &ui::Label(scene, cell.sceneObject(), name + "Text", "", {0, 0, 110, 120}, 26));
+    SceneObject& mark = ui::Rect(scene, cell.sceneObject(), name + "Claimed", {0, -50, 40, 40});
+    mark.Add<Image>().color = {0.3f, 0.8f, 0.35f, 1};
     mark.SetActive(false);
     calendar.dayClaimedMarks.push_back(&mark);
   }
@@ -517,33 +520,32 @@ void BuildCalendar(Menu& m) {
   Button& claim = ui::PushButton(scene, window, "ClaimButton", "CLAIM", {150, -190, 260, 80});
   calendar.claimButton = &claim;
   Ref<DailyRewardCalendar> cal = &calendar;
-  claim.AddListener([cal] {
+  claim.OnClick([cal] {
     PlayClip(ClipName::StartBtnSound);
     if (cal) cal->Claim();
   });
-  Ref<GameObject> windowRef = &window;
+  Ref<SceneObject> windowRef = &window;
   auto closeWindow = [windowRef] {
     PlayClip(ClipName::ClickBtnSound);
     if (windowRef) windowRef->SetActive(false);
   };
   IconButton(scene, window, "CalendarCloseButton", "CLOSE", {-150, -190, 200, 70}, kSlate)
-      .AddListener(closeWindow);
+      .OnClick(closeWindow);
   // Inside the card's corner, clear of the wallet and free-coins button behind the window.
-  IconButton(scene, window, "CalendarCloseX", "X", {444, 204, 64, 64}, kSlate)
-      .AddListener(closeWindow);
+  IconButton(scene, window, "CalendarCloseX", "X", {444, 204, 64, 64}, kSlate).OnClick(closeWindow);
 
   // The pop-up sits over the window, so it can play its exit while the window closes.
-  GameObject& popup = ui::Panel(scene, m.canvas, "RewardPopup", Color::Clear(), false);
+  SceneObject& popup = ui::Panel(scene, m.canvas, "RewardPopup", Color::Clear(), false);
   calendar.rewardPopup = &popup;
-  calendar.rewardPopupAnimator = &popup.AddComponent<Animator>();
+  calendar.rewardPopupAnimator = &popup.Add<Animator>();
   ui::Picture(scene, popup, "RewardCard", {0, 0, 480, 300}, kCard);
   calendar.rewardPopupText = &ui::Label(scene, popup, "RewardText", "", {0, 40, 440, 80}, 48);
   Ref<MenuManager> menuRef = &menu;
   ui::PushButton(scene, popup, "RewardPopupCloseButton", "NICE!", {0, -90, 220, 70})
-      .AddListener([menuRef, cal] {
+      .OnClick([menuRef, cal] {
         PlayClip(ClipName::ClickBtnSound);
         if (!menuRef || !cal) return;
-        menuRef->StartCoroutine(menuRef->CloseAfterShowPanel(
+        menuRef->StartRoutine(menuRef->CloseAfterShowPanel(
             cal->rewardPopup, cal->rewardPopupAnimator, "RewardedOut", 0.5f));
         if (!cal->keepOpen && cal->window) cal->window->SetActive(false);
       });
@@ -552,9 +554,9 @@ void BuildCalendar(Menu& m) {
 void BuildExitAndLoading(Menu& m, MapSelection& maps, LevelSelection& levels) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
-  GameObject& exit = ui::Panel(scene, m.canvas, "ExitPanel", kShade, false);
+  SceneObject& exit = ui::Panel(scene, m.canvas, "ExitPanel", kShade, false);
   menu.ExitPanel = &exit;
-  ui::Picture(scene, exit, "ExitCard", {0, 0, 620, 320}, kCard).raycastTarget = false;
+  ui::Picture(scene, exit, "ExitCard", {0, 0, 620, 320}, kCard).acceptsTouches = false;
   ui::Label(scene, exit, "ExitTitle", "LEAVE THE GAME?", {0, 90, 560, 60}, 44);
   Bind(IconButton(scene, exit, "YesExitButton", "YES", {-130, -70, 200, 80}, kSlate), menu,
        &MenuManager::YesExit);
@@ -563,18 +565,19 @@ void BuildExitAndLoading(Menu& m, MapSelection& maps, LevelSelection& levels) {
   // Slot of the house ad inside the exit confirmation, handed to the shared house-ads service
   // (which outlives this scene; the reference reads empty once the menu is gone).
   Image& adSlot = ui::Picture(scene, exit, "ExitPanelAdSlot", {0, 250, 600, 150}, Color::White());
-  adSlot.gameObject().AddComponent<Button>();
-  adSlot.gameObject().SetActive(false);
-  if (SelfAds::instance) SelfAds::instance->exitPanelInterstitialAd = &adSlot.gameObject();
+  adSlot.sceneObject().Add<Button>();
+  adSlot.sceneObject().SetActive(false);
+  if (SelfAds::instance) SelfAds::instance->exitPanelInterstitialAd = &adSlot.sceneObject();
 
-  GameObject& loading = ui::Panel(scene, m.canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
+  SceneObject& loading =
+      ui::Panel(scene, m.canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
   menu.LoadingPanel = &loading;
   ui::Label(scene, loading, "LoadingTitle", "LOADING", {0, 60, 600, 90}, 64);
   Image& bar = ui::Bar(scene, loading, "LoadingBar", {0, -180, 800, 28}, kGold);
   Text& text = ui::Label(scene, loading, "LoadingText", "0 %", {0, -240, 300, 40}, 30);
   maps.LoadingPanel = levels.LoadingPanel = &loading;
   // One display for both loads: map selection's stunt map and level selection's races.
-  auto& display = loading.AddComponent<LoadingDisplay>();
+  auto& display = loading.Add<LoadingDisplay>();
   display.loaderImage = &bar;
   display.loaderText = &text;
   maps.loadingDisplay = levels.loadingDisplay = &display;
@@ -587,10 +590,10 @@ void BuildExitAndLoading(Menu& m, MapSelection& maps, LevelSelection& levels) {
 // confirmation, each wired to its controller.
 void BuildMenuScene(Scene& scene) {
   SoundManager& sound = AddSoundService(scene);
-  GameObject& managerObject = scene.CreateObject("MenuManager");
-  MenuManager& manager = managerObject.AddComponent<MenuManager>();
-  PlayerProfile& profile = scene.CreateObject("PlayerProfile").AddComponent<PlayerProfile>();
-  GameObject& canvas = ui::Canvas(scene, "Canvas");
+  SceneObject& managerObject = scene.CreateObject("MenuManager");
+  MenuManager& manager = managerObject.Add<MenuManager>();
+  PlayerProfile& profile = scene.CreateObject("PlayerProfile").Add<PlayerProfile>();
+  SceneObject& canvas = ui::Canvas(scene, "Canvas");
   Menu m{scene, canvas, manager, sound};
 
   BuildStage(m);
@@ -604,7 +607,7 @@ void BuildMenuScene(Scene& scene) {
   BuildProfile(m, profile);
   BuildNotice(m, *levels, *garage);
   BuildCalendar(m);
-  MapSelection& maps = *manager.MapSelectionPanel->GetComponent<MapSelection>();
+  MapSelection& maps = *manager.MapSelectionPanel->Get<MapSelection>();
   BuildExitAndLoading(m, maps, *levels);
 
   // Cross-panel references, now that every panel exists.

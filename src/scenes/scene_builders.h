@@ -1,6 +1,6 @@
 #pragma once
 // Builders of the game's scenes: they create the objects and fill the controllers' fields.
-#include "platform/scene.h"
+#include "platform/objects/scene.h"
 
 namespace rr {
 
@@ -16,7 +16,7 @@ SoundManager& AddSoundService(Scene& scene);
 void RegisterTruckTemplates();
 // The race's on-screen driving controls under the in-race panel, and the driving camera on the
 // race's main camera.
-void AddDrivingControls(Scene& scene, GameObject& gameplayPanel, GameManager& race);
+void AddDrivingControls(Scene& scene, SceneObject& gameplayPanel, GameManager& race);
 
 // Level counts of the race scenes.
 int LevelCount(int theme);

@@ -5,10 +5,10 @@
 namespace rr {
 
 SoundManager& AddSoundService(Scene& scene) {
-  GameObject& root = scene.CreateObject("SoundManager");
-  auto& sound = root.AddComponent<SoundManager>();
-  sound.soundSource = &scene.CreateObject("SoundSource", &root).AddComponent<AudioSource>();
-  sound.musicSource = &scene.CreateObject("MusicSource", &root).AddComponent<AudioSource>();
+  SceneObject& root = scene.CreateObject("SoundManager");
+  auto& sound = root.Add<SoundManager>();
+  sound.soundSource = &scene.CreateObject("SoundSource", &root).Add<AudioSource>();
+  sound.musicSource = &scene.CreateObject("MusicSource", &root).Add<AudioSource>();
 
   // Every field gets its clip at once; those this scene plays are made first, off the main
   // thread, and any clip played before it is made starts when it arrives.

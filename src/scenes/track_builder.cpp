@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/level/asset_paths.h"
-#include "platform/level/level_reader.h"
-#include "platform/level/level_track.h"
-#include "platform/level/track_mesh.h"
-#include "platform/log.h"
 #include "platform/physics/colliders.h"
+#include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
+#include "platform/services/log.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
 #include "race/camera_view_changer.h"
 #include "race/game_manager.h"
+#include "scenes/level/asset_paths.h"
+#include "scenes/level/level_reader.h"
+#include "scenes/level/level_track.h"
+#include "scenes/level/track_mesh.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_props.h"
 #include "scenes/truck_model.h"
@@ -33,23 +33,23 @@ using level::TrackGeometry;
 
 constexpr float kStartLift = 0.6f;  // trucks are placed just above the road and settle on it
 
-MeshRenderer& Draw(GameObject& object, std::shared_ptr<const Mesh> mesh) {
-  auto& renderer = object.AddComponent<MeshRenderer>();
+MeshDrawer& Draw(SceneObject& object, std::shared_ptr<const Mesh> mesh) {
+  auto& renderer = object.Add<MeshDrawer>();
   renderer.mesh = std::move(mesh);
   return renderer;
 }
 
 // Marker objects the race's props are put on by name (DressLevel): the finish, its fireworks
 // launchers, coins, slow-motion view changers and the fireworks beside the start.
-GameObject& AddMarker(Scene& scene, GameObject& parent, const char* name, Vector3 at,
-                      float heading) {
-  GameObject& marker = scene.CreateObject(name, &parent);
+SceneObject& AddMarker(Scene& scene, SceneObject& parent, const char* name, Vector3 at,
+                       float heading) {
+  SceneObject& marker = scene.CreateObject(name, &parent);
   marker.transform().localPosition = at;
-  marker.transform().localRotation = Quaternion::AngleAxis(heading, Vector3::Up());
+  marker.transform().localRotation = Quaternion::FromAxisAngle(heading, Vector3::Up());
   return marker;
 }
 
-void AddFinishAndFireworks(Scene& scene, GameObject& levelObject, const Level& data,
+void AddFinishAndFireworks(Scene& scene, SceneObject& levelObject, const Level& data,
                            const TrackGeometry& track) {
   if (data.finishStation < 0) return;
   const level::TrackFrame f = track.At(data.finishStation);
@@ -58,9 +58,9 @@ void AddFinishAndFireworks(Scene& scene, GameObject& levelObject, const Level& d
     AddMarker(scene, levelObject, "FireworksLauncher", track.Position(p, 0.5f), track.Heading(p));
 }
 
-DrivingLine& AddLine(Scene& scene, GameObject& parent, const std::string& name,
+DrivingLine& AddLine(Scene& scene, SceneObject& parent, const std::string& name,
                      const level::Line& data) {
-  auto& line = scene.CreateObject(name, &parent).AddComponent<DrivingLine>();
+  auto& line = scene.CreateObject(name, &parent).Add<DrivingLine>();
   line.SetPoints(data.points);
   line.speedLimits = data.speedLimits;
   return line;
@@ -68,7 +68,7 @@ DrivingLine& AddLine(Scene& scene, GameObject& parent, const std::string& name,
 
 // The player's line (the built-in driver and the truck resets follow it) and each opponent on
 // its own line.
-void AddDrivers(Scene& scene, GameObject& levelObject, const Level& data,
+void AddDrivers(Scene& scene, SceneObject& levelObject, const Level& data,
                 const TrackGeometry& track) {
   level::Line playerLine = data.playerLine;
   if (playerLine.points.size() < 2) {
@@ -78,11 +78,11 @@ void AddDrivers(Scene& scene, GameObject& levelObject, const Level& data,
       playerLine.speedLimits.push_back(0);
     }
   }
-  GameObject& lines = scene.CreateObject("DrivingLines", &levelObject);
+  SceneObject& lines = scene.CreateObject("DrivingLines", &levelObject);
   AddLine(scene, lines, "PlayerLine", playerLine).forPlayer = true;
   if (data.opponents.empty()) return;
 
-  GameObject& group = scene.CreateObject("Opponents", &levelObject);
+  SceneObject& group = scene.CreateObject("Opponents", &levelObject);
   for (std::size_t i = 0; i < data.opponents.size(); ++i) {
     const level::Opponent& o = data.opponents[i];
     const std::string name = "Opponent" + std::to_string(i);
@@ -95,18 +95,18 @@ void AddDrivers(Scene& scene, GameObject& levelObject, const Level& data,
   }
 }
 
-void AddCoins(Scene& scene, GameObject& levelObject, const Level& data, const TrackGeometry& track,
+void AddCoins(Scene& scene, SceneObject& levelObject, const Level& data, const TrackGeometry& track,
               const Theme& theme) {
   if (data.coins.empty()) return;
   auto mesh = std::make_shared<const Mesh>(level::CoinMesh(theme.coin));
   for (const level::Coin& c : data.coins) {
-    GameObject& coin = AddMarker(scene, levelObject, "Coin", track.Position(c.place, c.height),
-                                 track.Heading(c.place));
+    SceneObject& coin = AddMarker(scene, levelObject, "Coin", track.Position(c.place, c.height),
+                                  track.Heading(c.place));
     Draw(coin, mesh).material.castsShadow = false;
   }
 }
 
-void AddViewChangers(Scene& scene, GameObject& levelObject, const Level& data,
+void AddViewChangers(Scene& scene, SceneObject& levelObject, const Level& data,
                      const TrackGeometry& track) {
   for (const level::ViewChanger& v : data.viewChangers)
     AddMarker(scene, levelObject, "CameraViewChanger", track.Position(v.place),
@@ -114,16 +114,15 @@ void AddViewChangers(Scene& scene, GameObject& levelObject, const Level& data,
 }
 
 // The race's components on the markers, then each view changer's own slow-motion length.
-void Dress(Scene& scene, GameObject& levelObject, const Level& data) {
+void Dress(Scene& scene, SceneObject& levelObject, const Level& data) {
   float widest = 0;
   for (const level::TrackPoint& p : data.track) widest = std::max(widest, p.width);
   TrackPropSizes sizes;
   sizes.trackWidth = widest + 2 * 0.9f;  // the kerbs too
   DressLevel(scene, levelObject, sizes);
   std::size_t next = 0;
-  for (GameObject* child : levelObject.children())
-    if (auto* view = child->GetComponent<CameraViewChanger>();
-        view && next < data.viewChangers.size())
+  for (SceneObject* child : levelObject.children())
+    if (auto* view = child->Get<CameraViewChanger>(); view && next < data.viewChangers.size())
       view->slowMoTime = data.viewChangers[next++].slowMoTime;
 }
 
@@ -154,25 +153,25 @@ const char* PartName(level::LevelTrack::Part part) {
 
 // The objects that draw a level and that the trucks drive on; their meshes are made when the
 // level is first shown (LevelTrack).
-void AddTrackParts(Scene& scene, GameObject& object, std::shared_ptr<const Level> data,
+void AddTrackParts(Scene& scene, SceneObject& object, std::shared_ptr<const Level> data,
                    std::shared_ptr<const Theme> theme, const TrackGeometry& track) {
   using Part = level::LevelTrack::Part;
-  auto& loader = object.AddComponent<level::LevelTrack>();
+  auto& loader = object.Add<level::LevelTrack>();
   loader.level = data;
   loader.theme = theme;
-  auto add = [&](const char* name, Part part, bool collides) -> GameObject& {
-    GameObject& o = scene.CreateObject(name, &object);
-    level::LevelTrack::Slot slot{part, &o.AddComponent<MeshRenderer>(), nullptr};
-    if (collides) slot.collider = &o.AddComponent<MeshCollider>();
+  auto add = [&](const char* name, Part part, bool collides) -> SceneObject& {
+    SceneObject& o = scene.CreateObject(name, &object);
+    level::LevelTrack::Slot slot{part, &o.Add<MeshDrawer>(), nullptr};
+    if (collides) slot.collider = &o.Add<MeshShape>();
     loader.slots.push_back(slot);
     return o;
   };
 
   const float groundY = level::GroundHeight(track);
   for (const level::LevelTrack::PartSpec& spec : level::LevelTrack::PartsOf(*data)) {
-    GameObject& o = add(PartName(spec.part), spec.part, spec.meshCollider);
+    SceneObject& o = add(PartName(spec.part), spec.part, spec.meshCollider);
     if (spec.part != Part::Ground) continue;
-    auto& box = o.AddComponent<BoxCollider>();
+    auto& box = o.Add<BoxShape>();
     if (data->arenaSize > 0) {
       box.center = {0, groundY - 1, 0};
       box.size = {data->arenaSize, 2, data->arenaSize};
@@ -186,17 +185,17 @@ void AddTrackParts(Scene& scene, GameObject& object, std::shared_ptr<const Level
 }
 
 // Everything of one level under `object`, which sits at the level's origin.
-void BuildLevel(Scene& scene, GameObject& object, std::shared_ptr<const Level> shared,
+void BuildLevel(Scene& scene, SceneObject& object, std::shared_ptr<const Level> shared,
                 std::shared_ptr<const Theme> theme, bool withStartPoint) {
   const Level& data = *shared;
   const TrackGeometry track(data);
   AddTrackParts(scene, object, shared, theme, track);
 
   if (withStartPoint) {
-    GameObject& start = scene.CreateObject("StartPoint", &object);
+    SceneObject& start = scene.CreateObject("StartPoint", &object);
     const level::Placement& p = data.starts.front().place;
     start.transform().localPosition = track.Position(p, kStartLift);
-    start.transform().localRotation = Quaternion::AngleAxis(track.Heading(p), Vector3::Up());
+    start.transform().localRotation = Quaternion::FromAxisAngle(track.Heading(p), Vector3::Up());
   }
 
   AddFinishAndFireworks(scene, object, data, track);
@@ -216,17 +215,17 @@ void BuildLevel(Scene& scene, GameObject& object, std::shared_ptr<const Level> s
 
 // The theme's sky and fog on every camera of the scene, and its sun.
 void ApplyThemeLook(Scene& scene, const Theme& theme) {
-  for (GameObject* o : scene.Objects())
-    if (auto* camera = o->GetComponent<Camera>()) {
+  for (SceneObject* o : scene.Objects())
+    if (auto* camera = o->Get<Camera>()) {
       camera->skyColor = theme.sky;
       camera->fogColor = theme.fog;
       camera->fogStart = theme.fogStart;
       camera->fogEnd = theme.fogEnd;
     }
-  GameObject& sun = scene.CreateObject("Sun");
+  SceneObject& sun = scene.CreateObject("Sun");
   // The light shines along its forward axis: down from where the sun stands.
-  sun.transform().localRotation = Quaternion::Euler(theme.sunPitch, theme.sunHeading + 180, 0);
-  auto& light = sun.AddComponent<Light>();
+  sun.transform().localRotation = Quaternion::FromEuler(theme.sunPitch, theme.sunHeading + 180, 0);
+  auto& light = sun.Add<Light>();
   light.color = theme.sun;
   light.intensity = theme.sunIntensity;
   light.ambient = theme.ambient;
@@ -329,7 +328,7 @@ std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
   };
 }
 
-void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race) {
+void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race) {
   const auto look = SharedThemeOrDefault(ThemeFilePath(theme));
   ApplyThemeLook(scene, *look);
 
@@ -337,15 +336,15 @@ void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race) {
     // The stunt arena is one place with ten start points; each "level" is one of them.
     const auto shared = SharedLevelOrPlain(LevelFilePath(theme, 0), 0);
     const Level& arena = *shared;
-    GameObject& arenaObject = scene.CreateObject("Arena", &levels);
+    SceneObject& arenaObject = scene.CreateObject("Arena", &levels);
     BuildLevel(scene, arenaObject, shared, look, false);
     const TrackGeometry track(arena);
     for (int i = 0; i < LevelCount(theme); ++i) {
-      GameObject& spot = scene.CreateObject("Stunt" + std::to_string(i), &levels);
-      GameObject& start = scene.CreateObject("StartPoint", &spot);
+      SceneObject& spot = scene.CreateObject("Stunt" + std::to_string(i), &levels);
+      SceneObject& start = scene.CreateObject("StartPoint", &spot);
       const level::Placement& p = arena.starts[i % arena.starts.size()].place;
       start.transform().localPosition = track.Position(p, kStartLift);
-      start.transform().localRotation = Quaternion::AngleAxis(track.Heading(p), Vector3::Up());
+      start.transform().localRotation = Quaternion::FromAxisAngle(track.Heading(p), Vector3::Up());
       spot.SetActive(false);
       race.levelsArr.push_back(&spot);
       race.startPointArr.push_back(&start);
@@ -355,7 +354,7 @@ void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race) {
 
   for (int i = 0; i < LevelCount(theme); ++i) {
     auto data = SharedLevelOrPlain(LevelFilePath(theme, i), i);
-    GameObject& object = scene.CreateObject("Level" + std::to_string(i), &levels);
+    SceneObject& object = scene.CreateObject("Level" + std::to_string(i), &levels);
     BuildLevel(scene, object, std::move(data), look, true);
     object.SetActive(false);  // the race shows the one it races
     race.levelsArr.push_back(&object);

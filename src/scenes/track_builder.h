@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/level/level_data.h"
-#include "platform/scene.h"
+#include "platform/objects/scene.h"
+#include "scenes/level/level_data.h"
 
 namespace rr {
 
@@ -22,7 +22,7 @@ std::string LevelFilePath(int theme, int level);  // the stunt arena's file for 
 // -1) under `levels` and appends them to race.levelsArr and race.startPointArr. A level file
 // that cannot be used is replaced by a plain straight road, with one log line naming the file
 // and what is wrong with it.
-void AddLevels(Scene& scene, GameObject& levels, int theme, GameManager& race);
+void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race);
 
 // What a race scene's load can make ahead, off the main thread, while its bar runs: the theme's
 // files read (AddLevels then finds them read or waits for them) and the meshes, colliders and

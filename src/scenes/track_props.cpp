@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/audio/audio_source.h"
+#include "platform/objects/templates.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
-#include "platform/resources.h"
 #include "race/camera_view_changer.h"
 #include "race/coins_rotator.h"
 #include "race/endpoint.h"
@@ -68,17 +68,17 @@ std::shared_ptr<const Mesh> CoinMesh() {
   return mesh;
 }
 
-BoxCollider& TriggerBox(GameObject& object, Vector3 size) {
-  auto& box = object.AddComponent<BoxCollider>();
-  box.isTrigger = true;
+BoxShape& TriggerBox(SceneObject& object, Vector3 size) {
+  auto& box = object.Add<BoxShape>();
+  box.trigger = true;
   box.size = size;
   box.center = {0, size.y / 2, 0};
   return box;
 }
 
-GameObject& FireworksShow(Scene& scene, GameObject& parent, const std::string& name) {
-  GameObject& show = scene.CreateObject(name, &parent);
-  auto& particles = show.AddComponent<ParticleSystem>();
+SceneObject& FireworksShow(Scene& scene, SceneObject& parent, const std::string& name) {
+  SceneObject& show = scene.CreateObject(name, &parent);
+  auto& particles = show.Add<ParticleSystem>();
   particles.startColor = {1, 0.4f, 0.2f, 1};
   particles.endColor = {1, 0.9f, 0.3f, 0};
   particles.startSpeed = 14;
@@ -86,63 +86,63 @@ GameObject& FireworksShow(Scene& scene, GameObject& parent, const std::string& n
   particles.lifetime = 1.6f;
   particles.spreadDegrees = 35;
   particles.gravity = 0.4f;
-  auto& audio = show.AddComponent<AudioSource>();
+  auto& audio = show.Add<AudioSource>();
   audio.clip = FireworksSound();
   return show;
 }
 
-void DressFinish(Scene& scene, GameObject& level, GameObject& finish, TrackPropSizes sizes) {
-  if (finish.GetComponent<endpoint>()) return;
+void DressFinish(Scene& scene, SceneObject& level, SceneObject& finish, TrackPropSizes sizes) {
+  if (finish.Get<endpoint>()) return;
   TriggerBox(finish, {sizes.trackWidth + 4, 6, sizes.triggerDepth});
-  finish.AddComponent<endpoint>();
-  std::vector<GameObject*> launchers;
-  for (GameObject* child : level.children())
+  finish.Add<endpoint>();
+  std::vector<SceneObject*> launchers;
+  for (SceneObject* child : level.children())
     if (child->name() == "FireworksLauncher") launchers.push_back(child);
   if (launchers.empty()) return;
-  GameObject& trigger = scene.CreateObject("FireWorksTrigger", &level);
+  SceneObject& trigger = scene.CreateObject("FireWorksTrigger", &level);
   trigger.transform().localPosition = finish.transform().localPosition;
   trigger.transform().localRotation = finish.transform().localRotation;
   TriggerBox(trigger, {sizes.trackWidth + 4, 6, sizes.triggerDepth});
-  auto& fireworks = trigger.AddComponent<FireWorksTrigger>();
+  auto& fireworks = trigger.Add<FireWorksTrigger>();
   fireworks.destroyTimee = kFireworksSeconds;
-  for (GameObject* launcher : launchers) {
+  for (SceneObject* launcher : launchers) {
     fireworks.FireWorkEffect.push_back(kFireworkEffect);
     fireworks.FirePos.push_back(launcher);
   }
 }
 
-void DressCoin(GameObject& coin, TrackPropSizes sizes) {
-  if (coin.GetComponent<CoinsRotator>()) return;
-  auto& reach = coin.AddComponent<SphereCollider>();
-  reach.isTrigger = true;
+void DressCoin(SceneObject& coin, TrackPropSizes sizes) {
+  if (coin.Get<CoinsRotator>()) return;
+  auto& reach = coin.Add<SphereShape>();
+  reach.trigger = true;
   reach.radius = sizes.coinRadius;
-  coin.AddComponent<CoinsRotator>().PickUpEffect = kCoinPickUpEffect;
-  if (!coin.GetComponent<MeshRenderer>()) {
-    auto& look = coin.AddComponent<MeshRenderer>();
+  coin.Add<CoinsRotator>().PickUpEffect = kCoinPickUpEffect;
+  if (!coin.Get<MeshDrawer>()) {
+    auto& look = coin.Add<MeshDrawer>();
     look.mesh = CoinMesh();
     look.material.baseColor = {1, 0.82f, 0.1f, 1};
   }
 }
 
-void DressViewChanger(GameObject& marker, TrackPropSizes sizes) {
-  if (marker.GetComponent<CameraViewChanger>()) return;
+void DressViewChanger(SceneObject& marker, TrackPropSizes sizes) {
+  if (marker.Get<CameraViewChanger>()) return;
   TriggerBox(marker, {sizes.trackWidth + 4, 6, sizes.triggerDepth});
-  marker.AddComponent<CameraViewChanger>();
+  marker.Add<CameraViewChanger>();
 }
 
-void DressStartFireworks(Scene& scene, GameObject& marker, TrackPropSizes sizes) {
-  if (marker.GetComponent<fireworskhandler>()) return;
+void DressStartFireworks(Scene& scene, SceneObject& marker, TrackPropSizes sizes) {
+  if (marker.Get<fireworskhandler>()) return;
   TriggerBox(marker, {sizes.trackWidth + 4, 6, sizes.triggerDepth});
-  GameObject& show = FireworksShow(scene, marker, "Fireworks");
+  SceneObject& show = FireworksShow(scene, marker, "Fireworks");
   show.transform().localPosition = {sizes.trackWidth / 2 + 6, 0, 0};
-  marker.AddComponent<fireworskhandler>().theFireworks = &show;
+  marker.Add<fireworskhandler>().theFireworks = &show;
 }
 
 }  // namespace
 
-void DressLevel(Scene& scene, GameObject& level, TrackPropSizes sizes) {
-  const std::vector<GameObject*> markers = level.children();
-  for (GameObject* marker : markers) {
+void DressLevel(Scene& scene, SceneObject& level, TrackPropSizes sizes) {
+  const std::vector<SceneObject*> markers = level.children();
+  for (SceneObject* marker : markers) {
     const std::string& name = marker->name();
     if (name == "Finish")
       DressFinish(scene, level, *marker, sizes);
@@ -156,8 +156,8 @@ void DressLevel(Scene& scene, GameObject& level, TrackPropSizes sizes) {
 }
 
 void RegisterEffectTemplates() {
-  Resources::Register(kCoinPickUpEffect, [](GameObject& root) {
-    auto& sparkle = root.AddComponent<ParticleSystem>();
+  Templates::Register(kCoinPickUpEffect, [](SceneObject& root) {
+    auto& sparkle = root.Add<ParticleSystem>();
     sparkle.startColor = {1, 0.9f, 0.3f, 1};
     sparkle.endColor = {1, 1, 0.8f, 0};
     sparkle.startSize = 0.15f;
@@ -166,8 +166,8 @@ void RegisterEffectTemplates() {
     sparkle.burstCount = 24;
     sparkle.playOnAwake = true;
   });
-  Resources::Register(kFireworkEffect, [](GameObject& root) {
-    auto& burst = root.AddComponent<ParticleSystem>();
+  Templates::Register(kFireworkEffect, [](SceneObject& root) {
+    auto& burst = root.Add<ParticleSystem>();
     burst.startColor = {0.3f, 0.8f, 1, 1};
     burst.endColor = {1, 0.3f, 0.8f, 0};
     burst.startSize = 0.35f;
@@ -179,7 +179,7 @@ void RegisterEffectTemplates() {
     burst.gravity = 0.5f;
     burst.loop = true;
     burst.playOnAwake = true;
-    auto& bang = root.AddComponent<AudioSource>();
+    auto& bang = root.Add<AudioSource>();
     bang.clip = FireworksSound();
     bang.SetLoop(true);
     bang.playOnAwake = true;

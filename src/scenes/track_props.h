@@ -8,8 +8,8 @@
 //   "StartFireworks"    a fireworks show beside the start, set off as the truck leaves.
 // Markers carry their position and heading; a marker that already has its component is left
 // alone, so a level may be dressed by its builder and then here.
-#include "platform/game_object.h"
-#include "platform/scene.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scene_object.h"
 
 namespace rr {
 
@@ -19,7 +19,7 @@ struct TrackPropSizes {
   float coinRadius = 1.5f;  // the pick-up reach of a coin
 };
 
-void DressLevel(Scene& scene, GameObject& level, TrackPropSizes sizes);
+void DressLevel(Scene& scene, SceneObject& level, TrackPropSizes sizes);
 
 // The effects the props create: "Effects/CoinPickUp" and "Effects/Firework".
 void RegisterEffectTemplates();

@@ -169,8 +169,8 @@ const KindMeshes& MeshesOf(int kind, const TruckKind& k, const TruckBuild& build
   return m;
 }
 
-MeshRenderer& AddRenderer(GameObject& object, std::shared_ptr<const Mesh> mesh) {
-  auto& renderer = object.AddComponent<MeshRenderer>();
+MeshDrawer& AddRenderer(SceneObject& object, std::shared_ptr<const Mesh> mesh) {
+  auto& renderer = object.Add<MeshDrawer>();
   renderer.mesh = std::move(mesh);
   renderer.material.baseColor = Color::White();  // the parts carry their colours
   return renderer;
@@ -269,7 +269,7 @@ TruckBuild TruckSpecOf(int kind) {
   return s;
 }
 
-VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Driver driver) {
+VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver) {
   kind = std::clamp(kind, 0, kTruckCount - 1);
   const TruckKind& k = KindOf(kind);
   const TruckBuild build = TruckSpecOf(kind);
@@ -285,7 +285,7 @@ VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Dri
                                    {build.halfTrack, wheelY, build.rearAxle}}};
   const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   for (std::size_t i = 0; i < 4; ++i) {
-    GameObject& wheel = scene.CreateObject(names[i], &root);
+    SceneObject& wheel = scene.CreateObject(names[i], &root);
     wheel.transform().localPosition = at[i];
     AddRenderer(wheel, meshes.wheel);  // tyre and rim
     controller.wheelObjects[i] = &wheel;
@@ -293,16 +293,16 @@ VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Dri
   return controller;
 }
 
-GameObject& AddOpponentTruck(Scene& scene, GameObject* parent, const std::string& name, int kind,
-                             const Vector3& localPosition, float headingDegrees, DrivingLine* line,
-                             const FollowerTuning& tuning) {
-  GameObject& truck = scene.CreateObject(name, parent);
+SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
+                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,
+                              const FollowerTuning& tuning) {
+  SceneObject& truck = scene.CreateObject(name, parent);
   truck.SetTag("AITruck");
   truck.transform().localPosition = localPosition;
-  truck.transform().localRotation = Quaternion::AngleAxis(headingDegrees, Vector3::Up());
+  truck.transform().localRotation = Quaternion::FromAxisAngle(headingDegrees, Vector3::Up());
   auto& controller = BuildTruck(truck, kind, VehicleController::Driver::Opponent);
   controller.resetLine = line;
-  auto& driver = truck.AddComponent<OpponentDriver>();
+  auto& driver = truck.Add<OpponentDriver>();
   driver.line = line;
   driver.tuning = tuning;
   return truck;

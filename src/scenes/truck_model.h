@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_object.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scene_object.h"
 #include "platform/render/mesh.h"
-#include "platform/scene.h"
 #include "platform/vehicle/truck_build.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -18,11 +18,11 @@ struct FollowerTuning;
 
 TruckBuild TruckSpecOf(int kind);
 // Turns `root` into a truck of `kind`: body, controller, the drawn parts and four wheels.
-VehicleController& BuildTruck(GameObject& root, int kind, VehicleController::Driver driver);
+VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver);
 // An opponent truck (tag "AITruck") that follows `line`.
-GameObject& AddOpponentTruck(Scene& scene, GameObject* parent, const std::string& name, int kind,
-                             const Vector3& localPosition, float headingDegrees, DrivingLine* line,
-                             const FollowerTuning& tuning);
+SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
+                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,
+                              const FollowerTuning& tuning);
 
 // The names of the parts a truck of `kind` is drawn from (chassis, cab, bed or box, bumpers,
 // lights, extras). A truck draws them as two meshes, "Body" and the unlit "Lights", and each

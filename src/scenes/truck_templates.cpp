@@ -1,6 +1,6 @@
 #include <string>
 
-#include "platform/resources.h"
+#include "platform/objects/templates.h"
 #include "scenes/game_content.h"
 #include "scenes/scene_builders.h"
 #include "scenes/truck_model.h"
@@ -9,7 +9,7 @@ namespace rr {
 
 void RegisterTruckTemplates() {
   for (int index = 0; index < kTruckCount; ++index) {
-    Resources::Register("PlayerTrucks/Player" + std::to_string(index), [index](GameObject& root) {
+    Templates::Register("PlayerTrucks/Player" + std::to_string(index), [index](SceneObject& root) {
       root.SetTag("Player");
       BuildTruck(root, index, VehicleController::Driver::Player);
     });

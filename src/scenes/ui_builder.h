@@ -2,8 +2,8 @@
 // Helpers for scene builders: UI objects on the 1280x720 reference canvas.
 #include <string>
 
-#include "platform/game_object.h"
-#include "platform/scene.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scene_object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr::ui {
@@ -14,16 +14,16 @@ struct Box {
   float anchorX = 0.5f, anchorY = 0.5f;
 };
 
-GameObject& Canvas(Scene& scene, const std::string& name, int sortingOrder = 0);
+SceneObject& Canvas(Scene& scene, const std::string& name, int sortingOrder = 0);
 // A rectangle that fills its parent, optionally with a background colour.
-GameObject& Panel(Scene& scene, GameObject& parent, const std::string& name, Color background,
-                  bool active = true);
-GameObject& Rect(Scene& scene, GameObject& parent, const std::string& name, Box box);
-Text& Label(Scene& scene, GameObject& parent, const std::string& name, const std::string& text,
+SceneObject& Panel(Scene& scene, SceneObject& parent, const std::string& name, Color background,
+                   bool active = true);
+SceneObject& Rect(Scene& scene, SceneObject& parent, const std::string& name, Box box);
+Text& Label(Scene& scene, SceneObject& parent, const std::string& name, const std::string& text,
             Box box, float fontSize = 28);
-Image& Picture(Scene& scene, GameObject& parent, const std::string& name, Box box, Color color);
-Image& Bar(Scene& scene, GameObject& parent, const std::string& name, Box box, Color color);
-Button& PushButton(Scene& scene, GameObject& parent, const std::string& name,
+Image& Picture(Scene& scene, SceneObject& parent, const std::string& name, Box box, Color color);
+Image& Bar(Scene& scene, SceneObject& parent, const std::string& name, Box box, Color color);
+Button& PushButton(Scene& scene, SceneObject& parent, const std::string& name,
                    const std::string& label, Box box);
 
 }  // namespace rr::ui

@@ -10,8 +10,8 @@
 #include "core/prefs_keys.h"
 #include "menus/menu_manager.h"
 #include "platform/adsdk/ad_network.h"
-#include "platform/log.h"
-#include "platform/scene_manager.h"
+#include "platform/objects/scenes.h"
+#include "platform/services/log.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
@@ -37,10 +37,7 @@ AdNetworkSettings Settings(double fill, AdNetworkSettings::Watch watch) {
 class AdsControllerTest : public ::testing::Test {
  protected:
   void SetUp() override { Use(Settings(1, AdNetworkSettings::Watch::Complete)); }
-  void TearDown() override {
-    AdNetwork::Instance().Reset();
-    SetHouseAdsHost("");
-  }
+  void TearDown() override { SetHouseAdsHost(""); }
   void Use(const AdNetworkSettings& s) {
     AdNetwork::Instance().Configure(s);
     AdNetwork::Instance().Reset();
@@ -68,7 +65,7 @@ TEST_F(AdsControllerTest, StartUpInitialisesTheSdkAndLoadsBannerInterstitialAndR
   ASSERT_TRUE(ads().bannerView && ads().interstitialAd && ads().rewardedAd);
   EXPECT_EQ(ads().bannerView->size().width, 320);
   EXPECT_EQ(ads().bannerView->size().height, 50);
-  EXPECT_EQ(ads().bannerView->position(), adsdk::AdPosition::Top);
+  EXPECT_EQ(ads().bannerView->position(), adsdk::BannerPlace::Top);
   EXPECT_EQ(ads().bannerView->adUnitId(), ads().androidBannerID);
   EXPECT_EQ(Loads(AdFormat::RewardedInterstitial), 0) << "not at start-up";
   h.Advance(1);
@@ -80,10 +77,10 @@ TEST_F(AdsControllerTest, StartUpInitialisesTheSdkAndLoadsBannerInterstitialAndR
 }
 
 TEST_F(AdsControllerTest, UnreachableAtStartUpMeansNoAdsForTheRun) {
-  Application::SetInternetReachability(NetworkReachability::NotReachable);
+  Platform::SetReachability(Reachability::NotReachable);
   Launch();
   h.Advance(1);
-  Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+  Platform::SetReachability(Reachability::Reachable);
   h.Advance(3);
   for (AdFormat f : {AdFormat::Banner, AdFormat::Interstitial, AdFormat::Rewarded})
     EXPECT_EQ(Loads(f), 0);
@@ -98,7 +95,7 @@ TEST_F(AdsControllerTest, UnreachableLaterTheChecksAnswerFalseThoughAdsAreLoaded
   Launch();
   h.Advance(2);
   ASSERT_TRUE(ads().interstitialAd->IsLoaded() && ads().rewardedAd->IsLoaded());
-  Application::SetInternetReachability(NetworkReachability::NotReachable);
+  Platform::SetReachability(Reachability::NotReachable);
   EXPECT_FALSE(ads().IsInterstitialAdLoaded());
   EXPECT_FALSE(ads().IsRewardedAdLoaded());
 }
@@ -203,11 +200,11 @@ TEST_F(AdsControllerTest, ARewardedAdThatCannotShowIsLoggedAndReloaded) {
 TEST_F(AdsControllerTest, DelayedInterstitialWaitsInGameTime) {
   Launch();
   h.Advance(2);
-  Time::SetTimeScale(0);
+  Time::SetScale(0);
   ads().ShowInterstitialAdWithDely(1);
   h.Advance(3);
   EXPECT_FALSE(AdNetwork::Instance().showing()) << "game time stands still";
-  Time::SetTimeScale(1);
+  Time::SetScale(1);
   h.Advance(1.05);
   EXPECT_TRUE(AdNetwork::Instance().showing());
 }
@@ -234,13 +231,13 @@ TEST_F(AdsControllerTest, RewardedInterstitialLoadsOnlyOnRequestAndReloadsAfterD
   ASSERT_TRUE(ads().rewardedInterstitialAd);
   ads().ShowRewardedInterstitialAd();
   EXPECT_TRUE(AdNetwork::Instance().showing());
-  const int grantedBefore = PlayerPrefs::GetInt(prefs::kTotalCoins, 0);
+  const int grantedBefore = Prefs::GetInt(prefs::kTotalCoins, 0);
   h.Advance(1.1);  // watched and dismissed
   EXPECT_FALSE(ads().rewardedInterstitialAd) << "cleared until the next one has loaded";
   EXPECT_EQ(Loads(AdFormat::RewardedInterstitial), 2);
   h.Advance(1);
   EXPECT_TRUE(ads().rewardedInterstitialAd);
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, 0), grantedBefore);
+  EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, 0), grantedBefore);
 }
 
 TEST_F(AdsControllerTest, AFailedRewardedInterstitialIsNotRetried) {
@@ -257,11 +254,11 @@ TEST_F(AdsControllerTest, AFailedRewardedInterstitialIsNotRetried) {
 // The menu's free-coins part: two buttons with labels and two wallet displays.
 struct MenuFixture {
   explicit MenuFixture(Scene& scene) {
-    GameObject& o = scene.CreateObject("MenuManager");
-    menu = &o.AddComponent<MenuManager>();
+    SceneObject& o = scene.CreateObject("MenuManager");
+    menu = &o.Add<MenuManager>();
     auto label = [&](const char* name) {
-      GameObject& t = scene.CreateObject(name);
-      return &t.AddComponent<Text>();
+      SceneObject& t = scene.CreateObject(name);
+      return &t.Add<Text>();
     };
     menu->menuWatchAdBtn = &scene.CreateObject("MenuWatchAdBtn");
     menu->garageWatchAdBtn = &scene.CreateObject("GarageWatchAdBtn");
@@ -281,8 +278,8 @@ TEST_F(AdsControllerTest, FourFreeCoinsRewardsGrant700WithTheirLabels) {
   MenuManager& menu = *fixture.menu;
   LogCapture log;
   h.Advance(2);
-  EXPECT_TRUE(menu.menuWatchAdBtn->activeSelf()) << "shown once a rewarded ad has loaded";
-  EXPECT_TRUE(menu.garageWatchAdBtn->activeSelf());
+  EXPECT_TRUE(menu.menuWatchAdBtn->IsActiveSelf()) << "shown once a rewarded ad has loaded";
+  EXPECT_TRUE(menu.garageWatchAdBtn->IsActiveSelf());
 
   const struct {
     int total;
@@ -295,7 +292,7 @@ TEST_F(AdsControllerTest, FourFreeCoinsRewardsGrant700WithTheirLabels) {
     SCOPED_TRACE(step.total);
     ads().ShowRewardedAd(1);  // the free-coins buttons do not ask first
     h.Advance(1.2);           // watched, closed
-    EXPECT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, 0), step.total);
+    EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, 0), step.total);
     EXPECT_EQ(menu.watchAdCoinsAmount->text(), step.label);
     EXPECT_EQ(menu.watchAdCoinsAmountGarage->text(), step.label);
     h.Advance(2);  // the count-up catches up and a new ad loads
@@ -316,78 +313,78 @@ TEST_F(AdsControllerTest, FreeCoinsButtonsHideWhenTheRewardedAdFailsToLoad) {
   fixture.menu->menuWatchAdBtn->SetActive(true);
   fixture.menu->garageWatchAdBtn->SetActive(true);
   h.Advance(1.5);
-  EXPECT_FALSE(fixture.menu->menuWatchAdBtn->activeSelf());
-  EXPECT_FALSE(fixture.menu->garageWatchAdBtn->activeSelf());
+  EXPECT_FALSE(fixture.menu->menuWatchAdBtn->IsActiveSelf());
+  EXPECT_FALSE(fixture.menu->garageWatchAdBtn->IsActiveSelf());
 }
 
 TEST_F(AdsControllerTest, AFreeCoinsRewardWithoutAMenuGrantsNothingAndKeepsTheStep) {
   Launch(kFirstThemeScene);
   h.Advance(2);
-  PlayerPrefs::SetInt(prefs::kTotalCoins, 50);
+  Prefs::SetInt(prefs::kTotalCoins, 50);
   ads().ShowRewardedAd(1);
   h.Advance(1.5);
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, 0), 50);
+  EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, 0), 50);
   EXPECT_EQ(ads().freeCoinsAdCounter, 1);
 }
 
 TEST_F(AdsControllerTest, PausesRewardedAdGrantsNothing) {
   Launch(kFirstThemeScene);
   h.Advance(2);
-  PlayerPrefs::SetInt(prefs::kTotalCoins, 400);
+  Prefs::SetInt(prefs::kTotalCoins, 400);
   LogCapture log;
   ads().comesFrom = 2;  // left over from an earlier double reward
   h.Advance(8);         // the countdown hands control over and the pause button shows
   ASSERT_TRUE(ads().IsRewardedAdLoaded());
   ASSERT_TRUE(h.Click("PauseButton"));
-  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_EQ(Time::Scale(), 0);
   EXPECT_TRUE(AdNetwork::Instance().showing());
   h.Advance(1.5);
   EXPECT_TRUE(log.Contains("HandleRewardedAdRewarded event received Reward"));
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, 0), 400);
+  EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, 0), 400);
   EXPECT_EQ(ads().comesFrom, 0);
 }
 
 TEST_F(AdsControllerTest, ADoubleRewardTurns1000Into1250AndCountsTheTotalFrom2Seconds) {
   Launch(kMenuScene);
   h.Advance(2);  // a rewarded ad is ready before the race starts: the button will show
-  SceneManager::LoadScene(kFirstThemeScene);
+  Scenes::Switch(kFirstThemeScene);
   h.Advance(0.2);
-  auto* race = FindObjectOfType<GameManager>();
+  auto* race = FindFirst<GameManager>();
   ASSERT_TRUE(race);
-  PlayerPrefs::SetInt(prefs::kTotalCoins, 1000);
+  Prefs::SetInt(prefs::kTotalCoins, 1000);
   race->TotalWinText->SetText("1000");
   ASSERT_TRUE(ads().IsRewardedAdLoaded());
   race->completePanel->SetActive(true);  // the results panel of a won race
   ASSERT_TRUE(h.Click("DoubleRewardBtn"));
   h.Advance(1.1);
-  ASSERT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, 0), 1250);
-  const double granted = Time::time();
+  ASSERT_EQ(Prefs::GetInt(prefs::kTotalCoins, 0), 1250);
+  const double granted = Time::GameSeconds();
   h.Advance(1.9);
   EXPECT_EQ(race->TotalWinText->text(), "1000") << "the total line waits 2 s";
   h.Advance(1.5);
   EXPECT_EQ(race->RaceBonusWinText->text(), "250");
   EXPECT_EQ(race->TotalWinText->text(), "1250");
-  EXPECT_GT(Time::time() - granted, 2.0);
+  EXPECT_GT(Time::GameSeconds() - granted, 2.0);
 }
 
 TEST_F(AdsControllerTest, MoreStuntTimeRestoresTheRaceWithNinetySeconds) {
   Launch(kStuntScene);
   h.Advance(9);  // past the start countdown
-  auto* race = FindObjectOfType<GameManager>();
+  auto* race = FindFirst<GameManager>();
   ASSERT_TRUE(race);
-  auto* truck = FindObjectOfType<VehicleController>();  // the one the time-out stops
+  auto* truck = FindFirst<VehicleController>();  // the one the time-out stops
   ASSERT_TRUE(truck);
   race->secondsCountStunt = 0.2f;
   h.Advance(0.5);  // the stunt clock runs out, below zero
-  ASSERT_TRUE(race->StuntTimeOutPanel->activeSelf());
+  ASSERT_TRUE(race->StuntTimeOutPanel->IsActiveSelf());
   ASSERT_FALSE(truck->canControl);
   ASSERT_FALSE(race->isRacing);
 
   ASSERT_TRUE(h.Click("WatchAdButton"));
   EXPECT_EQ(ads().comesFrom, 3);
   h.Advance(1.1);  // watched to the end
-  EXPECT_FALSE(race->StuntTimeOutPanel->activeSelf());
-  EXPECT_TRUE(race->gamePlayPanel->activeSelf());
+  EXPECT_FALSE(race->StuntTimeOutPanel->IsActiveSelf());
+  EXPECT_TRUE(race->gamePlayPanel->IsActiveSelf());
   EXPECT_TRUE(truck->canControl);
   EXPECT_TRUE(race->isRacing);
   EXPECT_GT(race->secondsCountStunt, 88.0f);

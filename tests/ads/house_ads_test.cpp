@@ -11,9 +11,9 @@
 #include "ads/self_ads.h"
 #include "house_ads_server.h"
 #include "platform/adsdk/ad_network.h"
-#include "platform/log.h"
 #include "platform/net/http_client.h"
-#include "platform/scene_manager.h"
+#include "platform/objects/scenes.h"
+#include "platform/services/log.h"
 #include "scenes/game_content.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
@@ -36,8 +36,7 @@ class HouseAdsTest : public ::testing::Test {
     adsdk::AdNetworkSettings off;
     off.off = true;
     adsdk::AdNetwork::Instance().Configure(off);
-    adsdk::AdNetwork::Instance().Reset();
-    Application::SetUrlOpener([this](const std::string& url) {
+    Platform::SetAddressOpener([this](const std::string& url) {
       opened.push_back(url);
       return true;
     });
@@ -45,10 +44,9 @@ class HouseAdsTest : public ::testing::Test {
     SetHouseAdsHost(server.origin());
   }
   void TearDown() override {
-    Application::SetUrlOpener({});
+    Platform::SetAddressOpener({});
     HttpClient::SetExtraCaFile("");
     SetHouseAdsHost("");
-    adsdk::AdNetwork::Instance().Reset();
   }
 
   // The services as the boot path makes them, with this test's storefront, then a scene.
@@ -76,7 +74,7 @@ class HouseAdsTest : public ::testing::Test {
     h.Advance(0.2);
   }
   void Load(int scene) {
-    SceneManager::LoadScene(scene);
+    Scenes::Switch(scene);
     h.Advance(0.1);
   }
 
@@ -92,8 +90,8 @@ TEST(StoreID, EachStorefrontHasItsIdentifierAndUnknownOnesThePlayStore) {
       {4, "mi-store"},   {5, "amazon-store"}, {6, "samsung-store"}, {7, "portal-store"},
       {8, "play-store"}, {-1, "play-store"}};
   test::Harness h;
-  GameObject& o = h.scene().CreateObject("SelfAds");
-  auto& ads = o.AddComponent<SelfAds>("https://127.0.0.1:1");
+  SceneObject& o = h.scene().CreateObject("SelfAds");
+  auto& ads = o.Add<SelfAds>("https://127.0.0.1:1");
   for (auto [value, id] : cases) {
     ads.onlineStores = static_cast<store>(value);
     EXPECT_EQ(ads.getStoreID(), id) << value;
@@ -119,7 +117,7 @@ TEST_F(HouseAdsTest, OneCatalogueRequestThenTheBannerInEveryLaterSceneWithoutTra
   EXPECT_EQ(first[3], "in landscape ort");
 
   ASSERT_TRUE(h.Active(kBannerSlot));
-  const SpriteRef sprite = h.Get(kBannerSlot).GetComponent<Image>()->sprite;
+  const SpriteRef sprite = h.Get(kBannerSlot).Get<Image>()->sprite;
   ASSERT_TRUE(sprite && sprite->texture);
   EXPECT_EQ(sprite->texture->width, 64);
   EXPECT_EQ(sprite->rect.width, 64);
@@ -134,7 +132,7 @@ TEST_F(HouseAdsTest, OneCatalogueRequestThenTheBannerInEveryLaterSceneWithoutTra
     SCOPED_TRACE(scene);
     Load(scene);
     EXPECT_TRUE(h.Active(kBannerSlot));
-    EXPECT_EQ(h.Get(kBannerSlot).GetComponent<Image>()->sprite, sprite);
+    EXPECT_EQ(h.Get(kBannerSlot).Get<Image>()->sprite, sprite);
   }
   EXPECT_EQ(server.requests().size(), 3u) << "no further traffic";
 }
@@ -174,7 +172,7 @@ TEST_F(HouseAdsTest, EachClickOpensOneLinkWithTheSlotAndTheStorefront) {
   SettleDownloads();
   ASSERT_TRUE(ads().interstialLoaded);
 
-  h.Get(kBannerSlot).GetComponent<Button>()->Press();
+  h.Get(kBannerSlot).Get<Button>()->Press();
   EXPECT_EQ(opened, std::vector<std::string>{"https://play.example/sky/banner/samsung-store"});
 
   // Map selection opened three times prepares the slot three times; one click, one link.
@@ -182,28 +180,28 @@ TEST_F(HouseAdsTest, EachClickOpensOneLinkWithTheSlotAndTheStorefront) {
   ads().requestAdsInterstial();
   ads().requestAdsInterstial();
   ASSERT_TRUE(h.Active(kFullscreenSlot));
-  EXPECT_EQ(h.Get(kFullscreenSlot).GetComponent<Image>()->sprite, ads().InterstialSprite);
+  EXPECT_EQ(h.Get(kFullscreenSlot).Get<Image>()->sprite, ads().InterstialSprite);
   opened.clear();
-  h.Get(kFullscreenSlot).GetComponent<Button>()->Press();
+  h.Get(kFullscreenSlot).Get<Button>()->Press();
   EXPECT_EQ(opened, std::vector<std::string>{"https://play.example/sky/feature/samsung-store"});
   EXPECT_FALSE(h.Active(kFullscreenSlot)) << "a click-through hides the full-screen slot";
 
   // The banner of a later scene is bound once too.
   Load(kMenuScene);
   opened.clear();
-  h.Get(kBannerSlot).GetComponent<Button>()->Press();
+  h.Get(kBannerSlot).Get<Button>()->Press();
   EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(HouseAdsTest, TheExitPanelSlotIsPreparedOnlyAlongWithAFullScreenSlot) {
   Launch();
   SettleDownloads();
-  GameObject& exit = h.scene().CreateObject("ExitPanelAd");
-  auto& exitImage = exit.AddComponent<Image>();
-  auto& exitButton = exit.AddComponent<Button>();
+  SceneObject& exit = h.scene().CreateObject("ExitPanelAd");
+  auto& exitImage = exit.Add<Image>();
+  auto& exitButton = exit.Add<Button>();
   ads().exitPanelInterstitialAd = &exit;
 
-  const Ref<GameObject> fullscreen = ads().InterstialImage;
+  const Ref<SceneObject> fullscreen = ads().InterstialImage;
   ads().InterstialImage = nullptr;
   ads().loadAdsInterstial();
   ads().requestAdsInterstial();
@@ -237,7 +235,7 @@ TEST_F(HouseAdsTest, WithoutANetworkInterstitialTheCheckShowsTheHouseAdAndAnswer
   EXPECT_TRUE(h.Active(kFullscreenSlot));
 
   h.Get(kFullscreenSlot).SetActive(false);
-  Application::SetInternetReachability(NetworkReachability::NotReachable);
+  Platform::SetReachability(Reachability::NotReachable);
   EXPECT_FALSE(AdsController::Instance->IsInterstitialAdLoaded());
   EXPECT_FALSE(h.Active(kFullscreenSlot)) << "offline, not even the house ad";
 }
@@ -253,7 +251,7 @@ TEST_F(HouseAdsTest, BeforeThePictureIsReadyNoFullScreenAdAppears) {
 }
 
 TEST_F(HouseAdsTest, UnreachableInternetMakesNoRequestAndKeepsTheBannerHidden) {
-  Application::SetInternetReachability(NetworkReachability::NotReachable);
+  Platform::SetReachability(Reachability::NotReachable);
   LogCapture log;
   Launch();
   h.Advance(0.5);
@@ -309,7 +307,7 @@ TEST_F(HouseAdsTest, ACatalogueWithoutGamesLeavesTheHouseAdsIdleForTheRun) {
     CreatePersistentServices();
     local.engine().StartScene(kMenuScene);
     local.Advance(0.3);
-    SceneManager::LoadScene(kMenuScene);
+    Scenes::Switch(kMenuScene);
     local.Advance(0.3);
     EXPECT_EQ(server.requests().size(), 1u) << "no pictures, and no second catalogue";
     EXPECT_TRUE(SelfAds::instance->player);

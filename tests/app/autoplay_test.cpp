@@ -7,7 +7,7 @@
 #include "app/autoplay_watchdog.h"
 #include "platform/engine.h"
 #include "platform/engine_test_kit.h"
-#include "platform/prefs/player_prefs.h"
+#include "platform/prefs/prefs.h"
 #include "scenes/game_content.h"
 #include "support/harness.h"
 #include "support/process.h"
@@ -66,8 +66,8 @@ class WatchdogTest : public ::testing::Test {
   }
   // Runs frames until the watchdog speaks or `seconds` have passed; returns what it said.
   std::optional<std::string> RunFor(double seconds) {
-    const double until = Time::realtimeSinceStartup() + seconds;
-    while (Time::realtimeSinceStartup() < until) {
+    const double until = Time::SecondsSinceLaunch() + seconds;
+    while (Time::SecondsSinceLaunch() < until) {
       if (auto said = watchdog.Check()) return said;
       h.Frame();
     }
@@ -98,26 +98,26 @@ TEST_F(WatchdogTest, SavedProgressThatLeadsNowhereStopsTheDriverAfterTenIdleSeco
       {"STruck", 0, kStuntScene, "autoplay: cannot race: scene 6 has no player truck"},
   };
   for (const auto& c : cases) {
-    PlayerPrefs::DeleteAll();
-    PlayerPrefs::SetInt(c.key, c.value);
+    Prefs::DeleteAll();
+    Prefs::SetInt(c.key, c.value);
     h.engine().StartScene(c.scene);
     AutoplayWatchdog fresh;
-    const double start = Time::realtimeSinceStartup();
+    const double start = Time::SecondsSinceLaunch();
     std::optional<std::string> said;
-    while (!said && Time::realtimeSinceStartup() < start + 30) {
+    while (!said && Time::SecondsSinceLaunch() < start + 30) {
       said = fresh.Check();
       h.Frame();
     }
     ASSERT_TRUE(said.has_value()) << c.key << " " << c.value;
     EXPECT_EQ(*said, c.line);
-    EXPECT_NEAR(Time::realtimeSinceStartup() - start, AutoplayWatchdog::kDeadEndSeconds, 0.05)
+    EXPECT_NEAR(Time::SecondsSinceLaunch() - start, AutoplayWatchdog::kDeadEndSeconds, 0.05)
         << *said;
   }
 }
 
 TEST_F(WatchdogTest, AValidSaveIsNoDeadEnd) {
-  PlayerPrefs::SetInt("CurTheme", 3);
-  PlayerPrefs::SetInt("STruck", 5);
+  Prefs::SetInt("CurTheme", 3);
+  Prefs::SetInt("STruck", 5);
   h.engine().StartScene(kMenuScene);
   EXPECT_FALSE(RunFor(59).has_value());
 }
@@ -127,13 +127,13 @@ TEST_F(WatchdogTest, ATruckThatNeverMovesStopsTheDriverAfterAMinute) {
   auto said = RunFor(90);
   ASSERT_TRUE(said.has_value());
   EXPECT_EQ(*said, "autoplay: no progress for 60 s (still in scene 2, the truck has not moved)");
-  EXPECT_NEAR(Time::realtimeSinceStartup(), AutoplayWatchdog::kNoProgressSeconds, 0.05);
+  EXPECT_NEAR(Time::SecondsSinceLaunch(), AutoplayWatchdog::kNoProgressSeconds, 0.05);
 }
 
 TEST_F(WatchdogTest, HalfAMetreOfDriftIsNoProgress) {
   h.engine().StartScene(kFirstThemeScene);
   EXPECT_FALSE(RunFor(50).has_value());
-  GameObject* truck = FindWithTag("Player");
+  SceneObject* truck = FindTagged("Player");
   ASSERT_NE(truck, nullptr);
   truck->transform().SetPosition(truck->transform().position() + Vector3{0, 0, 0.5f});
   EXPECT_TRUE(RunFor(20).has_value()) << "half a metre is not progress";
@@ -142,7 +142,7 @@ TEST_F(WatchdogTest, HalfAMetreOfDriftIsNoProgress) {
 TEST_F(WatchdogTest, MovingTheTruckOrEnteringAnotherSceneIsProgressAReloadedMenuIsNot) {
   h.engine().StartScene(kFirstThemeScene);
   EXPECT_FALSE(RunFor(50).has_value());
-  GameObject* truck = FindWithTag("Player");
+  SceneObject* truck = FindTagged("Player");
   ASSERT_NE(truck, nullptr);
   truck->transform().SetPosition(truck->transform().position() + Vector3{0, 0, 3});
   EXPECT_FALSE(RunFor(50).has_value());  // 100 s in, 50 s after the move
@@ -152,7 +152,7 @@ TEST_F(WatchdogTest, MovingTheTruckOrEnteringAnotherSceneIsProgressAReloadedMenu
   auto said = RunFor(20);
   ASSERT_TRUE(said.has_value());
   EXPECT_EQ(*said, "autoplay: no progress for 60 s (still in scene 1, no truck to drive)");
-  EXPECT_NEAR(Time::realtimeSinceStartup(), 160, 0.05);
+  EXPECT_NEAR(Time::SecondsSinceLaunch(), 160, 0.05);
 }
 
 }  // namespace

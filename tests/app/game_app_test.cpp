@@ -147,7 +147,7 @@ TEST(HeadlessRun, RaceSceneCountsDownAndReleasesEveryTruck) {
   EXPECT_FALSE(active(2, "Canvas/StartPointAnimPanel"));
   for (bool c : trucks(2)) EXPECT_TRUE(c);
 
-  const json* truck = Object(lines[2], "Player0(Clone)");
+  const json* truck = Object(lines[2], "Player0");
   ASSERT_TRUE(truck);
   EXPECT_EQ((*truck)["tag"], "Player");
 }
@@ -237,7 +237,7 @@ TEST(HeadlessRun, TheSameSeededRunRepeatsExactly) {
   ASSERT_EQ(first.status, 0) << first.err;
   auto lines = Lines(first.out);
   ASSERT_EQ(lines.size(), 1u);
-  const json* truck = Object(lines[0], "Player0(Clone)");
+  const json* truck = Object(lines[0], "Player0");
   ASSERT_TRUE(truck);
   EXPECT_NE((*truck)["position"], json::array({0.0, 0.6, -120.0}));  // the driver drove
   EXPECT_EQ(first.out, second.out);

@@ -33,10 +33,10 @@ TEST_F(BootScreenTest, BarRisesAtAQuarterPerSecondAndTheMenuComesOnlyAtAFullBar)
   int lastShown = 0;
   std::string textBeforeSwitch;
   double switchedAt = -1;
-  while (Time::realtimeSinceStartup() < 6 && switchedAt < 0) {
+  while (Time::SecondsSinceLaunch() < 6 && switchedAt < 0) {
     h.Frame();
     if (h.scene().buildIndex() == kMenuScene) {
-      switchedAt = Time::realtimeSinceStartup();
+      switchedAt = Time::SecondsSinceLaunch();
       break;
     }
     std::string text = h.TextOf("Canvas/LoadingText");
@@ -45,8 +45,8 @@ TEST_F(BootScreenTest, BarRisesAtAQuarterPerSecondAndTheMenuComesOnlyAtAFullBar)
     EXPECT_GE(shown, lastShown);
     lastShown = shown;
     textBeforeSwitch = text;
-    if (std::abs(Time::realtimeSinceStartup() - 2.05) < 1e-6) {
-      auto* bar = h.Get("Canvas/LoadingBar").GetComponent<Image>();
+    if (std::abs(Time::SecondsSinceLaunch() - 2.05) < 1e-6) {
+      auto* bar = h.Get("Canvas/LoadingBar").Get<Image>();
       EXPECT_NEAR(bar->fillAmount(), (2.05 - 0.1) * 0.25, 0.01);  // near half full
     }
   }
@@ -56,11 +56,11 @@ TEST_F(BootScreenTest, BarRisesAtAQuarterPerSecondAndTheMenuComesOnlyAtAFullBar)
 }
 
 TEST_F(BootScreenTest, NoProgressWhileTimeStands) {
-  Time::SetTimeScale(0);
+  Time::SetScale(0);
   h.Advance(6);
   EXPECT_EQ(h.scene().buildIndex(), kBootScene);
   EXPECT_EQ(h.TextOf("Canvas/LoadingText"), "0 %");
-  Time::SetTimeScale(1);
+  Time::SetScale(1);
   h.Advance(4.3);
   EXPECT_EQ(h.scene().buildIndex(), kMenuScene);
 }
@@ -70,10 +70,10 @@ TEST(RaceLoading, ShowsTheLoadingPanelFirstAndLoadsTheMenu) {
   RegisterGameContent();
   h.engine().StartScene(kFirstThemeScene);
   h.Advance(1);
-  auto* race = FindObjectOfType<GameManager>();
+  auto* race = FindFirst<GameManager>();
   ASSERT_NE(race, nullptr);
   EXPECT_FALSE(h.Active("Canvas/LoadingPanel"));
-  race->StartCoroutine(race->LoadScene(kMenuScene));
+  race->StartRoutine(race->LoadScene(kMenuScene));
   EXPECT_TRUE(h.Active("Canvas/LoadingPanel"));
   h.Advance(2);
   EXPECT_EQ(h.scene().buildIndex(), kFirstThemeScene);
@@ -94,17 +94,17 @@ TEST(LoadingDisplay, ARoutineWhoseDisplayGoesLoadsAtTheSamePace) {
   RegisterGameContent();
   h.engine().StartScene(kFirstThemeScene);
   h.Frame();
-  auto* race = FindObjectOfType<GameManager>();
+  auto* race = FindFirst<GameManager>();
   ASSERT_NE(race, nullptr);
   ASSERT_TRUE(race->loadingDisplay);
-  const double started = Time::realtimeSinceStartup();
-  race->StartCoroutine(race->LoadScene(kMenuScene));
+  const double started = Time::SecondsSinceLaunch();
+  race->StartRoutine(race->LoadScene(kMenuScene));
   h.Advance(1);
-  Destroy(race->loadingDisplay->gameObject());  // the whole loading panel, mid-load
-  while (h.scene().buildIndex() != kMenuScene && Time::realtimeSinceStartup() < started + 6)
+  Remove(race->loadingDisplay->sceneObject());  // the whole loading panel, mid-load
+  while (h.scene().buildIndex() != kMenuScene && Time::SecondsSinceLaunch() < started + 6)
     h.Frame();
   EXPECT_EQ(h.scene().buildIndex(), kMenuScene);
-  EXPECT_NEAR(Time::realtimeSinceStartup() - started, 4.1, 0.05);
+  EXPECT_NEAR(Time::SecondsSinceLaunch() - started, 4.1, 0.05);
 }
 
 TEST(LoadingDisplay, GameLoaderAndGameManagerShareOneRoutineThroughTheirDisplay) {
@@ -113,7 +113,7 @@ TEST(LoadingDisplay, GameLoaderAndGameManagerShareOneRoutineThroughTheirDisplay)
   test::Harness h;
   RegisterGameContent();
   h.engine().StartScene(kBootScene);
-  auto* loader = FindObjectOfType<GameLoader>();
+  auto* loader = FindFirst<GameLoader>();
   ASSERT_NE(loader, nullptr);
   ASSERT_TRUE(loader->loadingDisplay);
   h.Advance(2.1);

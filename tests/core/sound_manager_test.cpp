@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/prefs_keys.h"
-#include "platform/scene_manager.h"
+#include "platform/objects/scenes.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_clips.h"
 #include "scenes/scene_builders.h"
@@ -17,11 +17,11 @@ constexpr int kSettingsScene = 51;  // one that carries the sliders, texts and c
 
 void BuildSettingsScene(Scene& scene) {
   SoundManager& sound = AddSoundService(scene);
-  GameObject& panel = scene.CreateObject("Settings");
-  sound.soundSlider = &scene.CreateObject("SoundSlider", &panel).AddComponent<Slider>();
-  sound.musicSlider = &scene.CreateObject("MusicSlider", &panel).AddComponent<Slider>();
-  sound.SoundText = &scene.CreateObject("SoundText", &panel).AddComponent<Text>();
-  sound.MusicText = &scene.CreateObject("MusicText", &panel).AddComponent<Text>();
+  SceneObject& panel = scene.CreateObject("Settings");
+  sound.soundSlider = &scene.CreateObject("SoundSlider", &panel).Add<Slider>();
+  sound.musicSlider = &scene.CreateObject("MusicSlider", &panel).Add<Slider>();
+  sound.SoundText = &scene.CreateObject("SoundText", &panel).Add<Text>();
+  sound.MusicText = &scene.CreateObject("MusicText", &panel).Add<Text>();
   sound.touchCheck = &scene.CreateObject("TouchCheck", &panel);
   sound.steeringCheck = &scene.CreateObject("SteeringCheck", &panel);
 }
@@ -30,10 +30,10 @@ class SoundManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadGameClips();  // the service's timing with its clips made (pending ones: audio_test)
-    SceneManager::Register(kPlainScene, "Sound", [](Scene& s) { AddSoundService(s); });
-    SceneManager::Register(kSettingsScene, "Settings", BuildSettingsScene);
+    Scenes::Register(kPlainScene, "Sound", [](Scene& s) { AddSoundService(s); });
+    Scenes::Register(kSettingsScene, "Settings", BuildSettingsScene);
   }
-  SoundManager& Start(int scene = kPlainScene) {
+  SoundManager& StartScene(int scene = kPlainScene) {
     h.engine().StartScene(scene);
     return *SoundManager::Instance;
   }
@@ -43,7 +43,7 @@ class SoundManagerTest : public ::testing::Test {
 };
 
 TEST_F(SoundManagerTest, EffectsPlayAsOverlappingOneShotsAtFullVolume) {
-  SoundManager& sound = Start();
+  SoundManager& sound = StartScene();
   for (ClipName effect :
        {ClipName::ClickBtnSound, ClipName::CloseBtnSound, ClipName::StartBtnSound,
         ClipName::CoinPickUpSound, ClipName::NewTruckUnlockSound, ClipName::PanelMoveSound}) {
@@ -55,31 +55,31 @@ TEST_F(SoundManagerTest, EffectsPlayAsOverlappingOneShotsAtFullVolume) {
     EXPECT_EQ(Voices(), 2);  // the second overlaps the first
     EXPECT_FLOAT_EQ(sound.soundSource->volume(), 1.0f);
     EXPECT_EQ(sound.soundSource->clip, nullptr);  // a one-shot leaves the source's clip alone
-    EXPECT_FALSE(sound.soundSource->isPlaying());
+    EXPECT_FALSE(sound.soundSource->IsPlaying());
   }
 }
 
 TEST_F(SoundManagerTest, SoundSettingOfExactlyZeroSilencesEffectsButNotMusic) {
-  SoundManager& sound = Start();
-  PlayerPrefs::SetFloat(prefs::kSound, 0.0f);
+  SoundManager& sound = StartScene();
+  Prefs::SetFloat(prefs::kSound, 0.0f);
   sound.PlayClip(ClipName::ClickBtnSound);
   sound.PlayClip(ClipName::CountingCoinSound);
   EXPECT_EQ(Voices(), 0);
   sound.PlayClip(ClipName::MountainBGMusic);
-  EXPECT_TRUE(sound.musicSource->isPlaying());
+  EXPECT_TRUE(sound.musicSource->IsPlaying());
 
-  PlayerPrefs::SetFloat(prefs::kSound, 0.01f);
+  Prefs::SetFloat(prefs::kSound, 0.01f);
   sound.PlayClip(ClipName::ClickBtnSound);
   EXPECT_EQ(Voices(), 2);
   EXPECT_FLOAT_EQ(sound.soundSource->volume(), 1.0f);  // catalogue volume, not the setting
 }
 
 TEST_F(SoundManagerTest, CountingTicksNeverOverlap) {
-  SoundManager& sound = Start();
+  SoundManager& sound = StartScene();
   const double tick = LoadGameClips().countingCoinSound->length();
   int started = 0;
   for (int frame = 0; frame < 60; ++frame) {  // one second of a counting display
-    if (!sound.soundSource->isPlaying()) ++started;
+    if (!sound.soundSource->IsPlaying()) ++started;
     sound.PlayClip(ClipName::CountingCoinSound);
     EXPECT_LE(Voices(), 1);
     h.Frame();
@@ -91,7 +91,7 @@ TEST_F(SoundManagerTest, CountingTicksNeverOverlap) {
 }
 
 TEST_F(SoundManagerTest, MusicStartsAtOnceWhenIdleAndFadesForAboutASecondWhenChanged) {
-  SoundManager& sound = Start();
+  SoundManager& sound = StartScene();
   const GameClips& clips = LoadGameClips();
   sound.PlayClip(ClipName::MountainBGMusic);
   EXPECT_EQ(sound.musicSource->clip, clips.mountainBGMusic);
@@ -111,13 +111,13 @@ TEST_F(SoundManagerTest, MusicStartsAtOnceWhenIdleAndFadesForAboutASecondWhenCha
     }
   }
   EXPECT_NEAR(swappedAt, 1.0, 0.05);
-  EXPECT_TRUE(sound.musicSource->isPlaying());
+  EXPECT_TRUE(sound.musicSource->IsPlaying());
   EXPECT_TRUE(sound.musicSource->loop());
   EXPECT_FLOAT_EQ(sound.musicSource->volume(), 1.0f);
 }
 
 TEST_F(SoundManagerTest, TheHeldTrackIsNeitherRestartedNorFaded) {
-  SoundManager& sound = Start();
+  SoundManager& sound = StartScene();
   sound.PlayClip(ClipName::CastleBGMusic);
   h.Advance(0.5);
   sound.PlayClip(ClipName::CastleBGMusic);
@@ -127,11 +127,11 @@ TEST_F(SoundManagerTest, TheHeldTrackIsNeitherRestartedNorFaded) {
 
   sound.musicSource->Stop();  // held without playing: still not started again
   sound.PlayClip(ClipName::CastleBGMusic);
-  EXPECT_FALSE(sound.musicSource->isPlaying());
+  EXPECT_FALSE(sound.musicSource->IsPlaying());
 }
 
 TEST_F(SoundManagerTest, TheLastOfSeveralMusicRequestsWins) {
-  SoundManager& sound = Start();
+  SoundManager& sound = StartScene();
   sound.PlayClip(ClipName::CityBGMusic);
   h.Frame();
   sound.PlayClip(ClipName::StadiumBGMusic);
@@ -139,20 +139,20 @@ TEST_F(SoundManagerTest, TheLastOfSeveralMusicRequestsWins) {
   sound.PlayClip(ClipName::OpenStuntBGMusic);
   h.Advance(3.0);
   EXPECT_EQ(sound.musicSource->clip, LoadGameClips().openStuntBGMusic);
-  EXPECT_TRUE(sound.musicSource->isPlaying());
+  EXPECT_TRUE(sound.musicSource->IsPlaying());
   EXPECT_FLOAT_EQ(sound.musicSource->volume(), 1.0f);
 }
 
 TEST_F(SoundManagerTest, MusicSettingOfExactlyZeroStartsAndChangesNothing) {
-  SoundManager& sound = Start();
-  PlayerPrefs::SetFloat(prefs::kMusic, 0.0f);
+  SoundManager& sound = StartScene();
+  Prefs::SetFloat(prefs::kMusic, 0.0f);
   sound.PlayClip(ClipName::LandingScreenMusic);
-  EXPECT_FALSE(sound.musicSource->isPlaying());
+  EXPECT_FALSE(sound.musicSource->IsPlaying());
   EXPECT_EQ(sound.musicSource->clip, nullptr);
 }
 
 TEST_F(SoundManagerTest, ValuesOutsideTheCataloguePlayNothing) {
-  SoundManager& sound = Start();
+  SoundManager& sound = StartScene();
   sound.PlayClip(static_cast<ClipName>(15));
   sound.PlayClip(static_cast<ClipName>(-1));
   EXPECT_EQ(Voices(), 0);
@@ -160,12 +160,12 @@ TEST_F(SoundManagerTest, ValuesOutsideTheCataloguePlayNothing) {
 }
 
 TEST_F(SoundManagerTest, DelayedPlayWaitsInGameTime) {
-  SoundManager& sound = Start();
-  Time::SetTimeScale(0);
-  sound.StartCoroutine(sound.PlayClipWithWait(ClipName::PanelMoveSound, 0.3f));
+  SoundManager& sound = StartScene();
+  Time::SetScale(0);
+  sound.StartRoutine(sound.PlayClipWithWait(ClipName::PanelMoveSound, 0.3f));
   h.Advance(1.0);
   EXPECT_EQ(Voices(), 0);
-  Time::SetTimeScale(1);
+  Time::SetScale(1);
   h.Advance(0.25);
   EXPECT_EQ(Voices(), 0);
   h.Advance(0.1);
@@ -173,55 +173,55 @@ TEST_F(SoundManagerTest, DelayedPlayWaitsInGameTime) {
 }
 
 TEST_F(SoundManagerTest, InstanceNamesTheServiceOfTheRunningScene) {
-  Start();
+  StartScene();
   Ref<SoundManager> first = SoundManager::Instance;
   h.engine().StartScene(kSettingsScene);
   EXPECT_FALSE(first);
   ASSERT_TRUE(SoundManager::Instance);
-  EXPECT_EQ(SoundManager::Instance->gameObject().scene().buildIndex(), kSettingsScene);
+  EXPECT_EQ(SoundManager::Instance->sceneObject().scene().buildIndex(), kSettingsScene);
 }
 
 TEST_F(SoundManagerTest, FreshInstallShowsFullVolumesAndWritesThem) {
-  SoundManager& sound = Start(kSettingsScene);
+  SoundManager& sound = StartScene(kSettingsScene);
   EXPECT_EQ(sound.SoundText->text(), "100 %");
   EXPECT_EQ(sound.MusicText->text(), "100 %");
   EXPECT_FLOAT_EQ(sound.soundSlider->value(), 1.0f);
   EXPECT_FLOAT_EQ(sound.musicSlider->value(), 1.0f);
-  EXPECT_TRUE(PlayerPrefs::HasKey(prefs::kSound));
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(prefs::kMusic, -1), 1.0f);
+  EXPECT_TRUE(Prefs::HasKey(prefs::kSound));
+  EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kMusic, -1), 1.0f);
   EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
-  EXPECT_TRUE(sound.touchCheck->activeSelf());
-  EXPECT_FALSE(sound.steeringCheck->activeSelf());
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kControlType, -1), 0);
+  EXPECT_TRUE(sound.touchCheck->IsActiveSelf());
+  EXPECT_FALSE(sound.steeringCheck->IsActiveSelf());
+  EXPECT_EQ(Prefs::GetInt(prefs::kControlType, -1), 0);
 }
 
 TEST_F(SoundManagerTest, StoredSettingsAreRestoredAtCreation) {
-  PlayerPrefs::SetFloat(prefs::kSound, 0.25f);
-  PlayerPrefs::SetFloat(prefs::kMusic, 0.5f);
-  PlayerPrefs::SetInt(prefs::kControlType, 1);
-  SoundManager& sound = Start(kSettingsScene);
+  Prefs::SetFloat(prefs::kSound, 0.25f);
+  Prefs::SetFloat(prefs::kMusic, 0.5f);
+  Prefs::SetInt(prefs::kControlType, 1);
+  SoundManager& sound = StartScene(kSettingsScene);
   EXPECT_EQ(sound.SoundText->text(), "25 %");
   EXPECT_EQ(sound.MusicText->text(), "50 %");
   EXPECT_FLOAT_EQ(sound.musicSource->volume(), 0.5f);
   EXPECT_FLOAT_EQ(AudioListener::volume(), 0.5f);
-  EXPECT_FALSE(sound.touchCheck->activeSelf());
-  EXPECT_TRUE(sound.steeringCheck->activeSelf());
+  EXPECT_FALSE(sound.touchCheck->IsActiveSelf());
+  EXPECT_TRUE(sound.steeringCheck->IsActiveSelf());
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::SteeringWheel);
 }
 
 TEST_F(SoundManagerTest, VolumeTextsRoundHalvesToEven) {
   const std::pair<float, const char*> cases[] = {
       {0.125f, "12 %"}, {0.005f, "0 %"}, {0.995f, "100 %"}, {0.5f, "50 %"}, {0.0f, "0 %"}};
-  SoundManager& sound = Start(kSettingsScene);
+  SoundManager& sound = StartScene(kSettingsScene);
   for (auto [value, text] : cases) {
     sound.SoundControl(value);
     EXPECT_EQ(sound.SoundText->text(), text) << value;
-    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(prefs::kSound, -1), value);
+    EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kSound, -1), value);
   }
 }
 
 TEST_F(SoundManagerTest, MusicSliderAlsoSetsTheMasterVolume) {
-  SoundManager& sound = Start(kSettingsScene);
+  SoundManager& sound = StartScene(kSettingsScene);
   sound.PlayClip(ClipName::LandingScreenMusic);
   sound.MusicControl(0.0f);
   EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f);
@@ -231,10 +231,10 @@ TEST_F(SoundManagerTest, MusicSliderAlsoSetsTheMasterVolume) {
 }
 
 TEST_F(SoundManagerTest, UnknownControlTypeIsStoredAndChangesNothingElse) {
-  SoundManager& sound = Start(kSettingsScene);
+  SoundManager& sound = StartScene(kSettingsScene);
   sound.SetMobileController(7);
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kControlType, -1), 7);
-  EXPECT_TRUE(sound.touchCheck->activeSelf());
+  EXPECT_EQ(Prefs::GetInt(prefs::kControlType, -1), 7);
+  EXPECT_TRUE(sound.touchCheck->IsActiveSelf());
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::TouchScreen);
 }
 

@@ -9,13 +9,13 @@
 #include "menus/map_selection.h"
 #include "menus/menu_manager.h"
 #include "menus/player_choose.h"
-#include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/camera_rig/orbit_camera.h"
 #include "platform/daily_reward/daily_reward_calendar.h"
-#include "platform/log.h"
 #include "platform/render/mesh.h"
 #include "platform/review/review_manager.h"
+#include "platform/services/log.h"
+#include "platform/services/platform.h"
 #include "platform/ui/widget_input.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
@@ -40,11 +40,11 @@ class MenuSceneTest : public ::testing::Test {
     ReviewManager::ForceRequestError(ReviewErrorCode::NoError);
     ReviewManager::ForceLaunchError(ReviewErrorCode::NoError);
   }
-  void ReturningPlayer() { PlayerPrefs::SetString(prefs::kNickname, "Ann"); }
+  void ReturningPlayer() { Prefs::SetString(prefs::kNickname, "Ann"); }
   void Open() { h.engine().StartScene(kMenuScene); }
   bool Shown(const std::string& panel) { return h.Active("Canvas/" + panel); }
   std::string State(const std::string& path) {
-    auto* animator = h.Get(path).GetComponent<Animator>();
+    auto* animator = h.Get(path).Get<Animator>();
     return animator ? animator->currentState() : "<no animator>";
   }
   MenuManager& Menu() { return *FindMenuManager(); }
@@ -83,7 +83,7 @@ TEST_F(MenuSceneTest, FreshInstallShowsOnlyTheProfileAfterOneAndAHalfSecondsAndI
   // The stage under the camera shows the selected truck (truck 0 on a fresh install).
   EXPECT_TRUE(h.Active("Stage/Player0"));
   EXPECT_FALSE(h.Active("Stage/Player1"));
-  EXPECT_TRUE(h.Get("Stage/StageFloor").GetComponent<MeshRenderer>()->mesh->Valid());
+  EXPECT_TRUE(h.Get("Stage/StageFloor").Get<MeshDrawer>()->mesh->Valid());
 }
 
 TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu) {
@@ -91,7 +91,7 @@ TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu
   h.AdvanceTo(1.6);
   ASSERT_TRUE(h.Click("ConfirmProfileButton"));
   EXPECT_EQ(State("Canvas/UserProfilePanel/NicknameIF"), "EmptyNameAnim");
-  EXPECT_FALSE(PlayerPrefs::HasKey(prefs::kNickname));
+  EXPECT_FALSE(Prefs::HasKey(prefs::kNickname));
   h.Advance(1);
   EXPECT_EQ(ShownPanels(), Panels{"UserProfilePanel"});
 
@@ -100,8 +100,8 @@ TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu
   ASSERT_TRUE(TypeIntoInputFieldNamed("NicknameIF", typed));
   const std::string kept = " Zoë 🚚 driver of";
   ASSERT_TRUE(h.Click("ConfirmProfileButton"));
-  const double pressed = Time::realtimeSinceStartup();
-  EXPECT_EQ(PlayerPrefs::GetString(prefs::kNickname), kept);
+  const double pressed = Time::SecondsSinceLaunch();
+  EXPECT_EQ(Prefs::GetString(prefs::kNickname), kept);
   EXPECT_EQ(State("Canvas/UserProfilePanel"), "UserProfileOut");
   h.AdvanceTo(pressed + 0.38);
   EXPECT_TRUE(Shown("UserProfilePanel"));
@@ -118,7 +118,7 @@ TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu
 TEST_F(MenuSceneTest, KeyboardTypingFillsTheNicknameFieldThatTheProfileFocuses) {
   Open();
   h.AdvanceTo(1.6);
-  auto* field = h.Get("Canvas/UserProfilePanel/NicknameIF").GetComponent<InputField>();
+  auto* field = h.Get("Canvas/UserProfilePanel/NicknameIF").Get<TextField>();
   ASSERT_EQ(WidgetInput::focused(), field);
   WidgetInput::TypeText("Zo\xc3\xab\t\x7f\x01");  // control characters are dropped
   WidgetInput::TypeText("\xff");                  // a broken byte arrives as U+FFFD
@@ -128,7 +128,7 @@ TEST_F(MenuSceneTest, KeyboardTypingFillsTheNicknameFieldThatTheProfileFocuses) 
   EXPECT_EQ(field->text(), "Zo\xc3\xab the long roa") << "cut at 16 characters";
   WidgetInput::Backspace();
   ASSERT_TRUE(h.Click("ConfirmProfileButton"));
-  EXPECT_EQ(PlayerPrefs::GetString(prefs::kNickname), "Zo\xc3\xab the long ro");
+  EXPECT_EQ(Prefs::GetString(prefs::kNickname), "Zo\xc3\xab the long ro");
   h.Advance(1);
   EXPECT_EQ(WidgetInput::focused(), nullptr) << "the hidden field gives the keyboard back";
   WidgetInput::TypeText("x");
@@ -162,7 +162,7 @@ TEST_F(MenuSceneTest, TapsOnTheShownButtonsReachThem) {
   ReturningPlayer();
   Open();
   auto tap = [&](const std::string& path) {
-    const auto area = h.Get(path).GetComponent<RectTransform>()->CanvasRect();
+    const auto area = h.Get(path).Get<UiBox>()->CanvasRect();
     const Vector3 at{area.x + area.width / 2, area.y + area.height / 2, 0};
     Input::SetPointer(at, true);
     h.Frame();
@@ -212,11 +212,11 @@ TEST_F(MenuSceneTest, BackKeyOnTheMainMenuAsksBeforeQuitting) {
   EXPECT_TRUE(Shown("ExitPanel"));
   ASSERT_TRUE(h.Click("NoExitButton"));
   EXPECT_FALSE(Shown("ExitPanel"));
-  EXPECT_FALSE(Application::quitRequested());
+  EXPECT_FALSE(Platform::quitRequested());
   Input::PressKeyOnce(Key::Back);
   h.Frame();
   ASSERT_TRUE(h.Click("YesExitButton"));
-  EXPECT_TRUE(Application::quitRequested());
+  EXPECT_TRUE(Platform::quitRequested());
 }
 
 TEST_F(MenuSceneTest, ThemesOpenUpToTheFinalThemeAndTheFrontierPulses) {
@@ -227,24 +227,24 @@ TEST_F(MenuSceneTest, ThemesOpenUpToTheFinalThemeAndTheFrontierPulses) {
   for (Case c : {Case{-1, 1}, Case{1, 2}, Case{3, 4}}) {
     SCOPED_TRACE(c.finalTheme);
     ReturningPlayer();
-    if (c.finalTheme >= 0) PlayerPrefs::SetInt(prefs::kFinalTheme, c.finalTheme);
+    if (c.finalTheme >= 0) Prefs::SetInt(prefs::kFinalTheme, c.finalTheme);
     GameManager::IsNextLevelRequested = GameManager::IsNextMapRequested = true;
     Open();
     h.Advance(0.6);
     ASSERT_TRUE(Shown("MapSelectionPanel"));
     for (int t = 0; t < 4; ++t) {
       const std::string button = "Canvas/MapSelectionPanel/Theme" + std::to_string(t) + "Button";
-      EXPECT_EQ(h.Get(button).GetComponent<Button>()->interactable, t < c.open) << t;
+      EXPECT_EQ(h.Get(button).Get<Button>()->interactable, t < c.open) << t;
       EXPECT_EQ(h.Active(button + "/Theme" + std::to_string(t) + "Lock"), t >= c.open) << t;
     }
     // White toward gray by the ping-pong of game time with length 0.5.
     const std::string frontier =
         "Canvas/MapSelectionPanel/Theme" + std::to_string(c.open - 1) + "Button";
-    const float p = PingPong(static_cast<float>(Time::time()), 0.5f);
-    const Color shown = h.Get(frontier).GetComponent<Image>()->color;
+    const float p = PingPong(static_cast<float>(Time::GameSeconds()), 0.5f);
+    const Color shown = h.Get(frontier).Get<Image>()->color;
     EXPECT_NEAR(shown.r, 1 - 0.5f * p, 1e-5);
     EXPECT_FLOAT_EQ(shown.a, 1);
-    PlayerPrefs::DeleteAll();
+    Prefs::DeleteAll();
   }
   EXPECT_FLOAT_EQ(PingPong(0.25f, 0.5f), 0.25f);
   EXPECT_FLOAT_EQ(PingPong(0.75f, 0.5f), 0.25f);
@@ -254,13 +254,13 @@ TEST_F(MenuSceneTest, ThemesOpenUpToTheFinalThemeAndTheFrontierPulses) {
 
 TEST_F(MenuSceneTest, PickingAThemeShowsItsLevelsLockedFromSavedProgress) {
   ReturningPlayer();
-  PlayerPrefs::SetInt(prefs::kFinalTheme, 1);
-  PlayerPrefs::SetInt(prefs::ThemeFLevelKey(1), 3);
+  Prefs::SetInt(prefs::kFinalTheme, 1);
+  Prefs::SetInt(prefs::ThemeFLevelKey(1), 3);
   GameManager::IsNextLevelRequested = GameManager::IsNextMapRequested = true;
   Open();
   h.AdvanceTo(0.6);
   ASSERT_TRUE(h.Click("Theme1Button"));
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kCurrentTheme, -1), 1);
+  EXPECT_EQ(Prefs::GetInt(prefs::kCurrentTheme, -1), 1);
   h.AdvanceTo(0.6 + 0.48);
   EXPECT_TRUE(Shown("MapSelectionPanel"));
   h.AdvanceTo(0.6 + 0.72);
@@ -273,31 +273,29 @@ TEST_F(MenuSceneTest, PickingAThemeShowsItsLevelsLockedFromSavedProgress) {
     const std::string path =
         "Canvas/LevelSelectionPanel/Theme1Levels/Level" + std::to_string(level);
     const bool open = level <= 4;
-    EXPECT_EQ(h.Get(path).GetComponent<Button>()->interactable, open) << level;
+    EXPECT_EQ(h.Get(path).Get<Button>()->interactable, open) << level;
     EXPECT_EQ(h.Active(path + "/Text"), open) << level;
     if (open) {
       EXPECT_EQ(h.TextOf(path + "/Text"), std::to_string(level));
     }
   }
   h.Frame();
-  const float p = PingPong(static_cast<float>(Time::time()), 1.0f);
-  EXPECT_NEAR(
-      h.Get("Canvas/LevelSelectionPanel/Theme1Levels/Level4").GetComponent<Image>()->color.g,
-      1 - 0.5f * p, 1e-5);
-  EXPECT_FLOAT_EQ(
-      h.Get("Canvas/LevelSelectionPanel/Theme1Levels/Level5").GetComponent<Image>()->color.g, 1);
+  const float p = PingPong(static_cast<float>(Time::GameSeconds()), 1.0f);
+  EXPECT_NEAR(h.Get("Canvas/LevelSelectionPanel/Theme1Levels/Level4").Get<Image>()->color.g,
+              1 - 0.5f * p, 1e-5);
+  EXPECT_FLOAT_EQ(h.Get("Canvas/LevelSelectionPanel/Theme1Levels/Level5").Get<Image>()->color.g, 1);
 }
 
 TEST_F(MenuSceneTest, ALevelButtonLoadsItsThemeSceneBehindTheLoadingBar) {
   ReturningPlayer();
-  PlayerPrefs::SetInt(prefs::kCurrentTheme, 2);
-  PlayerPrefs::SetInt(prefs::ThemeFLevelKey(2), 4);
+  Prefs::SetInt(prefs::kCurrentTheme, 2);
+  Prefs::SetInt(prefs::ThemeFLevelKey(2), 4);
   GameManager::IsNextLevelRequested = true;
   Open();
   h.AdvanceTo(0.6);
   ASSERT_TRUE(h.Click("Level3"));
   EXPECT_TRUE(Shown("LoadingPanel"));
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kCurrentLevel, -1), 0);  // the very first race is level 0
+  EXPECT_EQ(Prefs::GetInt(prefs::kCurrentLevel, -1), 0);  // the very first race is level 0
   h.AdvanceTo(0.6 + 4.0);
   EXPECT_EQ(h.scene().buildIndex(), kMenuScene);  // the bar takes its 4 s
   h.AdvanceTo(0.6 + 4.3);
@@ -307,12 +305,12 @@ TEST_F(MenuSceneTest, ALevelButtonLoadsItsThemeSceneBehindTheLoadingBar) {
   Open();
   h.Advance(0.6);
   ASSERT_TRUE(h.Click("Level3"));
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kCurrentLevel, -1), 2);
+  EXPECT_EQ(Prefs::GetInt(prefs::kCurrentLevel, -1), 2);
 }
 
 TEST_F(MenuSceneTest, TheStuntMapLoadsSceneSixAndLeavesTheThemeAlone) {
   ReturningPlayer();
-  PlayerPrefs::SetInt(prefs::kCurrentTheme, 1);
+  Prefs::SetInt(prefs::kCurrentTheme, 1);
   GameManager::IsNextLevelRequested = GameManager::IsNextMapRequested = true;
   Open();
   h.AdvanceTo(0.6);
@@ -320,7 +318,7 @@ TEST_F(MenuSceneTest, TheStuntMapLoadsSceneSixAndLeavesTheThemeAlone) {
   EXPECT_TRUE(Shown("LoadingPanel"));
   h.Advance(4.3);
   EXPECT_EQ(h.scene().buildIndex(), kStuntScene);
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kCurrentTheme, -1), 1);
+  EXPECT_EQ(Prefs::GetInt(prefs::kCurrentTheme, -1), 1);
 }
 
 TEST_F(MenuSceneTest, OnlyTheSecondSixthAndEleventhVisitAskForAReview) {
@@ -328,12 +326,12 @@ TEST_F(MenuSceneTest, OnlyTheSecondSixthAndEleventhVisitAskForAReview) {
     SCOPED_TRACE(before);
     LogCapture visit;
     ReturningPlayer();
-    PlayerPrefs::SetInt(prefs::kMissionCount, before);
+    Prefs::SetInt(prefs::kMissionCount, before);
     GameManager::IsNextLevelRequested = true;
     const int launches = ReviewManager::launchCount();
     Open();
     h.Advance(0.7);
-    EXPECT_EQ(PlayerPrefs::GetInt(prefs::kMissionCount, -1), before + 1);
+    EXPECT_EQ(Prefs::GetInt(prefs::kMissionCount, -1), before + 1);
     const bool asks = before + 1 == 2 || before + 1 == 6 || before + 1 == 11;
     EXPECT_EQ(visit.Contains("In-App Review Called"), asks);
     EXPECT_EQ(ReviewManager::launchCount() - launches, asks ? 1 : 0);
@@ -343,7 +341,7 @@ TEST_F(MenuSceneTest, OnlyTheSecondSixthAndEleventhVisitAskForAReview) {
 
 TEST_F(MenuSceneTest, AFailedReviewRequestEndsTheSequenceSilently) {
   ReturningPlayer();
-  PlayerPrefs::SetInt(prefs::kMissionCount, 1);
+  Prefs::SetInt(prefs::kMissionCount, 1);
   GameManager::IsNextLevelRequested = true;
   ReviewManager::ForceRequestError(ReviewErrorCode::NetworkError);
   const int launches = ReviewManager::launchCount();
@@ -352,7 +350,7 @@ TEST_F(MenuSceneTest, AFailedReviewRequestEndsTheSequenceSilently) {
   EXPECT_TRUE(log.Contains("In-App Review Called"));
   EXPECT_EQ(ReviewManager::launchCount(), launches);
   EXPECT_EQ(h.Find("RateUsNote"), nullptr);
-  auto* levels = FindObjectOfType<LevelSelection>();
+  auto* levels = FindFirst<LevelSelection>();
   EXPECT_FALSE(levels->_playReviewInfo.has_value());
 }
 
@@ -366,8 +364,8 @@ TEST_F(MenuSceneTest, TheUnlockNoticeNamesTheCheapestLockedTruckTheWalletCovers)
        {Case{5000, {0, 1}, -1}, Case{5000, {0}, 1}, Case{2999, {0}, -1}, Case{100, {}, 0}}) {
     SCOPED_TRACE(c.coins);
     ReturningPlayer();
-    PlayerPrefs::SetInt(prefs::kTotalCoins, c.coins);
-    for (int i : c.owned) PlayerPrefs::SetInt(prefs::PlayerStatusKey(i), 1);
+    Prefs::SetInt(prefs::kTotalCoins, c.coins);
+    for (int i : c.owned) Prefs::SetInt(prefs::PlayerStatusKey(i), 1);
     GameManager::IsNextLevelRequested = true;
     Open();
     h.Advance(0.5 + 3.05);
@@ -375,8 +373,8 @@ TEST_F(MenuSceneTest, TheUnlockNoticeNamesTheCheapestLockedTruckTheWalletCovers)
     h.Advance(0.1);
     EXPECT_EQ(Shown("TrucksUnlockNotifyPanel"), c.named >= 0);
     if (c.named >= 0) {
-      auto* picture = h.Get("Canvas/TrucksUnlockNotifyPanel/TruckImgHolder").GetComponent<Image>();
-      EXPECT_EQ(picture->sprite, FindObjectOfType<LevelSelection>()->TrucksImgsArr[c.named]);
+      auto* picture = h.Get("Canvas/TrucksUnlockNotifyPanel/TruckImgHolder").Get<Image>();
+      EXPECT_EQ(picture->sprite, FindFirst<LevelSelection>()->TrucksImgsArr[c.named]);
       EXPECT_EQ(State("Canvas/TrucksUnlockNotifyPanel"), "UnlockTruckNotifyIn");
       // The shortcut to the garage hides the notice at once and leaves the camera as it was.
       ASSERT_TRUE(h.Click("NotifyGarageButton"));
@@ -385,7 +383,7 @@ TEST_F(MenuSceneTest, TheUnlockNoticeNamesTheCheapestLockedTruckTheWalletCovers)
       EXPECT_EQ(ShownPanels(), Panels{"TruckSelectionPanel"});
       EXPECT_FALSE(Menu().orbitController()->zoomEnabled);
     }
-    PlayerPrefs::DeleteAll();
+    Prefs::DeleteAll();
   }
 }
 
@@ -398,7 +396,7 @@ class GarageTest : public MenuSceneTest {
     EXPECT_TRUE(h.Click("GarageButton"));
     h.Advance(0.45);
     EXPECT_EQ(ShownPanels(), Panels{"TruckSelectionPanel"});
-    return *FindObjectOfType<PlayerChoose>();
+    return *FindFirst<PlayerChoose>();
   }
   std::string Name() { return h.TextOf("Canvas/TruckSelectionPanel/NameText"); }
   bool Owned() {
@@ -410,7 +408,7 @@ class GarageTest : public MenuSceneTest {
 TEST_F(GarageTest, FirstStartWritesOneOwnershipRecordPerTruck) {
   OpenGarage();
   for (int i = 0; i < kTruckCount; ++i)
-    EXPECT_EQ(PlayerPrefs::GetInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0) << i;
+    EXPECT_EQ(Prefs::GetInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0) << i;
   EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "first time locked"), kTruckCount);
   EXPECT_EQ(Name(), kGarageTrucks[0].name);
   EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/LockedText/PriceTag/PriceText"), "0");
@@ -436,47 +434,47 @@ TEST_F(GarageTest, BrowsingWrapsAroundAndWritesNothing) {
   EXPECT_EQ(garage.shownTruck(), 0);
   ASSERT_TRUE(h.Click("RightButton"));
   EXPECT_EQ(garage.shownTruck(), 1);
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kSelectedTruck, -1), -1);  // never written by browsing
+  EXPECT_EQ(Prefs::GetInt(prefs::kSelectedTruck, -1), -1);  // never written by browsing
   // The kick drops the shown truck onto the turntable, and it comes to rest standing on it.
   h.Advance(1.5);
   const float y = h.Get("Stage/Player1").transform().position().y;
   EXPECT_GT(y, 0.1f);
   EXPECT_LT(y, 1.5f);
   for (int i = 0; i < kTruckCount; ++i)
-    EXPECT_EQ(PlayerPrefs::GetInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0);
+    EXPECT_EQ(Prefs::GetInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0);
 }
 
 TEST_F(GarageTest, UnlockNeedsThePriceAndNotOneCoinLess) {
   const int price = kGarageTrucks[1].price;
   for (int coins : {price - 1, price}) {
     SCOPED_TRACE(coins);
-    PlayerPrefs::SetInt(prefs::kTotalCoins, coins);
+    Prefs::SetInt(prefs::kTotalCoins, coins);
     OpenGarage();
     ASSERT_TRUE(h.Click("RightButton"));
     ASSERT_TRUE(h.Click("UnlockBtn"));
     const bool enough = coins >= price;
-    EXPECT_EQ(PlayerPrefs::GetInt(prefs::PlayerStatusKey(1), -1), enough ? 1 : 0);
-    EXPECT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, -1), enough ? 0 : coins);
+    EXPECT_EQ(Prefs::GetInt(prefs::PlayerStatusKey(1), -1), enough ? 1 : 0);
+    EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, -1), enough ? 0 : coins);
     EXPECT_EQ(Owned(), enough);
     EXPECT_EQ(State("Canvas/TruckSelectionPanel"), enough ? "TruckSelectionIn" : "LowCoinsAnim");
     EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/GarageWallet/TotalCoinsTextGarage"),
               std::to_string(enough ? 0 : coins));
     EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/Wallet/TotalCoinsText"),
               std::to_string(enough ? 0 : coins));
-    EXPECT_EQ(PlayerPrefs::GetInt(prefs::kSelectedTruck, -1), -1);  // unlocking is not equipping
-    PlayerPrefs::DeleteAll();
+    EXPECT_EQ(Prefs::GetInt(prefs::kSelectedTruck, -1), -1);  // unlocking is not equipping
+    Prefs::DeleteAll();
   }
 }
 
 TEST_F(GarageTest, EquipWritesTheTruckAndReturnsToTheMainMenuWithTheCameraReset) {
-  PlayerPrefs::SetInt(prefs::kTotalCoins, 7000);
+  Prefs::SetInt(prefs::kTotalCoins, 7000);
   OpenGarage();
   ASSERT_TRUE(h.Click("RightButton"));
   ASSERT_TRUE(h.Click("RightButton"));
   ASSERT_TRUE(h.Click("UnlockBtn"));
   ASSERT_TRUE(h.Click("EquipBtn"));
-  const double pressed = Time::realtimeSinceStartup();
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kSelectedTruck, -1), 2);
+  const double pressed = Time::SecondsSinceLaunch();
+  EXPECT_EQ(Prefs::GetInt(prefs::kSelectedTruck, -1), 2);
   EXPECT_EQ(State("Canvas/TruckSelectionPanel"), "TruckSelectionOut");
   OrbitCamera& orbit = *Menu().orbitController();
   EXPECT_FALSE(orbit.zoomEnabled);
@@ -508,8 +506,8 @@ TEST_F(SettingsTest, AFreshInstallShowsAndWritesFullVolumes) {
   SoundManager& sound = OpenSettings();
   EXPECT_EQ(SoundText(), "100 %");
   EXPECT_EQ(MusicText(), "100 %");
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(prefs::kSound, -1), 1.0f);
-  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(prefs::kMusic, -1), 1.0f);
+  EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kSound, -1), 1.0f);
+  EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kMusic, -1), 1.0f);
   EXPECT_FLOAT_EQ(sound.soundSlider->value(), 1.0f);
   EXPECT_FLOAT_EQ(sound.musicSlider->value(), 1.0f);
   EXPECT_TRUE(h.Active("Canvas/SettingsPanel/TouchButton/TouchCheck"));
@@ -526,16 +524,16 @@ TEST_F(SettingsTest, SlidersWriteTheirValueAndShowItRoundedHalfToEven) {
     sound.musicSlider->SetValue(value);
     EXPECT_EQ(SoundText(), text);
     EXPECT_EQ(MusicText(), text);
-    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(prefs::kSound, -1), value);
-    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat(prefs::kMusic, -1), value);
+    EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kSound, -1), value);
+    EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kMusic, -1), value);
     EXPECT_FLOAT_EQ(AudioListener::volume(), value);
   }
 }
 
 TEST_F(SettingsTest, ThePointerDragsASlider) {
   OpenSettings();
-  auto* rect = h.Get("Canvas/SettingsPanel/MusicSlider").GetComponent<RectTransform>();
-  const RectTransform::Rect area = rect->CanvasRect();
+  auto* rect = h.Get("Canvas/SettingsPanel/MusicSlider").Get<UiBox>();
+  const UiBox::Rect area = rect->CanvasRect();
   const float y = area.y + area.height / 2;
   Input::SetPointer({area.x + area.width * 0.9f, y, 0}, true);
   h.Frame();
@@ -543,13 +541,13 @@ TEST_F(SettingsTest, ThePointerDragsASlider) {
   h.Frame();
   Input::SetPointer({area.x + area.width * 0.25f, y, 0}, false);
   h.Frame();
-  EXPECT_NEAR(PlayerPrefs::GetFloat(prefs::kMusic, -1), 0.25f, 1e-4);
+  EXPECT_NEAR(Prefs::GetFloat(prefs::kMusic, -1), 0.25f, 1e-4);
   EXPECT_EQ(MusicText(), "25 %");
 }
 
 TEST_F(MenuSceneTest, TheStoredMusicSettingIsTheMasterVolumeInTheMenuAndTheRace) {
-  PlayerPrefs::SetFloat(prefs::kMusic, 0.3f);
-  PlayerPrefs::SetFloat(prefs::kSound, 0.6f);
+  Prefs::SetFloat(prefs::kMusic, 0.3f);
+  Prefs::SetFloat(prefs::kSound, 0.6f);
   Open();
   EXPECT_FLOAT_EQ(AudioListener::volume(), 0.3f);
   EXPECT_EQ(h.TextOf("Canvas/SettingsPanel/MusicText"), "30 %");
@@ -565,8 +563,8 @@ TEST(MenuRestart, TheControlChoiceSurvivesARestart) {
   {
     test::Harness run;
     RegisterGameContent();
-    PlayerPrefs::Open(dir.str());
-    PlayerPrefs::SetString(prefs::kNickname, "Ann");
+    Prefs::Open(dir.str());
+    Prefs::SetString(prefs::kNickname, "Ann");
     run.engine().StartScene(kMenuScene);
     run.AdvanceTo(0.6);
     ASSERT_TRUE(run.Click("SettingsButton"));
@@ -575,12 +573,12 @@ TEST(MenuRestart, TheControlChoiceSurvivesARestart) {
   }
   test::Harness again;
   RegisterGameContent();
-  PlayerPrefs::Open(dir.str());
+  Prefs::Open(dir.str());
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::TouchScreen);  // fresh run
   again.engine().StartScene(kMenuScene);
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::SteeringWheel);
-  EXPECT_FALSE(again.Get("Canvas/SettingsPanel/TouchButton/TouchCheck").activeSelf());
-  EXPECT_TRUE(again.Get("Canvas/SettingsPanel/SteeringButton/SteeringCheck").activeSelf());
+  EXPECT_FALSE(again.Get("Canvas/SettingsPanel/TouchButton/TouchCheck").IsActiveSelf());
+  EXPECT_TRUE(again.Get("Canvas/SettingsPanel/SteeringButton/SteeringCheck").IsActiveSelf());
 }
 
 TEST_F(MenuSceneTest, TheBadgeShowsAnyStoredBytesSafelyAndCutsALongName) {
@@ -595,7 +593,7 @@ TEST_F(MenuSceneTest, TheBadgeShowsAnyStoredBytesSafelyAndCutsALongName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    PlayerPrefs::SetString(prefs::kNickname, c.stored);
+    Prefs::SetString(prefs::kNickname, c.stored);
     Open();
     h.Frame();
     EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/ProfileButton/NicknameTextMenu"), c.shown);
@@ -603,29 +601,29 @@ TEST_F(MenuSceneTest, TheBadgeShowsAnyStoredBytesSafelyAndCutsALongName) {
 }
 
 TEST_F(MenuSceneTest, AStoredProfileIsRestoredAndAnAvatarPressIsKeptWithoutConfirming) {
-  PlayerPrefs::SetString(prefs::kNickname, "Ann");
-  PlayerPrefs::SetInt(prefs::kAvatar, 2);
+  Prefs::SetString(prefs::kNickname, "Ann");
+  Prefs::SetInt(prefs::kAvatar, 2);
   Open();
   const int voices = AudioMixer::Instance().VoiceCount();
   h.Frame();  // the profile controller starts: the restored avatar choice clicks once
   EXPECT_EQ(AudioMixer::Instance().VoiceCount() - voices, 1);
-  auto* badge = h.Get("Canvas/MainMenuPanel/ProfileButton/AvatarHolderMenu").GetComponent<Image>();
-  auto* preview = h.Get("Canvas/UserProfilePanel/AvatarHolderPanel").GetComponent<Image>();
+  auto* badge = h.Get("Canvas/MainMenuPanel/ProfileButton/AvatarHolderMenu").Get<Image>();
+  auto* preview = h.Get("Canvas/UserProfilePanel/AvatarHolderPanel").Get<Image>();
   EXPECT_EQ(badge->sprite->name, "Avatar2");
   EXPECT_EQ(preview->sprite->name, "Avatar2");
-  EXPECT_EQ(h.Get("Canvas/UserProfilePanel/NicknameIF").GetComponent<InputField>()->text(), "Ann");
+  EXPECT_EQ(h.Get("Canvas/UserProfilePanel/NicknameIF").Get<TextField>()->text(), "Ann");
 
   h.AdvanceTo(0.6);
   ASSERT_TRUE(h.Click("ProfileButton"));
   h.Advance(0.5);
   ASSERT_TRUE(h.Click("Avatar3Button"));
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kAvatar, -1), 3);
+  EXPECT_EQ(Prefs::GetInt(prefs::kAvatar, -1), 3);
   EXPECT_EQ(preview->sprite->name, "Avatar3");
   EXPECT_EQ(badge->sprite->name, "Avatar2");  // the badge waits for a confirm
   for (int a = 0; a < 6; ++a)
     EXPECT_EQ(h.Get("Canvas/UserProfilePanel/Avatar" + std::to_string(a) + "Button/Avatar" +
                     std::to_string(a) + "Check")
-                  .activeSelf(),
+                  .IsActiveSelf(),
               a == 3);
   ASSERT_TRUE(h.Click("ConfirmProfileButton"));
   EXPECT_EQ(badge->sprite->name, "Avatar3");
@@ -633,7 +631,7 @@ TEST_F(MenuSceneTest, AStoredProfileIsRestoredAndAnAvatarPressIsKeptWithoutConfi
 
 TEST_F(MenuSceneTest, ThePrivacyPolicyOpensTheMakersPageOverHttps) {
   std::vector<std::string> opened;
-  Application::SetUrlOpener([&](const std::string& url) {
+  Platform::SetAddressOpener([&](const std::string& url) {
     opened.push_back(url);
     return true;
   });
@@ -643,7 +641,7 @@ TEST_F(MenuSceneTest, ThePrivacyPolicyOpensTheMakersPageOverHttps) {
   ASSERT_TRUE(h.Click("ProfileButton"));
   h.Advance(0.5);
   ASSERT_TRUE(h.Click("PrivacyPolicyButton"));
-  Application::SetUrlOpener(nullptr);
+  Platform::SetAddressOpener(nullptr);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
   EXPECT_TRUE(opened[0].ends_with("/Privacy-Policy.html"));
@@ -653,15 +651,15 @@ TEST_F(MenuSceneTest, ClaimingTheDailyRewardKeepsItsOwnTallyAndLeavesTheWalletAl
   std::int64_t now = 20000 * 86400LL + 3600;
   DailyRewardCalendar::SetClock([&] { return now; });
   ReturningPlayer();
-  PlayerPrefs::SetInt(prefs::kTotalCoins, 40);
+  Prefs::SetInt(prefs::kTotalCoins, 40);
   Open();
   h.AdvanceTo(2.1);
   ASSERT_TRUE(Shown("DailyRewardPanel"));
   ASSERT_TRUE(h.Click("ClaimButton"));
   EXPECT_TRUE(Shown("RewardPopup"));
   EXPECT_EQ(State("Canvas/RewardPopup"), "RewardedIn");
-  EXPECT_EQ(PlayerPrefs::GetInt(DailyRewardCalendar::kTallyKey, -1), 1);
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, -1), 40);
+  EXPECT_EQ(Prefs::GetInt(DailyRewardCalendar::kTallyKey, -1), 1);
+  EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, -1), 40);
   EXPECT_FALSE(h.Click("ClaimButton"));  // once a day
   ASSERT_TRUE(h.Click("RewardPopupCloseButton"));
   EXPECT_EQ(State("Canvas/RewardPopup"), "RewardedOut");
@@ -670,7 +668,7 @@ TEST_F(MenuSceneTest, ClaimingTheDailyRewardKeepsItsOwnTallyAndLeavesTheWalletAl
   EXPECT_FALSE(Shown("RewardPopup"));
 
   // The next day brings day 2; a missed day starts the week over.
-  auto* calendar = h.Get("Canvas/DailyRewardPanel").GetComponent<DailyRewardCalendar>();
+  auto* calendar = h.Get("Canvas/DailyRewardPanel").Get<DailyRewardCalendar>();
   now += 86400;
   EXPECT_EQ(calendar->NextDay(), 1);
   EXPECT_TRUE(calendar->Claim());
@@ -681,11 +679,11 @@ TEST_F(MenuSceneTest, ClaimingTheDailyRewardKeepsItsOwnTallyAndLeavesTheWalletAl
 
 TEST_F(MenuSceneTest, FreeCoinsCountUpFromTheOldBalance) {
   ReturningPlayer();
-  PlayerPrefs::SetInt(prefs::kTotalCoins, 5000);
+  Prefs::SetInt(prefs::kTotalCoins, 5000);
   Open();
   h.AdvanceTo(0.6);
   Menu().GrantFreeCoinsByAd(100, 1);
-  EXPECT_EQ(PlayerPrefs::GetInt(prefs::kTotalCoins, -1), 5100);
+  EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, -1), 5100);
   EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/MenuWatchAdBtn/WatchAdCoinsAmount"),
             "GET 200 Free coins");
   const std::string wallet = "Canvas/MainMenuPanel/Wallet/TotalCoinsText";
@@ -714,11 +712,11 @@ TEST_F(MenuSceneTest, TheCountUpStepsByTheTargetsShareOfEachFrame) {
   ReturningPlayer();
   Open();
   h.Frame();
-  Text& text = *h.Get("Canvas/MainMenuPanel/Wallet/TotalCoinsText").GetComponent<Text>();
+  Text& text = *h.Get("Canvas/MainMenuPanel/Wallet/TotalCoinsText").Get<Text>();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);
     text.SetText("unchanged");
-    Menu().StartCoroutine(Menu().ShowCounterNumbers(0.5f, c.from, c.to, 1.5f, &text));
+    Menu().StartRoutine(Menu().ShowCounterNumbers(0.5f, c.from, c.to, 1.5f, &text));
     h.Advance(0.45);
     EXPECT_EQ(text.text(), "unchanged");
     std::vector<std::string> shown;

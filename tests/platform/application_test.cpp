@@ -1,13 +1,12 @@
-// Application services: opening addresses outside the game, and the run settings.
-#include "platform/application.h"
-
+// Platform services: opening addresses outside the game, and the run settings.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/services/log.h"
+#include "platform/services/platform.h"
 
 namespace rr {
 namespace {
@@ -16,12 +15,12 @@ namespace {
 class OpenUrlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Application::SetUrlOpener([this](const std::string& url) {
+    Platform::SetAddressOpener([this](const std::string& url) {
       opened.push_back(url);
       return openerSucceeds;
     });
   }
-  void TearDown() override { Application::SetUrlOpener({}); }
+  void TearDown() override { Platform::SetAddressOpener({}); }
   std::vector<std::string> opened;
   bool openerSucceeds = true;
 };
@@ -50,7 +49,7 @@ TEST_F(OpenUrlTest, OpensOnlyWebAddresses) {
   for (const auto& c : cases) {
     opened.clear();
     LogCapture log;
-    EXPECT_EQ(Application::OpenURL(c.url), c.opens) << "'" << c.url << "'";
+    EXPECT_EQ(Platform::OpenAddress(c.url), c.opens) << "'" << c.url << "'";
     if (c.opens) {
       EXPECT_EQ(opened, std::vector<std::string>{c.url}) << "the address goes on unchanged";
       EXPECT_TRUE(log.lines().empty());
@@ -64,26 +63,26 @@ TEST_F(OpenUrlTest, OpensOnlyWebAddresses) {
 
 TEST_F(OpenUrlTest, ReportsAnOpenerThatFailed) {
   openerSucceeds = false;
-  EXPECT_FALSE(Application::OpenURL("https://rigrally.example/"));
+  EXPECT_FALSE(Platform::OpenAddress("https://rigrally.example/"));
   EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST(ApplicationSettings, HoldForTheLifeOfTheEngine) {
   {
     Engine engine;
-    EXPECT_FALSE(Application::quitRequested());
-    Application::Quit();
-    Application::SetTargetFrameRate(30);
-    Application::SetKeepScreenAwake(true);
-    EXPECT_TRUE(Application::quitRequested());
-    EXPECT_EQ(Application::targetFrameRate(), 30);
-    EXPECT_TRUE(Application::keepScreenAwake());
+    EXPECT_FALSE(Platform::quitRequested());
+    Platform::Quit();
+    Platform::SetFrameRateCap(30);
+    Platform::SetKeepScreenOn(true);
+    EXPECT_TRUE(Platform::quitRequested());
+    EXPECT_EQ(Platform::FrameRateCap(), 30);
+    EXPECT_TRUE(Platform::KeepScreenOn());
   }
   Engine engine;
-  EXPECT_FALSE(Application::quitRequested());
-  EXPECT_EQ(Application::targetFrameRate(), -1)
+  EXPECT_FALSE(Platform::quitRequested());
+  EXPECT_EQ(Platform::FrameRateCap(), -1)
       << "no frame rate of its own: as fast as the platform runs";
-  EXPECT_FALSE(Application::keepScreenAwake());
+  EXPECT_FALSE(Platform::KeepScreenOn());
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/synth.h"
 #include "platform/internal/engine_only.h"
-#include "platform/readout.h"
-#include "platform/scene.h"
+#include "platform/objects/readout.h"
+#include "platform/objects/scene.h"
 
 namespace rr {
 namespace {
@@ -31,7 +31,7 @@ class AudioTest : public ::testing::Test {
   AudioTest() : scene(0, "t") {
     mixer().Reset();
     go = &scene.CreateObject("src");
-    src = &go->AddComponent<AudioSource>();
+    src = &go->Add<AudioSource>();
     scene.Activate();
   }
   ~AudioTest() override { mixer().Reset(); }
@@ -45,14 +45,14 @@ class AudioTest : public ::testing::Test {
   }
 
   Scene scene;
-  GameObject* go = nullptr;
+  SceneObject* go = nullptr;
   AudioSource* src = nullptr;
 };
 
 TEST_F(AudioTest, OneShotsOverlapWithoutCountingAsPlaying) {
-  src->PlayOneShot(Level(0.2f, 0.25));
-  src->PlayOneShot(Level(0.3f, 0.25));
-  EXPECT_FALSE(src->isPlaying());
+  src->PlayOnce(Level(0.2f, 0.25));
+  src->PlayOnce(Level(0.3f, 0.25));
+  EXPECT_FALSE(src->IsPlaying());
   EXPECT_EQ(mixer().VoiceCount(), 2);
   EXPECT_NEAR(RenderPeak(), 0.5f, 1e-6);  // both heard at once
 
@@ -62,13 +62,13 @@ TEST_F(AudioTest, OneShotsOverlapWithoutCountingAsPlaying) {
 
   // Loudness is fixed when the shot starts: source volume times the scale.
   src->SetVolume(0.5f);
-  src->PlayOneShot(Level(0.8f, 1.0), 0.5f);
+  src->PlayOnce(Level(0.8f, 1.0), 0.5f);
   EXPECT_NEAR(RenderPeak(), 0.2f, 1e-6);
   src->SetVolume(1.0f);
   EXPECT_NEAR(RenderPeak(), 0.2f, 1e-6);
 
   // Sums beyond full scale are clipped, not wrapped or passed on.
-  for (int i = 0; i < 3; ++i) src->PlayOneShot(Level(0.6f, 1.0));
+  for (int i = 0; i < 3; ++i) src->PlayOnce(Level(0.6f, 1.0));
   EXPECT_EQ(RenderPeak(), 1.0f);
 }
 
@@ -78,13 +78,13 @@ TEST_F(AudioTest, OwnClipPlaysUntilItsLastSampleIsMixed) {
     SCOPED_TRACE(rate);
     src->clip = Level(0.5f, 0.5, rate);
     src->Play();
-    EXPECT_TRUE(src->isPlaying());
+    EXPECT_TRUE(src->IsPlaying());
     mixer().AdvanceHeadless(0.49);
-    EXPECT_TRUE(src->isPlaying());
+    EXPECT_TRUE(src->IsPlaying());
     EXPECT_NEAR(src->time(), 0.49, 1e-4);
     EXPECT_NEAR(mixer().LastStats().peak, 0.5f, 1e-6);
     mixer().AdvanceHeadless(0.01);
-    EXPECT_FALSE(src->isPlaying());
+    EXPECT_FALSE(src->IsPlaying());
     EXPECT_EQ(src->time(), 0.0);
     EXPECT_EQ(mixer().VoiceCount(), 0);
   }
@@ -158,9 +158,9 @@ TEST_F(AudioTest, APendingClipWaitsSilentlyAtItsStartAndIsAskedForOnce) {
   src->clip = pending;
   src->SetLoop(false);
   src->Play();
-  src->PlayOneShot(pending);
+  src->PlayOnce(pending);
   EXPECT_EQ(wanted, 2);  // each play asks for it
-  EXPECT_TRUE(src->isPlaying());
+  EXPECT_TRUE(src->IsPlaying());
   EXPECT_EQ(pending->length(), 0.0);
   mixer().AdvanceHeadless(2.0);  // however long it takes, nothing is heard and nothing ends
   EXPECT_EQ(mixer().LastStats().peak, 0.0f);
@@ -173,7 +173,7 @@ TEST_F(AudioTest, APendingClipWaitsSilentlyAtItsStartAndIsAskedForOnce) {
   EXPECT_NEAR(mixer().LastStats().peak, 0.5f, 1e-6);
   EXPECT_NEAR(src->time(), 0.25, 1e-4);
   mixer().AdvanceHeadless(0.25);
-  EXPECT_FALSE(src->isPlaying());
+  EXPECT_FALSE(src->IsPlaying());
   EXPECT_EQ(mixer().VoiceCount(), 0);
   src->Play();
   EXPECT_EQ(wanted, 2);  // made: nobody is asked again
@@ -184,15 +184,15 @@ TEST_F(AudioTest, LoopingClipWrapsAndEndsAfterLoopIsTurnedOff) {
   src->SetLoop(true);
   src->Play();
   mixer().AdvanceHeadless(1.3);
-  EXPECT_TRUE(src->isPlaying());
+  EXPECT_TRUE(src->IsPlaying());
   EXPECT_NEAR(src->time(), 0.3, 1e-6);
   EXPECT_NEAR(mixer().LastStats().rms, 0.5f, 1e-4);  // no gap at the wrap
 
   src->SetLoop(false);  // finishes the pass it is in
   mixer().AdvanceHeadless(0.15);
-  EXPECT_TRUE(src->isPlaying());
+  EXPECT_TRUE(src->IsPlaying());
   mixer().AdvanceHeadless(0.06);
-  EXPECT_FALSE(src->isPlaying());
+  EXPECT_FALSE(src->IsPlaying());
 }
 
 TEST_F(AudioTest, PlayRestartsAndStopLeavesOneShots) {
@@ -203,25 +203,25 @@ TEST_F(AudioTest, PlayRestartsAndStopLeavesOneShots) {
   EXPECT_EQ(src->time(), 0.0);
   EXPECT_EQ(mixer().VoiceCount(), 1);  // restarted, not layered
 
-  src->PlayOneShot(Level(0.3f, 1.0));
+  src->PlayOnce(Level(0.3f, 1.0));
   src->Stop();
-  EXPECT_FALSE(src->isPlaying());
+  EXPECT_FALSE(src->IsPlaying());
   EXPECT_NEAR(RenderPeak(), 0.3f, 1e-6);  // only the one-shot is left
 }
 
 TEST_F(AudioTest, NothingToPlayOrNowhereToPlayItStartsNoVoice) {
   src->Play();  // no clip
-  src->PlayOneShot(nullptr);
+  src->PlayOnce(nullptr);
   src->clip = MakeClip("empty", {});
   src->Play();
-  EXPECT_FALSE(src->isPlaying());
+  EXPECT_FALSE(src->IsPlaying());
 
   Scene idle(1, "idle");  // never activated
-  auto& dormant = idle.CreateObject("dormant").AddComponent<AudioSource>();
+  auto& dormant = idle.CreateObject("dormant").Add<AudioSource>();
   dormant.clip = Level(0.5f, 1.0);
   dormant.Play();
-  dormant.PlayOneShot(dormant.clip);
-  EXPECT_FALSE(dormant.isPlaying());
+  dormant.PlayOnce(dormant.clip);
+  EXPECT_FALSE(dormant.IsPlaying());
   EXPECT_EQ(mixer().VoiceCount(), 0);
 }
 
@@ -236,7 +236,7 @@ TEST_F(AudioTest, VolumeChangeReachesPlayingClipOnNextBlock) {
   src->SetVolume(-1.0f);
   EXPECT_EQ(src->volume(), 0.0f);
   EXPECT_EQ(RenderPeak(), 0.0f);
-  EXPECT_TRUE(src->isPlaying());  // silent is still playing
+  EXPECT_TRUE(src->IsPlaying());  // silent is still playing
 }
 
 TEST_F(AudioTest, MasterVolumeScalesEverything) {
@@ -248,7 +248,7 @@ TEST_F(AudioTest, MasterVolumeScalesEverything) {
     mixer().Reset();
     src->clip = Level(0.5f, 1.0);
     src->Play();
-    src->PlayOneShot(Level(0.25f, 1.0));
+    src->PlayOnce(Level(0.25f, 1.0));
     AudioListener::SetVolume(c.set);
     EXPECT_EQ(AudioListener::volume(), c.effective);
     mixer().AdvanceHeadless(0.1);
@@ -260,31 +260,31 @@ TEST_F(AudioTest, MasterVolumeScalesEverything) {
 TEST_F(AudioTest, SilencingTheSourceStopsAllItsVoicesAndNoOthers) {
   struct Case {
     const char* how;
-    std::function<void(Scene&, GameObject&, AudioSource&)> act;
+    std::function<void(Scene&, SceneObject&, AudioSource&)> act;
   };
   const Case cases[] = {
-      {"deactivate object", [](Scene&, GameObject& o, AudioSource&) { o.SetActive(false); }},
+      {"deactivate object", [](Scene&, SceneObject& o, AudioSource&) { o.SetActive(false); }},
       {"deactivate parent",
-       [](Scene&, GameObject& o, AudioSource&) { o.parent()->SetActive(false); }},
-      {"disable component", [](Scene&, GameObject&, AudioSource& s) { s.SetEnabled(false); }},
-      {"destroy object", [](Scene&, GameObject& o, AudioSource&) { internal::DestroyNow(o); }},
+       [](Scene&, SceneObject& o, AudioSource&) { o.parent()->SetActive(false); }},
+      {"disable component", [](Scene&, SceneObject&, AudioSource& s) { s.SetEnabled(false); }},
+      {"destroy object", [](Scene&, SceneObject& o, AudioSource&) { internal::RemoveNow(o); }},
       {"destroy parent",
-       [](Scene&, GameObject& o, AudioSource&) { internal::DestroyNow(*o.parent()); }},
+       [](Scene&, SceneObject& o, AudioSource&) { internal::RemoveNow(*o.parent()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     mixer().Reset();
     Scene s(0, "t");
-    GameObject& holder = s.CreateObject("holder");
-    GameObject& obj = s.CreateObject("src", &holder);
-    auto& mine = obj.AddComponent<AudioSource>();
-    auto& other = s.CreateObject("other").AddComponent<AudioSource>();
+    SceneObject& holder = s.CreateObject("holder");
+    SceneObject& obj = s.CreateObject("src", &holder);
+    auto& mine = obj.Add<AudioSource>();
+    auto& other = s.CreateObject("other").Add<AudioSource>();
     s.Activate();
     mine.clip = Level(0.5f, 2.0);
     mine.SetLoop(true);
     mine.Play();
-    mine.PlayOneShot(Level(0.2f, 2.0));
-    other.PlayOneShot(Level(0.1f, 2.0));
+    mine.PlayOnce(Level(0.2f, 2.0));
+    other.PlayOnce(Level(0.1f, 2.0));
     ASSERT_EQ(mixer().VoiceCount(), 3);
 
     c.act(s, obj, mine);
@@ -296,9 +296,9 @@ TEST_F(AudioTest, SilencingTheSourceStopsAllItsVoicesAndNoOthers) {
   mixer().Reset();
   {
     Scene doomed(2, "doomed");
-    auto& s = doomed.CreateObject("a").AddComponent<AudioSource>();
+    auto& s = doomed.CreateObject("a").Add<AudioSource>();
     doomed.Activate();
-    s.PlayOneShot(Level(0.5f, 2.0));
+    s.PlayOnce(Level(0.5f, 2.0));
   }
   EXPECT_EQ(mixer().VoiceCount(), 0);
 }
@@ -357,11 +357,11 @@ TEST_F(AudioTest, RenderingOnAnotherThreadWhileSoundsChange) {
   ClipRef shot = Level(0.1f, 0.01);
   src->clip = Level(0.1f, 0.02);
   while (!done) {
-    src->PlayOneShot(shot);
+    src->PlayOnce(shot);
     src->Play();
     src->SetVolume(src->volume() > 0.5f ? 0.3f : 0.9f);
     if (mixer().VoiceCount() > 50) src->Stop();
-    (void)src->isPlaying();
+    (void)src->IsPlaying();
     (void)src->time();
   }
   device.join();

@@ -29,9 +29,9 @@ TEST(DesktopKeyboard, ATapBetweenTwoFramesIsSeenForOneFrame) {
     input.Handle(KeyEvent(SDL_KEYDOWN, c.code), 1280, 720, 1280, 720);
     input.Handle(KeyEvent(SDL_KEYUP, c.code), 1280, 720, 1280, 720);
     h.Frame();
-    EXPECT_TRUE(Input::GetKeyDown(c.key)) << SDL_GetScancodeName(c.code);
+    EXPECT_TRUE(Input::Pressed(c.key)) << SDL_GetScancodeName(c.code);
     h.Frame();
-    EXPECT_FALSE(Input::GetKey(c.key)) << SDL_GetScancodeName(c.code) << " stays down";
+    EXPECT_FALSE(Input::Held(c.key)) << SDL_GetScancodeName(c.code) << " stays down";
   }
 }
 
@@ -41,11 +41,11 @@ TEST(DesktopKeyboard, AHeldKeyStaysDownUntilReleased) {
   input.Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_W), 1280, 720, 1280, 720);
   for (int i = 0; i < 3; ++i) {
     h.Frame();
-    EXPECT_TRUE(Input::GetKey(Key::Accelerate)) << "frame " << i;
+    EXPECT_TRUE(Input::Held(Key::Accelerate)) << "frame " << i;
   }
   input.Handle(KeyEvent(SDL_KEYUP, SDL_SCANCODE_W), 1280, 720, 1280, 720);
   h.Frame();
-  EXPECT_TRUE(Input::GetKeyUp(Key::Accelerate));
+  EXPECT_TRUE(Input::Released(Key::Accelerate));
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/scene.h"
-#include "platform/scene_manager.h"
+#include "platform/objects/component.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scene_object.h"
+#include "platform/objects/scenes.h"
 
 namespace rr::test {
 
@@ -19,14 +19,14 @@ using Calls = std::vector<std::string>;
 class Recorder : public Component {
  public:
   Recorder(Calls& calls, std::string name) : calls_(&calls), name_(std::move(name)) {}
-  void Awake() override { Note("Awake"); }
-  void OnEnable() override { Note("OnEnable"); }
-  void Start() override { Note("Start"); }
-  void FixedUpdate() override { Note("FixedUpdate"); }
-  void Update() override { Note("Update"); }
-  void LateUpdate() override { Note("LateUpdate"); }
-  void OnDisable() override { Note("OnDisable"); }
-  void OnDestroy() override { Note("OnDestroy"); }
+  void OnCreate() override { Note("OnCreate"); }
+  void OnActivate() override { Note("OnActivate"); }
+  void OnFirstFrame() override { Note("OnFirstFrame"); }
+  void OnPhysicsStep() override { Note("OnPhysicsStep"); }
+  void OnFrame() override { Note("OnFrame"); }
+  void OnAfterFrame() override { Note("OnAfterFrame"); }
+  void OnDeactivate() override { Note("OnDeactivate"); }
+  void OnRemove() override { Note("OnRemove"); }
   void Note(const std::string& what) { calls_->push_back(name_ + "." + what); }
 
  private:
@@ -49,10 +49,10 @@ inline Calls Except(const Calls& calls, std::initializer_list<std::string> hooks
 class Script : public Component {
  public:
   std::function<void(Script&)> onStart, onFixedUpdate, onUpdate, onLateUpdate;
-  void Start() override { Run(onStart); }
-  void FixedUpdate() override { Run(onFixedUpdate); }
-  void Update() override { Run(onUpdate); }
-  void LateUpdate() override { Run(onLateUpdate); }
+  void OnFirstFrame() override { Run(onStart); }
+  void OnPhysicsStep() override { Run(onFixedUpdate); }
+  void OnFrame() override { Run(onUpdate); }
+  void OnAfterFrame() override { Run(onLateUpdate); }
 
  private:
   void Run(const std::function<void(Script&)>& hook) {
@@ -66,10 +66,10 @@ class Script : public Component {
 class ScopedScene {
  public:
   ScopedScene(int buildIndex, SceneBuilder build) : index_(buildIndex) {
-    SceneManager::Register(index_, "Test" + std::to_string(index_), std::move(build));
+    Scenes::Register(index_, "Test" + std::to_string(index_), std::move(build));
   }
   ~ScopedScene() {
-    SceneManager::Register(index_, "Test" + std::to_string(index_), [](Scene&) {});
+    Scenes::Register(index_, "Test" + std::to_string(index_), [](Scene&) {});
   }
   ScopedScene(const ScopedScene&) = delete;
   ScopedScene& operator=(const ScopedScene&) = delete;

@@ -1,5 +1,5 @@
 // Input: per-frame edges of the keys and the pointer, as the engine computes them.
-#include "platform/input.h"
+#include "platform/services/input.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@ struct Edges {
   bool operator==(const Edges&) const = default;
 };
 Edges KeyEdges(Key k) {
-  return {Input::GetKeyDown(k), Input::GetKey(k), Input::GetKeyUp(k)};
+  return {Input::Pressed(k), Input::Held(k), Input::Released(k)};
 }
 Edges PointerEdges() {
-  return {Input::GetMouseButtonDown(), Input::GetMouseButton(), Input::GetMouseButtonUp()};
+  return {Input::PointerPressed(), Input::PointerHeld(), Input::PointerReleased()};
 }
 std::ostream& operator<<(std::ostream& os, const Edges& e) {
   return os << "{down " << e.down << ", held " << e.held << ", up " << e.up << "}";
@@ -57,11 +57,11 @@ TEST(EngineInput, ThePointerHasTheSameEdgesAndReportsWhereItIs) {
   EXPECT_EQ(PointerEdges(), kNone) << "nothing changes before the frame";
   h.Frame();
   EXPECT_EQ(PointerEdges(), kDown);
-  EXPECT_EQ(Input::mousePosition(), (Vector3{100, 200, 0}));
+  EXPECT_EQ(Input::PointerPosition(), (Vector3{100, 200, 0}));
   Input::SetPointer({120, 210, 0}, true);
   h.Frame();
   EXPECT_EQ(PointerEdges(), kHeld);
-  EXPECT_EQ(Input::mousePosition(), (Vector3{120, 210, 0}));
+  EXPECT_EQ(Input::PointerPosition(), (Vector3{120, 210, 0}));
   Input::SetPointer({120, 210, 0}, false);
   h.Frame();
   EXPECT_EQ(PointerEdges(), kUp);
@@ -79,9 +79,9 @@ TEST(EngineInput, ANewEngineStartsWithNoInput) {
   h.Frame();
   EXPECT_EQ(PointerEdges(), kNone);
   EXPECT_EQ(KeyEdges(Key::Nitro), kNone);
-  EXPECT_EQ(Input::mousePosition(), (Vector3{0, 0, 0}))
+  EXPECT_EQ(Input::PointerPosition(), (Vector3{0, 0, 0}))
       << "a new engine forgets where the pointer was";
-  EXPECT_EQ(Input::steerAxis(), 0);
+  EXPECT_EQ(Input::SteerAxis(), 0);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "platform/engine.h"
 #include "platform/engine_test_kit.h"
-#include "platform/object.h"
-#include "platform/time.h"
+#include "platform/objects/object.h"
+#include "platform/services/time.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -26,116 +26,116 @@ class EngineLifecycle : public ::testing::Test {
 };
 
 TEST_F(EngineLifecycle, AComponentGoesFromAwakeToOnDestroyInOrder) {
-  ScopedScene scene(
-      40, [this](Scene& s) { s.CreateObject("Truck").AddComponent<Recorder>(calls, "T"); });
+  ScopedScene scene(40, [this](Scene& s) { s.CreateObject("Truck").Add<Recorder>(calls, "T"); });
   h.engine().StartScene(40);
-  EXPECT_EQ(calls, (Calls{"T.Awake", "T.OnEnable"}));
+  EXPECT_EQ(calls, (Calls{"T.OnCreate", "T.OnActivate"}));
 
   calls.clear();
   h.Frame();
   h.Frame();
-  EXPECT_EQ(calls, (Calls{"T.Start", "T.FixedUpdate", "T.Update", "T.LateUpdate",  //
-                          "T.FixedUpdate", "T.Update", "T.LateUpdate"}));
+  EXPECT_EQ(calls, (Calls{"T.OnFirstFrame", "T.OnPhysicsStep", "T.OnFrame", "T.OnAfterFrame",  //
+                          "T.OnPhysicsStep", "T.OnFrame", "T.OnAfterFrame"}));
 
   calls.clear();
-  Destroy(h.Get("Truck"));
+  Remove(h.Get("Truck"));
   h.Frame();
-  EXPECT_EQ(calls,
-            (Calls{"T.FixedUpdate", "T.Update", "T.LateUpdate", "T.OnDisable", "T.OnDestroy"}));
+  EXPECT_EQ(calls, (Calls{"T.OnPhysicsStep", "T.OnFrame", "T.OnAfterFrame", "T.OnDeactivate",
+                          "T.OnRemove"}));
 }
 
 TEST_F(EngineLifecycle, ADisabledComponentIsAwokenButWaitsForItsEnableToStart) {
-  GameObject& truck = h.scene().CreateObject("Truck");
+  SceneObject& truck = h.scene().CreateObject("Truck");
   truck.SetActive(false);
-  auto& rec = truck.AddComponent<Recorder>(calls, "T");
+  auto& rec = truck.Add<Recorder>(calls, "T");
   rec.SetEnabled(false);
   EXPECT_TRUE(calls.empty()) << "nothing is woken on a hidden object";
 
   truck.SetActive(true);
   h.Frame();
-  EXPECT_EQ(calls, (Calls{"T.Awake"}));
-  EXPECT_FALSE(rec.isActiveAndEnabled());
+  EXPECT_EQ(calls, (Calls{"T.OnCreate"}));
+  EXPECT_FALSE(rec.IsLive());
 
   calls.clear();
   rec.SetEnabled(true);
   h.Frame();
-  EXPECT_EQ(calls, (Calls{"T.OnEnable", "T.Start", "T.FixedUpdate", "T.Update", "T.LateUpdate"}));
+  EXPECT_EQ(calls, (Calls{"T.OnActivate", "T.OnFirstFrame", "T.OnPhysicsStep", "T.OnFrame",
+                          "T.OnAfterFrame"}));
 }
 
 TEST_F(EngineLifecycle, HidingAnObjectHidesItsChildrenAndShowingItAgainWakesNothingTwice) {
-  GameObject& truck = h.scene().CreateObject("Truck");
-  GameObject& cabin = h.scene().CreateObject("Cabin", &truck);
-  GameObject& flag = h.scene().CreateObject("Flag", &cabin);
-  truck.AddComponent<Recorder>(calls, "Truck");
-  cabin.AddComponent<Recorder>(calls, "Cabin");
+  SceneObject& truck = h.scene().CreateObject("Truck");
+  SceneObject& cabin = h.scene().CreateObject("Cabin", &truck);
+  SceneObject& flag = h.scene().CreateObject("Flag", &cabin);
+  truck.Add<Recorder>(calls, "Truck");
+  cabin.Add<Recorder>(calls, "Cabin");
   flag.SetActive(false);  // hidden on its own; stays hidden whatever its parents do
-  flag.AddComponent<Recorder>(calls, "Flag");
+  flag.Add<Recorder>(calls, "Flag");
   h.Frame();
 
   calls.clear();
   truck.SetActive(false);
-  EXPECT_FALSE(cabin.activeInHierarchy());
-  EXPECT_TRUE(cabin.activeSelf());
-  EXPECT_EQ(calls, (Calls{"Truck.OnDisable", "Cabin.OnDisable"}));
+  EXPECT_FALSE(cabin.IsActive());
+  EXPECT_TRUE(cabin.IsActiveSelf());
+  EXPECT_EQ(calls, (Calls{"Truck.OnDeactivate", "Cabin.OnDeactivate"}));
   h.Frame();
   EXPECT_EQ(calls.size(), 2u) << "hidden objects get no frame calls";
 
   calls.clear();
   truck.SetActive(true);
   h.Frame();
-  EXPECT_EQ(calls, (Calls{"Truck.OnEnable", "Cabin.OnEnable",  //
-                          "Truck.FixedUpdate", "Cabin.FixedUpdate", "Truck.Update", "Cabin.Update",
-                          "Truck.LateUpdate", "Cabin.LateUpdate"}));
-  EXPECT_FALSE(flag.activeInHierarchy());
+  EXPECT_EQ(calls, (Calls{"Truck.OnActivate", "Cabin.OnActivate",  //
+                          "Truck.OnPhysicsStep", "Cabin.OnPhysicsStep", "Truck.OnFrame",
+                          "Cabin.OnFrame", "Truck.OnAfterFrame", "Cabin.OnAfterFrame"}));
+  EXPECT_FALSE(flag.IsActive());
 
   calls.clear();
   flag.SetActive(true);
-  EXPECT_EQ(calls, (Calls{"Flag.Awake", "Flag.OnEnable"}));
+  EXPECT_EQ(calls, (Calls{"Flag.OnCreate", "Flag.OnActivate"}));
 }
 
 TEST_F(EngineLifecycle, MovingAnObjectUnderAHiddenParentHidesIt) {
-  GameObject& shed = h.scene().CreateObject("Shed");
+  SceneObject& shed = h.scene().CreateObject("Shed");
   shed.SetActive(false);
-  GameObject& truck = h.scene().CreateObject("Truck");
-  truck.AddComponent<Recorder>(calls, "T");
+  SceneObject& truck = h.scene().CreateObject("Truck");
+  truck.Add<Recorder>(calls, "T");
   calls.clear();
 
   truck.SetParent(&shed);
-  EXPECT_FALSE(truck.activeInHierarchy());
+  EXPECT_FALSE(truck.IsActive());
   truck.SetParent(nullptr);
-  EXPECT_TRUE(truck.activeInHierarchy());
-  EXPECT_EQ(calls, (Calls{"T.OnDisable", "T.OnEnable"}));
+  EXPECT_TRUE(truck.IsActive());
+  EXPECT_EQ(calls, (Calls{"T.OnDeactivate", "T.OnActivate"}));
   EXPECT_EQ(truck.Path(), "Truck");
 }
 
 TEST_F(EngineLifecycle, ASceneWakesItsObjectsInTheOrderTheyWereCreated) {
   ScopedScene scene(40, [this](Scene& s) {
-    GameObject& track = s.CreateObject("Track");
-    s.CreateObject("Manager").AddComponent<Recorder>(calls, "Manager");
-    s.CreateObject("Ramp", &track).AddComponent<Recorder>(calls, "Ramp");
-    s.CreateObject("Finish").AddComponent<Recorder>(calls, "Finish");
-    track.AddComponent<Recorder>(calls, "Track");
+    SceneObject& track = s.CreateObject("Track");
+    s.CreateObject("Manager").Add<Recorder>(calls, "Manager");
+    s.CreateObject("Ramp", &track).Add<Recorder>(calls, "Ramp");
+    s.CreateObject("Finish").Add<Recorder>(calls, "Finish");
+    track.Add<Recorder>(calls, "Track");
   });
   h.engine().StartScene(40);
-  EXPECT_EQ(test::Except(calls, {"OnEnable"}),
-            (Calls{"Track.Awake", "Manager.Awake", "Ramp.Awake", "Finish.Awake"}));
+  EXPECT_EQ(test::Except(calls, {"OnActivate"}),
+            (Calls{"Track.OnCreate", "Manager.OnCreate", "Ramp.OnCreate", "Finish.OnCreate"}));
 }
 
 TEST(EngineShutdown, OnDestroyMayLookForAPersistentServiceWhileItsSceneEnds) {
   struct Service : Component {};
   struct Client : Component {
     explicit Client(std::vector<bool>& seen) : seen(&seen) {}
-    void OnDestroy() override { seen->push_back(FindObjectOfType<Service>() != nullptr); }
+    void OnRemove() override { seen->push_back(FindFirst<Service>() != nullptr); }
     std::vector<bool>* seen;
   };
   std::vector<bool> seen;
   std::optional<test::Harness> run(std::in_place, 0.02);
-  ScopedScene race(41, [&seen](Scene& s) { s.CreateObject("Client").AddComponent<Client>(seen); });
+  ScopedScene race(41, [&seen](Scene& s) { s.CreateObject("Client").Add<Client>(seen); });
   ScopedScene empty(42, [](Scene&) {});
 
-  run->engine().persistentScene().CreateObject("Service").AddComponent<Service>();
+  run->engine().persistentScene().CreateObject("Service").Add<Service>();
   run->engine().StartScene(41);
-  SceneManager::LoadScene(42);
+  Scenes::Switch(42);
   run->Frame();
   run->Frame();
   ASSERT_EQ(run->scene().buildIndex(), 42);
@@ -148,9 +148,9 @@ TEST(EngineShutdown, OnDestroyMayLookForAPersistentServiceWhileItsSceneEnds) {
 TEST_F(EngineLifecycle, AFrameRunsItsPhasesInOrderAndAppliesChangesAtItsEnd) {
   struct Ticker : Recorder {
     using Recorder::Recorder;
-    void Start() override {
-      Recorder::Start();
-      StartCoroutine(Tick(this));
+    void OnFirstFrame() override {
+      Recorder::OnFirstFrame();
+      StartRoutine(Tick(this));
     }
     static Routine Tick(Ticker* self) {
       for (;;) {
@@ -160,26 +160,26 @@ TEST_F(EngineLifecycle, AFrameRunsItsPhasesInOrderAndAppliesChangesAtItsEnd) {
     }
   };
   ScopedScene first(40, [this](Scene& s) {
-    s.CreateObject("Doomed").AddComponent<Ticker>(calls, "Doomed");
-    s.CreateObject("Kept").AddComponent<Recorder>(calls, "Kept");
+    s.CreateObject("Doomed").Add<Ticker>(calls, "Doomed");
+    s.CreateObject("Kept").Add<Recorder>(calls, "Kept");
   });
-  ScopedScene second(
-      41, [this](Scene& s) { s.CreateObject("Next").AddComponent<Recorder>(calls, "Next"); });
+  ScopedScene second(41, [this](Scene& s) { s.CreateObject("Next").Add<Recorder>(calls, "Next"); });
   h.engine().AddFrameStartHook([this] { calls.push_back("frame-start"); });
-  h.engine().AddFixedStepHook([this](float) { calls.push_back("physics"); });
+  h.engine().AddPhysicsStepHook([this](float) { calls.push_back("physics"); });
   h.engine().AddFrameEndHook([this] { calls.push_back("frame-end"); });
   h.engine().StartScene(40);
   h.Frame();
 
   calls.clear();
-  auto load = SceneManager::LoadSceneAsync(41);
-  Destroy(h.Get("Doomed"));
+  auto load = Scenes::Load(41);
+  Remove(h.Get("Doomed"));
   h.Frame();
-  EXPECT_EQ(calls, (Calls{"frame-start", "Doomed.FixedUpdate", "Kept.FixedUpdate", "physics",
-                          "Doomed.Update", "Kept.Update", "Doomed.routine", "Doomed.LateUpdate",
-                          "Kept.LateUpdate", "frame-end", "Doomed.OnDisable", "Doomed.OnDestroy",
-                          "Kept.OnDisable", "Kept.OnDestroy", "Next.Awake", "Next.OnEnable"}));
-  EXPECT_TRUE(load->isDone());
+  EXPECT_EQ(calls,
+            (Calls{"frame-start", "Doomed.OnPhysicsStep", "Kept.OnPhysicsStep", "physics",
+                   "Doomed.OnFrame", "Kept.OnFrame", "Doomed.routine", "Doomed.OnAfterFrame",
+                   "Kept.OnAfterFrame", "frame-end", "Doomed.OnDeactivate", "Doomed.OnRemove",
+                   "Kept.OnDeactivate", "Kept.OnRemove", "Next.OnCreate", "Next.OnActivate"}));
+  EXPECT_TRUE(load->done());
 }
 
 // The engine walks each per-frame hook only over the classes that override it (directly or
@@ -191,17 +191,17 @@ TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
     std::string name;
     void Note(const char* what) { calls->push_back(name + "." + what); }
   };
-  struct UpdateOnly : Noter {
-    void Update() override { Note("Update"); }
+  struct FrameOnly : Noter {
+    void OnFrame() override { Note("OnFrame"); }
   };
-  struct UpdateAndLate : UpdateOnly {  // Update from its base
-    void LateUpdate() override { Note("LateUpdate"); }
+  struct FrameAndAfterFrame : FrameOnly {  // OnFrame from its base
+    void OnAfterFrame() override { Note("OnAfterFrame"); }
   };
   struct FixedOnly : Noter {
-    void FixedUpdate() override { Note("FixedUpdate"); }
+    void OnPhysicsStep() override { Note("OnPhysicsStep"); }
   };
   struct RoutineOnly : Noter {
-    void Start() override { StartCoroutine(Loop(this)); }
+    void OnFirstFrame() override { StartRoutine(Loop(this)); }
     static Routine Loop(RoutineOnly* self) {
       for (;;) {
         co_await NextFrame{};
@@ -209,40 +209,41 @@ TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
       }
     }
   };
-  auto add = [this]<class T>(GameObject& o, const char* name, T*) -> T& {
-    T& c = o.AddComponent<T>();
+  auto add = [this]<class T>(SceneObject& o, const char* name, T*) -> T& {
+    T& c = o.Add<T>();
     c.calls = &calls;
     c.name = name;
     return c;
   };
   ScopedScene scene(40, [&](Scene& s) {
-    add(s.CreateObject("A"), "a", static_cast<UpdateAndLate*>(nullptr));
+    add(s.CreateObject("A"), "a", static_cast<FrameAndAfterFrame*>(nullptr));
     add(s.CreateObject("B"), "b", static_cast<FixedOnly*>(nullptr));
-    GameObject& c = s.CreateObject("C");
+    SceneObject& c = s.CreateObject("C");
     add(c, "c", static_cast<RoutineOnly*>(nullptr));
-    add(c, "c2", static_cast<UpdateOnly*>(nullptr));
+    add(c, "c2", static_cast<FrameOnly*>(nullptr));
   });
   h.engine().StartScene(40);
   h.Frame();
   calls.clear();
   h.Frame();
-  EXPECT_EQ(calls, (Calls{"b.FixedUpdate", "a.Update", "c2.Update", "c.routine", "a.LateUpdate"}));
+  EXPECT_EQ(calls,
+            (Calls{"b.OnPhysicsStep", "a.OnFrame", "c2.OnFrame", "c.routine", "a.OnAfterFrame"}));
 
-  add(h.Get("B"), "b2", static_cast<UpdateAndLate*>(nullptr));
+  add(h.Get("B"), "b2", static_cast<FrameAndAfterFrame*>(nullptr));
   h.Frame();  // its first frame: it starts on the next one
   calls.clear();
   h.Frame();
-  EXPECT_EQ(calls, (Calls{"b.FixedUpdate", "a.Update", "b2.Update", "c2.Update", "c.routine",
-                          "a.LateUpdate", "b2.LateUpdate"}));
+  EXPECT_EQ(calls, (Calls{"b.OnPhysicsStep", "a.OnFrame", "b2.OnFrame", "c2.OnFrame", "c.routine",
+                          "a.OnAfterFrame", "b2.OnAfterFrame"}));
 
   // A component whose routines all ended gets its next one run all the same.
   auto pulse = [](Noter* self) -> Routine {
     co_await NextFrame{};
     self->Note("pulse");
   };
-  auto& b = *h.Get("B").GetComponent<FixedOnly>();
+  auto& b = *h.Get("B").Get<FixedOnly>();
   for (int round = 0; round < 2; ++round) {
-    b.StartCoroutine(pulse(&b));
+    b.StartRoutine(pulse(&b));
     calls.clear();
     h.Frame();
     h.Frame();
@@ -251,7 +252,7 @@ TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
 }
 
 // Where in a frame something creates an object; it must not start updating in that frame.
-enum class Phase { FrameStart, FixedUpdate, Start, Update, Routine, LateUpdate, FrameEnd };
+enum class Phase { FrameStart, OnPhysicsStep, OnFirstFrame, OnFrame, Routine, OnAfterFrame, FrameEnd };
 
 Routine SpawnNextFrame(std::function<void(Phase)>* spawn) {
   co_await NextFrame{};
@@ -261,23 +262,23 @@ Routine SpawnNextFrame(std::function<void(Phase)>* spawn) {
 TEST(EngineObjectsCreatedMidFrame, StartAndUpdateFromTheNextFrameOn) {
   struct Stamps : Component {
     long startFrame = -1, firstUpdateFrame = -1, firstFixedFrame = -1;
-    void Start() override { startFrame = Time::frameCount(); }
-    void FixedUpdate() override {
-      if (firstFixedFrame < 0) firstFixedFrame = Time::frameCount();
+    void OnFirstFrame() override { startFrame = Time::FrameNumber(); }
+    void OnPhysicsStep() override {
+      if (firstFixedFrame < 0) firstFixedFrame = Time::FrameNumber();
     }
-    void Update() override {
-      if (firstUpdateFrame < 0) firstUpdateFrame = Time::frameCount();
+    void OnFrame() override {
+      if (firstUpdateFrame < 0) firstUpdateFrame = Time::FrameNumber();
     }
   };
   const struct {
     const char* name;
     Phase phase;
   } cases[] = {{"frame-start hook", Phase::FrameStart},
-               {"FixedUpdate", Phase::FixedUpdate},
-               {"Start", Phase::Start},
-               {"Update", Phase::Update},
+               {"OnPhysicsStep", Phase::OnPhysicsStep},
+               {"OnFirstFrame", Phase::OnFirstFrame},
+               {"OnFrame", Phase::OnFrame},
                {"routine", Phase::Routine},
-               {"LateUpdate", Phase::LateUpdate},
+               {"OnAfterFrame", Phase::OnAfterFrame},
                {"frame-end hook", Phase::FrameEnd}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,17 +287,17 @@ TEST(EngineObjectsCreatedMidFrame, StartAndUpdateFromTheNextFrameOn) {
     long spawnFrame = -1;
     std::function<void(Phase)> spawn = [&](Phase at) {
       if (at != c.phase || spawnFrame >= 0) return;
-      spawnFrame = Time::frameCount();
-      spawned = &h.scene().CreateObject("Spawned").AddComponent<Stamps>();
+      spawnFrame = Time::FrameNumber();
+      spawned = &h.scene().CreateObject("Spawned").Add<Stamps>();
     };
-    auto& script = h.scene().CreateObject("Spawner").AddComponent<Script>();
+    auto& script = h.scene().CreateObject("Spawner").Add<Script>();
     script.onStart = [&](Script& self) {
-      spawn(Phase::Start);
-      self.StartCoroutine(SpawnNextFrame(&spawn));
+      spawn(Phase::OnFirstFrame);
+      self.StartRoutine(SpawnNextFrame(&spawn));
     };
-    script.onFixedUpdate = [&](Script&) { spawn(Phase::FixedUpdate); };
-    script.onUpdate = [&](Script&) { spawn(Phase::Update); };
-    script.onLateUpdate = [&](Script&) { spawn(Phase::LateUpdate); };
+    script.onFixedUpdate = [&](Script&) { spawn(Phase::OnPhysicsStep); };
+    script.onUpdate = [&](Script&) { spawn(Phase::OnFrame); };
+    script.onLateUpdate = [&](Script&) { spawn(Phase::OnAfterFrame); };
     h.engine().AddFrameStartHook([&] { spawn(Phase::FrameStart); });
     h.engine().AddFrameEndHook([&] { spawn(Phase::FrameEnd); });
     for (int i = 0; i < 4; ++i) h.Frame();
@@ -310,24 +311,24 @@ TEST(EngineObjectsCreatedMidFrame, StartAndUpdateFromTheNextFrameOn) {
 
 // Deferred destruction.
 TEST_F(EngineLifecycle, DestroyWaitsForTheEndOfTheFrameAndTakesTheChildrenAlong) {
-  GameObject& crate = h.scene().CreateObject("Crate");
-  crate.AddComponent<Recorder>(calls, "Crate");
-  h.scene().CreateObject("Lid", &crate).AddComponent<Recorder>(calls, "Lid");
-  auto& breaker = h.scene().CreateObject("Breaker").AddComponent<Script>();
-  Ref<GameObject> crateRef = &crate;
+  SceneObject& crate = h.scene().CreateObject("Crate");
+  crate.Add<Recorder>(calls, "Crate");
+  h.scene().CreateObject("Lid", &crate).Add<Recorder>(calls, "Lid");
+  auto& breaker = h.scene().CreateObject("Breaker").Add<Script>();
+  Ref<SceneObject> crateRef = &crate;
   breaker.onUpdate = [&](Script&) {
-    if (Time::frameCount() == 2) Destroy(*crateRef);
+    if (Time::FrameNumber() == 2) Remove(*crateRef);
   };
   h.engine().AddFrameEndHook([&] {
-    if (Time::frameCount() == 2) calls.push_back(crateRef ? "crate at frame end" : "crate gone");
+    if (Time::FrameNumber() == 2) calls.push_back(crateRef ? "crate at frame end" : "crate gone");
   });
   h.Frame();
 
   calls.clear();
   h.Frame();
-  EXPECT_EQ(test::Except(calls, {"FixedUpdate", "Update"}),
-            (Calls{"Crate.LateUpdate", "Lid.LateUpdate", "crate at frame end", "Crate.OnDisable",
-                   "Lid.OnDisable", "Lid.OnDestroy", "Crate.OnDestroy"}));
+  EXPECT_EQ(test::Except(calls, {"OnPhysicsStep", "OnFrame"}),
+            (Calls{"Crate.OnAfterFrame", "Lid.OnAfterFrame", "crate at frame end",
+                   "Crate.OnDeactivate", "Lid.OnDeactivate", "Lid.OnRemove", "Crate.OnRemove"}));
   EXPECT_FALSE(crateRef);
   EXPECT_EQ(h.Find("Crate"), nullptr);
   EXPECT_EQ(h.scene().Objects().size(), 1u);
@@ -335,19 +336,19 @@ TEST_F(EngineLifecycle, DestroyWaitsForTheEndOfTheFrameAndTakesTheChildrenAlong)
 
 TEST(EngineDelayedDestroy, CountsGameTime) {
   test::Harness sixty;  // 60 frames a second
-  Ref<GameObject> crate = &sixty.scene().CreateObject("Crate");
-  Destroy(*crate, 0.1f);
+  Ref<SceneObject> crate = &sixty.scene().CreateObject("Crate");
+  Remove(*crate, 0.1f);
   for (int frame = 1; frame <= 5; ++frame) sixty.Frame();
   EXPECT_TRUE(crate) << "game time is 5/60 s";
   sixty.Frame();
   EXPECT_FALSE(crate) << "game time has reached 0.1 s";
 
-  Ref<GameObject> barrel = &sixty.scene().CreateObject("Barrel");
-  Destroy(*barrel, 0.1f);
-  Time::SetTimeScale(0);
+  Ref<SceneObject> barrel = &sixty.scene().CreateObject("Barrel");
+  Remove(*barrel, 0.1f);
+  Time::SetScale(0);
   sixty.Advance(1);
   EXPECT_TRUE(barrel) << "no game time passes at time scale 0";
-  Time::SetTimeScale(1);
+  Time::SetScale(1);
   sixty.Advance(0.1);
   EXPECT_FALSE(barrel);
 }

@@ -1,5 +1,5 @@
 // The platform log.
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Rotations: the heading the game reads off a truck, and how rotations combine.
-#include "platform/math.h"
+#include "platform/objects/math.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +18,26 @@ TEST(MathHeading, IsTheYawOfATiltedRotation) {
   const struct {
     float pitch, yaw, roll, heading;
   } cases[] = {
-      {0, 0, 0, 0},         {0, 90, 0, 90},          {0, -90, 0, 270},       {0, 450, 0, 90},
-      {25, 0, 0, 0},        {-30, 0, 12, 0},         {10, 0, -40, 0},        {35, 135, 20, 135},
-      {-60, 200, -15, 200}, {80, 315, 45, 315},      {-85, 45, 170, 225},  // the same rotation as
-                                                                           // (-95, 225, -10):
-                                                                           // pitched over the top
-      {0, 30, 180, 30},     {15, 359.5f, 5, 359.5f}, {-20, 0.5f, -30, 0.5f},
+      {0, 0, 0, 0},
+      {0, 90, 0, 90},
+      {0, -90, 0, 270},
+      {0, 450, 0, 90},
+      {25, 0, 0, 0},
+      {-30, 0, 12, 0},
+      {10, 0, -40, 0},
+      {35, 135, 20, 135},
+      {-60, 200, -15, 200},
+      {80, 315, 45, 315},
+      {-85, 45, 170, 225},  // the same rotation as
+                            // (-95, 225, -10):
+                            // pitched over the top
+      {0, 30, 180, 30},
+      {15, 359.5f, 5, 359.5f},
+      {-20, 0.5f, -30, 0.5f},
   };
   for (const auto& c : cases) {
-    float heading = Quaternion::Euler(c.pitch, c.yaw, c.roll).Heading();
-    SCOPED_TRACE(testing::Message() << "Euler(" << c.pitch << ", " << c.yaw << ", " << c.roll
+    float heading = Quaternion::FromEuler(c.pitch, c.yaw, c.roll).Heading();
+    SCOPED_TRACE(testing::Message() << "FromEuler(" << c.pitch << ", " << c.yaw << ", " << c.roll
                                     << ").Heading() = " << heading);
     EXPECT_GE(heading, 0);
     EXPECT_LT(heading, 360);
@@ -37,10 +47,10 @@ TEST(MathHeading, IsTheYawOfATiltedRotation) {
 
 TEST(MathRotation, TurnsForwardToTheRightAndAppliesTheRightHandRotationFirst) {
   auto near = [](Vector3 a, Vector3 b) { return Distance(a, b) < 1e-5f; };
-  const Quaternion right = Quaternion::AngleAxis(90, Vector3::Up());
-  const Quaternion noseUp = Quaternion::AngleAxis(-90, {1, 0, 0});
+  const Quaternion right = Quaternion::FromAxisAngle(90, Vector3::Up());
+  const Quaternion noseUp = Quaternion::FromAxisAngle(-90, {1, 0, 0});
   EXPECT_TRUE(near(right * Vector3::Forward(), {1, 0, 0}));
-  EXPECT_TRUE(near(Quaternion::AngleAxis(90, {0, 5, 0}) * Vector3::Forward(), {1, 0, 0}))
+  EXPECT_TRUE(near(Quaternion::FromAxisAngle(90, {0, 5, 0}) * Vector3::Forward(), {1, 0, 0}))
       << "the axis need not be of unit length";
   EXPECT_TRUE(near((right * noseUp) * Vector3::Forward(), {0, 1, 0}));
   EXPECT_TRUE(near((noseUp * right) * Vector3::Forward(), {1, 0, 0}));
@@ -56,13 +66,13 @@ namespace {
 TEST(MathHeading, StaysPutAsThePitchPassesNinetyDegrees) {
   for (float yaw : {0.0f, 30.0f, 200.0f}) {
     for (float pitch = -130; pitch <= 130; pitch += 2.5f) {
-      float heading = Quaternion::Euler(pitch, yaw, 0).Heading();
+      float heading = Quaternion::FromEuler(pitch, yaw, 0).Heading();
       float off = std::fabs(std::remainder(heading - yaw, 360.0f));
-      EXPECT_LT(off, 0.05f) << "Euler(" << pitch << ", " << yaw << ", 0) reads " << heading;
+      EXPECT_LT(off, 0.05f) << "FromEuler(" << pitch << ", " << yaw << ", 0) reads " << heading;
     }
     // Rolled onto its roof on a slope, a truck still reads where its nose points.
     for (float pitch = -40; pitch <= 40; pitch += 5) {
-      float heading = Quaternion::Euler(pitch, yaw, 175).Heading();
+      float heading = Quaternion::FromEuler(pitch, yaw, 175).Heading();
       EXPECT_LT(std::fabs(std::remainder(heading - yaw, 360.0f)), 0.05f) << pitch;
     }
   }

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/camera_rig/orbit_camera.h"
-#include "platform/input.h"
 #include "platform/review/review_manager.h"
+#include "platform/services/input.h"
 #include "platform/ui/widgets.h"
 #include "support/harness.h"
 
@@ -13,7 +13,7 @@ namespace {
 class OrbitCameraTest : public ::testing::Test {
  protected:
   OrbitCamera& Make() {
-    auto& orbit = h.scene().CreateObject("Camera").AddComponent<OrbitCamera>();
+    auto& orbit = h.scene().CreateObject("Camera").Add<OrbitCamera>();
     orbit.idleTurnDegreesPerSecond = 0;
     h.scene().Activate();
     return orbit;
@@ -46,18 +46,18 @@ TEST_F(OrbitCameraTest, DragTurnsItFreelyInTheGarageAndWithinItsRangeOnTheMainMe
 }
 
 TEST_F(OrbitCameraTest, ADragThatStartsOnTheUiLeavesTheViewAlone) {
-  GameObject& panel = h.scene().CreateObject("Panel");
-  auto& rect = panel.AddComponent<RectTransform>();
+  SceneObject& panel = h.scene().CreateObject("Panel");
+  auto& rect = panel.Add<UiBox>();
   rect.anchorMin = {0, 0, 0};
   rect.anchorMax = {1, 1, 0};
-  rect.sizeDelta = {0, 0, 0};
-  panel.AddComponent<Image>();
+  rect.size = {0, 0, 0};
+  panel.Add<Image>();
   OrbitCamera& orbit = Make();
   orbit.limitXAxis = orbit.limitYAxis = false;
   const float yaw = orbit.yaw();
   Drag(300, 0);
   EXPECT_FLOAT_EQ(orbit.yaw(), yaw);
-  panel.GetComponent<Image>()->raycastTarget = false;  // see-through: the drag reaches the view
+  panel.Get<Image>()->acceptsTouches = false;  // see-through: the drag reaches the view
   Drag(300, 0);
   EXPECT_NE(orbit.yaw(), yaw);
 }
@@ -91,15 +91,15 @@ class ReviewTest : public ::testing::Test {
 TEST_F(ReviewTest, ARequestGivesATokenForOneLaunchThatShowsAClosableNote) {
   h.scene().Activate();
   ReviewManager reviews;
-  auto request = reviews.RequestReviewFlow();
-  EXPECT_FALSE(request->isDone());  // answered on a later frame
+  auto request = reviews.RequestReview();
+  EXPECT_FALSE(request->done());  // answered on a later frame
   h.Frame();
-  ASSERT_TRUE(request->isDone());
+  ASSERT_TRUE(request->done());
   EXPECT_EQ(request->Error(), ReviewErrorCode::NoError);
   EXPECT_FALSE(request->GetResult().token.empty());
 
   const int before = ReviewManager::launchCount();
-  auto launch = reviews.LaunchReviewFlow(request->GetResult());
+  auto launch = reviews.ShowReview(request->GetResult());
   h.Frame();
   EXPECT_EQ(launch->Error(), ReviewErrorCode::NoError);
   EXPECT_EQ(ReviewManager::launchCount(), before + 1);
@@ -107,7 +107,7 @@ TEST_F(ReviewTest, ARequestGivesATokenForOneLaunchThatShowsAClosableNote) {
   EXPECT_TRUE(h.Click("RateUsClose"));
   EXPECT_FALSE(h.Active("RateUsNote"));
 
-  auto again = reviews.LaunchReviewFlow(request->GetResult());  // a spent token
+  auto again = reviews.ShowReview(request->GetResult());  // a spent token
   h.Frame();
   EXPECT_EQ(again->Error(), ReviewErrorCode::InvalidRequest);
   EXPECT_EQ(ReviewManager::launchCount(), before + 1);
@@ -117,17 +117,17 @@ TEST_F(ReviewTest, ForcedFailuresEndWithTheirErrorCode) {
   h.scene().Activate();
   ReviewManager reviews;
   ReviewManager::ForceRequestError(ReviewErrorCode::ServiceUnavailable);
-  auto request = reviews.RequestReviewFlow();
+  auto request = reviews.RequestReview();
   h.Frame();
   EXPECT_EQ(request->Error(), ReviewErrorCode::ServiceUnavailable);
   EXPECT_TRUE(request->GetResult().token.empty());
 
   ReviewManager::ForceRequestError(ReviewErrorCode::NoError);
   ReviewManager::ForceLaunchError(ReviewErrorCode::NetworkError);
-  auto good = reviews.RequestReviewFlow();
+  auto good = reviews.RequestReview();
   h.Frame();
   const int before = ReviewManager::launchCount();
-  auto launch = reviews.LaunchReviewFlow(good->GetResult());
+  auto launch = reviews.ShowReview(good->GetResult());
   h.Frame();
   EXPECT_EQ(launch->Error(), ReviewErrorCode::NetworkError);
   EXPECT_EQ(ReviewManager::launchCount(), before);

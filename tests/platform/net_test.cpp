@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <thread>
 
 #include "house_ads_server.h"
@@ -103,14 +104,14 @@ TEST_F(HttpClientTest, TextureRequestsDownloadOnAWorkerAndReportEachOutcome) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     auto request = TextureRequest::Get(server.origin() + c.path);
-    for (int i = 0; i < 5000 && !request->isDone(); ++i)
+    for (int i = 0; i < 5000 && !request->done(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     EXPECT_EQ(request->result(), c.result);
     EXPECT_EQ(static_cast<bool>(request->texture()), c.result == TextureRequest::Result::Success);
   }
   auto refused = TextureRequest::Get("https://127.0.0.1:1/none.png");
-  for (int i = 0; i < 5000 && !refused->isDone(); ++i)
+  for (int i = 0; i < 5000 && !refused->done(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(refused->result(), TextureRequest::Result::ConnectionError);
 }
@@ -212,6 +213,41 @@ TEST(JsonReader, AnythingButAnObjectGivesNoRecord) {
   EXPECT_FALSE(ReadJsonObject(deep));
   const std::string deepInside = "{\"games\":" + deep + "}";
   EXPECT_TRUE(ReadJsonObject(deepInside)) << "deep nesting costs nothing and crashes nothing";
+}
+
+TEST(JsonReader, ReadsAWholeDocumentAsATreeOfValues) {
+  std::string error;
+  auto doc = ParseJson(R"({"n":2,"f":0.5,"big":18446744073709551615,"b":true,"s":"x",)"
+                       R"("list":[1,[2]],"none":null})",
+                       error);
+  ASSERT_TRUE(doc) << error;
+  ASSERT_TRUE(doc->IsObject());
+  EXPECT_TRUE(doc->Find("n")->IsInteger());
+  EXPECT_EQ(doc->Find("n")->Integer(), 2);
+  EXPECT_FALSE(doc->Find("f")->IsInteger());
+  EXPECT_TRUE(doc->Find("f")->IsNumber());
+  EXPECT_EQ(doc->Find("f")->Number(), 0.5);
+  EXPECT_EQ(doc->Find("big")->Integer(), std::numeric_limits<long long>::max())
+      << "a whole number too large reads as the nearest end, not wrapped";
+  EXPECT_TRUE(doc->Find("b")->Bool());
+  EXPECT_EQ(doc->Find("s")->String(), "x");
+  ASSERT_EQ(doc->Find("list")->size(), 2u);
+  EXPECT_EQ((*doc->Find("list"))[1][0].Integer(), 2);
+  EXPECT_EQ(doc->Find("none")->kind(), JsonValue::Kind::Null);
+  EXPECT_EQ(doc->Find("missing"), nullptr);
+
+  const struct {
+    std::string text, error;
+  } bad[] = {
+      {"{\"a\":}", "not valid JSON (at byte 6)"},
+      {"1e999999", "not valid JSON"},
+      {std::string(200, '[') + std::string(200, ']'), "not valid JSON (nested deeper than 128)"}};
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    std::string why;
+    EXPECT_FALSE(ParseJson(c.text, why));
+    EXPECT_EQ(why, c.error);
+  }
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include "platform/engine.h"
 #include "platform/engine_test_kit.h"
-#include "platform/log.h"
-#include "platform/object.h"
-#include "platform/resources.h"
+#include "platform/objects/object.h"
+#include "platform/objects/templates.h"
+#include "platform/services/log.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -26,14 +26,14 @@ MATCHER_P2(Near, expected, tolerance, "") {
 
 TEST(EngineRef, ReadsEmptyOnceItsTargetIsDestroyed) {
   test::Harness h;
-  GameObject& crate = h.scene().CreateObject("Crate");
-  GameObject& lid = h.scene().CreateObject("Lid", &crate);
-  Ref<GameObject> crateRef = &crate, lidRef = &lid;
-  Ref<Fragile> fragile = &lid.AddComponent<Fragile>();
+  SceneObject& crate = h.scene().CreateObject("Crate");
+  SceneObject& lid = h.scene().CreateObject("Lid", &crate);
+  Ref<SceneObject> crateRef = &crate, lidRef = &lid;
+  Ref<Fragile> fragile = &lid.Add<Fragile>();
   Ref<Cargo> asBase = fragile;
   Ref<Component> unset;
 
-  Destroy(crate);
+  Remove(crate);
   ASSERT_TRUE(crateRef && fragile && asBase) << "destruction waits for the end of the frame";
   EXPECT_EQ(asBase.get(), fragile.get());
   h.Frame();
@@ -48,12 +48,11 @@ TEST(EngineRef, ReadsEmptyOnceItsTargetIsDestroyed) {
 TEST(EngineRef, ReadsEmptyOnceItsSceneIsReplaced) {
   test::Harness h;
   Ref<Cargo> cargo;
-  ScopedScene yard(40,
-                   [&cargo](Scene& s) { cargo = &s.CreateObject("Crate").AddComponent<Cargo>(); });
+  ScopedScene yard(40, [&cargo](Scene& s) { cargo = &s.CreateObject("Crate").Add<Cargo>(); });
   ScopedScene empty(41, [](Scene&) {});
   h.engine().StartScene(40);
   ASSERT_TRUE(cargo);
-  SceneManager::LoadScene(41);
+  Scenes::Switch(41);
   h.Frame();
   h.Frame();
   ASSERT_EQ(h.scene().buildIndex(), 41);
@@ -67,83 +66,83 @@ class EngineFind : public ::testing::Test {
     Scene& s = h.scene();
     hiddenTruck = &s.CreateObject("Truck");
     hiddenTruck->SetTag("Player");
-    hiddenTruck->AddComponent<Cargo>();
-    GameObject& oldPanel = s.CreateObject("Panel", &s.CreateObject("Canvas"));
+    hiddenTruck->Add<Cargo>();
+    SceneObject& oldPanel = s.CreateObject("Panel", &s.CreateObject("Canvas"));
     oldPanel.SetActive(false);
     truck = &s.CreateObject("Truck");
     truck->SetTag("Player");
-    truck->AddComponent<Cargo>();
-    truck->AddComponent<Fragile>();
+    truck->Add<Cargo>();
+    truck->Add<Fragile>();
     panel = &s.CreateObject("Panel", &s.CreateObject("Canvas"));
     hiddenTruck->SetActive(false);
     kept = &h.engine().persistentScene().CreateObject("Kept");
-    kept->AddComponent<Fragile>();
+    kept->Add<Fragile>();
     kept->SetTag("Service");
   }
   test::Harness h;
-  GameObject *hiddenTruck, *truck, *panel, *kept;
+  SceneObject *hiddenTruck, *truck, *panel, *kept;
 };
 
 TEST_F(EngineFind, SeesShownObjectsOfTheRunningSceneAndThePersistentOnes) {
-  ASSERT_NE(FindObjectOfType<Cargo>(), nullptr);
-  EXPECT_EQ(&FindObjectOfType<Cargo>()->gameObject(), truck);
-  EXPECT_EQ(&FindObjectOfType<Fragile>()->gameObject(), truck);
+  ASSERT_NE(FindFirst<Cargo>(), nullptr);
+  EXPECT_EQ(&FindFirst<Cargo>()->sceneObject(), truck);
+  EXPECT_EQ(&FindFirst<Fragile>()->sceneObject(), truck);
 
-  std::vector<GameObject*> owners;
-  for (Cargo* c : FindObjectsOfType<Cargo>()) owners.push_back(&c->gameObject());
-  EXPECT_EQ(owners, (std::vector<GameObject*>{truck, truck, kept}));
+  std::vector<SceneObject*> owners;
+  for (Cargo* c : FindAll<Cargo>()) owners.push_back(&c->sceneObject());
+  EXPECT_EQ(owners, (std::vector<SceneObject*>{truck, truck, kept}));
 
-  EXPECT_EQ(FindWithTag("Player"), truck);
-  EXPECT_EQ(FindWithTag("Service"), kept);
-  EXPECT_EQ(FindWithTag("Nobody"), nullptr);
+  EXPECT_EQ(FindTagged("Player"), truck);
+  EXPECT_EQ(FindTagged("Service"), kept);
+  EXPECT_EQ(FindTagged("Nobody"), nullptr);
 
   EXPECT_EQ(FindObject("Canvas/Panel"), panel) << "the shown one of two objects at one path";
   EXPECT_EQ(FindObject("Kept"), kept);
   EXPECT_EQ(FindObject("Canvas/Missing"), nullptr);
 
   truck->SetActive(false);
-  EXPECT_EQ(&FindObjectOfType<Cargo>()->gameObject(), kept);
-  EXPECT_EQ(FindWithTag("Player"), nullptr);
+  EXPECT_EQ(&FindFirst<Cargo>()->sceneObject(), kept);
+  EXPECT_EQ(FindTagged("Player"), nullptr);
   panel->parent()->SetActive(false);
   EXPECT_EQ(FindObject("Canvas/Panel"), nullptr);
 }
 
 TEST(EngineInstantiate, BuildsAShownNamedCopyAndWakesItOnceWhole) {
   struct Winch : Component {
-    void Awake() override {
-      hookSeen = gameObject().Find("Hook") != nullptr;
+    void OnCreate() override {
+      hookSeen = sceneObject().Find("Hook") != nullptr;
       positionSeen = transform().position();
     }
     bool hookSeen = false;
     Vector3 positionSeen;
   };
   test::Harness h;
-  Resources::Register("Test/Props/TowTruck", [](GameObject& root) {
-    root.AddComponent<Winch>();
-    root.scene().CreateObject("Hook", &root).AddComponent<Cargo>();
+  Templates::Register("Test/Props/TowTruck", [](SceneObject& root) {
+    root.Add<Winch>();
+    root.scene().CreateObject("Hook", &root).Add<Cargo>();
   });
   const Vector3 at{4, 0, -2};
-  GameObject* copy = Instantiate("Test/Props/TowTruck", at, Quaternion::Euler(0, 90, 0));
+  SceneObject* copy = Spawn("Test/Props/TowTruck", at, Quaternion::FromEuler(0, 90, 0));
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->name(), "TowTruck(Clone)");
-  EXPECT_TRUE(copy->activeInHierarchy());
-  EXPECT_EQ(h.Find("TowTruck(Clone)"), copy);
-  auto* winch = copy->GetComponent<Winch>();
-  EXPECT_TRUE(winch->hookSeen) << "Awake came before the template had built the hook";
+  EXPECT_EQ(copy->name(), "TowTruck");
+  EXPECT_TRUE(copy->IsActive());
+  EXPECT_EQ(h.Find("TowTruck"), copy);
+  auto* winch = copy->Get<Winch>();
+  EXPECT_TRUE(winch->hookSeen) << "OnCreate came before the template had built the hook";
   EXPECT_EQ(winch->positionSeen, at);
   EXPECT_NEAR(copy->transform().rotation().Heading(), 90, 1e-3);
 
   LogCapture log;
-  EXPECT_EQ(Instantiate("Test/Props/NoSuchThing", {}, {}), nullptr);
+  EXPECT_EQ(Spawn("Test/Props/NoSuchThing", {}, {}), nullptr);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"No template at Test/Props/NoSuchThing"}));
 }
 
 TEST(EngineTransform, ComposesPositionAndRotationUpTheHierarchy) {
   test::Harness h;
-  GameObject& truck = h.scene().CreateObject("Truck");
-  GameObject& trailer = h.scene().CreateObject("Trailer", &truck);
+  SceneObject& truck = h.scene().CreateObject("Truck");
+  SceneObject& trailer = h.scene().CreateObject("Trailer", &truck);
   truck.transform().localPosition = {10, 0, 0};
-  truck.transform().localRotation = Quaternion::AngleAxis(90, Vector3::Up());
+  truck.transform().localRotation = Quaternion::FromAxisAngle(90, Vector3::Up());
   trailer.transform().localPosition = {0, 1, -5};  // behind the truck
 
   EXPECT_THAT(trailer.transform().position(), Near(Vector3{5, 1, 0}, 1e-4f));
@@ -162,7 +161,7 @@ struct Composed {
   Quaternion rotation;
   Vector3 scale{1, 1, 1};
 };
-Composed ComposeFromScratch(const GameObject& o) {
+Composed ComposeFromScratch(const SceneObject& o) {
   const Transform& t = o.transform();
   if (!o.parent()) return {t.localPosition, t.localRotation, t.localScale};
   const Composed p = ComposeFromScratch(*o.parent());
@@ -176,7 +175,8 @@ Composed ComposeFromScratch(const GameObject& o) {
 TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
   struct Row {
     const char* change;
-    std::function<void(GameObject& level, GameObject& truck, GameObject& wheel, GameObject& other)>
+    std::function<void(SceneObject& level, SceneObject& truck, SceneObject& wheel,
+                       SceneObject& other)>
         apply;
   };
   const Row rows[] = {
@@ -186,7 +186,7 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
        }},
       {"level turned",
        [](auto& level, auto&, auto&, auto&) {
-         level.transform().localRotation = Quaternion::AngleAxis(30, Vector3::Up());
+         level.transform().localRotation = Quaternion::FromAxisAngle(30, Vector3::Up());
        }},
       {"level scaled",
        [](auto& level, auto&, auto&, auto&) {
@@ -198,7 +198,7 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
        }},
       {"truck turned in world space",
        [](auto&, auto& truck, auto&, auto&) {
-         truck.transform().SetRotation(Quaternion::Euler(10, 45, 0));
+         truck.transform().SetRotation(Quaternion::FromEuler(10, 45, 0));
        }},
       {"wheel moved",
        [](auto&, auto&, auto& wheel, auto&) {
@@ -206,7 +206,7 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
        }},
       {"wheel turned on its own",
        [](auto&, auto&, auto& wheel, auto&) {
-         wheel.transform().localRotation = Quaternion::AngleAxis(35, {1, 0, 0});
+         wheel.transform().localRotation = Quaternion::FromAxisAngle(35, {1, 0, 0});
        }},
       {"truck moved to another parent",
        [](auto&, auto& truck, auto&, auto& other) { truck.SetParent(&other); }},
@@ -219,14 +219,14 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.change);
     test::Harness h;
-    GameObject& other = h.scene().CreateObject("Other");
+    SceneObject& other = h.scene().CreateObject("Other");
     other.transform().localPosition = {100, 0, 0};
-    other.transform().localRotation = Quaternion::AngleAxis(90, Vector3::Up());
-    GameObject& level = h.scene().CreateObject("Level");
-    GameObject& truck = h.scene().CreateObject("Truck", &level);
-    GameObject& wheel = h.scene().CreateObject("Wheel", &truck);
+    other.transform().localRotation = Quaternion::FromAxisAngle(90, Vector3::Up());
+    SceneObject& level = h.scene().CreateObject("Level");
+    SceneObject& truck = h.scene().CreateObject("Truck", &level);
+    SceneObject& wheel = h.scene().CreateObject("Wheel", &truck);
     truck.transform().localPosition = {3, 0, 0};
-    truck.transform().localRotation = Quaternion::AngleAxis(-20, Vector3::Up());
+    truck.transform().localRotation = Quaternion::FromAxisAngle(-20, Vector3::Up());
     wheel.transform().localPosition = {1, -0.5f, 1.5f};
     wheel.transform().localScale = {0.5f, 0.5f, 0.5f};
     // Read once so that what follows reads from the cache; also inside (nested) stable
@@ -249,7 +249,7 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
     const Quaternion r = wheel.transform().rotation();
     EXPECT_TRUE(r.x == after.rotation.x && r.y == after.rotation.y && r.z == after.rotation.z &&
                 r.w == after.rotation.w);
-    EXPECT_EQ(wheel.transform().lossyScale(), after.scale);
+    EXPECT_EQ(wheel.transform().WorldScale(), after.scale);
   }
 }
 

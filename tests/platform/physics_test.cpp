@@ -11,8 +11,8 @@
 #include "platform/internal/engine_only.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/random.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/services/random.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -20,43 +20,43 @@ namespace {
 
 constexpr float kStep = 0.02f;
 
-GameObject& StaticBox(Scene& scene, const std::string& name, Vector3 at, Vector3 size) {
-  GameObject& o = scene.CreateObject(name);
+SceneObject& StaticBox(Scene& scene, const std::string& name, Vector3 at, Vector3 size) {
+  SceneObject& o = scene.CreateObject(name);
   o.transform().SetPosition(at);
-  o.AddComponent<BoxCollider>().size = size;
+  o.Add<BoxShape>().size = size;
   return o;
 }
 
 // A flat square of two triangles at height 0.
-GameObject& MeshGround(Scene& scene, float half = 50) {
-  GameObject& o = scene.CreateObject("Ground");
-  o.AddComponent<MeshCollider>().SetMesh(
+SceneObject& MeshGround(Scene& scene, float half = 50) {
+  SceneObject& o = scene.CreateObject("Ground");
+  o.Add<MeshShape>().SetMesh(
       {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}}, {0, 2, 1, 0, 3, 2});
   return o;
 }
 
-GameObject& BoxBody(Scene& scene, const std::string& name, Vector3 at, Vector3 size = {1, 1, 1}) {
-  GameObject& o = scene.CreateObject(name);
+SceneObject& BoxBody(Scene& scene, const std::string& name, Vector3 at, Vector3 size = {1, 1, 1}) {
+  SceneObject& o = scene.CreateObject(name);
   o.transform().SetPosition(at);
-  o.AddComponent<Rigidbody>();
-  o.AddComponent<BoxCollider>().size = size;
+  o.Add<RigidBody>();
+  o.Add<BoxShape>().size = size;
   return o;
 }
 
-// A body shaped like the trucks: the tag and the Rigidbody on the root, the collider on a child.
-GameObject& Truck(Scene& scene, Vector3 at) {
-  GameObject& root = scene.CreateObject("Truck");
+// A body shaped like the trucks: the tag and the RigidBody on the root, the collider on a child.
+SceneObject& Truck(Scene& scene, Vector3 at) {
+  SceneObject& root = scene.CreateObject("Truck");
   root.SetTag("Player");
   root.transform().SetPosition(at);
-  root.AddComponent<Rigidbody>();
-  GameObject& chassis = scene.CreateObject("Chassis", &root);
+  root.Add<RigidBody>();
+  SceneObject& chassis = scene.CreateObject("Chassis", &root);
   chassis.transform().localPosition = {0, 0.5f, 0};
-  chassis.AddComponent<BoxCollider>().size = {2, 1, 4};
+  chassis.Add<BoxShape>().size = {2, 1, 4};
   return root;
 }
 
-Rigidbody& BodyOf(GameObject& o) {
-  return *o.GetComponent<Rigidbody>();
+RigidBody& BodyOf(SceneObject& o) {
+  return *o.Get<RigidBody>();
 }
 
 TEST(PhysicsTest, ABoxFallsUnderGravityAndComesToRestOnTheGround) {
@@ -75,7 +75,7 @@ TEST(PhysicsTest, ABoxFallsUnderGravityAndComesToRestOnTheGround) {
     SCOPED_TRACE(row.ground);
     test::Harness h;
     row.build(h.scene());
-    GameObject& box = BoxBody(h.scene(), "Box", {0, 3, 0});
+    SceneObject& box = BoxBody(h.scene(), "Box", {0, 3, 0});
 
     h.Advance(0.5);
     EXPECT_NEAR(box.transform().position().y, 3 - 0.5f * 9.81f * 0.25f, 0.06f);
@@ -91,17 +91,17 @@ TEST(PhysicsTest, ABoxFallsUnderGravityAndComesToRestOnTheGround) {
 TEST(PhysicsTest, NothingMovesWhileTimeIsStopped) {
   test::Harness h;
   MeshGround(h.scene());
-  GameObject& box = BoxBody(h.scene(), "Box", {0, 5, 0});
+  SceneObject& box = BoxBody(h.scene(), "Box", {0, 5, 0});
   h.Advance(0.3);
   const Vector3 position = box.transform().position();
   const Vector3 velocity = BodyOf(box).velocity();
 
-  Time::SetTimeScale(0);
+  Time::SetScale(0);
   h.Advance(1);
   EXPECT_EQ(box.transform().position(), position);
   EXPECT_EQ(BodyOf(box).velocity(), velocity);
 
-  Time::SetTimeScale(1);
+  Time::SetScale(1);
   h.Advance(0.1);
   EXPECT_LT(box.transform().position().y, position.y);
 }
@@ -109,7 +109,7 @@ TEST(PhysicsTest, NothingMovesWhileTimeIsStopped) {
 TEST(PhysicsTest, MovingADynamicBodysTransformTeleportsItsBody) {
   test::Harness h;
   MeshGround(h.scene());
-  GameObject& box = BoxBody(h.scene(), "Box", {0, 0.5f, 0});
+  SceneObject& box = BoxBody(h.scene(), "Box", {0, 0.5f, 0});
   h.Advance(0.5);
 
   box.transform().SetPosition({5, 4, 0});
@@ -126,8 +126,8 @@ TEST(PhysicsTest, MovingADynamicBodysTransformTeleportsItsBody) {
 TEST(PhysicsTest, MovingTheParentOfADynamicBodyTeleportsItsBody) {
   test::Harness h;
   MeshGround(h.scene());
-  GameObject& level = h.scene().CreateObject("Level");
-  GameObject& truck = Truck(h.scene(), {0, 0, 0});
+  SceneObject& level = h.scene().CreateObject("Level");
+  SceneObject& truck = Truck(h.scene(), {0, 0, 0});
   truck.SetParent(&level);
   h.Advance(0.5);
   const float resting = truck.transform().position().y;
@@ -145,7 +145,7 @@ TEST(PhysicsTest, MovingTheParentOfADynamicBodyTeleportsItsBody) {
 
 TEST(PhysicsTest, AKinematicBodyFollowsItsTransformAndIgnoresGravity) {
   test::Harness h;
-  GameObject& lift = BoxBody(h.scene(), "Lift", {0, 0, 0}, {4, 1, 4});
+  SceneObject& lift = BoxBody(h.scene(), "Lift", {0, 0, 0}, {4, 1, 4});
   BodyOf(lift).isKinematic = true;
   PhysicsWorld& physics = h.engine().physics();
   h.Advance(0.5);
@@ -169,7 +169,7 @@ TEST(PhysicsTest, AKinematicBodyFollowsItsTransformAndIgnoresGravity) {
 TEST(PhysicsTest, ABodyBuiltFromChildCollidersRestsOnThemAndRaysReportTheChild) {
   test::Harness h;
   MeshGround(h.scene());
-  GameObject& truck = Truck(h.scene(), {0, 2, 0});
+  SceneObject& truck = Truck(h.scene(), {0, 2, 0});
   h.Advance(3);
   // The chassis box spans 0..1 above the root, so the root rests at ground height.
   EXPECT_NEAR(truck.transform().position().y, 0, 0.02f);
@@ -184,10 +184,10 @@ TEST(PhysicsTest, ABodyBuiltFromChildCollidersRestsOnThemAndRaysReportTheChild) 
 // Calls `each` on the object's body every fixed step and counts the steps.
 class Thruster : public Component {
  public:
-  std::function<void(Rigidbody&)> each;
+  std::function<void(RigidBody&)> each;
   int steps = 0;
-  void FixedUpdate() override {
-    each(*gameObject().GetComponent<Rigidbody>());
+  void OnPhysicsStep() override {
+    each(*sceneObject().Get<RigidBody>());
     ++steps;
   }
 };
@@ -196,21 +196,21 @@ TEST(PhysicsTest, ForcesImpulsesAndDragChangeVelocityByMass) {
   struct Row {
     const char* name;
     float mass, drag;
-    std::function<void(Rigidbody&)> atStart;  // before the body is built
-    std::function<void(Rigidbody&)> eachStep;
+    std::function<void(RigidBody&)> atStart;  // before the body is built
+    std::function<void(RigidBody&)> eachStep;
     // Expected velocity after the run, given the number of steps the thruster ran.
     std::function<Vector3(int steps)> expected;
   };
   const Row rows[] = {
       {"steady force", 2, 0, nullptr,
-       [](Rigidbody& b) {
+       [](RigidBody& b) {
          b.AddForce({4, 0, 0});
        },
        [](int steps) {
          return Vector3{2 * kStep * steps, 0, 0};
        }},
       {"impulse before the body is built", 2, 0,
-       [](Rigidbody& b) {
+       [](RigidBody& b) {
          b.AddImpulse({4, 0, -2});
        },
        nullptr,
@@ -218,14 +218,14 @@ TEST(PhysicsTest, ForcesImpulsesAndDragChangeVelocityByMass) {
          return Vector3{2, 0, -1};
        }},
       {"impulse on a live body", 4, 0, nullptr,
-       [](Rigidbody& b) {
+       [](RigidBody& b) {
          if (b.velocity().y == 0) b.AddImpulse({0, 8, 0});
        },
        [](int) {
          return Vector3{0, 2, 0};
        }},
       {"drag", 1, 1,
-       [](Rigidbody& b) {
+       [](RigidBody& b) {
          b.SetVelocity({10, 0, 0});
        },
        nullptr,
@@ -236,14 +236,14 @@ TEST(PhysicsTest, ForcesImpulsesAndDragChangeVelocityByMass) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     test::Harness h;
-    GameObject& o = BoxBody(h.scene(), "Box", {0, 10, 0});
-    Rigidbody& body = BodyOf(o);
+    SceneObject& o = BoxBody(h.scene(), "Box", {0, 10, 0});
+    RigidBody& body = BodyOf(o);
     body.mass = row.mass;
     body.drag = row.drag;
     body.useGravity = false;
     if (row.atStart) row.atStart(body);
-    auto& thruster = o.AddComponent<Thruster>();
-    thruster.each = row.eachStep ? row.eachStep : [](Rigidbody&) {};
+    auto& thruster = o.Add<Thruster>();
+    thruster.each = row.eachStep ? row.eachStep : [](RigidBody&) {};
     h.Advance(1);
     const Vector3 want = row.expected(thruster.steps);
     EXPECT_NEAR(body.velocity().x, want.x, 0.01f);
@@ -254,13 +254,13 @@ TEST(PhysicsTest, ForcesImpulsesAndDragChangeVelocityByMass) {
 
 TEST(PhysicsTest, AnOffCentreForceAlsoTurnsTheBody) {
   test::Harness h;
-  GameObject& o = BoxBody(h.scene(), "Box", {0, 10, 0});
-  Rigidbody& body = BodyOf(o);
+  SceneObject& o = BoxBody(h.scene(), "Box", {0, 10, 0});
+  RigidBody& body = BodyOf(o);
   body.useGravity = false;
   body.angularDrag = 0;
-  auto& thruster = o.AddComponent<Thruster>();
+  auto& thruster = o.Add<Thruster>();
   // Pushed forward at its right side: it turns left, about -y.
-  thruster.each = [](Rigidbody& b) {
+  thruster.each = [](RigidBody& b) {
     b.AddForceAtPosition({0, 0, 1}, b.transform().position() + Vector3{1, 0, 0});
   };
   h.Advance(0.5);
@@ -279,12 +279,12 @@ class PhysicsRaycastTest : public ::testing::Test {
     MeshGround(h.scene());
     crate = &BoxBody(h.scene(), "Crate", {3, 2, 0});
     BodyOf(*crate).useGravity = false;
-    GameObject& zone = StaticBox(h.scene(), "Zone", {-3, 1, 0}, {2, 2, 2});
-    zone.GetComponent<BoxCollider>()->isTrigger = true;
+    SceneObject& zone = StaticBox(h.scene(), "Zone", {-3, 1, 0}, {2, 2, 2});
+    zone.Get<BoxShape>()->trigger = true;
     h.Advance(0.1);
   }
   test::Harness h;
-  GameObject* crate = nullptr;
+  SceneObject* crate = nullptr;
 };
 
 TEST_F(PhysicsRaycastTest, HitsTheClosestColliderWithinTheDistance) {
@@ -328,7 +328,7 @@ TEST_F(PhysicsRaycastTest, ABodyThatLeavesTheSceneIsGoneFromTheWorld) {
   RaycastHit hit;
   ASSERT_TRUE(h.engine().physics().Raycast({3, 5, 0}, {0, -1, 0}, 10, hit));
   ASSERT_EQ(hit.gameObject, crate);
-  Ref<Rigidbody> body = &BodyOf(*crate);
+  Ref<RigidBody> body = &BodyOf(*crate);
 
   crate->SetActive(false);
   ASSERT_TRUE(h.engine().physics().Raycast({3, 5, 0}, {0, -1, 0}, 10, hit));
@@ -337,7 +337,7 @@ TEST_F(PhysicsRaycastTest, ABodyThatLeavesTheSceneIsGoneFromTheWorld) {
   ASSERT_TRUE(h.engine().physics().Raycast({3, 5, 0}, {0, -1, 0}, 10, hit));
   EXPECT_EQ(hit.gameObject, crate);
 
-  Destroy(*crate);
+  Remove(*crate);
   h.Frame();
   EXPECT_FALSE(body);
   ASSERT_TRUE(h.engine().physics().Raycast({3, 5, 0}, {0, -1, 0}, 10, hit));
@@ -360,7 +360,7 @@ TEST(PhysicsTest, AMeshThatIsNotWholeTrianglesIsRefused) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     test::Harness h;
-    auto& mesh = h.scene().CreateObject("Ground").AddComponent<MeshCollider>();
+    auto& mesh = h.scene().CreateObject("Ground").Add<MeshShape>();
     EXPECT_EQ(mesh.SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}}, row.indices),
               row.accepted);
     EXPECT_EQ(mesh.indices().empty(), !row.accepted);
@@ -372,54 +372,54 @@ TEST(PhysicsTest, AMeshThatIsNotWholeTrianglesIsRefused) {
 TEST(PhysicsTest, AStaticColliderChangedAfterItJoinedIsRebuilt) {
   struct Row {
     const char* name;
-    std::function<GameObject&(Scene&)> build;
-    std::function<void(GameObject&)> change;
+    std::function<SceneObject&(Scene&)> build;
+    std::function<void(SceneObject&)> change;
     float distanceAfter;  // from 5 m above the origin; < 0: nothing hit
   };
   const Row rows[] = {
-      {"mesh replaced", [](Scene& s) -> GameObject& { return MeshGround(s); },
-       [](GameObject& g) {
-         g.GetComponent<MeshCollider>()->SetMesh({{-5, 1, -5}, {5, 1, -5}, {5, 1, 5}, {-5, 1, 5}},
-                                                 {0, 2, 1, 0, 3, 2});
+      {"mesh replaced", [](Scene& s) -> SceneObject& { return MeshGround(s); },
+       [](SceneObject& g) {
+         g.Get<MeshShape>()->SetMesh({{-5, 1, -5}, {5, 1, -5}, {5, 1, 5}, {-5, 1, 5}},
+                                     {0, 2, 1, 0, 3, 2});
        },
        4},
       {"box resized",
-       [](Scene& s) -> GameObject& {
+       [](Scene& s) -> SceneObject& {
          return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
        },
-       [](GameObject& g) {
-         g.GetComponent<BoxCollider>()->size = {20, 3, 20};
+       [](SceneObject& g) {
+         g.Get<BoxShape>()->size = {20, 3, 20};
        },
        4},
       {"box moved",
-       [](Scene& s) -> GameObject& {
+       [](Scene& s) -> SceneObject& {
          return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
        },
-       [](GameObject& g) {
+       [](SceneObject& g) {
          g.transform().SetPosition({0, 0.5f, 0});
        },
        4},
       {"box's parent moved",
-       [](Scene& s) -> GameObject& {
-         GameObject& level = s.CreateObject("Level");
-         GameObject& box = StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
+       [](Scene& s) -> SceneObject& {
+         SceneObject& level = s.CreateObject("Level");
+         SceneObject& box = StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
          box.SetParent(&level);
          return box;
        },
-       [](GameObject& g) {
+       [](SceneObject& g) {
          g.parent()->transform().localPosition = {0, 1, 0};
        },
        4},
       {"box made a trigger",
-       [](Scene& s) -> GameObject& {
+       [](Scene& s) -> SceneObject& {
          return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
        },
-       [](GameObject& g) { g.GetComponent<BoxCollider>()->isTrigger = true; }, -1},
+       [](SceneObject& g) { g.Get<BoxShape>()->trigger = true; }, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     test::Harness h;
-    GameObject& ground = row.build(h.scene());
+    SceneObject& ground = row.build(h.scene());
     RaycastHit hit;
     ASSERT_TRUE(h.engine().physics().Raycast({0, 5, 0}, {0, -1, 0}, 10, hit));
     EXPECT_NEAR(hit.distance, 5, 1e-3f);
@@ -436,17 +436,17 @@ TEST(PhysicsTest, AStaticColliderChangedAfterItJoinedIsRebuilt) {
 // follow its own changes, whatever happens to the others.
 TEST(PhysicsTest, StaticMeshesAnswerAsThemselvesAndFollowTheirChanges) {
   test::Harness h;
-  auto square = [&](const char* name, GameObject* parent, float x0, float x1,
-                    float y) -> GameObject& {
-    GameObject& o = h.scene().CreateObject(name, parent);
-    o.AddComponent<MeshCollider>().SetMesh({{x0, y, -5}, {x1, y, -5}, {x1, y, 5}, {x0, y, 5}},
-                                           {0, 2, 1, 0, 3, 2});
+  auto square = [&](const char* name, SceneObject* parent, float x0, float x1,
+                    float y) -> SceneObject& {
+    SceneObject& o = h.scene().CreateObject(name, parent);
+    o.Add<MeshShape>().SetMesh({{x0, y, -5}, {x1, y, -5}, {x1, y, 5}, {x0, y, 5}},
+                               {0, 2, 1, 0, 3, 2});
     return o;
   };
-  GameObject& level = h.scene().CreateObject("Level");
-  GameObject& road = square("Road", &level, -10, 0, 0);
-  GameObject& ramp = square("Ramp", &level, 0, 10, 1);
-  GameObject& wall = square("Wall", nullptr, 20, 30, 2);
+  SceneObject& level = h.scene().CreateObject("Level");
+  SceneObject& road = square("Road", &level, -10, 0, 0);
+  SceneObject& ramp = square("Ramp", &level, 0, 10, 1);
+  SceneObject& wall = square("Wall", nullptr, 20, 30, 2);
   h.Advance(kStep);
   // Distance down from 5 m above x (< 0: nothing), and the object hit.
   auto probe = [&](float x, const char* expected, float distance) {
@@ -479,41 +479,41 @@ TEST(PhysicsTest, StaticMeshesAnswerAsThemselvesAndFollowTheirChanges) {
   probe(-5, nullptr, -1);
   probe(25, "Wall", 3);
   road.SetActive(true);
-  wall.GetComponent<MeshCollider>()->SetMesh({{20, 4, -5}, {30, 4, -5}, {30, 4, 5}, {20, 4, 5}},
-                                             {0, 2, 1, 0, 3, 2});
+  wall.Get<MeshShape>()->SetMesh({{20, 4, -5}, {30, 4, -5}, {30, 4, 5}, {20, 4, 5}},
+                                 {0, 2, 1, 0, 3, 2});
   h.Advance(kStep);
   probe(-5, "Road", 6);
   probe(25, "Wall", 1);
 
   // A box dropped on the shared shape comes to rest on it.
-  GameObject& crate = BoxBody(h.scene(), "Crate", {25, 8, 0});
+  SceneObject& crate = BoxBody(h.scene(), "Crate", {25, 8, 0});
   for (int i = 0; i < 150; ++i) h.Advance(kStep);
   EXPECT_NEAR(crate.transform().position().y, 4.5f, 0.05f);
 }
 
-// Records every OnTriggerEnter as the other object's name, with "#Player" when so tagged.
+// Records every OnTriggerContact as the other object's name, with "#Player" when so tagged.
 class EnterLog : public Component {
  public:
   std::vector<std::string>* log = nullptr;
-  std::function<void(GameObject&)> then;
-  void OnTriggerEnter(GameObject& other) override {
-    log->push_back(other.name() + (other.CompareTag("Player") ? "#Player" : ""));
+  std::function<void(SceneObject&)> then;
+  void OnTriggerContact(SceneObject& other) override {
+    log->push_back(other.name() + (other.HasTag("Player") ? "#Player" : ""));
     if (then) then(other);
   }
 };
 
 // A trigger volume at the origin that things cross along x.
-GameObject& Gate(Scene& scene, const std::string& name, std::vector<std::string>& log) {
-  GameObject& gate = StaticBox(scene, name, {0, 1, 0}, {2, 4, 2});
-  gate.GetComponent<BoxCollider>()->isTrigger = true;
-  gate.AddComponent<EnterLog>().log = &log;
+SceneObject& Gate(Scene& scene, const std::string& name, std::vector<std::string>& log) {
+  SceneObject& gate = StaticBox(scene, name, {0, 1, 0}, {2, 4, 2});
+  gate.Get<BoxShape>()->trigger = true;
+  gate.Add<EnterLog>().log = &log;
   return gate;
 }
 
 // Starts at x = -5; a body flies along +x at 10 m/s, from x = -5 to 10 in 1.5 s.
-GameObject& Crossing(GameObject& o, float z = 0) {
+SceneObject& Crossing(SceneObject& o, float z = 0) {
   o.transform().SetPosition({-5, 1, z});
-  if (auto* body = o.GetComponent<Rigidbody>()) {
+  if (auto* body = o.Get<RigidBody>()) {
     body->useGravity = false;
     body->SetVelocity({10, 0, 0});
   }
@@ -523,29 +523,29 @@ GameObject& Crossing(GameObject& o, float z = 0) {
 TEST(PhysicsTriggerTest, ReportsTheBodiesThatEnterAndNotStaticColliders) {
   struct Row {
     const char* name;
-    std::function<GameObject&(Scene&)> build;
+    std::function<SceneObject&(Scene&)> build;
     bool movedByTransform;
     std::vector<std::string> expected;
   };
   const Row rows[] = {
       {"dynamic body",
-       [](Scene& s) -> GameObject& { return BoxBody(s, "Ball", {}); },
+       [](Scene& s) -> SceneObject& { return BoxBody(s, "Ball", {}); },
        false,
        {"Ball"}},
       {"body made of a child collider, reported by its root",
-       [](Scene& s) -> GameObject& { return Truck(s, {}); },
+       [](Scene& s) -> SceneObject& { return Truck(s, {}); },
        false,
        {"Truck#Player"}},
       {"kinematic body",
-       [](Scene& s) -> GameObject& {
-         GameObject& o = BoxBody(s, "Lift", {});
+       [](Scene& s) -> SceneObject& {
+         SceneObject& o = BoxBody(s, "Lift", {});
          BodyOf(o).isKinematic = true;
          return o;
        },
        true,
        {"Lift"}},
       {"static collider moved through",
-       [](Scene& s) -> GameObject& {
+       [](Scene& s) -> SceneObject& {
          return StaticBox(s, "Wall", {}, {1, 1, 1});
        },
        true,
@@ -558,13 +558,13 @@ TEST(PhysicsTriggerTest, ReportsTheBodiesThatEnterAndNotStaticColliders) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     log.clear();
-    GameObject& mover = Crossing(row.build(h.scene()));
+    SceneObject& mover = Crossing(row.build(h.scene()));
     for (int frame = 0; frame < 90; ++frame) {
       if (row.movedByTransform) mover.transform().SetPosition({-5 + 10 * frame / 60.0f, 1, 0});
       h.Frame();
     }
     EXPECT_EQ(log, row.expected);
-    internal::DestroyNow(mover);
+    internal::RemoveNow(mover);
   }
 }
 
@@ -572,7 +572,7 @@ TEST(PhysicsTriggerTest, ATriggerMovedOntoABodyByItsParentReportsIt) {
   test::Harness h;
   MeshGround(h.scene());
   std::vector<std::string> log;
-  GameObject& holder = h.scene().CreateObject("Holder");
+  SceneObject& holder = h.scene().CreateObject("Holder");
   holder.transform().localPosition = {40, 0, 0};
   Gate(h.scene(), "Gate", log).SetParent(&holder);
   BoxBody(h.scene(), "Box", {0, 0.5f, 0});
@@ -590,7 +590,7 @@ TEST(PhysicsTriggerTest, EnterIsReportedOncePerEntry) {
   test::Harness h;
   std::vector<std::string> log;
   Gate(h.scene(), "Gate", log);
-  GameObject& ball = Crossing(BoxBody(h.scene(), "Ball", {}));
+  SceneObject& ball = Crossing(BoxBody(h.scene(), "Ball", {}));
   h.Advance(0.4);  // inside
   EXPECT_EQ(log, std::vector<std::string>{"Ball"});
   BodyOf(ball).SetVelocity({0, 0, 0});
@@ -607,28 +607,26 @@ TEST(PhysicsTriggerTest, AHandlerMayDeactivateOrDestroyWhatLaterEventsGoTo) {
   struct Row {
     const char* name;
     // Called for each event of gate A, with gate B while it exists.
-    std::function<void(Scene&, GameObject* otherGate, GameObject& body)> handler;
+    std::function<void(Scene&, SceneObject* otherGate, SceneObject& body)> handler;
   };
   const Row rows[] = {
       {"the other gate deactivated",
-       [](Scene&, GameObject* g, GameObject&) { g->SetActive(false); }},
+       [](Scene&, SceneObject* g, SceneObject&) { g->SetActive(false); }},
       {"the other gate destroyed",
-       [](Scene&, GameObject* g, GameObject&) {
-         if (g) internal::DestroyNow(*g);
+       [](Scene&, SceneObject* g, SceneObject&) {
+         if (g) internal::RemoveNow(*g);
        }},
       {"the entering body destroyed",
-       [](Scene&, GameObject*, GameObject& b) { internal::DestroyNow(b); }},
+       [](Scene&, SceneObject*, SceneObject& b) { internal::RemoveNow(b); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     test::Harness h;
     Scene& scene = h.scene();
     std::vector<std::string> first, second;
-    GameObject& a = Gate(scene, "A", first);
-    Ref<GameObject> b = &Gate(scene, "B", second);
-    a.GetComponent<EnterLog>()->then = [&](GameObject& other) {
-      row.handler(scene, b.get(), other);
-    };
+    SceneObject& a = Gate(scene, "A", first);
+    Ref<SceneObject> b = &Gate(scene, "B", second);
+    a.Get<EnterLog>()->then = [&](SceneObject& other) { row.handler(scene, b.get(), other); };
     // Two bodies side by side enter both gates in the same step; gate A's events come first.
     Crossing(BoxBody(scene, "Left", {}), -0.6f);
     Crossing(BoxBody(scene, "Right", {}), 0.6f);
@@ -643,19 +641,19 @@ std::vector<std::uint64_t> DropStack(std::uint32_t seed) {
   test::Harness h;
   Random::Seed(seed);
   MeshGround(h.scene());
-  std::vector<GameObject*> boxes;
+  std::vector<SceneObject*> boxes;
   for (int i = 0; i < 6; ++i) {
-    GameObject& box =
+    SceneObject& box =
         BoxBody(h.scene(), "Box" + std::to_string(i),
-                {Random::Range(-0.2f, 0.2f), 0.6f + 1.1f * i, Random::Range(-0.2f, 0.2f)});
-    box.transform().SetRotation(Quaternion::Euler(0, Random::Range(0.0f, 90.0f), 0));
+                {Random::Between(-0.2f, 0.2f), 0.6f + 1.1f * i, Random::Between(-0.2f, 0.2f)});
+    box.transform().SetRotation(Quaternion::FromEuler(0, Random::Between(0.0f, 90.0f), 0));
     boxes.push_back(&box);
   }
   std::vector<std::uint64_t> hashes;
   for (int frame = 0; frame < 240; ++frame) {
     h.Frame();
     std::uint64_t hash = 1469598103934665603ull;
-    for (GameObject* box : boxes) {
+    for (SceneObject* box : boxes) {
       const Vector3 p = box->transform().position();
       const Quaternion q = box->transform().rotation();
       const float values[] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
@@ -702,11 +700,11 @@ std::vector<std::uint64_t> SlideDown(const Scenery& scenery, Vector3 at) {
   test::Harness h(kStep);
   for (auto [name, v, i] : {std::tuple{"Slope", &scenery.slope, &scenery.slopeIndices},
                             std::tuple{"Wall", &scenery.wall, &scenery.wallIndices}}) {
-    GameObject& o = h.scene().CreateObject(name);
+    SceneObject& o = h.scene().CreateObject(name);
     o.transform().localPosition = at;
-    o.AddComponent<MeshCollider>().SetMesh(*v, *i);
+    o.Add<MeshShape>().SetMesh(*v, *i);
   }
-  GameObject& box = BoxBody(h.scene(), "Box", at + Vector3{0.3f, 2, -9});
+  SceneObject& box = BoxBody(h.scene(), "Box", at + Vector3{0.3f, 2, -9});
   std::vector<std::uint64_t> poses;
   for (int i = 0; i < 200; ++i) {
     h.Frame();

@@ -11,11 +11,11 @@ class PointerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Scene& scene = h.scene();
-    GameObject& canvas = ui::Canvas(scene, "Canvas");
-    ui::PushButton(scene, canvas, "Below", "B", {0, 0, 200, 100}).AddListener([this] {
+    SceneObject& canvas = ui::Canvas(scene, "Canvas");
+    ui::PushButton(scene, canvas, "Below", "B", {0, 0, 200, 100}).OnClick([this] {
       pressed += "below;";
     });
-    ui::PushButton(scene, canvas, "Above", "A", {50, 0, 200, 100}).AddListener([this] {
+    ui::PushButton(scene, canvas, "Above", "A", {50, 0, 200, 100}).OnClick([this] {
       pressed += "above;";
     });
     modal = &ui::Panel(scene, ui::Canvas(scene, "Overlay", 5), "Modal", {0, 0, 0, 0.5f}, false);
@@ -28,7 +28,7 @@ class PointerTest : public ::testing::Test {
   }
   test::Harness h;
   std::string pressed;
-  GameObject* modal = nullptr;
+  SceneObject* modal = nullptr;
 };
 
 TEST_F(PointerTest, ATapPressesTheTopmostButtonUnderIt) {

@@ -1,3 +1,5 @@
+#include "platform/prefs/prefs.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -16,9 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/prefs/player_prefs.h"
 #include "platform/prefs/pref_store.h"
+#include "platform/services/log.h"
 #include "support/store_faults.h"
 #include "support/temp_dir.h"
 
@@ -731,21 +732,21 @@ TEST(PrefStoreDurabilityTest, LastReportedWriteSurvivesSigkill) {
 
 class PlayerPrefsTest : public ::testing::Test {
  protected:
-  void TearDown() override { PlayerPrefs::UseInMemory(); }
+  void TearDown() override { Prefs::UseInMemory(); }
   TempDir dir_;
 };
 
 TEST_F(PlayerPrefsTest, WritesGoStraightToTheFileStoreAndReadsAreNeverCached) {
-  PlayerPrefs::Open(dir_.str());
-  EXPECT_FALSE(PlayerPrefs::Store().IsInMemory());
-  PlayerPrefs::SetInt("coins", 10);
-  PlayerPrefs::SetFloat("vol", 0.5f);
-  PlayerPrefs::SetString("name", "Rig");
-  PlayerPrefs::SetInt("gone", 1);
-  PlayerPrefs::DeleteKey("gone");
-  EXPECT_EQ(PlayerPrefs::GetInt("coins"), 10);
-  EXPECT_EQ(PlayerPrefs::GetFloat("coins", -1.0f), -1.0f);
-  PlayerPrefs::UseInMemory();  // lets go of the file
+  Prefs::Open(dir_.str());
+  EXPECT_FALSE(Prefs::Store().IsInMemory());
+  Prefs::SetInt("coins", 10);
+  Prefs::SetFloat("vol", 0.5f);
+  Prefs::SetString("name", "Rig");
+  Prefs::SetInt("gone", 1);
+  Prefs::DeleteKey("gone");
+  EXPECT_EQ(Prefs::GetInt("coins"), 10);
+  EXPECT_EQ(Prefs::GetFloat("coins", -1.0f), -1.0f);
+  Prefs::UseInMemory();  // lets go of the file
 
   {
     PrefStore other = PrefStore::Open(dir_.str());
@@ -756,25 +757,25 @@ TEST_F(PlayerPrefsTest, WritesGoStraightToTheFileStoreAndReadsAreNeverCached) {
     other.SetInt("coins", 11);
     other.DeleteKey("name");
   }
-  PlayerPrefs::Open(dir_.str());
-  EXPECT_EQ(PlayerPrefs::GetInt("coins"), 11);
-  EXPECT_FALSE(PlayerPrefs::HasKey("name"));
-  EXPECT_EQ(PlayerPrefs::GetString("name", "none"), "none");
-  PlayerPrefs::DeleteAll();
-  PlayerPrefs::UseInMemory();
+  Prefs::Open(dir_.str());
+  EXPECT_EQ(Prefs::GetInt("coins"), 11);
+  EXPECT_FALSE(Prefs::HasKey("name"));
+  EXPECT_EQ(Prefs::GetString("name", "none"), "none");
+  Prefs::DeleteAll();
+  Prefs::UseInMemory();
   EXPECT_TRUE(PrefStore::OpenForReading(dir_.str()).All().empty());
 }
 
 TEST_F(PlayerPrefsTest, UseInMemoryStartsEmptyAndLeavesTheFileAlone) {
-  PlayerPrefs::Open(dir_.str());
-  PlayerPrefs::SetInt("coins", 10);
-  PlayerPrefs::UseInMemory();
-  EXPECT_TRUE(PlayerPrefs::Store().IsInMemory());
-  EXPECT_FALSE(PlayerPrefs::HasKey("coins"));
-  PlayerPrefs::SetInt("coins", 99);
+  Prefs::Open(dir_.str());
+  Prefs::SetInt("coins", 10);
+  Prefs::UseInMemory();
+  EXPECT_TRUE(Prefs::Store().IsInMemory());
+  EXPECT_FALSE(Prefs::HasKey("coins"));
+  Prefs::SetInt("coins", 99);
 
-  PlayerPrefs::Open(dir_.str());
-  EXPECT_EQ(PlayerPrefs::GetInt("coins"), 10);
+  Prefs::Open(dir_.str());
+  EXPECT_EQ(Prefs::GetInt("coins"), 10);
 }
 
 }  // namespace

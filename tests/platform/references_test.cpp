@@ -1,12 +1,12 @@
 // Checked references: Ref<T> converts as the pointer does, RefCast checks the target's type,
-// and Invoke takes only this component's own methods.
+// and CallLater takes only this component's own methods.
 #include <gtest/gtest.h>
 
 #include <type_traits>
 
 #include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/object.h"
+#include "platform/objects/object.h"
+#include "platform/services/log.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -35,21 +35,21 @@ static_assert(std::is_convertible_v<Ref<Fragile>, Ref<Component>>);
 static_assert(!std::is_convertible_v<Ref<Cargo>, Ref<Fragile>>);
 static_assert(!std::is_constructible_v<Ref<Fragile>, Ref<Cargo>>);
 static_assert(!std::is_constructible_v<Ref<Winch>, Ref<Cargo>>);
-static_assert(!std::is_constructible_v<Ref<GameObject>, Ref<Component>>);
+static_assert(!std::is_constructible_v<Ref<SceneObject>, Ref<Component>>);
 
-// Invoke compiles only for methods of a component class.
+// CallLater compiles only for methods of a component class.
 template <class C, class M>
 concept CanInvoke = requires(C& c, M m) {
-  c.Invoke(m, 0.0f);
+  c.CallLater(m, 0.0f);
 };
 static_assert(CanInvoke<Cargo, void (Cargo::*)()>);
 static_assert(!CanInvoke<Cargo, void (Unrelated::*)()>);
 
 TEST(CheckedRef, RefCastGivesTheTargetOnlyWhenItIsOfThatType) {
   test::Harness h;
-  GameObject& o = h.scene().CreateObject("Crate");
-  Ref<Cargo> plain = &o.AddComponent<Cargo>();
-  Ref<Cargo> fragile = &o.AddComponent<Fragile>();
+  SceneObject& o = h.scene().CreateObject("Crate");
+  Ref<Cargo> plain = &o.Add<Cargo>();
+  Ref<Cargo> fragile = &o.Add<Fragile>();
 
   EXPECT_EQ(RefCast<Fragile>(fragile).get(), static_cast<Fragile*>(fragile.get()));
   EXPECT_FALSE(RefCast<Fragile>(plain)) << "a Cargo that is not Fragile";
@@ -58,28 +58,28 @@ TEST(CheckedRef, RefCastGivesTheTargetOnlyWhenItIsOfThatType) {
   EXPECT_FALSE(RefCast<Fragile>(Ref<Cargo>{}));
 
   Ref<Fragile> cast = RefCast<Fragile>(fragile);
-  Destroy(o);
+  Remove(o);
   h.Frame();
   EXPECT_FALSE(cast) << "a cast reference reads empty with its target too";
 }
 
 TEST(CheckedRef, InvokeRefusesAMethodOfAnotherComponentClass) {
   test::Harness h;
-  GameObject& o = h.scene().CreateObject("Crate");
-  Cargo& cargo = o.AddComponent<Cargo>();
-  Fragile& fragile = o.AddComponent<Fragile>();
+  SceneObject& o = h.scene().CreateObject("Crate");
+  Cargo& cargo = o.Add<Cargo>();
+  Fragile& fragile = o.Add<Fragile>();
   LogCapture log;
 
-  cargo.Invoke(&Cargo::Load, 0);
-  fragile.Invoke(&Cargo::Load, 0);  // a base class's method is the component's own
-  cargo.Invoke(&Fragile::Wrap, 0);  // a Cargo is not a Fragile
+  cargo.CallLater(&Cargo::Load, 0);
+  fragile.CallLater(&Cargo::Load, 0);  // a base class's method is the component's own
+  cargo.CallLater(&Fragile::Wrap, 0);  // a Cargo is not a Fragile
   h.Frame();
   EXPECT_EQ(cargo.loads, 1);
   EXPECT_EQ(fragile.loads, 1);
   EXPECT_EQ(fragile.wraps, 0);
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0],
-            "Invoke refused on Crate: the method belongs to another component class");
+            "CallLater refused on Crate: the method belongs to another component class");
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // controller, a particle burst, a camera with sky and fog, and a canvas with every widget.
 #include <memory>
 
-#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/physics/colliders.h"
+#include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
@@ -38,81 +38,81 @@ inline std::shared_ptr<Mesh> BoxMesh(Vector3 size, Color color) {
 }
 
 struct RenderFixture {
-  GameObject* truck = nullptr;
+  SceneObject* truck = nullptr;
   ParticleSystem* sparks = nullptr;
   Camera* camera = nullptr;
 };
 
 inline RenderFixture BuildRenderFixture(Scene& scene) {
   RenderFixture f;
-  GameObject& sun = scene.CreateObject("Sun");
-  sun.transform().localRotation = Quaternion::Euler(50, 30, 0);
-  sun.AddComponent<Light>();
+  SceneObject& sun = scene.CreateObject("Sun");
+  sun.transform().localRotation = Quaternion::FromEuler(50, 30, 0);
+  sun.Add<Light>();
 
-  GameObject& cam = scene.CreateObject("Camera");
+  SceneObject& cam = scene.CreateObject("Camera");
   cam.transform().localPosition = {0, 5, -11};
-  cam.transform().localRotation = Quaternion::Euler(18, 0, 0);
-  f.camera = &cam.AddComponent<Camera>();
+  cam.transform().localRotation = Quaternion::FromEuler(18, 0, 0);
+  f.camera = &cam.Add<Camera>();
   f.camera->skyColor = {0.4f, 0.65f, 0.95f, 1};
 
-  GameObject& ground = scene.CreateObject("Ground");
+  SceneObject& ground = scene.CreateObject("Ground");
   ground.transform().localPosition = {0, -0.5f, 20};
-  auto& groundMesh = ground.AddComponent<MeshRenderer>();
+  auto& groundMesh = ground.Add<MeshDrawer>();
   groundMesh.mesh = BoxMesh({60, 1, 80}, {0.3f, 0.7f, 0.3f, 1});
-  ground.AddComponent<BoxCollider>().size = {60, 1, 80};
+  ground.Add<BoxShape>().size = {60, 1, 80};
 
-  GameObject& truck = scene.CreateObject("Truck");
+  SceneObject& truck = scene.CreateObject("Truck");
   truck.transform().localPosition = {0, 1.2f, 0};
-  truck.transform().localRotation = Quaternion::Euler(0, 25, 0);
-  truck.AddComponent<VehicleController>().canControl = false;
-  GameObject& body = scene.CreateObject("Body", &truck);
-  body.AddComponent<MeshRenderer>().mesh = BoxMesh({2.2f, 1.4f, 4.6f}, {0.9f, 0.15f, 0.1f, 1});
-  GameObject& glass = scene.CreateObject("Glass", &truck);
+  truck.transform().localRotation = Quaternion::FromEuler(0, 25, 0);
+  truck.Add<VehicleController>().canControl = false;
+  SceneObject& body = scene.CreateObject("Body", &truck);
+  body.Add<MeshDrawer>().mesh = BoxMesh({2.2f, 1.4f, 4.6f}, {0.9f, 0.15f, 0.1f, 1});
+  SceneObject& glass = scene.CreateObject("Glass", &truck);
   glass.transform().localPosition = {0, 1.0f, 0.8f};
-  auto& glassMesh = glass.AddComponent<MeshRenderer>();
+  auto& glassMesh = glass.Add<MeshDrawer>();
   glassMesh.mesh = BoxMesh({2.0f, 0.8f, 1.6f}, Color::White());
   glassMesh.material.baseColor = {0.6f, 0.85f, 1, 0.5f};
   glassMesh.material.transparent = true;
   f.truck = &truck;
 
-  GameObject& behind = scene.CreateObject("BehindTheCamera");
+  SceneObject& behind = scene.CreateObject("BehindTheCamera");
   behind.transform().localPosition = {0, 5, -40};
-  behind.AddComponent<MeshRenderer>().mesh = BoxMesh({4, 4, 4}, Color::White());
+  behind.Add<MeshDrawer>().mesh = BoxMesh({4, 4, 4}, Color::White());
 
-  GameObject& burst = scene.CreateObject("Sparks");
+  SceneObject& burst = scene.CreateObject("Sparks");
   burst.transform().localPosition = {4, 2, 4};
-  f.sparks = &burst.AddComponent<ParticleSystem>();
+  f.sparks = &burst.Add<ParticleSystem>();
   f.sparks->startColor = {1, 0.85f, 0.2f, 1};
   f.sparks->burstCount = 60;
   f.sparks->lifetime = 3;
   f.sparks->gravity = 0.1f;
 
-  GameObject& canvas = scene.CreateObject("Canvas");
-  auto& root = canvas.AddComponent<RectTransform>();
+  SceneObject& canvas = scene.CreateObject("Canvas");
+  auto& root = canvas.Add<UiBox>();
   root.anchorMin = {0, 0, 0};
   root.anchorMax = {1, 1, 0};
-  root.sizeDelta = {0, 0, 0};
-  canvas.AddComponent<Canvas>();
-  auto widget = [&](const char* name, Vector3 at, Vector3 size) -> GameObject& {
-    GameObject& o = scene.CreateObject(name, &canvas);
-    auto& rect = o.AddComponent<RectTransform>();
-    rect.anchoredPosition = at;
-    rect.sizeDelta = size;
+  root.size = {0, 0, 0};
+  canvas.Add<Canvas>();
+  auto widget = [&](const char* name, Vector3 at, Vector3 size) -> SceneObject& {
+    SceneObject& o = scene.CreateObject(name, &canvas);
+    auto& rect = o.Add<UiBox>();
+    rect.offset = at;
+    rect.size = size;
     return o;
   };
-  GameObject& button = widget("Button", {-420, -250, 0}, {300, 100, 0});
-  button.AddComponent<Image>().color = {0.2f, 0.75f, 0.3f, 1};
-  button.AddComponent<Button>();
-  auto& label = widget("Label", {-420, 280, 0}, {380, 60, 0}).AddComponent<Text>();
+  SceneObject& button = widget("Button", {-420, -250, 0}, {300, 100, 0});
+  button.Add<Image>().color = {0.2f, 0.75f, 0.3f, 1};
+  button.Add<Button>();
+  auto& label = widget("Label", {-420, 280, 0}, {380, 60, 0}).Add<Text>();
   label.SetText("Broken \xff\xfe text that is far too long for its box");
-  auto& gauge = widget("Gauge", {500, -230, 0}, {160, 160, 0}).AddComponent<Image>();
+  auto& gauge = widget("Gauge", {500, -230, 0}, {160, 160, 0}).Add<Image>();
   gauge.color = {0.2f, 0.7f, 1, 1};
   gauge.fillMethod = Image::FillMethod::Radial;
   gauge.SetFillAmount(0.65f);
-  widget("Coin", {-60, 280, 0}, {64, 64, 0}).AddComponent<Image>().sprite = CoinSprite();
-  widget("Lock", {40, 280, 0}, {64, 64, 0}).AddComponent<Image>().sprite = LockSprite();
-  widget("Slider", {0, -300, 0}, {400, 40, 0}).AddComponent<Slider>().SetValue(0.4f);
-  widget("Field", {420, 280, 0}, {340, 70, 0}).AddComponent<InputField>().SetText("Trucker");
+  widget("Coin", {-60, 280, 0}, {64, 64, 0}).Add<Image>().sprite = CoinSprite();
+  widget("Lock", {40, 280, 0}, {64, 64, 0}).Add<Image>().sprite = LockSprite();
+  widget("Slider", {0, -300, 0}, {400, 40, 0}).Add<Slider>().SetValue(0.4f);
+  widget("Field", {420, 280, 0}, {340, 70, 0}).Add<TextField>().SetText("Trucker");
   return f;
 }
 

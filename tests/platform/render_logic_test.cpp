@@ -3,7 +3,6 @@
 // mesh shares.
 #include <gtest/gtest.h>
 
-#include "platform/level/track_mesh.h"
 #include "platform/render/letterbox.h"
 #include "platform/render/mesh_weld.h"
 #include "platform/render/particles.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/tween.h"
 #include "platform/ui/utf8.h"
 #include "platform/ui/widget_input.h"
+#include "scenes/level/track_mesh.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -181,11 +181,11 @@ class WidgetInputTest : public ::testing::Test {
   void TearDown() override { WidgetInput::Reset(); }
   template <class T>
   T& Widget(const char* name, Vector3 at, Vector3 size) {
-    GameObject& o = h.scene().CreateObject(name);
-    auto& rect = o.AddComponent<RectTransform>();
-    rect.anchoredPosition = at;
-    rect.sizeDelta = size;
-    return o.AddComponent<T>();
+    SceneObject& o = h.scene().CreateObject(name);
+    auto& rect = o.Add<UiBox>();
+    rect.offset = at;
+    rect.size = size;
+    return o.Add<T>();
   }
   void PointerFrame(Vector3 at, bool down) {
     Input::SetPointer(at, down);
@@ -198,7 +198,7 @@ class WidgetInputTest : public ::testing::Test {
 TEST_F(WidgetInputTest, ASliderFollowsThePointerItWasGrabbedWith) {
   auto& slider = Widget<Slider>("Volume", {0, 0, 0}, {400, 40, 0});  // x 440..840, y 340..380
   std::vector<float> heard;
-  slider.AddListener([&](float v) { heard.push_back(v); });
+  slider.OnValueChanged([&](float v) { heard.push_back(v); });
   h.scene().Activate();
   PointerFrame({540, 360, 0}, true);
   EXPECT_FLOAT_EQ(slider.value(), 0.25f);
@@ -211,7 +211,7 @@ TEST_F(WidgetInputTest, ASliderFollowsThePointerItWasGrabbedWith) {
 }
 
 TEST_F(WidgetInputTest, TypingGoesToTheFocusedFieldUpToItsLimit) {
-  auto& field = Widget<InputField>("Nickname", {0, 0, 0}, {300, 60, 0});
+  auto& field = Widget<TextField>("Nickname", {0, 0, 0}, {300, 60, 0});
   field.characterLimit = 5;
   h.scene().Activate();
   WidgetInput::TypeText("ignored");  // nothing has the focus yet
@@ -232,8 +232,8 @@ TEST_F(WidgetInputTest, TypingGoesToTheFocusedFieldUpToItsLimit) {
 
 TEST(Particles, BurstsLiveTheirLifetimeAndOutliveTheirSystemOnlyUntilThen) {
   test::Harness h;
-  GameObject& o = h.scene().CreateObject("Fireworks");
-  auto& system = o.AddComponent<ParticleSystem>();
+  SceneObject& o = h.scene().CreateObject("Fireworks");
+  auto& system = o.Add<ParticleSystem>();
   system.burstCount = 40;
   system.lifetime = 1;
   h.scene().Activate();
@@ -244,7 +244,7 @@ TEST(Particles, BurstsLiveTheirLifetimeAndOutliveTheirSystemOnlyUntilThen) {
   system.emissionRate = 50;
   field.Step(0.1f);
   EXPECT_EQ(field.ParticleCount(), 45u) << "the stream adds rate x time";
-  Destroy(o);
+  Remove(o);
   h.Frame();
   field.Step(0.5f);
   EXPECT_GT(field.ParticleCount(), 0u) << "sparks in the air fade out on their own";

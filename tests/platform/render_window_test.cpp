@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "platform/desktop/desktop_window.h"
-#include "platform/level/track_mesh.h"
 #include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
 #include "render_fixture.h"
+#include "scenes/level/track_mesh.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
@@ -79,7 +79,7 @@ TEST_F(RenderWindowTest, DrawsTheSceneLitUnderItsSkyWithTheUiOnTop) {
   // Drawn again: nothing new to upload, until a mesh says it changed.
   Capture(640, 360);
   EXPECT_EQ(window_->renderer().stats().uploads, 0);
-  auto* body = f.truck->Find("Body")->GetComponent<MeshRenderer>();
+  auto* body = f.truck->Find("Body")->Get<MeshDrawer>();
   auto edited = std::const_pointer_cast<Mesh>(body->mesh);
   edited->colors.assign(edited->colors.size(), {0.1f, 0.2f, 0.9f, 1});
   ++edited->revision;
@@ -100,10 +100,10 @@ TEST_F(RenderWindowTest, OnlyThePiecesOfABigMeshInViewAreDrawn) {
       for (std::uint32_t k : {i, i + kCells + 1, i + 1, i + 1, i + kCells + 1, i + kCells + 2})
         field->indices.push_back(k);
     }
-  GameObject& cam = h_.scene().CreateObject("Camera");
+  SceneObject& cam = h_.scene().CreateObject("Camera");
   cam.transform().localPosition = {0, 3, 0};
-  cam.AddComponent<Camera>();
-  h_.scene().CreateObject("Field").AddComponent<MeshRenderer>().mesh = field;
+  cam.Add<Camera>();
+  h_.scene().CreateObject("Field").Add<MeshDrawer>().mesh = field;
   h_.scene().Activate();
   h_.Frame();
   Capture(320, 180);
@@ -113,8 +113,8 @@ TEST_F(RenderWindowTest, OnlyThePiecesOfABigMeshInViewAreDrawn) {
 }
 
 TEST_F(RenderWindowTest, BackFacesAndSurfacesPastTheFogAreLeftOut) {
-  GameObject& cam = h_.scene().CreateObject("Camera");
-  Camera& camera = cam.AddComponent<Camera>();
+  SceneObject& cam = h_.scene().CreateObject("Camera");
+  Camera& camera = cam.Add<Camera>();
   camera.skyColor = {0, 0, 1, 1};
   camera.fogColor = {0.5f, 0.5f, 0.5f, 1};
   camera.fogStart = 20;
@@ -126,7 +126,7 @@ TEST_F(RenderWindowTest, BackFacesAndSurfacesPastTheFogAreLeftOut) {
     auto mesh = std::make_shared<Mesh>();
     const Vector3 x{half, 0, 0}, y{0, half, 0};
     level::MeshBuilder(*mesh).Quad(at - x - y, at + x - y, at + x + y, at - x + y, outward, red);
-    auto& r = h_.scene().CreateObject(name).AddComponent<MeshRenderer>();
+    auto& r = h_.scene().CreateObject(name).Add<MeshDrawer>();
     r.mesh = mesh;
     r.material.doubleSided = doubleSided;
     r.material.lit = lit;
@@ -178,10 +178,10 @@ TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHa
   }
   mesh->coarse = coarse;
   mesh->coarseFrom = 300;
-  GameObject& cam = h_.scene().CreateObject("Camera");
+  SceneObject& cam = h_.scene().CreateObject("Camera");
   cam.transform().localPosition = {0, 2, 0};
-  cam.AddComponent<Camera>().fog = false;
-  h_.scene().CreateObject("Posts").AddComponent<MeshRenderer>().mesh = mesh;
+  cam.Add<Camera>().fog = false;
+  h_.scene().CreateObject("Posts").Add<MeshDrawer>().mesh = mesh;
   h_.scene().Activate();
   h_.Frame();
   Capture(320, 180);

@@ -1,5 +1,5 @@
 // Routines (coroutines on a component) and scheduled calls.
-#include "platform/routine.h"
+#include "platform/objects/routine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "platform/engine.h"
 #include "platform/engine_test_kit.h"
-#include "platform/log.h"
-#include "platform/time.h"
+#include "platform/services/log.h"
+#include "platform/services/time.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -26,7 +26,7 @@ class Host : public Component {
   }
   void Grow() {
     ++pings;
-    gameObject().AddComponent<Host>();
+    sceneObject().Add<Host>();
   }
   int pings = 0;
   int* tally = nullptr;  // counts calls beyond the component's life
@@ -42,7 +42,7 @@ Routine CountFrames(int* n) {
 template <class Awaitable>
 Routine StampAfter(Awaitable wait, long* frame) {
   co_await wait;
-  *frame = Time::frameCount();
+  *frame = Time::FrameNumber();
 }
 
 Routine Inner(Calls* calls) {
@@ -63,15 +63,15 @@ Routine Outer(Calls* calls) {
 class RoutineTest : public ::testing::Test {
  protected:
   test::Harness h;
-  GameObject& object = h.scene().CreateObject("Host");
-  Host& host = object.AddComponent<Host>();
+  SceneObject& object = h.scene().CreateObject("Host");
+  Host& host = object.Add<Host>();
 };
 
 TEST(RoutineWaits, EndOnTheFrameTheirClockReaches) {
   using Make = std::function<Routine(long*)>;
   const struct {
     const char* name;
-    float timeScale;
+    float scale;
     int framesBefore;  // frames run before the routine starts
     Make make;
     long endsOn;  // frame number; -1: not within 10 s
@@ -91,12 +91,12 @@ TEST(RoutineWaits, EndOnTheFrameTheirClockReaches) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::Harness h;
-    Time::SetTimeScale(c.timeScale);
-    auto& host = h.scene().CreateObject("Host").AddComponent<Host>();
+    Time::SetScale(c.scale);
+    auto& host = h.scene().CreateObject("Host").Add<Host>();
     for (int i = 0; i < c.framesBefore; ++i) h.Frame();
     long endedOn = -1;
-    host.StartCoroutine(c.make(&endedOn));
-    while (endedOn < 0 && Time::frameCount() < c.framesBefore + 600) h.Frame();
+    host.StartRoutine(c.make(&endedOn));
+    while (endedOn < 0 && Time::FrameNumber() < c.framesBefore + 600) h.Frame();
     EXPECT_EQ(endedOn, c.endsOn);
   }
 }
@@ -104,14 +104,14 @@ TEST(RoutineWaits, EndOnTheFrameTheirClockReaches) {
 TEST_F(RoutineTest, UntilGoesOnOnTheFirstFrameItsConditionHolds) {
   bool open = false;
   long passedOn = -1, passedAtOnce = -1;
-  host.StartCoroutine(StampAfter(Until{[&open] { return open; }}, &passedOn));
+  host.StartRoutine(StampAfter(Until{[&open] { return open; }}, &passedOn));
   for (int i = 0; i < 3; ++i) h.Frame();
   EXPECT_EQ(passedOn, -1);
   open = true;
   h.Frame();
   EXPECT_EQ(passedOn, 4);
 
-  host.StartCoroutine(StampAfter(Until{[] { return true; }}, &passedAtOnce));
+  host.StartRoutine(StampAfter(Until{[] { return true; }}, &passedAtOnce));
   EXPECT_EQ(passedAtOnce, 4) << "a condition that already holds does not wait";
 }
 
@@ -119,13 +119,13 @@ TEST_F(RoutineTest, UntilGoesOnOnTheFirstFrameItsConditionHolds) {
 // sanitizer build reports it); now it lives inside the awaitable.
 Routine WaitForAll(const bool* a, const bool* b, const bool* c, const bool* d, long* stamp) {
   co_await Until{[&a, &b, &c, &d] { return *a && *b && *c && *d; }};
-  *stamp = Time::frameCount();
+  *stamp = Time::FrameNumber();
 }
 
 TEST_F(RoutineTest, AConditionWithManyCapturesWaitsAndEndsCleanly) {
   bool a = true, b = true, c = true, d = false;
   long passedOn = -1;
-  host.StartCoroutine(WaitForAll(&a, &b, &c, &d, &passedOn));
+  host.StartRoutine(WaitForAll(&a, &b, &c, &d, &passedOn));
   h.Frame();
   h.Frame();
   EXPECT_EQ(passedOn, -1);
@@ -136,7 +136,7 @@ TEST_F(RoutineTest, AConditionWithManyCapturesWaitsAndEndsCleanly) {
 
 TEST_F(RoutineTest, AnAwaitedRoutineRunsToItsEndBeforeTheCallerGoesOn) {
   Calls calls;
-  host.StartCoroutine(Outer(&calls));
+  host.StartRoutine(Outer(&calls));
   EXPECT_EQ(calls, (Calls{"outer begins", "inner begins"}));
   h.Frame();
   EXPECT_EQ(calls, (Calls{"outer begins", "inner begins", "inner ends", "outer goes on"}));
@@ -145,8 +145,8 @@ TEST_F(RoutineTest, AnAwaitedRoutineRunsToItsEndBeforeTheCallerGoesOn) {
   EXPECT_EQ(host.RunningRoutines(), 0u);
 
   calls.clear();
-  RoutineId id = host.StartCoroutine(Outer(&calls));
-  host.StopCoroutine(id);
+  RoutineId id = host.StartRoutine(Outer(&calls));
+  host.StopRoutine(id);
   h.Frame();
   EXPECT_EQ(calls, (Calls{"outer begins", "inner begins"}))
       << "stopping the caller stops the callee";
@@ -159,24 +159,24 @@ Routine AwaitEmpty(bool* after) {
 
 TEST_F(RoutineTest, AwaitingAnEmptyRoutineGoesOnAtOnce) {
   bool after = false;
-  host.StartCoroutine(AwaitEmpty(&after));
+  host.StartRoutine(AwaitEmpty(&after));
   EXPECT_TRUE(after);
 }
 
 TEST_F(RoutineTest, ARoutineStartedDuringAFrameIsFirstResumedInTheNext) {
-  // Started from another component's Update, and from a routine of the same component.
+  // Started from another component's OnFrame, and from a routine of the same component.
   long fromUpdate = -1, fromRoutine = -1;
-  auto& starter = h.scene().CreateObject("Starter").AddComponent<Script>();
+  auto& starter = h.scene().CreateObject("Starter").Add<Script>();
   starter.onUpdate = [&](Script&) {
-    if (Time::frameCount() == 2) host.StartCoroutine(StampAfter(NextFrame{}, &fromUpdate));
+    if (Time::FrameNumber() == 2) host.StartRoutine(StampAfter(NextFrame{}, &fromUpdate));
   };
   struct Launch {
     static Routine At(Host* host, long frame, long* stamp) {
-      co_await Until{[frame] { return Time::frameCount() == frame; }};
-      host->StartCoroutine(StampAfter(NextFrame{}, stamp));
+      co_await Until{[frame] { return Time::FrameNumber() == frame; }};
+      host->StartRoutine(StampAfter(NextFrame{}, stamp));
     }
   };
-  host.StartCoroutine(Launch::At(&host, 2, &fromRoutine));
+  host.StartRoutine(Launch::At(&host, 2, &fromRoutine));
   for (int i = 0; i < 4; ++i) h.Frame();
   EXPECT_EQ(fromUpdate, 3);
   EXPECT_EQ(fromRoutine, 3);
@@ -184,12 +184,12 @@ TEST_F(RoutineTest, ARoutineStartedDuringAFrameIsFirstResumedInTheNext) {
 
 TEST_F(RoutineTest, StopCoroutineEndsThatRoutineOnly) {
   int stopped = 0, kept = 0;
-  RoutineId id = host.StartCoroutine(CountFrames(&stopped));
-  host.StartCoroutine(CountFrames(&kept));
+  RoutineId id = host.StartRoutine(CountFrames(&stopped));
+  host.StartRoutine(CountFrames(&kept));
   h.Frame();
   h.Frame();
-  auto& stopper = h.scene().CreateObject("Stopper").AddComponent<Script>();
-  stopper.onUpdate = [&](Script&) { host.StopCoroutine(id); };
+  auto& stopper = h.scene().CreateObject("Stopper").Add<Script>();
+  stopper.onUpdate = [&](Script&) { host.StopRoutine(id); };
   h.Frame();
   h.Frame();
   EXPECT_EQ(stopped, 2);
@@ -200,12 +200,12 @@ TEST_F(RoutineTest, StopCoroutineEndsThatRoutineOnly) {
 TEST_F(RoutineTest, ARoutineThatStartsAnotherAndEndsAtOnceLeavesTheOtherRunning) {
   struct Launch {
     static Routine Counter(Host* host, int* n) {
-      host->StartCoroutine(CountFrames(n));
+      host->StartRoutine(CountFrames(n));
       co_return;
     }
   };
   int n = 0;
-  host.StartCoroutine(Launch::Counter(&host, &n));
+  host.StartRoutine(Launch::Counter(&host, &n));
   for (int i = 0; i < 3; ++i) h.Frame();
   EXPECT_EQ(n, 3);
   EXPECT_EQ(host.RunningRoutines(), 1u);
@@ -219,16 +219,16 @@ Routine Quits(Host* host, Exit how, const RoutineId* self, Calls* calls) {
   calls->push_back("quitting");
   switch (how) {
     case Exit::StopItself:
-      host->StopCoroutine(*self);
+      host->StopRoutine(*self);
       break;
     case Exit::StopAll:
-      host->StopAllCoroutines();
+      host->StopRoutines();
       break;
     case Exit::HideItsObject:
-      host->gameObject().SetActive(false);
+      host->sceneObject().SetActive(false);
       break;
     case Exit::DestroyItsObject:
-      Destroy(host->gameObject());
+      Remove(host->sceneObject());
       break;
   }
   calls->push_back("reached its next wait");
@@ -241,20 +241,20 @@ TEST(RoutineEndingItself, IsSafeAndFinal) {
     const char* name;
     Exit how;
     int siblingSteps;  // of a routine started after it on the same component, over 6 frames
-  } cases[] = {{"StopCoroutine on itself", Exit::StopItself, 6},
-               {"StopAllCoroutines", Exit::StopAll, 0},
+  } cases[] = {{"StopRoutine on itself", Exit::StopItself, 6},
+               {"StopRoutines", Exit::StopAll, 0},
                {"hiding its object", Exit::HideItsObject, 0},
                {"destroying its object", Exit::DestroyItsObject, 1}};  // at the end of frame 1
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::Harness h;
-    Ref<GameObject> object = &h.scene().CreateObject("Host");
-    auto& host = object->AddComponent<Host>();
+    Ref<SceneObject> object = &h.scene().CreateObject("Host");
+    auto& host = object->Add<Host>();
     Calls calls;
     RoutineId self = 0;
-    self = host.StartCoroutine(Quits(&host, c.how, &self, &calls));
+    self = host.StartRoutine(Quits(&host, c.how, &self, &calls));
     int sibling = 0;
-    host.StartCoroutine(CountFrames(&sibling));
+    host.StartRoutine(CountFrames(&sibling));
     for (int i = 0; i < 4; ++i) h.Frame();
     if (object) object->SetActive(true);  // shown again: a stopped routine stays stopped
     for (int i = 0; i < 2; ++i) h.Frame();
@@ -267,10 +267,10 @@ TEST(RoutineEndingItself, IsSafeAndFinal) {
 }
 
 TEST_F(RoutineTest, RoutinesNeedAShownObjectAndEndWhenAParentIsHidden) {
-  GameObject& child = h.scene().CreateObject("Child", &object);
-  auto& below = child.AddComponent<Host>();
+  SceneObject& child = h.scene().CreateObject("Child", &object);
+  auto& below = child.Add<Host>();
   int n = 0;
-  below.StartCoroutine(CountFrames(&n));
+  below.StartRoutine(CountFrames(&n));
   h.Frame();
   object.SetActive(false);
   h.Frame();
@@ -281,7 +281,7 @@ TEST_F(RoutineTest, RoutinesNeedAShownObjectAndEndWhenAParentIsHidden) {
 
   child.SetActive(false);
   int never = 0;
-  EXPECT_EQ(below.StartCoroutine(CountFrames(&never)), 0u);
+  EXPECT_EQ(below.StartRoutine(CountFrames(&never)), 0u);
   child.SetActive(true);
   h.Frame();
   EXPECT_EQ(never, 0);
@@ -294,11 +294,11 @@ Routine FailsAfter(int frames) {
 
 TEST_F(RoutineTest, ARoutineThatThrowsIsStoppedWithOneLogLineAndTheFrameGoesOn) {
   int beside = 0, afterwards = 0, late = 0;
-  host.StartCoroutine(FailsAfter(2));
-  host.StartCoroutine(CountFrames(&beside));  // resumed after the failing one
-  auto& other = h.scene().CreateObject("Other").AddComponent<Script>();
+  host.StartRoutine(FailsAfter(2));
+  host.StartRoutine(CountFrames(&beside));  // resumed after the failing one
+  auto& other = h.scene().CreateObject("Other").Add<Script>();
   other.onLateUpdate = [&](Script&) { ++late; };
-  other.StartCoroutine(CountFrames(&afterwards));
+  other.StartRoutine(CountFrames(&afterwards));
   h.Frame();
   LogCapture log;
   EXPECT_NO_THROW(h.Frame());
@@ -306,12 +306,12 @@ TEST_F(RoutineTest, ARoutineThatThrowsIsStoppedWithOneLogLineAndTheFrameGoesOn) 
             (std::vector<std::string>{"A routine stopped on an exception: winch cable snapped"}));
   EXPECT_EQ(beside, 2) << "the routine beside it ran in the same frame";
   EXPECT_EQ(afterwards, 2) << "another component's routines ran in the same frame";
-  EXPECT_EQ(late, 2) << "LateUpdate ran in the same frame";
+  EXPECT_EQ(late, 2) << "OnAfterFrame ran in the same frame";
   EXPECT_EQ(host.RunningRoutines(), 1u) << "the failed routine is over";
   h.Frame();
   EXPECT_EQ(log.lines().size(), 1u);
 
-  EXPECT_NO_THROW(host.StartCoroutine(FailsAfter(0))) << "a first step that throws";
+  EXPECT_NO_THROW(host.StartRoutine(FailsAfter(0))) << "a first step that throws";
   EXPECT_EQ(log.lines().size(), 2u);
   EXPECT_EQ(host.RunningRoutines(), 1u);
 }
@@ -339,28 +339,28 @@ Routine GuardedParent(int* alive) {
 Routine StopsWhileHandingOver(Component* self, RoutineId* id, int* alive) {
   Guard g(alive);
   co_await NextFrame{};
-  self->StopCoroutine(*id);
+  self->StopRoutine(*id);
   co_await GuardedChild(alive);
 }
 
 TEST_F(RoutineTest, AStoppedRoutineEndsItsLocalsAndItsNestedRoutines) {
   int alive = 0;
-  RoutineId id = host.StartCoroutine(GuardedParent(&alive));
+  RoutineId id = host.StartRoutine(GuardedParent(&alive));
   EXPECT_EQ(alive, 1);
   h.Frame();
   EXPECT_EQ(alive, 2) << "parent and child both wait";
-  host.StopCoroutine(id);
+  host.StopRoutine(id);
   EXPECT_EQ(alive, 0);
 
-  host.StartCoroutine(GuardedParent(&alive));
+  host.StartRoutine(GuardedParent(&alive));
   h.Frame();
   object.SetActive(false);
   EXPECT_EQ(alive, 0) << "hiding the object stops them for good";
   object.SetActive(true);
 
-  host.StartCoroutine(GuardedParent(&alive));
+  host.StartRoutine(GuardedParent(&alive));
   h.Frame();
-  Destroy(object);
+  Remove(object);
   h.Frame();
   EXPECT_EQ(alive, 0) << "destroying the object ends them";
 }
@@ -368,7 +368,7 @@ TEST_F(RoutineTest, AStoppedRoutineEndsItsLocalsAndItsNestedRoutines) {
 TEST_F(RoutineTest, ARoutineStoppedWhileHandingOverItsChildLeaksNothing) {
   int alive = 0;
   RoutineId id = 0;
-  id = host.StartCoroutine(StopsWhileHandingOver(&host, &id, &alive));
+  id = host.StartRoutine(StopsWhileHandingOver(&host, &id, &alive));
   h.Frame();
   EXPECT_EQ(alive, 0) << "the child handed over in the stopping step goes with its parent";
   EXPECT_EQ(host.RunningRoutines(), 0u);
@@ -377,7 +377,7 @@ TEST_F(RoutineTest, ARoutineStoppedWhileHandingOverItsChildLeaksNothing) {
 
 // Scheduled calls.
 TEST_F(RoutineTest, InvokeCallsOnceAfterItsDelayInGameTimeEvenWhileHidden) {
-  host.Invoke(&Host::Ping, 0.1f);
+  host.CallLater(&Host::Ping, 0.1f);
   for (int i = 0; i < 5; ++i) h.Frame();
   EXPECT_EQ(host.pings, 0);
   object.SetActive(false);
@@ -386,33 +386,33 @@ TEST_F(RoutineTest, InvokeCallsOnceAfterItsDelayInGameTimeEvenWhileHidden) {
   h.Advance(1);
   EXPECT_EQ(host.pings, 1);
 
-  Time::SetTimeScale(0);
-  host.Invoke(&Host::Ping, 0.1f);
+  Time::SetScale(0);
+  host.CallLater(&Host::Ping, 0.1f);
   h.Advance(1);
   EXPECT_EQ(host.pings, 1) << "no game time passes at time scale 0";
-  Time::SetTimeScale(1);
+  Time::SetScale(1);
   h.Advance(0.1);
   EXPECT_EQ(host.pings, 2);
 }
 
 TEST_F(RoutineTest, CancelInvokeAndDestroyingTheComponentEndScheduledCalls) {
-  host.Invoke(&Host::Ping, 0.05f);
-  host.Invoke(&Host::Ping, 0.5f);
-  host.CancelInvoke();
+  host.CallLater(&Host::Ping, 0.05f);
+  host.CallLater(&Host::Ping, 0.5f);
+  host.CancelCallsLater();
   int doomedPings = 0;
-  auto& doomed = h.scene().CreateObject("Doomed").AddComponent<Host>();
+  auto& doomed = h.scene().CreateObject("Doomed").Add<Host>();
   doomed.tally = &doomedPings;
-  doomed.Invoke(&Host::Ping, 0.5f);
-  Destroy(doomed.gameObject());
+  doomed.CallLater(&Host::Ping, 0.5f);
+  Remove(doomed.sceneObject());
   h.Advance(1);
   EXPECT_EQ(host.pings, 0);
   EXPECT_EQ(doomedPings, 0);
 }
 
 TEST_F(RoutineTest, AScheduledCallMayAddComponentsToItsOwnObject) {
-  auto& second = object.AddComponent<Host>();  // the engine still has a component to visit after it
-  host.Invoke(&Host::Grow, 0);
-  second.Invoke(&Host::Ping, 0);
+  auto& second = object.Add<Host>();  // the engine still has a component to visit after it
+  host.CallLater(&Host::Grow, 0);
+  second.CallLater(&Host::Ping, 0);
   h.Frame();
   EXPECT_EQ(host.pings, 1);
   EXPECT_EQ(second.pings, 1);

@@ -1,6 +1,4 @@
 // Loading scenes by build index, and the objects that outlive a load.
-#include "platform/scene_manager.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +7,8 @@
 
 #include "platform/engine.h"
 #include "platform/engine_test_kit.h"
-#include "platform/log.h"
+#include "platform/objects/scenes.h"
+#include "platform/services/log.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -32,36 +31,38 @@ class SceneLoading : public ::testing::Test {
   void SetUp() override { h.engine().StartScene(40); }
   Calls calls;
   test::Harness h;
-  ScopedScene garage{
-      40, [this](Scene& s) { s.CreateObject("Garage").AddComponent<Recorder>(calls, "Garage"); }};
-  ScopedScene track{
-      41, [this](Scene& s) { s.CreateObject("Track").AddComponent<Recorder>(calls, "Track"); }};
+  ScopedScene garage{40,
+                     [this](Scene& s) { s.CreateObject("Garage").Add<Recorder>(calls, "Garage"); }};
+  ScopedScene track{41,
+                    [this](Scene& s) { s.CreateObject("Track").Add<Recorder>(calls, "Track"); }};
 };
 
 TEST_F(SceneLoading, AHeldBackLoadWaitsAtNinetyPercentAndThenReplacesTheSceneBetweenFrames) {
-  auto load = SceneManager::LoadSceneAsync(41);
-  load->allowSceneActivation = false;
+  auto load = Scenes::Load(41);
+  load->activateWhenReady = false;
   EXPECT_EQ(load->progress(), 0);
   h.Frame();
   EXPECT_FLOAT_EQ(load->progress(), 0.9f);
   h.Advance(2);
   EXPECT_FLOAT_EQ(load->progress(), 0.9f);
-  EXPECT_FALSE(load->isDone());
+  EXPECT_FALSE(load->done());
   EXPECT_EQ(h.scene().buildIndex(), 40);
   EXPECT_NE(h.Find("Garage"), nullptr);
 
   calls.clear();
-  load->allowSceneActivation = true;
+  load->activateWhenReady = true;
   h.Frame();
-  EXPECT_TRUE(load->isDone());
+  EXPECT_TRUE(load->done());
   EXPECT_EQ(h.scene().buildIndex(), 41);
-  EXPECT_EQ(SceneManager::GetActiveScene().name(), "Test41");
-  EXPECT_EQ(test::Except(calls, {"FixedUpdate", "Update", "LateUpdate"}),
-            (Calls{"Garage.OnDisable", "Garage.OnDestroy", "Track.Awake", "Track.OnEnable"}));
+  EXPECT_EQ(Scenes::Running().name(), "Test41");
+  EXPECT_EQ(
+      test::Except(calls, {"OnPhysicsStep", "OnFrame", "OnAfterFrame"}),
+      (Calls{"Garage.OnDeactivate", "Garage.OnRemove", "Track.OnCreate", "Track.OnActivate"}));
 
   calls.clear();
   h.Frame();
-  EXPECT_EQ(calls.front(), "Track.Start") << "the new scene starts updating in the next frame";
+  EXPECT_EQ(calls.front(), "Track.OnFirstFrame")
+      << "the new scene starts updating in the next frame";
 }
 
 TEST_F(SceneLoading, WhatIsMadeAheadIsDoneOffTheMainThreadBeforeTheBuilderAndKeepsTheTiming) {
@@ -72,7 +73,7 @@ TEST_F(SceneLoading, WhatIsMadeAheadIsDoneOffTheMainThreadBeforeTheBuilderAndKee
   std::thread::id workThread;
   int asked = 0;
   bool doneBeforeBuild = false;
-  SceneManager::Register(
+  Scenes::Register(
       42, "Prepared",
       [&](Scene& s) {
         doneBeforeBuild = workDone;
@@ -86,8 +87,8 @@ TEST_F(SceneLoading, WhatIsMadeAheadIsDoneOffTheMainThreadBeforeTheBuilderAndKee
           workDone = true;
         };
       });
-  auto load = SceneManager::LoadSceneAsync(42);
-  load->allowSceneActivation = false;
+  auto load = Scenes::Load(42);
+  load->activateWhenReady = false;
   EXPECT_EQ(asked, 1);
   h.Frame();
   EXPECT_FLOAT_EQ(load->progress(), 0.9f) << "the bar's timing does not wait for the work";
@@ -96,9 +97,9 @@ TEST_F(SceneLoading, WhatIsMadeAheadIsDoneOffTheMainThreadBeforeTheBuilderAndKee
   EXPECT_EQ(h.scene().buildIndex(), 40);
 
   release.set_value();
-  load->allowSceneActivation = true;
+  load->activateWhenReady = true;
   h.Frame();
-  EXPECT_TRUE(load->isDone());
+  EXPECT_TRUE(load->done());
   EXPECT_EQ(h.scene().buildIndex(), 42);
   EXPECT_TRUE(doneBeforeBuild);
   EXPECT_NE(workThread, std::this_thread::get_id());
@@ -112,47 +113,47 @@ TEST_F(SceneLoading, WhatIsMadeAheadIsDoneOffTheMainThreadBeforeTheBuilderAndKee
 
 TEST_F(SceneLoading, AnUnregisteredIndexLogsALineAndNeverProgresses) {
   LogCapture log;
-  auto load = SceneManager::LoadSceneAsync(59);
+  auto load = Scenes::Load(59);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"Scene 59 is not in the build"}));
   h.Advance(1);
   EXPECT_EQ(load->progress(), 0);
-  EXPECT_FALSE(load->isDone());
+  EXPECT_FALSE(load->done());
   EXPECT_EQ(h.scene().buildIndex(), 40);
 
-  SceneManager::LoadScene(41);  // a later load is not held up by the one that cannot happen
+  Scenes::Switch(41);  // a later load is not held up by the one that cannot happen
   h.Frame();
   h.Frame();
   EXPECT_EQ(h.scene().buildIndex(), 41);
 }
 
 TEST_F(SceneLoading, PersistentObjectsSurviveLoadsWithTheirChildrenStateAndRoutines) {
-  GameObject& radio = h.scene().CreateObject("Radio");
-  auto& rec = radio.AddComponent<Recorder>(calls, "Radio");
-  GameObject& dial = h.scene().CreateObject("Dial", &radio);
+  SceneObject& radio = h.scene().CreateObject("Radio");
+  auto& rec = radio.Add<Recorder>(calls, "Radio");
+  SceneObject& dial = h.scene().CreateObject("Dial", &radio);
   h.scene().CreateObject("Needle", &dial);
   h.scene().CreateObject("Speaker", &radio);
   int frames = 0;
-  rec.StartCoroutine(CountFrames(&frames));
-  DontDestroyOnLoad(dial);  // marks the whole tree it belongs to
-  Ref<GameObject> garage = h.Find("Garage");
+  rec.StartRoutine(CountFrames(&frames));
+  KeepAcrossScenes(dial);  // marks the whole tree it belongs to
+  Ref<SceneObject> garage = h.Find("Garage");
   h.Frame();
 
   calls.clear();
-  SceneManager::LoadScene(41);
+  Scenes::Switch(41);
   h.Frame();
   h.Frame();
   ASSERT_EQ(h.scene().buildIndex(), 41);
   EXPECT_FALSE(garage);
-  EXPECT_EQ(test::Except(calls, {"FixedUpdate", "Update", "LateUpdate"}),
-            (Calls{"Garage.OnDisable", "Garage.OnDestroy", "Track.Awake", "Track.OnEnable",
-                   "Track.Start"}))
+  EXPECT_EQ(test::Except(calls, {"OnPhysicsStep", "OnFrame", "OnAfterFrame"}),
+            (Calls{"Garage.OnDeactivate", "Garage.OnRemove", "Track.OnCreate", "Track.OnActivate",
+                   "Track.OnFirstFrame"}))
       << "nothing ends or restarts on the persistent object";
   EXPECT_EQ(frames, 3) << "its routine went on through the load";
-  GameObject* needle = FindObject("Radio/Dial/Needle");
+  SceneObject* needle = FindObject("Radio/Dial/Needle");
   ASSERT_NE(needle, nullptr);
   EXPECT_EQ(&needle->scene(), &h.engine().persistentScene());
   std::vector<std::string> order;
-  for (GameObject* o : h.engine().persistentScene().Objects()) order.push_back(o->name());
+  for (SceneObject* o : h.engine().persistentScene().Objects()) order.push_back(o->name());
   EXPECT_EQ(order, (std::vector<std::string>{"Radio", "Dial", "Needle", "Speaker"}));
 }
 
@@ -160,14 +161,15 @@ TEST(ScenePersistence, AnObjectMarkedWhileItsSceneIsBuiltIsWokenWithIt) {
   Calls calls;
   test::Harness h;
   ScopedScene boot(42, [&calls](Scene& s) {
-    GameObject& service = s.CreateObject("Service");
-    service.AddComponent<Recorder>(calls, "Service");
-    DontDestroyOnLoad(service);
+    SceneObject& service = s.CreateObject("Service");
+    service.Add<Recorder>(calls, "Service");
+    KeepAcrossScenes(service);
   });
   h.engine().StartScene(42);
   h.Frame();
-  EXPECT_EQ(test::Except(calls, {"FixedUpdate", "LateUpdate"}),
-            (Calls{"Service.Awake", "Service.OnEnable", "Service.Start", "Service.Update"}));
+  EXPECT_EQ(
+      test::Except(calls, {"OnPhysicsStep", "OnAfterFrame"}),
+      (Calls{"Service.OnCreate", "Service.OnActivate", "Service.OnFirstFrame", "Service.OnFrame"}));
   EXPECT_NE(h.engine().persistentScene().Find("Service"), nullptr);
 }
 

@@ -1,5 +1,5 @@
 // The inspector line that tools and tests read out of a headless run.
-#include "platform/scene_readout.h"
+#include "platform/objects/scene_readout.h"
 
 #include <gtest/gtest.h>
 
@@ -26,28 +26,28 @@ class InspectorTest : public ::testing::Test {
     h.Frame();
   }
   static void Build(Scene& s) {
-    GameObject& canvas = s.CreateObject("Canvas");
-    s.CreateObject("Title", &canvas).AddComponent<Text>().SetText("Lap 1\n\"Castle\"");
-    s.CreateObject("Fuel", &canvas).AddComponent<Image>().SetFillAmount(0.25f);
-    s.CreateObject("Start", &canvas).AddComponent<Button>().interactable = false;
-    s.CreateObject("Volume", &canvas).AddComponent<Slider>().SetValue(0.75f);
-    GameObject& pause = s.CreateObject("Pause", &canvas);
-    pause.AddComponent<Animator>().Play("SlideIn");
+    SceneObject& canvas = s.CreateObject("Canvas");
+    s.CreateObject("Title", &canvas).Add<Text>().SetText("Lap 1\n\"Castle\"");
+    s.CreateObject("Fuel", &canvas).Add<Image>().SetFillAmount(0.25f);
+    s.CreateObject("Start", &canvas).Add<Button>().interactable = false;
+    s.CreateObject("Volume", &canvas).Add<Slider>().SetValue(0.75f);
+    SceneObject& pause = s.CreateObject("Pause", &canvas);
+    pause.Add<Animator>().Play("SlideIn");
     pause.SetActive(false);
-    GameObject& truck = s.CreateObject("Truck");
+    SceneObject& truck = s.CreateObject("Truck");
     truck.SetTag("Player");
     truck.transform().localPosition = {1.5f, 0, -2};
-    truck.AddComponent<VehicleController>().canControl = false;
-    GameObject& radio = s.CreateObject("Radio");
-    radio.AddComponent<AudioSource>();
-    DontDestroyOnLoad(radio);
+    truck.Add<VehicleController>().canControl = false;
+    SceneObject& radio = s.CreateObject("Radio");
+    radio.Add<AudioSource>();
+    KeepAcrossScenes(radio);
   }
   test::Harness h;
   test::ScopedScene race{43, Build};
 };
 
 TEST_F(InspectorTest, DescribesTheRunningSceneOnOneLine) {
-  Time::SetTimeScale(0.3f);
+  Time::SetScale(0.3f);
   AudioListener::SetVolume(0.6f);
   h.Advance(0.5);
   const std::string line = ReadOutRunningScene();
@@ -86,7 +86,7 @@ TEST_F(InspectorTest, DescribesTheRunningSceneOnOneLine) {
 
 TEST_F(InspectorTest, WritesBytesThatAreNotUtf8AsReplacementCharacters) {
   FindObject("Canvas/Title")
-      ->GetComponent<Text>()
+      ->Get<Text>()
       ->SetText(
           "Gr\xc3\xb6\xc3\x9f"
           "e \xff\xfe end \xc3");

@@ -7,12 +7,18 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/adsdk/ad_network.h"
+#include "platform/daily_reward/daily_reward_calendar.h"
 #include "platform/engine.h"
 #include "platform/engine_test_kit.h"
 #include "platform/internal/engine_only.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/resources.h"
+#include "platform/objects/templates.h"
+#include "platform/review/review_manager.h"
+#include "platform/services/input.h"
+#include "platform/services/log.h"
+#include "platform/services/platform.h"
+#include "platform/services/random.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "support/harness.h"
@@ -27,36 +33,36 @@ using test::Script;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// a component whose Update removes another object at once (an engine-only call, as the
+// a component whose OnFrame removes another object at once (an engine-only call, as the
 // engine's own end-of-frame removal makes it) must not leave the frame's walks with freed
 // components.
 TEST(DestroyDuringAFrame, ImmediateRemovalInUpdateIsSafeAndTheRemovedAreSkipped) {
   Calls calls;  // outlives the harness, whose end destroys what is left
   test::Harness h;
-  GameObject& killer = h.scene().CreateObject("Killer");
-  std::vector<GameObject*> victims;
+  SceneObject& killer = h.scene().CreateObject("Killer");
+  std::vector<SceneObject*> victims;
   for (int i = 0; i < 4; ++i) {
-    GameObject& v = h.scene().CreateObject("Victim" + std::to_string(i));
-    v.AddComponent<Recorder>(calls, "V" + std::to_string(i));
-    v.AddComponent<Script>();  // more components behind the recorder on the same object
+    SceneObject& v = h.scene().CreateObject("Victim" + std::to_string(i));
+    v.Add<Recorder>(calls, "V" + std::to_string(i));
+    v.Add<Script>();  // more components behind the recorder on the same object
     victims.push_back(&v);
   }
-  auto& script = killer.AddComponent<Script>();
+  auto& script = killer.Add<Script>();
   bool armed = false;
   script.onUpdate = [&](Script&) {
     if (!armed) return;
     armed = false;
-    calls.push_back("Killer.DestroyNow");
-    for (GameObject* v : victims) internal::DestroyNow(*v);
+    calls.push_back("Killer.RemoveNow");
+    for (SceneObject* v : victims) internal::RemoveNow(*v);
   };
   h.Frame();
   calls.clear();
   armed = true;
   h.Frame();
-  auto from = std::find(calls.begin(), calls.end(), "Killer.DestroyNow");
+  auto from = std::find(calls.begin(), calls.end(), "Killer.RemoveNow");
   ASSERT_NE(from, calls.end());
   for (const auto& call : Calls(from + 1, calls.end()))
-    EXPECT_TRUE(call.ends_with(".OnDisable") || call.ends_with(".OnDestroy"))
+    EXPECT_TRUE(call.ends_with(".OnDeactivate") || call.ends_with(".OnRemove"))
         << call << ": a destroyed component was visited after its removal";
   EXPECT_TRUE(h.scene().Objects().size() == 1u);
   h.Frame();
@@ -65,50 +71,46 @@ TEST(DestroyDuringAFrame, ImmediateRemovalInUpdateIsSafeAndTheRemovedAreSkipped)
 TEST(DestroyDuringAFrame, DestroyWaitsForTheFrameEndAndTheDeadAreSkippedMeanwhile) {
   Calls calls;  // outlives the harness, whose end destroys what is left
   test::Harness h;
-  GameObject& a = h.scene().CreateObject("A");
-  auto& script = a.AddComponent<Script>();
-  GameObject& b = h.scene().CreateObject("B");
-  b.AddComponent<Recorder>(calls, "B");
-  Ref<GameObject> bRef = &b;
+  SceneObject& a = h.scene().CreateObject("A");
+  auto& script = a.Add<Script>();
+  SceneObject& b = h.scene().CreateObject("B");
+  b.Add<Recorder>(calls, "B");
+  Ref<SceneObject> bRef = &b;
   h.Frame();
   calls.clear();
   script.onUpdate = [&](Script&) {
-    if (bRef) Destroy(*bRef);
+    if (bRef) Remove(*bRef);
   };
   h.Frame();
   EXPECT_FALSE(bRef) << "gone at the end of the frame";
-  EXPECT_EQ(test::Except(calls, {"FixedUpdate"}),
-            (Calls{"B.Update", "B.LateUpdate", "B.OnDisable", "B.OnDestroy"}));
+  EXPECT_EQ(test::Except(calls, {"OnPhysicsStep"}),
+            (Calls{"B.OnFrame", "B.OnAfterFrame", "B.OnDeactivate", "B.OnRemove"}));
 }
 
 TEST(DestroyDuringAFrame, AnObjectHiddenDuringAWalkIsSkippedByIt) {
   Calls calls;  // outlives the harness, whose end destroys what is left
   test::Harness h;
-  GameObject& a = h.scene().CreateObject("A");
-  auto& script = a.AddComponent<Script>();
-  GameObject& b = h.scene().CreateObject("B");
-  b.AddComponent<Recorder>(calls, "B");
+  SceneObject& a = h.scene().CreateObject("A");
+  auto& script = a.Add<Script>();
+  SceneObject& b = h.scene().CreateObject("B");
+  b.Add<Recorder>(calls, "B");
   h.Frame();
   calls.clear();
   script.onUpdate = [&](Script&) { b.SetActive(false); };
   h.Frame();
-  EXPECT_EQ(test::Except(calls, {"FixedUpdate"}), (Calls{"B.OnDisable"}));
+  EXPECT_EQ(test::Except(calls, {"OnPhysicsStep"}), (Calls{"B.OnDeactivate"}));
 }
 
 // destruction hooks that add components or objects.
 class Grower : public Component {
  public:
   explicit Grower(Calls& calls) : calls(&calls) {}
-  void OnDisable() override { gameObject().AddComponent<Recorder>(*calls, "AddedInOnDisable"); }
-  void OnDestroy() override {
+  void OnDeactivate() override { sceneObject().Add<Recorder>(*calls, "AddedInOnDisable"); }
+  void OnRemove() override {
     // Enough to move the object's component storage.
-    for (int i = 0; i < 16; ++i)
-      gameObject().AddComponent<Recorder>(*calls, "Added" + std::to_string(i));
-    gameObject()
-        .scene()
-        .CreateObject("Orphan", &gameObject())
-        .AddComponent<Recorder>(*calls, "Child");
-    gameObject().scene().CreateObject("Elsewhere").AddComponent<Recorder>(*calls, "Elsewhere");
+    for (int i = 0; i < 16; ++i) sceneObject().Add<Recorder>(*calls, "Added" + std::to_string(i));
+    sceneObject().scene().CreateObject("Orphan", &sceneObject()).Add<Recorder>(*calls, "Child");
+    sceneObject().scene().CreateObject("Elsewhere").Add<Recorder>(*calls, "Elsewhere");
   }
   Calls* calls;
 };
@@ -116,30 +118,30 @@ class Grower : public Component {
 TEST(DestroyDuringHooks, ComponentsAddedByDestructionHooksGoWithTheObjectNeverWoken) {
   Calls calls;  // outlives the harness: what lives on is destroyed with the engine
   test::Harness h;
-  GameObject& o = h.scene().CreateObject("Grower");
-  o.AddComponent<Grower>(calls);
-  o.AddComponent<Recorder>(calls, "Beside");
+  SceneObject& o = h.scene().CreateObject("Grower");
+  o.Add<Grower>(calls);
+  o.Add<Recorder>(calls, "Beside");
   h.Frame();
   calls.clear();
-  Ref<GameObject> ref = &o;
-  Destroy(o);
+  Ref<SceneObject> ref = &o;
+  Remove(o);
   h.Frame();
   EXPECT_FALSE(ref);
-  EXPECT_EQ(
-      test::Except(calls, {"FixedUpdate", "Update", "LateUpdate"}),
-      (Calls{"Beside.OnDisable", "Elsewhere.Awake", "Elsewhere.OnEnable", "Beside.OnDestroy"}))
+  EXPECT_EQ(test::Except(calls, {"OnPhysicsStep", "OnFrame", "OnAfterFrame"}),
+            (Calls{"Beside.OnDeactivate", "Elsewhere.OnCreate", "Elsewhere.OnActivate",
+                   "Beside.OnRemove"}))
       << "added to a dying object: never woken; a new root elsewhere lives on";
   EXPECT_EQ(h.Find("Grower"), nullptr);
-  EXPECT_EQ(h.Find("Orphan"), nullptr) << "a child made by OnDestroy goes with its parent";
+  EXPECT_EQ(h.Find("Orphan"), nullptr) << "a child made by OnRemove goes with its parent";
   EXPECT_NE(h.Find("Elsewhere"), nullptr);
 }
 
 class SelfDestroyer : public Component {
  public:
-  void OnDestroy() override {
+  void OnRemove() override {
     ++destroyed;
-    internal::DestroyNow(gameObject());  // again, from its own hook
-    if (gameObject().parent()) internal::DestroyNow(*gameObject().parent());
+    internal::RemoveNow(sceneObject());  // again, from its own hook
+    if (sceneObject().parent()) internal::RemoveNow(*sceneObject().parent());
   }
   static inline int destroyed = 0;
 };
@@ -147,58 +149,58 @@ class SelfDestroyer : public Component {
 TEST(DestroyDuringHooks, AHookThatDestroysItsObjectOrItsParentAgainIsHarmless) {
   test::Harness h;
   SelfDestroyer::destroyed = 0;
-  GameObject& parent = h.scene().CreateObject("Parent");
-  GameObject& child = h.scene().CreateObject("Child", &parent);
-  child.AddComponent<SelfDestroyer>();
-  parent.AddComponent<SelfDestroyer>();
+  SceneObject& parent = h.scene().CreateObject("Parent");
+  SceneObject& child = h.scene().CreateObject("Child", &parent);
+  child.Add<SelfDestroyer>();
+  parent.Add<SelfDestroyer>();
   h.Frame();
-  Destroy(child);
+  Remove(child);
   h.Frame();
-  EXPECT_EQ(SelfDestroyer::destroyed, 2) << "each OnDestroy once";
+  EXPECT_EQ(SelfDestroyer::destroyed, 2) << "each OnRemove once";
   EXPECT_TRUE(h.scene().Objects().empty());
 }
 
 class SiblingRemover : public Component {
  public:
-  void OnDestroy() override {
-    if (sibling) internal::DestroyNow(*sibling);
+  void OnRemove() override {
+    if (sibling) internal::RemoveNow(*sibling);
   }
-  Ref<GameObject> sibling;
+  Ref<SceneObject> sibling;
 };
 
 TEST(DestroyDuringHooks, AHookThatRemovesASiblingAtOnceIsHarmless) {
   test::Harness h;
-  GameObject& parent = h.scene().CreateObject("Parent");
-  GameObject& first = h.scene().CreateObject("First", &parent);
-  GameObject& second = h.scene().CreateObject("Second", &parent);
-  first.AddComponent<SiblingRemover>().sibling = &second;
-  second.AddComponent<SiblingRemover>().sibling = &first;
+  SceneObject& parent = h.scene().CreateObject("Parent");
+  SceneObject& first = h.scene().CreateObject("First", &parent);
+  SceneObject& second = h.scene().CreateObject("Second", &parent);
+  first.Add<SiblingRemover>().sibling = &second;
+  second.Add<SiblingRemover>().sibling = &first;
   h.Frame();
-  internal::DestroyNow(parent);
+  internal::RemoveNow(parent);
   EXPECT_TRUE(h.scene().Objects().empty());
   h.Frame();
 }
 
 // a held-back load whose routine has stopped.
 Routine HeldBackLoad(int index) {
-  auto op = SceneManager::LoadSceneAsync(index);
-  op->allowSceneActivation = false;
+  auto op = Scenes::Load(index);
+  op->activateWhenReady = false;
   for (;;) co_await NextFrame{};
 }
 
 TEST(LoadQueue, AHeldBackLoadThatNobodyFinishesDoesNotJamLaterLoads) {
   test::Harness h;
-  ScopedScene first(44, [](Scene& s) { s.CreateObject("Loader").AddComponent<Script>(); });
+  ScopedScene first(44, [](Scene& s) { s.CreateObject("Loader").Add<Script>(); });
   ScopedScene second(45, [](Scene&) {});
   ScopedScene third(46, [](Scene&) {});
   h.engine().StartScene(44);
-  GameObject& loader = h.Get("Loader");
-  loader.GetComponent<Script>()->StartCoroutine(HeldBackLoad(45));
+  SceneObject& loader = h.Get("Loader");
+  loader.Get<Script>()->StartRoutine(HeldBackLoad(45));
   h.Advance(0.5);
   EXPECT_EQ(h.scene().buildIndex(), 44) << "held back while its routine holds it";
   loader.SetActive(false);  // stops the routine for good: only the engine holds the load now
   h.Frame();
-  SceneManager::LoadScene(46);
+  Scenes::Switch(46);
   h.Frame();
   h.Frame();
   EXPECT_EQ(h.scene().buildIndex(), 46);
@@ -209,53 +211,53 @@ TEST(LoadQueue, AHeldBackLoadStillHeldWaitsAndKeepsItsPlace) {
   ScopedScene first(44, [](Scene&) {});
   ScopedScene second(45, [](Scene&) {});
   h.engine().StartScene(44);
-  auto op = SceneManager::LoadSceneAsync(45);
-  op->allowSceneActivation = false;
+  auto op = Scenes::Load(45);
+  op->activateWhenReady = false;
   h.Advance(0.5);
   EXPECT_EQ(h.scene().buildIndex(), 44);
   EXPECT_FLOAT_EQ(op->progress(), 0.9f);
-  op->allowSceneActivation = true;
+  op->activateWhenReady = true;
   h.Frame();
   EXPECT_EQ(h.scene().buildIndex(), 45);
-  EXPECT_TRUE(op->isDone());
+  EXPECT_TRUE(op->done());
 }
 
 // the copy wakes at its pose.
 class PoseProbe : public Component {
  public:
-  void Awake() override { awake = transform().position(); }
-  void OnEnable() override { enabled = transform().position(); }
+  void OnCreate() override { awake = transform().position(); }
+  void OnActivate() override { enabled = transform().position(); }
   Vector3 awake{-1, -1, -1}, enabled{-1, -1, -1};
 };
 
 TEST(InstantiatePose, AwakeAndOnEnableSeeThePoseAndSoDoesTheBuilder) {
   test::Harness h;
   Vector3 seenByBuilder{-1, -1, -1};
-  Resources::Register("Test/Probe", [&](GameObject& root) {
+  Templates::Register("Test/Probe", [&](SceneObject& root) {
     seenByBuilder = root.transform().position();
-    root.scene().CreateObject("Wheel", &root).AddComponent<PoseProbe>();
-    root.AddComponent<PoseProbe>();
+    root.scene().CreateObject("Wheel", &root).Add<PoseProbe>();
+    root.Add<PoseProbe>();
   });
   const Vector3 at{7, 1, -3};
-  GameObject* copy = Instantiate("Test/Probe", at, Quaternion::AngleAxis(90, Vector3::Up()));
+  SceneObject* copy = Spawn("Test/Probe", at, Quaternion::FromAxisAngle(90, Vector3::Up()));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(seenByBuilder, at);
-  EXPECT_EQ(copy->GetComponent<PoseProbe>()->awake, at);
-  EXPECT_EQ(copy->GetComponent<PoseProbe>()->enabled, at);
-  EXPECT_EQ(copy->Find("Wheel")->GetComponent<PoseProbe>()->awake, at);
+  EXPECT_EQ(copy->Get<PoseProbe>()->awake, at);
+  EXPECT_EQ(copy->Get<PoseProbe>()->enabled, at);
+  EXPECT_EQ(copy->Find("Wheel")->Get<PoseProbe>()->awake, at);
 }
 
 // scale composed through the hierarchy.
 TEST(TransformScale, ComposesThroughTheHierarchy) {
   test::Harness h;
-  GameObject& trailer = h.scene().CreateObject("Trailer");
+  SceneObject& trailer = h.scene().CreateObject("Trailer");
   trailer.transform().localScale = {2, 3, 4};
   trailer.transform().localPosition = {10, 0, 0};
-  trailer.transform().localRotation = Quaternion::AngleAxis(90, Vector3::Up());
-  GameObject& crate = h.scene().CreateObject("Crate", &trailer);
+  trailer.transform().localRotation = Quaternion::FromAxisAngle(90, Vector3::Up());
+  SceneObject& crate = h.scene().CreateObject("Crate", &trailer);
   crate.transform().localScale = {0.5f, 2, 1};
   crate.transform().localPosition = {0, 1, 1};
-  EXPECT_EQ(crate.transform().lossyScale(), (Vector3{1, 6, 4}));
+  EXPECT_EQ(crate.transform().WorldScale(), (Vector3{1, 6, 4}));
   // Offset scaled by the parent's scale (0, 3, 4), turned 90° to the right (4, 3, 0), moved.
   EXPECT_LT(Distance(crate.transform().position(), {14, 3, 0}), 1e-4f);
   crate.transform().SetPosition({10, 6, 0});
@@ -265,26 +267,26 @@ TEST(TransformScale, ComposesThroughTheHierarchy) {
 
 TEST(NaNRefused, ImageFillSliderValueAndTimeScaleKeepTheirValue) {
   test::Harness h;
-  GameObject& o = h.scene().CreateObject("Widgets");
-  auto& image = o.AddComponent<Image>();
+  SceneObject& o = h.scene().CreateObject("Widgets");
+  auto& image = o.Add<Image>();
   image.SetFillAmount(0.25f);
   image.SetFillAmount(kNaN);
   EXPECT_EQ(image.fillAmount(), 0.25f);
 
-  auto& slider = o.AddComponent<Slider>();
+  auto& slider = o.Add<Slider>();
   int changes = 0;
-  slider.AddListener([&](float) { ++changes; });
+  slider.OnValueChanged([&](float) { ++changes; });
   slider.SetValue(0.5f);
   slider.SetValue(kNaN);
   slider.SetValueWithoutNotify(kNaN);
   EXPECT_EQ(slider.value(), 0.5f);
   EXPECT_EQ(changes, 1);
 
-  Time::SetTimeScale(0.5f);
-  Time::SetTimeScale(kNaN);
-  EXPECT_EQ(Time::timeScale(), 0.5f);
+  Time::SetScale(0.5f);
+  Time::SetScale(kNaN);
+  EXPECT_EQ(Time::Scale(), 0.5f);
   h.Frame();
-  EXPECT_FALSE(std::isnan(Time::time()));
+  EXPECT_FALSE(std::isnan(Time::GameSeconds()));
 }
 
 // Engine state: building an engine starts every facade fresh.
@@ -292,27 +294,67 @@ TEST(EngineState, BuildingAnEngineResetsEverythingBehindTheFacades) {
   int first = 0;
   {
     test::Harness h;
-    first = Random::Range(0, 1 << 30);
-    Time::SetTimeScale(0.25f);
+    first = Random::Between(0, 1 << 30);
+    Time::SetScale(0.25f);
     h.Frame();
-    Application::Quit();
+    Platform::Quit();
     VehicleSettings::SetControllerType(MobileControllerType::SteeringWheel);
-    PlayerPrefs::SetInt("totalCoins", 5000);
+    Prefs::SetInt("totalCoins", 5000);
     AudioListener::SetVolume(0.3f);
-    SceneManager::Register(47, "Leftover", [](Scene&) {});
-    Resources::Register("Test/Leftover", [](GameObject&) {});
+    Scenes::Register(47, "Leftover", [](Scene&) {});
+    Templates::Register("Test/Leftover", [](SceneObject&) {});
+    Input::SetKey(Key::Accelerate, true);
+    Input::SetSteerAxis(0.5f);
+    h.Frame();
+    ASSERT_TRUE(Input::Held(Key::Accelerate));
+    Platform::SetReachability(Reachability::NotReachable);
+    Platform::SetFrameRateCap(30);
+    Platform::SetKeepScreenOn(true);
+    Platform::SetAddressOpener([](const std::string&) { return true; });
+    DailyRewardCalendar::SetClock([] { return std::int64_t{86400} * 3; });
+    ReviewManager::ForceRequestError(ReviewErrorCode::NetworkError);
+    SceneObject& fieldObject = h.scene().CreateObject("Field");
+    fieldObject.SetActive(false);
+    auto& field = fieldObject.Add<TextField>();
+    field.focusOnShow = true;
+    fieldObject.SetActive(true);
+    ASSERT_EQ(TextField::Focused(), &field);
+    adsdk::AdNetworkSettings off;
+    off.off = true;
+    adsdk::AdNetwork::Instance().Configure(off);
+    adsdk::AdNetwork::Instance().Load(adsdk::AdCard::Create("unit"));
+    ASSERT_EQ(adsdk::AdNetwork::Instance().loadsRequested(adsdk::AdFormat::Interstitial), 1);
   }
   test::Harness h;
-  EXPECT_EQ(Random::Range(0, 1 << 30), first) << "the default seed again";
-  EXPECT_EQ(Time::timeScale(), 1.0f);
-  EXPECT_EQ(Time::frameCount(), 0);
-  EXPECT_EQ(Time::time(), 0.0);
-  EXPECT_FALSE(Application::quitRequested());
+  EXPECT_EQ(Random::Between(0, 1 << 30), first) << "the default seed again";
+  EXPECT_EQ(Time::Scale(), 1.0f);
+  EXPECT_EQ(Time::FrameNumber(), 0);
+  EXPECT_EQ(Time::GameSeconds(), 0.0);
+  EXPECT_FALSE(Platform::quitRequested());
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::TouchScreen);
-  EXPECT_FALSE(PlayerPrefs::HasKey("totalCoins"));
+  EXPECT_FALSE(Prefs::HasKey("totalCoins"));
   EXPECT_EQ(AudioListener::volume(), 1.0f);
-  EXPECT_FALSE(SceneManager::IsRegistered(47));
-  EXPECT_EQ(Resources::Load("Test/Leftover"), nullptr);
+  EXPECT_FALSE(Scenes::IsRegistered(47));
+  EXPECT_EQ(Templates::Find("Test/Leftover"), nullptr);
+  h.Frame();
+  EXPECT_FALSE(Input::Held(Key::Accelerate));
+  EXPECT_EQ(Input::SteerAxis(), 0.0f);
+  EXPECT_EQ(Platform::Reachability(), Reachability::Reachable);
+  EXPECT_EQ(Platform::FrameRateCap(), -1);
+  EXPECT_FALSE(Platform::KeepScreenOn());
+  EXPECT_NE(DailyRewardCalendar::Today(), 3) << "the system's clock again";
+  EXPECT_EQ(TextField::Focused(), nullptr);
+  ReviewManager review;
+  const ReviewOperationRef request = review.RequestReview();
+  h.Frame();
+  h.Frame();
+  ASSERT_TRUE(request->done());
+  EXPECT_EQ(request->Error(), ReviewErrorCode::NoError) << "no forced error left over";
+  const adsdk::AdNetworkSettings defaults;
+  EXPECT_FALSE(adsdk::AdNetwork::Instance().settings().off);
+  EXPECT_EQ(adsdk::AdNetwork::Instance().settings().fill, defaults.fill);
+  EXPECT_EQ(adsdk::AdNetwork::Instance().loadsRequested(adsdk::AdFormat::Interstitial), 0);
+  EXPECT_FALSE(adsdk::AdNetwork::initialized());
 }
 
 }  // namespace

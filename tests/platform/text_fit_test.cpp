@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/input.h"
+#include "platform/services/input.h"
 #include "platform/ui/widgets.h"
 #include "support/harness.h"
 
@@ -44,8 +44,8 @@ TEST(FitToWidth, CutsWithAnEllipsisOnlyWhenTheTextIsTooWide) {
 
 TEST(InputFieldTyping, KeysPastTheLimitAreIgnoredAndBadBytesArriveAsReplacements) {
   test::Harness h;
-  GameObject& object = h.scene().CreateObject("Field");
-  auto& field = object.AddComponent<InputField>();
+  SceneObject& object = h.scene().CreateObject("Field");
+  auto& field = object.Add<TextField>();
   field.characterLimit = 4;
   h.scene().Activate();
   EXPECT_TRUE(TypeIntoInputFieldNamed("Field", "ab"));
@@ -60,10 +60,10 @@ TEST(InputFieldTyping, KeysPastTheLimitAreIgnoredAndBadBytesArriveAsReplacements
 
 TEST(InputFieldTyping, TheKeyboardGoesToTheFieldLastPressedAndBackspaceErasesACharacter) {
   test::Harness h;
-  GameObject& object = h.scene().CreateObject("Field");
-  auto& rect = object.AddComponent<RectTransform>();
-  rect.sizeDelta = {200, 50, 0};  // centred on the canvas
-  auto& field = object.AddComponent<InputField>();
+  SceneObject& object = h.scene().CreateObject("Field");
+  auto& rect = object.Add<UiBox>();
+  rect.size = {200, 50, 0};  // centred on the canvas
+  auto& field = object.Add<TextField>();
   h.scene().Activate();
   TypeIntoFocusedField("lost");
   EXPECT_EQ(field.text(), "");

@@ -1,8 +1,8 @@
 // The on-screen controls and the driving camera.
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
-#include "platform/input.h"
+#include "platform/render/camera.h"
+#include "platform/services/input.h"
 #include "platform/vehicle/on_screen_controls.h"
 #include "platform/vehicle/vehicle_camera.h"
 #include "platform/vehicle_fixture.h"
@@ -11,31 +11,31 @@
 namespace rr {
 namespace {
 
-void Fill(RectTransform& rect) {
+void Fill(UiBox& rect) {
   rect.anchorMin = {0, 0, 0};
   rect.anchorMax = {1, 1, 0};
-  rect.sizeDelta = {};
+  rect.size = {};
 }
 
-Image& Button(Scene& scene, GameObject& parent, const std::string& name, Vector3 at) {
-  GameObject& o = scene.CreateObject(name, &parent);
-  auto& rect = o.AddComponent<RectTransform>();
+Image& Button(Scene& scene, SceneObject& parent, const std::string& name, Vector3 at) {
+  SceneObject& o = scene.CreateObject(name, &parent);
+  auto& rect = o.Add<UiBox>();
   rect.anchorMin = rect.anchorMax = {0, 0, 0};
-  rect.anchoredPosition = at;
-  rect.sizeDelta = {100, 100, 0};
-  return o.AddComponent<Image>();
+  rect.offset = at;
+  rect.size = {100, 100, 0};
+  return o.Add<Image>();
 }
 
 class OnScreenControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GameObject& canvas = h.scene().CreateObject("Canvas");
-    Fill(canvas.AddComponent<RectTransform>());
-    controls = &canvas.AddComponent<OnScreenControls>();
-    GameObject& touch = h.scene().CreateObject("TouchSteering", &canvas);
-    Fill(touch.AddComponent<RectTransform>());
-    GameObject& wheel = h.scene().CreateObject("SteeringWheel", &canvas);
-    Fill(wheel.AddComponent<RectTransform>());
+    SceneObject& canvas = h.scene().CreateObject("Canvas");
+    Fill(canvas.Add<UiBox>());
+    controls = &canvas.Add<OnScreenControls>();
+    SceneObject& touch = h.scene().CreateObject("TouchSteering", &canvas);
+    Fill(touch.Add<UiBox>());
+    SceneObject& wheel = h.scene().CreateObject("SteeringWheel", &canvas);
+    Fill(wheel.Add<UiBox>());
     controls->touchSteering = &touch;
     controls->steeringWheel = &wheel;
     controls->leftButton = &Button(h.scene(), touch, "Left", {100, 100, 0});
@@ -54,8 +54,8 @@ class OnScreenControlsTest : public ::testing::Test {
 
 TEST_F(OnScreenControlsTest, TheControlTypePicksButtonsOrWheelAndBothSteer) {
   h.Frame();
-  EXPECT_TRUE(controls->touchSteering->activeSelf());
-  EXPECT_FALSE(controls->steeringWheel->activeSelf());
+  EXPECT_TRUE(controls->touchSteering->IsActiveSelf());
+  EXPECT_FALSE(controls->steeringWheel->IsActiveSelf());
   Touch(250, 100);
   EXPECT_EQ(controls->input().steer, 1) << "right button";
   Touch(100, 100);
@@ -63,8 +63,8 @@ TEST_F(OnScreenControlsTest, TheControlTypePicksButtonsOrWheelAndBothSteer) {
 
   VehicleSettings::SetControllerType(MobileControllerType::SteeringWheel);
   h.Frame();
-  EXPECT_FALSE(controls->touchSteering->activeSelf());
-  EXPECT_TRUE(controls->steeringWheel->activeSelf());
+  EXPECT_FALSE(controls->touchSteering->IsActiveSelf());
+  EXPECT_TRUE(controls->steeringWheel->IsActiveSelf());
   Touch(225, 200);
   EXPECT_NEAR(controls->input().steer, 0.5f, 1e-4f) << "a quarter of the wheel right of centre";
   Touch(100, 100);
@@ -95,7 +95,7 @@ TEST_F(OnScreenControlsTest, NitroCountsOnlyWhileTheButtonAcceptsTouches) {
                  Case{"key, locked", false, true, false, false},
                  Case{"nothing", false, false, true, false}}) {
     SCOPED_TRACE(c.how);
-    controls->nitroButton->raycastTarget = c.accepts;
+    controls->nitroButton->acceptsTouches = c.accepts;
     Input::SetKey(Key::Nitro, c.key);
     Input::SetPointer({1150, 300, 0}, c.touch);
     h.Frame();
@@ -108,10 +108,10 @@ TEST(VehicleCameraTest, CyclesChaseTopDownHoodFarAndFollowsTheTruck) {
   test::Harness h;
   test::FixtureTrack track(h.scene());
   auto& truck = test::AddTestTruck(h.scene(), "Truck", {0, 0, -100});
-  truck.gameObject().SetTag("Player");
-  GameObject& cameraObject = h.scene().CreateObject("MainCamera");
-  cameraObject.AddComponent<Camera>();
-  auto& camera = cameraObject.AddComponent<VehicleCamera>();
+  truck.sceneObject().SetTag("Player");
+  SceneObject& cameraObject = h.scene().CreateObject("MainCamera");
+  cameraObject.Add<Camera>();
+  auto& camera = cameraObject.Add<VehicleCamera>();
 
   std::vector<CameraMode> seen;
   for (int i = 0; i < 5; ++i) {

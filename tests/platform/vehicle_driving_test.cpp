@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/physics/rigidbody.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/services/input.h"
+#include "platform/services/log.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle_fixture.h"
 #include "support/harness.h"
@@ -46,7 +46,7 @@ TEST_F(VehicleDriving, AcceleratesBrakesToAStopAndReverses) {
 
   const float brakeAt = truck.transform().position().z;
   Input::SetKey(Key::Brake, true);
-  while (truck.speed() > 0.5f && Time::realtimeSinceStartup() < 20) h.Frame();
+  while (truck.speed() > 0.5f && Time::SecondsSinceLaunch() < 20) h.Frame();
   const float stopping = truck.transform().position().z - brakeAt;
   // v^2 / 2a at the truck's braking, with some allowance for the brakes biting in.
   EXPECT_LT(stopping, fast * fast / (2 * truck.build.brakeDeceleration) * 1.6f + 5);
@@ -77,7 +77,7 @@ TEST_F(VehicleDriving, SteersEitherWayAndTheLockNarrowsWithSpeed) {
     EXPECT_GT(turned * c.side, 30) << "turned " << turned;
     EXPECT_GT(UpOf(truck).y, 0.9f) << "stays on its wheels through the turn";
     EXPECT_GE(truck.groundedWheels(), 3);
-    h.engine().Destroy(truck.gameObject(), 0);
+    h.engine().Remove(truck.sceneObject(), 0);
     h.Frame();
   }
 }
@@ -88,11 +88,11 @@ TEST_F(VehicleDriving, JumpsOffTheRampAndLandsOnItsWheels) {
   Input::SetKey(Key::Accelerate, true);
   float airborne = 0, highest = 0;
   bool landed = false;
-  while (Time::realtimeSinceStartup() < 14) {
+  while (Time::SecondsSinceLaunch() < 14) {
     h.Frame();
     const float z = truck.transform().position().z;
     if (z > FixtureTrack::kRampStart + FixtureTrack::kRampLength) {
-      if (truck.groundedWheels() == 0) airborne += Time::deltaTime();
+      if (truck.groundedWheels() == 0) airborne += Time::FrameSeconds();
       highest = std::max(highest, truck.transform().position().y);
       if (airborne > 0.3f && truck.groundedWheels() == 4) {
         landed = true;
@@ -130,7 +130,7 @@ TEST_F(VehicleDriving, AClearedControlFlagMeansNoInputAndABrakedStop) {
     EXPECT_EQ(truck.appliedInput().throttle, 0);
     EXPECT_EQ(truck.appliedInput().steer, 0);
     Input::SetKey(Key::Accelerate, false);
-    h.engine().Destroy(truck.gameObject(), 0);
+    h.engine().Remove(truck.sceneObject(), 0);
     h.Frame();
   }
 }
@@ -148,7 +148,7 @@ TEST_F(VehicleDriving, TheFinishDragOnTopOfTheBrakesStopsATruckSooner) {
     h.Advance(6);
     EXPECT_NEAR(truck.speed(), 0, 0.2f);
     stopping[withDrag] = truck.transform().position().z - from;
-    h.engine().Destroy(truck.gameObject(), 0);
+    h.engine().Remove(truck.sceneObject(), 0);
     h.Frame();
   }
   EXPECT_LT(stopping[1], stopping[0] * 0.9f);
@@ -164,7 +164,7 @@ TEST_F(VehicleDriving, NitroPullsHarderWhileItBurns) {
     else
       Hold({Key::Accelerate}, 4);
     speeds[nitro] = truck.speed();
-    h.engine().Destroy(truck.gameObject(), 0);
+    h.engine().Remove(truck.sceneObject(), 0);
     h.Frame();
   }
   EXPECT_GT(speeds[1], speeds[0] * 1.15f);
@@ -176,7 +176,7 @@ TEST_F(VehicleDriving, AFlippedTruckIsPutBackOnItsWheels) {
     const bool automatic = how == How::AutomaticReset;
     SCOPED_TRACE(automatic ? "automatic reset" : "ResetCarImediate");
     auto& truck = AddTestTruck(h.scene(), "Flipped", {automatic ? 40.0f : -40.0f, 2.5f, 0});
-    truck.transform().localRotation = Quaternion::Euler(0, 30, 180);  // on its roof
+    truck.transform().localRotation = Quaternion::FromEuler(0, 30, 180);  // on its roof
     h.Advance(1.5);
     ASSERT_LT(UpOf(truck).y, -0.9f) << "lies on its roof";
     EXPECT_EQ(truck.groundedWheels(), 0);
@@ -198,7 +198,7 @@ TEST_F(VehicleDriving, AFlippedTruckIsPutBackOnItsWheels) {
     EXPECT_GT(UpOf(truck).y, 0.95f);
     EXPECT_EQ(truck.groundedWheels(), 4);
     EXPECT_LT(truck.resetTimer, 0.1f);
-    h.engine().Destroy(truck.gameObject(), 0);
+    h.engine().Remove(truck.sceneObject(), 0);
     h.Frame();
   }
 }
@@ -206,9 +206,9 @@ TEST_F(VehicleDriving, AFlippedTruckIsPutBackOnItsWheels) {
 TEST_F(VehicleDriving, AStuckTruckIsResetOntoItsLine) {
   DrivingLine& line = track.AddTurningLine(h.scene());
   // Nose against a wall, off the line, throttle held.
-  GameObject& wall = h.scene().CreateObject("Wall");
+  SceneObject& wall = h.scene().CreateObject("Wall");
   wall.transform().localPosition = {25, 1.5f, 12};
-  wall.AddComponent<BoxCollider>().size = {10, 3, 1};
+  wall.Add<BoxShape>().size = {10, 3, 1};
   auto& truck = AddTestTruck(h.scene(), "Stuck", {25, 0, 7});
   truck.resetLine = &line;
   Input::SetKey(Key::Accelerate, true);

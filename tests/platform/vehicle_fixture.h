@@ -6,9 +6,9 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/game_object.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scene_object.h"
 #include "platform/physics/colliders.h"
-#include "platform/scene.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -20,7 +20,7 @@ struct FixtureTrack {
   DrivingLine* line = nullptr;
 
   explicit FixtureTrack(Scene& scene) {
-    GameObject& ground = scene.CreateObject("Ground");
+    SceneObject& ground = scene.CreateObject("Ground");
     std::vector<Vector3> v;
     std::vector<int> idx;
     const int cells = 24;
@@ -34,19 +34,19 @@ struct FixtureTrack {
         const int a = i * (cells + 1) + j, b = a + cells + 1;
         idx.insert(idx.end(), {a, a + 1, b, b, a + 1, b + 1});
       }
-    ground.AddComponent<MeshCollider>().SetMesh(v, idx);
+    ground.Add<MeshShape>().SetMesh(v, idx);
 
     // The ramp: a wedge across x -6..6, rising from z = kRampStart, with a sheer back.
-    GameObject& ramp = scene.CreateObject("Ramp");
+    SceneObject& ramp = scene.CreateObject("Ramp");
     const float z0 = kRampStart, z1 = kRampStart + kRampLength, h = kRampHeight;
-    ramp.AddComponent<MeshCollider>().SetMesh(
+    ramp.Add<MeshShape>().SetMesh(
         {{-6, 0, z0}, {6, 0, z0}, {-6, h, z1}, {6, h, z1}, {-6, 0, z1}, {6, 0, z1}},
         {0, 2, 1, 1, 2, 3, 2, 4, 3, 3, 4, 5});
   }
 
   // Straight along +z from the origin to kTurnStart, a right quarter turn, then along +x.
   DrivingLine& AddTurningLine(Scene& scene) {
-    auto& l = scene.CreateObject("TurningLine").AddComponent<DrivingLine>();
+    auto& l = scene.CreateObject("TurningLine").Add<DrivingLine>();
     std::vector<Vector3> points;
     for (float z = 0; z < kTurnStart; z += 5) points.push_back({0, 0, z});
     for (int i = 0; i <= 12; ++i) {
@@ -66,7 +66,7 @@ struct FixtureTrack {
 inline VehicleController& AddTestTruck(
     Scene& scene, const std::string& name, Vector3 at,
     VehicleController::Driver driver = VehicleController::Driver::Player, TruckBuild build = {}) {
-  GameObject& root = scene.CreateObject(name);
+  SceneObject& root = scene.CreateObject(name);
   root.transform().localPosition = at;
   auto& truck = VehicleController::Build(root, build, driver);
   for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"})

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/input.h"
+#include "platform/services/input.h"
 #include "platform/vehicle/line_follower.h"
 #include "platform/vehicle_fixture.h"
 #include "support/harness.h"
@@ -27,14 +27,14 @@ FollowRun Follow(float speedLimit, double seconds) {
   if (speedLimit > 0) line.speedLimits.assign(line.points().size(), speedLimit);
   auto& truck =
       test::AddTestTruck(h.scene(), "Opponent", {0, 0, 0}, VehicleController::Driver::Opponent);
-  auto& driver = truck.gameObject().AddComponent<OpponentDriver>();
+  auto& driver = truck.sceneObject().Add<OpponentDriver>();
   driver.line = &line;
   FollowRun run;
   const float turnMiddle = FixtureTrack::kTurnStart + FixtureTrack::kTurnRadius * 0.785f;
-  while (Time::realtimeSinceStartup() < seconds) {
+  while (Time::SecondsSinceLaunch() < seconds) {
     h.Frame();
     const DrivingLine::Place place = line.Locate(truck.transform().position());
-    if (Time::realtimeSinceStartup() > 1) run.maxOffset = std::max(run.maxOffset, place.offset);
+    if (Time::SecondsSinceLaunch() > 1) run.maxOffset = std::max(run.maxOffset, place.offset);
     run.maxSpeed = std::max(run.maxSpeed, truck.speed());
     if (std::fabs(place.distance - turnMiddle) < 8)
       run.turnSpeed = std::max(run.turnSpeed, truck.speed());
@@ -47,8 +47,8 @@ FollowRun Follow(float speedLimit, double seconds) {
 // between two queries of the same frame, and a moved object (or parent) from the next frame.
 TEST(DrivingLineTest, AnswersFollowNewPointsAtOnceAndAMovedObjectFromTheNextFrame) {
   test::Harness h;
-  GameObject& level = h.scene().CreateObject("Level");
-  auto& line = h.scene().CreateObject("Line", &level).AddComponent<DrivingLine>();
+  SceneObject& level = h.scene().CreateObject("Level");
+  auto& line = h.scene().CreateObject("Line", &level).Add<DrivingLine>();
   line.SetPoints({{0, 0, 0}, {0, 0, 10}});
   h.Frame();
   EXPECT_FLOAT_EQ(line.length(), 10);
@@ -58,7 +58,7 @@ TEST(DrivingLineTest, AnswersFollowNewPointsAtOnceAndAMovedObjectFromTheNextFram
   level.transform().localPosition = {0, 5, 0};
   h.Frame();
   EXPECT_FLOAT_EQ(line.PointAt(20).y, 5);
-  line.transform().localRotation = Quaternion::AngleAxis(90, Vector3::Up());
+  line.transform().localRotation = Quaternion::FromAxisAngle(90, Vector3::Up());
   h.Frame();
   const Vector3 end = line.PointAt(30);
   EXPECT_NEAR(end.x, 10, 1e-4);
@@ -88,7 +88,7 @@ TEST(LineFollower, GivesNoInputToATruckWhoseFlagIsClear) {
   DrivingLine& line = track.AddTurningLine(h.scene());
   auto& truck =
       test::AddTestTruck(h.scene(), "Opponent", {0, 0, 0}, VehicleController::Driver::Opponent);
-  truck.gameObject().AddComponent<OpponentDriver>().line = &line;
+  truck.sceneObject().Add<OpponentDriver>().line = &line;
   truck.canControl = false;
   h.Advance(3);
   EXPECT_LT(truck.transform().position().z, 0.1f);

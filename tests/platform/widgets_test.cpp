@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/services/input.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -14,14 +14,14 @@ namespace {
 
 class WidgetTest : public ::testing::Test {
  protected:
-  GameObject& Make(const std::string& name, GameObject* parent = nullptr) {
+  SceneObject& Make(const std::string& name, SceneObject* parent = nullptr) {
     return h.scene().CreateObject(name, parent);
   }
   test::Harness h;
 };
 
 TEST_F(WidgetTest, ImageFillIsKeptBetweenEmptyAndFull) {
-  auto& bar = Make("Bar").AddComponent<Image>();
+  auto& bar = Make("Bar").Add<Image>();
   const std::pair<float, float> cases[] = {{0.25f, 0.25f}, {-0.5f, 0}, {1.5f, 1}, {1, 1}, {0, 0}};
   for (auto [set, kept] : cases) {
     bar.SetFillAmount(set);
@@ -39,17 +39,17 @@ TEST_F(WidgetTest, AButtonRunsItsActionsOnlyWhenItCanBePressed) {
                {"object hidden", true, true, false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto& button = Make(c.name).AddComponent<Button>();
+    auto& button = Make(c.name).Add<Button>();
     std::string ran;
-    button.AddListener([&] { ran += "a"; });
-    button.AddListener([&] {
+    button.OnClick([&] { ran += "a"; });
+    button.OnClick([&] {
       ran += "b";
-      button.RemoveAllListeners();  // takes effect from the next press
-      button.AddListener([&] { ran += "c"; });
+      button.ClearActions();  // takes effect from the next press
+      button.OnClick([&] { ran += "c"; });
     });
     button.interactable = c.interactable;
     button.SetEnabled(c.enabled);
-    button.gameObject().SetActive(c.shown);
+    button.sceneObject().SetActive(c.shown);
     EXPECT_EQ(button.Press(), c.pressed);
     EXPECT_EQ(button.Press(), c.pressed);
     EXPECT_EQ(ran, c.pressed ? "abc" : "");
@@ -57,11 +57,11 @@ TEST_F(WidgetTest, AButtonRunsItsActionsOnlyWhenItCanBePressed) {
 }
 
 TEST_F(WidgetTest, ASliderKeepsItsValueInRangeAndReportsOnlyChanges) {
-  auto& slider = Make("Volume").AddComponent<Slider>();
+  auto& slider = Make("Volume").Add<Slider>();
   slider.minValue = 0;
   slider.maxValue = 10;
   std::vector<float> reported;
-  slider.AddListener([&](float v) { reported.push_back(v); });
+  slider.OnValueChanged([&](float v) { reported.push_back(v); });
   const std::pair<float, float> steps[] = {{5, 5},   {5, 5},  {12, 10},
                                            {15, 10}, {-3, 0}, {2.5f, 2.5f}};
   for (auto [set, kept] : steps) {
@@ -89,16 +89,16 @@ TEST_F(WidgetTest, AnInputFieldCutsItsTextToTheLimitInCharactersNotBytes) {
       {0, "no limit at all", "no limit at all"},
   };
   for (const auto& c : cases) {
-    auto& field = Make("Name").AddComponent<InputField>();
+    auto& field = Make("Name").Add<TextField>();
     field.characterLimit = c.limit;
     field.SetText(c.in);
     EXPECT_EQ(field.text(), c.kept) << "limit " << c.limit;
   }
 
-  auto& field = Make("Name").AddComponent<InputField>();
+  auto& field = Make("Name").Add<TextField>();
   field.characterLimit = 3;
   std::vector<std::string> reported;
-  field.AddListener([&](const std::string& t) { reported.push_back(t); });
+  field.OnValueChanged([&](const std::string& t) { reported.push_back(t); });
   field.SetText("Rigger");
   field.SetText("Rig and more");  // cuts to what it already shows
   field.SetText("Ace");
@@ -106,9 +106,9 @@ TEST_F(WidgetTest, AnInputFieldCutsItsTextToTheLimitInCharactersNotBytes) {
 }
 
 TEST_F(WidgetTest, AnAnimatorPlaysItsDefaultStateEachTimeItIsShown) {
-  GameObject& badge = Make("Badge");
+  SceneObject& badge = Make("Badge");
   badge.SetActive(false);
-  auto& anim = badge.AddComponent<Animator>();
+  auto& anim = badge.Add<Animator>();
   anim.defaultState = "Idle";
   badge.SetActive(true);
   EXPECT_EQ(anim.currentState(), "Idle");
@@ -126,16 +126,16 @@ TEST_F(WidgetTest, AnAnimatorPlaysItsDefaultStateEachTimeItIsShown) {
 }
 
 TEST_F(WidgetTest, ClickButtonNamedPressesTheFirstButtonOfThatNameThatTakesIt) {
-  auto& locked = Make("Play").AddComponent<Button>();
+  auto& locked = Make("Play").Add<Button>();
   locked.interactable = false;
-  auto& open = Make("Play").AddComponent<Button>();
-  auto& hidden = Make("Quit").AddComponent<Button>();
-  hidden.gameObject().SetActive(false);
+  auto& open = Make("Play").Add<Button>();
+  auto& hidden = Make("Quit").Add<Button>();
+  hidden.sceneObject().SetActive(false);
   Make("Label");
   int lockedRuns = 0, openRuns = 0, hiddenRuns = 0;
-  locked.AddListener([&] { ++lockedRuns; });
-  open.AddListener([&] { ++openRuns; });
-  hidden.AddListener([&] { ++hiddenRuns; });
+  locked.OnClick([&] { ++lockedRuns; });
+  open.OnClick([&] { ++openRuns; });
+  hidden.OnClick([&] { ++hiddenRuns; });
 
   EXPECT_TRUE(ClickButtonNamed("Play"));
   EXPECT_FALSE(ClickButtonNamed("Quit"));
@@ -146,16 +146,16 @@ TEST_F(WidgetTest, ClickButtonNamedPressesTheFirstButtonOfThatNameThatTakesIt) {
 }
 
 TEST_F(WidgetTest, CanvasRectFollowsAnchorsPivotAndTheParentRect) {
-  GameObject& panel = Make("Panel");
-  auto& panelRect = panel.AddComponent<RectTransform>();
+  SceneObject& panel = Make("Panel");
+  auto& panelRect = panel.Add<UiBox>();
   panelRect.anchorMin = {0, 0, 0};
   panelRect.anchorMax = {1, 1, 0};
-  panelRect.sizeDelta = {-40, -40, 0};  // a 20 px margin all round
+  panelRect.size = {-40, -40, 0};  // a 20 px margin all round
   const struct {
     const char* name;
     bool inPanel;
     Vector3 anchorMin, anchorMax, pivot, position, size;
-    RectTransform::Rect want;
+    UiBox::Rect want;
   } cases[] = {
       {"centred on the canvas",
        false,
@@ -200,13 +200,13 @@ TEST_F(WidgetTest, CanvasRectFollowsAnchorsPivotAndTheParentRect) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto& rect = Make(c.name, c.inPanel ? &panel : nullptr).AddComponent<RectTransform>();
+    auto& rect = Make(c.name, c.inPanel ? &panel : nullptr).Add<UiBox>();
     rect.anchorMin = c.anchorMin;
     rect.anchorMax = c.anchorMax;
     rect.pivot = c.pivot;
-    rect.anchoredPosition = c.position;
-    rect.sizeDelta = c.size;
-    RectTransform::Rect got = rect.CanvasRect();
+    rect.offset = c.position;
+    rect.size = c.size;
+    UiBox::Rect got = rect.CanvasRect();
     EXPECT_FLOAT_EQ(got.x, c.want.x);
     EXPECT_FLOAT_EQ(got.y, c.want.y);
     EXPECT_FLOAT_EQ(got.width, c.want.width);
@@ -215,21 +215,21 @@ TEST_F(WidgetTest, CanvasRectFollowsAnchorsPivotAndTheParentRect) {
 }
 
 TEST_F(WidgetTest, AnImageThatIsNoTouchTargetLetsATapThroughToTheButtonBelow) {
-  auto widget = [&](const std::string& name, GameObject& parent) -> GameObject& {
-    GameObject& o = Make(name, &parent);
-    o.AddComponent<RectTransform>().sizeDelta = {200, 80, 0};
-    o.AddComponent<Image>();
+  auto widget = [&](const std::string& name, SceneObject& parent) -> SceneObject& {
+    SceneObject& o = Make(name, &parent);
+    o.Add<UiBox>().size = {200, 80, 0};
+    o.Add<Image>();
     return o;
   };
-  GameObject& canvas = Make("Canvas");
-  canvas.AddComponent<Canvas>();
-  auto& rect = canvas.AddComponent<RectTransform>();
+  SceneObject& canvas = Make("Canvas");
+  canvas.Add<Canvas>();
+  auto& rect = canvas.Add<UiBox>();
   rect.anchorMin = {0, 0, 0};
   rect.anchorMax = {1, 1, 0};
-  rect.sizeDelta = {0, 0, 0};
+  rect.size = {0, 0, 0};
   int presses = 0;
-  widget("Start", canvas).AddComponent<Button>().AddListener([&] { ++presses; });
-  Image& glow = *widget("Glow", canvas).GetComponent<Image>();  // drawn over the button
+  widget("Start", canvas).Add<Button>().OnClick([&] { ++presses; });
+  Image& glow = *widget("Glow", canvas).Get<Image>();  // drawn over the button
   auto tap = [&] {
     Input::SetPointer({640, 360, 0}, true);
     h.Frame();
@@ -237,10 +237,10 @@ TEST_F(WidgetTest, AnImageThatIsNoTouchTargetLetsATapThroughToTheButtonBelow) {
     h.Frame();
   };
 
-  glow.raycastTarget = false;
+  glow.acceptsTouches = false;
   tap();
   EXPECT_EQ(presses, 1);
-  glow.raycastTarget = true;
+  glow.acceptsTouches = true;
   tap();
   EXPECT_EQ(presses, 1) << "a touch target over the button takes the tap";
 }

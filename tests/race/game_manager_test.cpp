@@ -4,9 +4,9 @@
 
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
-#include "platform/log.h"
-#include "platform/resources.h"
-#include "platform/scene_manager.h"
+#include "platform/objects/scenes.h"
+#include "platform/objects/templates.h"
+#include "platform/services/log.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_clips.h"
 #include "scenes/game_content.h"
@@ -24,29 +24,29 @@ class RaceTest : public ::testing::Test {
   GameManager& Start(int scene) {
     h.engine().StartScene(scene);
     h.Frame();  // scene start
-    sceneStart_ = Time::time();
-    return *FindObjectOfType<GameManager>();
+    sceneStart_ = Time::GameSeconds();
+    return *FindFirst<GameManager>();
   }
   // Registers `scene` as a race scene whose controller is in test mode.
   void RegisterTestMode(int scene, int theme, int level, int truck) {
-    SceneManager::Register(scene, "TestMode", [=](Scene& s) {
+    Scenes::Register(scene, "TestMode", [=](Scene& s) {
       BuildRaceScene(s, theme);
-      for (GameObject* o : s.Objects())
-        if (auto* race = o->GetComponent<GameManager>()) {
+      for (SceneObject* o : s.Objects())
+        if (auto* race = o->Get<GameManager>()) {
           race->isTestingOn = true;
           race->testLevelNo = level;
           race->testTruckNo = truck;
         }
     });
   }
-  std::vector<VehicleController*> Trucks() { return FindObjectsOfType<VehicleController>(); }
+  std::vector<VehicleController*> Trucks() { return FindAll<VehicleController>(); }
   // Trucks stand on their suspension: a placed truck settles onto its wheels, so its height
   // changes a little; along the ground it stays where it was put.
   static float FlatDistance(Vector3 a, Vector3 b) {
     a.y = b.y = 0;
     return Distance(a, b);
   }
-  GameObject& Truck() { return *FindWithTag("Player"); }
+  SceneObject& Truck() { return *FindTagged("Player"); }
 
   test::Harness h;
   double sceneStart_ = 0;
@@ -55,7 +55,7 @@ class RaceTest : public ::testing::Test {
 TEST_F(RaceTest, CountdownShowsTheStartThenHandsOverControlAfterSevenPointSixSeconds) {
   GameManager& race = Start(kFirstThemeScene);
   ASSERT_GE(Trucks().size(), 2u);  // the player and at least one opponent
-  ASSERT_NE(FindWithTag("AITruck"), nullptr);
+  ASSERT_NE(FindTagged("AITruck"), nullptr);
   auto allFrozen = [&] {
     for (auto* t : Trucks())
       if (t->canControl) return false;
@@ -63,25 +63,25 @@ TEST_F(RaceTest, CountdownShowsTheStartThenHandsOverControlAfterSevenPointSixSec
   };
 
   h.AdvanceTo(6.0);
-  EXPECT_TRUE(race.startPointCamera->activeSelf());
-  EXPECT_FALSE(race.mainCamera->activeSelf());
-  EXPECT_TRUE(race.startPointAnimPanel->activeSelf());
-  EXPECT_FALSE(race.gamePlayPanel->activeSelf());
+  EXPECT_TRUE(race.startPointCamera->IsActiveSelf());
+  EXPECT_FALSE(race.mainCamera->IsActiveSelf());
+  EXPECT_TRUE(race.startPointAnimPanel->IsActiveSelf());
+  EXPECT_FALSE(race.gamePlayPanel->IsActiveSelf());
   EXPECT_FALSE(race.isRacing);
   EXPECT_TRUE(allFrozen());
 
   h.AdvanceTo(7.5);
-  EXPECT_FALSE(race.startPointCamera->activeSelf());
-  EXPECT_TRUE(race.mainCamera->activeSelf());
-  EXPECT_TRUE(race.startPointAnimPanel->activeSelf());
+  EXPECT_FALSE(race.startPointCamera->IsActiveSelf());
+  EXPECT_TRUE(race.mainCamera->IsActiveSelf());
+  EXPECT_TRUE(race.startPointAnimPanel->IsActiveSelf());
   EXPECT_TRUE(allFrozen());
 
-  while (!race.isRacing && Time::realtimeSinceStartup() < 8) h.Frame();
-  EXPECT_NEAR(Time::time() - sceneStart_, 7.6, 0.5 / 60);  // to the frame
+  while (!race.isRacing && Time::SecondsSinceLaunch() < 8) h.Frame();
+  EXPECT_NEAR(Time::GameSeconds() - sceneStart_, 7.6, 0.5 / 60);  // to the frame
 
   h.AdvanceTo(7.7);
-  EXPECT_TRUE(race.gamePlayPanel->activeSelf());
-  EXPECT_FALSE(race.startPointAnimPanel->activeSelf());
+  EXPECT_TRUE(race.gamePlayPanel->IsActiveSelf());
+  EXPECT_FALSE(race.startPointAnimPanel->IsActiveSelf());
   EXPECT_TRUE(race.isRacing);
   for (auto* t : Trucks()) EXPECT_TRUE(t->canControl);
 }
@@ -104,11 +104,11 @@ TEST_F(RaceTest, SavedTruckStandsUprightOnTheSavedLevelsStartWithItsHeadingOnly)
   for (int level : {0, 1, 4}) {  // level 1's start point is tilted
     for (int truck : {0, 5}) {
       SCOPED_TRACE(testing::Message() << "level " << level << " truck " << truck);
-      PlayerPrefs::SetInt(prefs::kCurrentLevel, level);
-      PlayerPrefs::SetInt(prefs::kSelectedTruck, truck);
+      Prefs::SetInt(prefs::kCurrentLevel, level);
+      Prefs::SetInt(prefs::kSelectedTruck, truck);
       GameManager& race = Start(kFirstThemeScene + 2);
-      GameObject& placed = Truck();
-      EXPECT_EQ(placed.name(), "Player" + std::to_string(truck) + "(Clone)");
+      SceneObject& placed = Truck();
+      EXPECT_EQ(placed.name(), "Player" + std::to_string(truck) + "");
       const Transform& start = race.startPointArr[level]->transform();
       EXPECT_LT(FlatDistance(placed.transform().position(), start.position()), 1e-3f);
       EXPECT_NEAR(placed.transform().position().y, start.position().y, 0.5f);
@@ -117,7 +117,7 @@ TEST_F(RaceTest, SavedTruckStandsUprightOnTheSavedLevelsStartWithItsHeadingOnly)
       EXPECT_NEAR(std::fmod(angles.x + 180, 360) - 180, 0, 1e-3);
       EXPECT_NEAR(std::fmod(angles.z + 180, 360) - 180, 0, 1e-3);
       for (std::size_t i = 0; i < race.levelsArr.size(); ++i)
-        EXPECT_EQ(race.levelsArr[i]->activeSelf(), static_cast<int>(i) == level) << i;
+        EXPECT_EQ(race.levelsArr[i]->IsActiveSelf(), static_cast<int>(i) == level) << i;
     }
   }
 }
@@ -132,19 +132,19 @@ TEST_F(RaceTest, EveryRaceSceneHasALevelAndStartPointPerLevelOfItsTheme) {
 }
 
 TEST_F(RaceTest, TestModeIgnoresSavedProgressExceptOnTheStuntMap) {
-  PlayerPrefs::SetInt(prefs::kCurrentLevel, 4);
-  PlayerPrefs::SetInt(prefs::kSelectedTruck, 1);
+  Prefs::SetInt(prefs::kCurrentLevel, 4);
+  Prefs::SetInt(prefs::kSelectedTruck, 1);
   RegisterTestMode(kFirstThemeScene, 0, 3, 2);
   GameManager& race = Start(kFirstThemeScene);
-  EXPECT_EQ(Truck().name(), "Player2(Clone)");
-  EXPECT_TRUE(race.levelsArr[3]->activeSelf());
-  EXPECT_FALSE(race.levelsArr[4]->activeSelf());
+  EXPECT_EQ(Truck().name(), "Player2");
+  EXPECT_TRUE(race.levelsArr[3]->IsActiveSelf());
+  EXPECT_FALSE(race.levelsArr[4]->IsActiveSelf());
 
   RegisterTestMode(kStuntScene, -1, 3, 2);
   GameManager& stunt = Start(kStuntScene);
-  EXPECT_EQ(Truck().name(), "Player1(Clone)");
-  EXPECT_TRUE(stunt.levelsArr[0]->activeSelf());
-  EXPECT_FALSE(stunt.levelsArr[3]->activeSelf());
+  EXPECT_EQ(Truck().name(), "Player1");
+  EXPECT_TRUE(stunt.levelsArr[0]->IsActiveSelf());
+  EXPECT_FALSE(stunt.levelsArr[3]->IsActiveSelf());
 }
 
 TEST_F(RaceTest, MusicFollowsTheThemeAndTheStuntMap) {
@@ -156,27 +156,27 @@ TEST_F(RaceTest, MusicFollowsTheThemeAndTheStuntMap) {
                                                  {2, 9, nullptr},
                                                  {6, 2, clips.openStuntBGMusic}};
   for (auto& [scene, theme, clip] : cases) {
-    PlayerPrefs::SetInt(prefs::kCurrentTheme, theme);
+    Prefs::SetInt(prefs::kCurrentTheme, theme);
     Start(scene);
     EXPECT_EQ(SoundManager::Instance->musicSource->clip, clip) << scene << " " << theme;
   }
 }
 
 TEST_F(RaceTest, RaceStartResetsTheTimeScaleAndClearsTheMenuFlags) {
-  Time::SetTimeScale(0);
+  Time::SetScale(0);
   GameManager::IsNextLevelRequested = true;
   GameManager::IsNextMapRequested = true;
   Start(kFirstThemeScene);
-  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_EQ(Time::Scale(), 1.0f);
   EXPECT_FALSE(GameManager::IsNextLevelRequested);
   EXPECT_FALSE(GameManager::IsNextMapRequested);
 }
 
 TEST_F(RaceTest, ASavedLevelOutsideTheSceneFallsBackToTheFirstLevel) {
-  PlayerPrefs::SetInt(prefs::kCurrentLevel, 7);  // theme 2 has levels 0..4
+  Prefs::SetInt(prefs::kCurrentLevel, 7);  // theme 2 has levels 0..4
   LogCapture log;
   GameManager& race = Start(kFirstThemeScene + 2);
-  EXPECT_TRUE(race.levelsArr[0]->activeSelf());
+  EXPECT_TRUE(race.levelsArr[0]->IsActiveSelf());
   EXPECT_LT(
       FlatDistance(Truck().transform().position(), race.startPointArr[0]->transform().position()),
       1e-3f);
@@ -185,10 +185,10 @@ TEST_F(RaceTest, ASavedLevelOutsideTheSceneFallsBackToTheFirstLevel) {
 
 // Registers `scene` as theme 0's race scene, changed by `edit` after it is built.
 void RegisterEdited(int scene, std::function<void(GameManager&)> edit) {
-  SceneManager::Register(scene, "Edited", [edit](Scene& s) {
+  Scenes::Register(scene, "Edited", [edit](Scene& s) {
     BuildRaceScene(s, 0);
-    for (GameObject* o : s.Objects())
-      if (auto* race = o->GetComponent<GameManager>()) edit(*race);
+    for (SceneObject* o : s.Objects())
+      if (auto* race = o->Get<GameManager>()) edit(*race);
   });
 }
 
@@ -199,9 +199,9 @@ TEST_F(RaceTest, ARaceSceneWithoutLevelsLogsOneLineAndRunsWithoutAPlayerTruck) {
   });
   LogCapture log;
   Start(48);
-  EXPECT_EQ(FindWithTag("Player"), nullptr);
+  EXPECT_EQ(FindTagged("Player"), nullptr);
   h.Advance(9);  // through the countdown
-  EXPECT_TRUE(FindObjectOfType<GameManager>()->isRacing);
+  EXPECT_TRUE(FindFirst<GameManager>()->isRacing);
   EXPECT_EQ(
       log.lines(),
       (std::vector<std::string>{"This race scene has no level 0; running without a player truck"}));
@@ -211,8 +211,8 @@ TEST_F(RaceTest, ALevelWithoutAStartPointLogsOneLineAndRunsWithoutAPlayerTruck) 
   RegisterEdited(48, [](GameManager& race) { race.startPointArr.clear(); });
   LogCapture log;
   GameManager& race = Start(48);
-  EXPECT_EQ(FindWithTag("Player"), nullptr);
-  EXPECT_TRUE(race.levelsArr[0]->activeSelf()) << "the level is still shown";
+  EXPECT_EQ(FindTagged("Player"), nullptr);
+  EXPECT_TRUE(race.levelsArr[0]->IsActiveSelf()) << "the level is still shown";
   h.Advance(9);
   EXPECT_TRUE(race.isRacing);
   EXPECT_EQ(
@@ -222,23 +222,23 @@ TEST_F(RaceTest, ALevelWithoutAStartPointLogsOneLineAndRunsWithoutAPlayerTruck) 
 
 class WakePose : public Component {
  public:
-  void Awake() override { awake = transform().position(); }
-  void OnEnable() override { enabled = transform().position(); }
+  void OnCreate() override { awake = transform().position(); }
+  void OnActivate() override { enabled = transform().position(); }
   Vector3 awake{-1, -1, -1}, enabled{-1, -1, -1};
 };
 
 TEST_F(RaceTest, ThePlayerTruckWakesAtItsStartPoint) {
-  Resources::Register("PlayerTrucks/Player0", [](GameObject& root) {
+  Templates::Register("PlayerTrucks/Player0", [](SceneObject& root) {
     root.SetTag("Player");
-    root.AddComponent<WakePose>();
+    root.Add<WakePose>();
   });
-  PlayerPrefs::SetInt(prefs::kCurrentLevel, 3);
-  PlayerPrefs::SetInt(prefs::kSelectedTruck, 0);
+  Prefs::SetInt(prefs::kCurrentLevel, 3);
+  Prefs::SetInt(prefs::kSelectedTruck, 0);
   GameManager& race = Start(kFirstThemeScene);
   const Vector3 start = race.startPointArr[3]->transform().position();
-  auto* probe = Truck().GetComponent<WakePose>();
+  auto* probe = Truck().Get<WakePose>();
   ASSERT_NE(probe, nullptr);
-  EXPECT_LT(Distance(probe->awake, start), 1e-4f) << "Awake saw the truck away from its start";
+  EXPECT_LT(Distance(probe->awake, start), 1e-4f) << "OnCreate saw the truck away from its start";
   EXPECT_LT(Distance(probe->enabled, start), 1e-4f);
 }
 

@@ -7,9 +7,9 @@
 
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 #include "platform/physics/colliders.h"
-#include "platform/physics/rigidbody.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/services/log.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/endpoint.h"
@@ -29,7 +29,7 @@ class RaceRulesTest : public ::testing::Test {
   GameManager& Race(int scene = kFirstThemeScene) {
     h.engine().StartScene(scene);
     h.Frame();
-    return *FindObjectOfType<GameManager>();
+    return *FindFirst<GameManager>();
   }
   GameManager& Racing(int scene = kFirstThemeScene) {
     GameManager& race = Race(scene);
@@ -37,18 +37,18 @@ class RaceRulesTest : public ::testing::Test {
     return race;
   }
   // Puts a truck on the finish line of the race's active level.
-  void Cross(GameObject& truck) {
-    GameManager& race = *FindObjectOfType<GameManager>();
-    const int level = PlayerPrefs::GetInt(prefs::kCurrentLevel, 0);
-    GameObject* finish = race.levelsArr[level]->Find("Finish");
+  void Cross(SceneObject& truck) {
+    GameManager& race = *FindFirst<GameManager>();
+    const int level = Prefs::GetInt(prefs::kCurrentLevel, 0);
+    SceneObject* finish = race.levelsArr[level]->Find("Finish");
     ASSERT_NE(finish, nullptr);
     truck.transform().SetPosition(finish->transform().position());
     truck.transform().SetRotation(finish->transform().rotation());
   }
-  GameObject& Player() { return *FindWithTag("Player"); }
-  GameObject& Opponent() { return *FindWithTag("AITruck"); }
-  int Coins() { return PlayerPrefs::GetInt(prefs::kTotalCoins, 0); }
-  int Get(const std::string& key) { return PlayerPrefs::GetInt(key, 0); }
+  SceneObject& Player() { return *FindTagged("Player"); }
+  SceneObject& Opponent() { return *FindTagged("AITruck"); }
+  int Coins() { return Prefs::GetInt(prefs::kTotalCoins, 0); }
+  int Get(const std::string& key) { return Prefs::GetInt(key, 0); }
 
   test::Harness h;
 };
@@ -83,15 +83,15 @@ TEST_F(RaceRulesTest, CountUpReachesItsTargetWhateverTheDurationOrFrameTime) {
   GameManager& race = Race();
   struct Case {
     const char* what;
-    float duration, timeScale, target;
+    float duration, scale, target;
     int maxFrames;
   };
   for (Case c : {Case{"half a second", 0.5f, 1, 250, 40}, Case{"zero duration", 0, 1, 250, 3},
                  Case{"frozen time", 0.5f, 0, 30, 35}}) {
     SCOPED_TRACE(c.what);
     race.RaceTimeWinText->SetText("unchanged");
-    Time::SetTimeScale(c.timeScale);
-    race.StartCoroutine(race.ShowCounterNumbers(0, 0, c.target, c.duration, race.RaceTimeWinText));
+    Time::SetScale(c.scale);
+    race.StartRoutine(race.ShowCounterNumbers(0, 0, c.target, c.duration, race.RaceTimeWinText));
     int frames = 0;
     while (race.RaceTimeWinText->text() != std::to_string(static_cast<int>(c.target)) &&
            frames < 200) {
@@ -101,10 +101,10 @@ TEST_F(RaceRulesTest, CountUpReachesItsTargetWhateverTheDurationOrFrameTime) {
     EXPECT_EQ(race.RaceTimeWinText->text(), std::to_string(static_cast<int>(c.target)));
     EXPECT_LE(frames, c.maxFrames);
   }
-  Time::SetTimeScale(1);
+  Time::SetScale(1);
   // A target not above the start leaves the text alone.
   race.RaceTimeWinText->SetText("kept");
-  race.StartCoroutine(race.ShowCounterNumbers(0, 0, 0, 0.5f, race.RaceTimeWinText));
+  race.StartRoutine(race.ShowCounterNumbers(0, 0, 0, 0.5f, race.RaceTimeWinText));
   h.Advance(0.2);
   EXPECT_EQ(race.RaceTimeWinText->text(), "kept");
 }
@@ -141,18 +141,18 @@ TEST_F(RaceRulesTest, StuntClockCountsDownFromNinetyAndTimesOutWithTheTruckStopp
   EXPECT_TRUE(race.isRacing);
   h.Advance(0.3);
   EXPECT_FALSE(race.isRacing);
-  EXPECT_TRUE(race.StuntTimeOutPanel->activeSelf());
-  EXPECT_FALSE(race.gamePlayPanel->activeSelf());
-  EXPECT_FALSE(Player().GetComponent<VehicleController>()->canControl);
+  EXPECT_TRUE(race.StuntTimeOutPanel->IsActiveSelf());
+  EXPECT_FALSE(race.gamePlayPanel->IsActiveSelf());
+  EXPECT_FALSE(Player().Get<VehicleController>()->canControl);
   const std::string shown = race.timerText->text();
   h.Advance(1);
   EXPECT_EQ(race.timerText->text(), shown);  // the clock stopped
 
   race.GrantMoreStuntTime();  // what a watched ad on the time-out panel grants
-  EXPECT_FALSE(race.StuntTimeOutPanel->activeSelf());
-  EXPECT_TRUE(race.gamePlayPanel->activeSelf());
+  EXPECT_FALSE(race.StuntTimeOutPanel->IsActiveSelf());
+  EXPECT_TRUE(race.gamePlayPanel->IsActiveSelf());
   EXPECT_TRUE(race.isRacing);
-  EXPECT_TRUE(Player().GetComponent<VehicleController>()->canControl);
+  EXPECT_TRUE(Player().Get<VehicleController>()->canControl);
   EXPECT_EQ(race.secondsCountStunt, 90.0f);
 }
 
@@ -161,18 +161,18 @@ TEST_F(RaceRulesTest, NitroDrainsInFiveSecondsLocksAndRechargesOverTwenty) {
   Image& gauge = *race.nosButton;
   Input::SetKey(Key::Nitro, true);
   h.Advance(4.9);
-  EXPECT_TRUE(gauge.raycastTarget);
+  EXPECT_TRUE(gauge.acceptsTouches);
   h.Advance(0.2);
-  EXPECT_FALSE(gauge.raycastTarget);
+  EXPECT_FALSE(gauge.acceptsTouches);
   EXPECT_NEAR(gauge.fillAmount(), 0.0f, 0.01f);
   Input::SetKey(Key::Nitro, false);
   h.Advance(15.1);
   EXPECT_NEAR(gauge.fillAmount(), 1.0f, 0.01f);  // the picture is full after 15 s ...
-  EXPECT_FALSE(gauge.raycastTarget);             // ... the button unlocks at 20 s
+  EXPECT_FALSE(gauge.acceptsTouches);            // ... the button unlocks at 20 s
   h.Advance(4.7);
-  EXPECT_FALSE(gauge.raycastTarget);
+  EXPECT_FALSE(gauge.acceptsTouches);
   h.Advance(0.3);
-  EXPECT_TRUE(gauge.raycastTarget);
+  EXPECT_TRUE(gauge.acceptsTouches);
 }
 
 TEST_F(RaceRulesTest, NitroUsedInPartDoesNotRecharge) {
@@ -188,8 +188,8 @@ TEST_F(RaceRulesTest, NitroUsedInPartDoesNotRecharge) {
 TEST_F(RaceRulesTest, PauseFreezesTheRaceAndResumeCarriesOn) {
   GameManager& race = Racing();
   ASSERT_TRUE(h.Click("PauseButton"));
-  EXPECT_EQ(Time::timeScale(), 0.0f);
-  EXPECT_TRUE(race.pausePanel->activeSelf());
+  EXPECT_EQ(Time::Scale(), 0.0f);
+  EXPECT_TRUE(race.pausePanel->IsActiveSelf());
   const float clock = race.secondsCount;
   Input::SetKey(Key::Nitro, true);
   h.Advance(2);
@@ -197,8 +197,8 @@ TEST_F(RaceRulesTest, PauseFreezesTheRaceAndResumeCarriesOn) {
   EXPECT_EQ(race.nosPressCount, 5.0f);
   Input::SetKey(Key::Nitro, false);
   ASSERT_TRUE(h.Click("ResumeButton"));
-  EXPECT_EQ(Time::timeScale(), 1.0f);
-  EXPECT_FALSE(race.pausePanel->activeSelf());
+  EXPECT_EQ(Time::Scale(), 1.0f);
+  EXPECT_FALSE(race.pausePanel->IsActiveSelf());
   h.Advance(1);
   EXPECT_GT(race.secondsCount, clock + 0.9f);
 }
@@ -207,37 +207,36 @@ TEST_F(RaceRulesTest, TheBackKeyPausesAndResumesLikeTheButtons) {
   GameManager& race = Racing();
   Input::PressKeyOnce(Key::Back);
   h.Frame();
-  EXPECT_EQ(Time::timeScale(), 0.0f);
-  EXPECT_TRUE(race.pausePanel->activeSelf());
+  EXPECT_EQ(Time::Scale(), 0.0f);
+  EXPECT_TRUE(race.pausePanel->IsActiveSelf());
   // A card over the pause panel (an ad, say) keeps the key from reaching the button under it.
-  GameObject& card = h.scene().CreateObject("Card");
-  card.AddComponent<Canvas>().sortingOrder = 100;
-  card.AddComponent<RectTransform>().sizeDelta = {RectTransform::kCanvasWidth,
-                                                  RectTransform::kCanvasHeight, 0};
-  card.AddComponent<Image>();
+  SceneObject& card = h.scene().CreateObject("Card");
+  card.Add<Canvas>().sortingOrder = 100;
+  card.Add<UiBox>().size = {UiBox::kCanvasWidth, UiBox::kCanvasHeight, 0};
+  card.Add<Image>();
   h.Frame();
   Input::PressKeyOnce(Key::Back);
   h.Frame();
-  EXPECT_EQ(Time::timeScale(), 0.0f) << "the covered resume button was pressed";
+  EXPECT_EQ(Time::Scale(), 0.0f) << "the covered resume button was pressed";
   card.SetActive(false);
   h.Frame();  // the key is up again
   Input::PressKeyOnce(Key::Back);
   h.Frame();
-  EXPECT_EQ(Time::timeScale(), 1.0f) << "the same key resumes, it does not pause again";
-  EXPECT_FALSE(race.pausePanel->activeSelf());
+  EXPECT_EQ(Time::Scale(), 1.0f) << "the same key resumes, it does not pause again";
+  EXPECT_FALSE(race.pausePanel->IsActiveSelf());
   // On the results the key does nothing: neither button can be pressed there.
   race.gamePlayPanel->SetActive(false);
   h.Frame();
   Input::PressKeyOnce(Key::Back);
   h.Frame();
-  EXPECT_EQ(Time::timeScale(), 1.0f);
-  EXPECT_FALSE(race.pausePanel->activeSelf());
+  EXPECT_EQ(Time::Scale(), 1.0f);
+  EXPECT_FALSE(race.pausePanel->IsActiveSelf());
 }
 
 TEST_F(RaceRulesTest, ResetPutsThePlayersTruckBackOnItsWheelsThreeUnitsUp) {
   Racing();
-  GameObject& truck = Player();
-  truck.transform().SetRotation(Quaternion::Euler(20, 75, 170));  // on its roof
+  SceneObject& truck = Player();
+  truck.transform().SetRotation(Quaternion::FromEuler(20, 75, 170));  // on its roof
   const Vector3 at = truck.transform().position();
   LogCapture log;
   ASSERT_TRUE(h.Click("ResetButton"));
@@ -246,32 +245,32 @@ TEST_F(RaceRulesTest, ResetPutsThePlayersTruckBackOnItsWheelsThreeUnitsUp) {
   EXPECT_NEAR(std::fmod(angles.x + 540, 360) - 180, 0, 1e-2);
   EXPECT_NEAR(std::fmod(angles.z + 540, 360) - 180, 0, 1e-2);
   EXPECT_NEAR(truck.transform().position().y, at.y + 3, 1e-3);
-  EXPECT_EQ(truck.GetComponent<VehicleController>()->resetTimer, 0.0f);
+  EXPECT_EQ(truck.Get<VehicleController>()->resetTimer, 0.0f);
 }
 
 TEST_F(RaceRulesTest, PlayerFirstWinsWithTheSequenceTimingsAndPaysOnce) {
-  PlayerPrefs::SetInt(prefs::kTotalCoins, 1000);
+  Prefs::SetInt(prefs::kTotalCoins, 1000);
   GameManager& race = Racing();
   race.coinsCounter = 3;
   LogCapture log;
   Cross(Player());
   h.Advance(0.1);
   EXPECT_TRUE(log.Contains("Player Won"));
-  EXPECT_TRUE(race.completeCamera->activeSelf());
-  EXPECT_FALSE(race.mainCamera->activeSelf());
-  EXPECT_FALSE(race.gamePlayPanel->activeSelf());
+  EXPECT_TRUE(race.completeCamera->IsActiveSelf());
+  EXPECT_FALSE(race.mainCamera->IsActiveSelf());
+  EXPECT_FALSE(race.gamePlayPanel->IsActiveSelf());
   EXPECT_TRUE(race.isRacing);  // the clock runs on until the victory panel
-  const double crossed = Time::time();
+  const double crossed = Time::GameSeconds();
 
-  auto at = [&](double t) { h.Advance(crossed + t - Time::time()); };
+  auto at = [&](double t) { h.Advance(crossed + t - Time::GameSeconds()); };
   at(4.9);
-  EXPECT_FALSE(race.victoryPanel->activeSelf());
+  EXPECT_FALSE(race.victoryPanel->IsActiveSelf());
   at(5.1);
-  EXPECT_TRUE(race.victoryPanel->activeSelf());
+  EXPECT_TRUE(race.victoryPanel->IsActiveSelf());
   EXPECT_FALSE(race.isRacing);
   at(9.1);
-  EXPECT_TRUE(race.completePanel->activeSelf());
-  EXPECT_FALSE(race.victoryPanel->activeSelf());
+  EXPECT_TRUE(race.completePanel->IsActiveSelf());
+  EXPECT_FALSE(race.victoryPanel->IsActiveSelf());
   EXPECT_EQ(Coins(), 1000);
   at(9.35);
   const int reward = static_cast<int>(race.secondsCount) / 2 + race.minuteCount * 60;
@@ -296,9 +295,9 @@ TEST_F(RaceRulesTest, PlayerFirstWinsWithTheSequenceTimingsAndPaysOnce) {
 }
 
 TEST_F(RaceRulesTest, OpponentFirstLosesChangesNoProgressAndPaysTheSmallerReward) {
-  PlayerPrefs::SetInt(prefs::kTotalCoins, 50);
-  PlayerPrefs::SetInt(prefs::kCurrentLevel, 2);
-  PlayerPrefs::SetInt(prefs::ThemeFLevelKey(0), 2);
+  Prefs::SetInt(prefs::kTotalCoins, 50);
+  Prefs::SetInt(prefs::kCurrentLevel, 2);
+  Prefs::SetInt(prefs::ThemeFLevelKey(0), 2);
   GameManager& race = Racing();
   race.secondsCount = 7.9f;
   race.minuteCount = 2;
@@ -306,11 +305,11 @@ TEST_F(RaceRulesTest, OpponentFirstLosesChangesNoProgressAndPaysTheSmallerReward
   Cross(Opponent());
   h.Advance(0.1);
   EXPECT_TRUE(log.Contains("AI WOn " + Opponent().name()));
-  EXPECT_TRUE(race.defeatPanel->activeSelf());
-  EXPECT_FALSE(race.gamePlayPanel->activeSelf());
-  for (auto* truck : FindObjectsOfType<VehicleController>()) EXPECT_FALSE(truck->canControl);
+  EXPECT_TRUE(race.defeatPanel->IsActiveSelf());
+  EXPECT_FALSE(race.gamePlayPanel->IsActiveSelf());
+  for (auto* truck : FindAll<VehicleController>()) EXPECT_FALSE(truck->canControl);
   h.Advance(3.5);
-  EXPECT_TRUE(race.failPanel->activeSelf());
+  EXPECT_TRUE(race.failPanel->IsActiveSelf());
   h.Advance(0.3);
   EXPECT_EQ(Coins(), 50 + 121);  // 7 / 4 + 2 x 60, no coins
   h.Advance(5);
@@ -327,14 +326,14 @@ TEST_F(RaceRulesTest, OpponentFirstLosesChangesNoProgressAndPaysTheSmallerReward
 
 TEST_F(RaceRulesTest, FinishIgnoresBodiesThatAreNoTruck) {
   GameManager& race = Racing();
-  GameObject& crate = h.scene().CreateObject("Crate");
-  crate.AddComponent<BoxCollider>();
-  crate.AddComponent<Rigidbody>().isKinematic = true;
+  SceneObject& crate = h.scene().CreateObject("Crate");
+  crate.Add<BoxShape>();
+  crate.Add<RigidBody>().isKinematic = true;
   Cross(crate);
   h.Advance(0.2);
-  GameObject* finish = race.levelsArr[0]->Find("Finish");
-  EXPECT_FALSE(finish->GetComponent<endpoint>()->isLevelComplete);
-  EXPECT_TRUE(race.gamePlayPanel->activeSelf());
+  SceneObject* finish = race.levelsArr[0]->Find("Finish");
+  EXPECT_FALSE(finish->Get<endpoint>()->isLevelComplete);
+  EXPECT_TRUE(race.gamePlayPanel->IsActiveSelf());
 }
 
 struct Progress {
@@ -361,11 +360,11 @@ TEST_F(RaceRulesTest, WinningAdvancesLevelsAndThemesAndNeverLowersProgress) {
   GameManager& race = Race();
   for (const ProgressCase& c : cases) {
     SCOPED_TRACE(c.what);
-    PlayerPrefs::SetInt(prefs::kCurrentTheme, c.before.theme);
-    PlayerPrefs::SetInt(prefs::kCurrentLevel, c.before.level);
-    PlayerPrefs::SetInt(prefs::ThemeFLevelKey(c.before.theme), c.before.furthest);
-    PlayerPrefs::SetInt(prefs::kFinalTheme, c.before.finalTheme);
-    if (c.before.theme < 3) PlayerPrefs::SetInt(prefs::ThemeFLevelKey(c.before.theme + 1), 6);
+    Prefs::SetInt(prefs::kCurrentTheme, c.before.theme);
+    Prefs::SetInt(prefs::kCurrentLevel, c.before.level);
+    Prefs::SetInt(prefs::ThemeFLevelKey(c.before.theme), c.before.furthest);
+    Prefs::SetInt(prefs::kFinalTheme, c.before.finalTheme);
+    if (c.before.theme < 3) Prefs::SetInt(prefs::ThemeFLevelKey(c.before.theme + 1), 6);
     GameManager::IsNextMapRequested = false;
     race.EnableNextLevel();
     EXPECT_EQ(Get(prefs::kCurrentTheme), c.after.theme);
@@ -392,15 +391,15 @@ TEST_F(RaceRulesTest, RestartStepsBackOnlyTheAdvanceOfAWin) {
                         {"at level 0", true, 0, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PlayerPrefs::SetInt(prefs::kCurrentTheme, 0);
-    PlayerPrefs::SetInt(prefs::kCurrentLevel, c.level);
-    PlayerPrefs::SetInt(prefs::ThemeFLevelKey(0), c.furthest);
+    Prefs::SetInt(prefs::kCurrentTheme, 0);
+    Prefs::SetInt(prefs::kCurrentLevel, c.level);
+    Prefs::SetInt(prefs::ThemeFLevelKey(0), c.furthest);
     GameManager& race = Race();
     GameManager::IsNextLevelRequested = c.won;
     LogCapture log;
-    Time::SetTimeScale(0);
+    Time::SetScale(0);
     race.RestartRace();
-    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_EQ(Time::Scale(), 1.0f);
     EXPECT_EQ(Get(prefs::kCurrentLevel), c.levelAfter);
     EXPECT_EQ(Get(prefs::ThemeFLevelKey(0)), c.furthestAfter);
     EXPECT_TRUE(log.Contains("Current Level Replay: " + std::to_string(c.levelAfter)));
@@ -410,10 +409,10 @@ TEST_F(RaceRulesTest, RestartStepsBackOnlyTheAdvanceOfAWin) {
 }
 
 TEST_F(RaceRulesTest, RestartAfterCompletingAThemeRacesTheSameLevelAgainAndKeepsTheUnlock) {
-  PlayerPrefs::SetInt(prefs::kCurrentTheme, 1);
-  PlayerPrefs::SetInt(prefs::kCurrentLevel, 9);
-  PlayerPrefs::SetInt(prefs::ThemeFLevelKey(1), 9);
-  PlayerPrefs::SetInt(prefs::kFinalTheme, 1);
+  Prefs::SetInt(prefs::kCurrentTheme, 1);
+  Prefs::SetInt(prefs::kCurrentLevel, 9);
+  Prefs::SetInt(prefs::ThemeFLevelKey(1), 9);
+  Prefs::SetInt(prefs::kFinalTheme, 1);
   GameManager& race = Race(kFirstThemeScene + 1);
   race.ShowGameCompElements();  // the win of theme 1's last level
   ASSERT_EQ(Get(prefs::kCurrentTheme), 2);
@@ -434,17 +433,17 @@ TEST_F(RaceRulesTest, HomeAndNextLevelLoadTheMenuWithTheFlagsTheMenuReads) {
     SCOPED_TRACE(c.button);
     GameManager& race = Racing();
     Cross(Player());
-    PlayerPrefs::SetInt(prefs::kCurrentLevel, 9);  // so the win completes theme 0
-    PlayerPrefs::SetInt(prefs::ThemeFLevelKey(0), 9);
+    Prefs::SetInt(prefs::kCurrentLevel, 9);  // so the win completes theme 0
+    Prefs::SetInt(prefs::ThemeFLevelKey(0), 9);
     h.Advance(10);
-    ASSERT_TRUE(race.completePanel->activeSelf());
+    ASSERT_TRUE(race.completePanel->IsActiveSelf());
     ASSERT_TRUE(GameManager::IsNextMapRequested);
     const bool home = std::string(c.button) == "HomeButton";
-    if (home) Time::SetTimeScale(0.4f);  // home puts the clock back to normal speed
+    if (home) Time::SetScale(0.4f);  // home puts the clock back to normal speed
     ASSERT_TRUE(h.Click(c.button));
     h.Advance(5);
     EXPECT_EQ(h.scene().buildIndex(), kMenuScene);
-    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_EQ(Time::Scale(), 1.0f);
     EXPECT_EQ(GameManager::IsNextLevelRequested, c.levelFlag);
     EXPECT_EQ(GameManager::IsNextMapRequested, c.mapFlag);
   }
@@ -452,7 +451,7 @@ TEST_F(RaceRulesTest, HomeAndNextLevelLoadTheMenuWithTheFlagsTheMenuReads) {
 
 TEST_F(RaceRulesTest, DoubleRewardAddsTwoHundredFiftyAndShowsTheNewTotal) {
   GameManager& race = Race();
-  PlayerPrefs::SetInt(prefs::kTotalCoins, 1000);
+  Prefs::SetInt(prefs::kTotalCoins, 1000);
   race.GrantDoubleReward();
   EXPECT_EQ(Coins(), 1250);
   h.Advance(2.1);
@@ -463,7 +462,7 @@ TEST_F(RaceRulesTest, DoubleRewardAddsTwoHundredFiftyAndShowsTheNewTotal) {
 
 TEST_F(RaceRulesTest, WithoutALoadedRewardedAdTheDoubleRewardButtonIsHidden) {
   GameManager& race = Race();
-  EXPECT_FALSE(race.doubleRewardBtn->gameObject().activeSelf());
+  EXPECT_FALSE(race.doubleRewardBtn->sceneObject().IsActiveSelf());
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/physics/colliders.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/prefs/player_prefs.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "race/camera_movement.h"
@@ -31,31 +31,30 @@ class TrackPropsTest : public ::testing::Test {
   GameManager& Racing() {
     h.engine().StartScene(kFirstThemeScene);
     h.AdvanceTo(7.7);
-    return *FindObjectOfType<GameManager>();
+    return *FindFirst<GameManager>();
   }
-  GameObject& Level() {
-    return *FindObjectOfType<GameManager>()
-                ->levelsArr[PlayerPrefs::GetInt(prefs::kCurrentLevel, 0)];
+  SceneObject& Level() {
+    return *FindFirst<GameManager>()->levelsArr[Prefs::GetInt(prefs::kCurrentLevel, 0)];
   }
   int Launchers() {
     int n = 0;
-    for (GameObject* o : Level().children()) n += o->name() == "FireworksLauncher";
+    for (SceneObject* o : Level().children()) n += o->name() == "FireworksLauncher";
     return n;
   }
   // The first child of the active level with this name.
-  GameObject& Marker(const std::string& name) {
-    GameObject* found = Level().Find(name);
+  SceneObject& Marker(const std::string& name) {
+    SceneObject* found = Level().Find(name);
     if (!found) throw std::runtime_error("no " + name);
     return *found;
   }
-  void MoveTo(GameObject& truck, const GameObject& where) {
+  void MoveTo(SceneObject& truck, const SceneObject& where) {
     truck.transform().SetPosition(where.transform().position());
   }
-  GameObject& Player() { return *FindWithTag("Player"); }
-  GameObject& Opponent() { return *FindWithTag("AITruck"); }
+  SceneObject& Player() { return *FindTagged("Player"); }
+  SceneObject& Opponent() { return *FindTagged("AITruck"); }
   int Count(const std::string& name) {
     int n = 0;
-    for (GameObject* o : h.scene().Objects()) n += o->name() == name;
+    for (SceneObject* o : h.scene().Objects()) n += o->name() == name;
     return n;
   }
 
@@ -64,8 +63,8 @@ class TrackPropsTest : public ::testing::Test {
 
 TEST_F(TrackPropsTest, PlayersTruckCollectsACoinOnceWithSoundAndAShortEffect) {
   GameManager& race = Racing();
-  GameObject& coin = Marker("Coin");
-  Ref<GameObject> coinRef = &coin;
+  SceneObject& coin = Marker("Coin");
+  Ref<SceneObject> coinRef = &coin;
   const int voices = AudioMixer::Instance().VoiceCount();
 
   MoveTo(Opponent(), coin);  // opponents drive through coins
@@ -78,16 +77,16 @@ TEST_F(TrackPropsTest, PlayersTruckCollectsACoinOnceWithSoundAndAShortEffect) {
   EXPECT_FALSE(coinRef);
   EXPECT_EQ(race.coinsCounter, 1);
   EXPECT_EQ(AudioMixer::Instance().VoiceCount(), voices + 1);
-  EXPECT_EQ(Count("CoinPickUp(Clone)"), 1);
+  EXPECT_EQ(Count("CoinPickUp"), 1);
   h.Advance(0.5);
   EXPECT_EQ(race.coinsText->text(), "1");  // the HUD shows it while the race runs
   h.Advance(0.6);
-  EXPECT_EQ(Count("CoinPickUp(Clone)"), 0);
+  EXPECT_EQ(Count("CoinPickUp"), 0);
 }
 
 TEST_F(TrackPropsTest, CoinsSpinInThePhysicsStep) {
   Racing();
-  GameObject& coin = Marker("Coin");
+  SceneObject& coin = Marker("Coin");
   const float before = coin.transform().rotation().Heading();
   h.Advance(0.5);
   float turned = coin.transform().rotation().Heading() - before;
@@ -96,99 +95,99 @@ TEST_F(TrackPropsTest, CoinsSpinInThePhysicsStep) {
 }
 
 TEST_F(TrackPropsTest, SlowMotionViewLastsTwoAndAHalfRealSecondsAndEndsAtFullSpeed) {
-  PlayerPrefs::SetInt(prefs::kCurrentLevel, 4);  // a level with a big jump
+  Prefs::SetInt(prefs::kCurrentLevel, 4);  // a level with a big jump
   Racing();
-  GameObject& marker = Marker("CameraViewChanger");
-  ASSERT_NE(marker.GetComponent<CameraViewChanger>(), nullptr);
+  SceneObject& marker = Marker("CameraViewChanger");
+  ASSERT_NE(marker.Get<CameraViewChanger>(), nullptr);
   MoveTo(Opponent(), marker);
   h.Advance(0.1);
-  EXPECT_EQ(Time::timeScale(), 1.0f);
+  EXPECT_EQ(Time::Scale(), 1.0f);
 
   MoveTo(Player(), marker);
-  const double before = Time::realtimeSinceStartup();
-  while (Time::timeScale() == 1.0f && Time::realtimeSinceStartup() < before + 1) h.Frame();
-  EXPECT_EQ(Time::timeScale(), 0.4f);
-  const double slowFrom = Time::realtimeSinceStartup();
-  while (Time::timeScale() != 1.0f && Time::realtimeSinceStartup() < slowFrom + 5) h.Frame();
-  EXPECT_NEAR(Time::realtimeSinceStartup() - slowFrom, 2.5, 2.0 / 60);
-  EXPECT_EQ(Time::timeScale(), 1.0f);
+  const double before = Time::SecondsSinceLaunch();
+  while (Time::Scale() == 1.0f && Time::SecondsSinceLaunch() < before + 1) h.Frame();
+  EXPECT_EQ(Time::Scale(), 0.4f);
+  const double slowFrom = Time::SecondsSinceLaunch();
+  while (Time::Scale() != 1.0f && Time::SecondsSinceLaunch() < slowFrom + 5) h.Frame();
+  EXPECT_NEAR(Time::SecondsSinceLaunch() - slowFrom, 2.5, 2.0 / 60);
+  EXPECT_EQ(Time::Scale(), 1.0f);
 }
 
 TEST_F(TrackPropsTest, FinishFireworksGoOffAtTheLaunchersAndAreGoneFifteenSecondsLater) {
   Racing();
-  GameObject& trigger = Marker("FireWorksTrigger");
-  auto* fireworks = trigger.GetComponent<FireWorksTrigger>();
+  SceneObject& trigger = Marker("FireWorksTrigger");
+  auto* fireworks = trigger.Get<FireWorksTrigger>();
   ASSERT_NE(fireworks, nullptr);
   const int launchers = Launchers();
   ASSERT_GE(launchers, 2);
   ASSERT_EQ(fireworks->FireWorkEffect.size(), static_cast<std::size_t>(launchers));
-  Ref<GameObject> triggerRef = &trigger;
+  Ref<SceneObject> triggerRef = &trigger;
   MoveTo(Player(), trigger);
   h.Advance(0.1);
-  ASSERT_EQ(Count("Firework(Clone)"), launchers);
-  for (GameObject* o : h.scene().Objects())
-    if (o->name() == "Firework(Clone)") {
-      EXPECT_TRUE(o->activeInHierarchy());
-      EXPECT_TRUE(o->GetComponent<ParticleSystem>()->isPlaying());
+  ASSERT_EQ(Count("Firework"), launchers);
+  for (SceneObject* o : h.scene().Objects())
+    if (o->name() == "Firework") {
+      EXPECT_TRUE(o->IsActive());
+      EXPECT_TRUE(o->Get<ParticleSystem>()->IsPlaying());
     }
   h.Advance(14.5);  // game time: the race stopped, but the clock did not
-  EXPECT_EQ(Count("Firework(Clone)"), launchers);
+  EXPECT_EQ(Count("Firework"), launchers);
   EXPECT_TRUE(triggerRef);
   h.Advance(0.6);
-  EXPECT_EQ(Count("Firework(Clone)"), 0);
+  EXPECT_EQ(Count("Firework"), 0);
   EXPECT_FALSE(triggerRef);
 }
 
 TEST_F(TrackPropsTest, FireworksTriggerSkipsAnEffectWithoutAPosition) {
   Racing();
-  GameObject& trigger = Marker("FireWorksTrigger");
-  trigger.GetComponent<FireWorksTrigger>()->FirePos.pop_back();
+  SceneObject& trigger = Marker("FireWorksTrigger");
+  trigger.Get<FireWorksTrigger>()->FirePos.pop_back();
   MoveTo(Player(), trigger);
   h.Advance(0.1);
-  EXPECT_EQ(Count("Firework(Clone)"), Launchers() - 1);
+  EXPECT_EQ(Count("Firework"), Launchers() - 1);
 }
 
 TEST_F(TrackPropsTest, FireworksShowPlaysOnceAndIsNotRestartedWhileItRuns) {
   Racing();
-  GameObject& marker = Marker("StartFireworks");
-  auto* handler = marker.GetComponent<fireworskhandler>();
+  SceneObject& marker = Marker("StartFireworks");
+  auto* handler = marker.Get<fireworskhandler>();
   ASSERT_NE(handler, nullptr);
   ASSERT_TRUE(handler->theFireworksparticlesystem);
   ASSERT_TRUE(handler->theAudio);
   handler->LaunchTheFireworks();
   handler->LaunchTheFireworks();
   EXPECT_EQ(handler->theFireworksparticlesystem->playCount(), 1);
-  EXPECT_TRUE(handler->theAudio->isPlaying());
+  EXPECT_TRUE(handler->theAudio->IsPlaying());
   h.Advance(2);  // the burst has died away
   handler->LaunchTheFireworks();
   EXPECT_EQ(handler->theFireworksparticlesystem->playCount(), 2);
 
   // A handler without a fireworks object does nothing, and does not fail.
-  fireworskhandler& empty = h.scene().CreateObject("Empty").AddComponent<fireworskhandler>();
+  fireworskhandler& empty = h.scene().CreateObject("Empty").Add<fireworskhandler>();
   h.Frame();
   empty.LaunchTheFireworks();
 }
 
 TEST_F(TrackPropsTest, MoversFollowGameTime) {
   Racing();
-  GameObject& prop = h.scene().CreateObject("Prop");
-  auto& look = prop.AddComponent<MeshRenderer>();
-  auto& scroll = prop.AddComponent<MoveTexture>();
+  SceneObject& prop = h.scene().CreateObject("Prop");
+  auto& look = prop.Add<MeshDrawer>();
+  auto& scroll = prop.Add<MoveTexture>();
   scroll.scrollSpeed = 0.5f;
-  auto& mover = prop.AddComponent<Movement>();
+  auto& mover = prop.Add<Movement>();
   mover.movementVector = {2, 0, 0};
-  auto& spinner = prop.AddComponent<SimpleRotator>();
+  auto& spinner = prop.Add<SimpleRotator>();
   spinner.shouldRotate = true;
   spinner.angleRot = {0, 45, 0};
   spinner.speedRot = 2;
-  h.Frame();  // Start
+  h.Frame();  // OnFirstFrame
   const Vector3 from = prop.transform().position();
   h.Advance(1);
-  EXPECT_NEAR(look.material.textureOffset.x, Time::time() * 0.5, 1e-4);
+  EXPECT_NEAR(look.material.textureOffset.x, Time::GameSeconds() * 0.5, 1e-4);
   EXPECT_NEAR(prop.transform().position().x - from.x, 2, 0.05f);
   EXPECT_NEAR(prop.transform().rotation().Heading(), 90, 3);  // 90 degrees a second, to a frame
 
-  Time::SetTimeScale(0);  // everything stands still
+  Time::SetScale(0);  // everything stands still
   const float offset = look.material.textureOffset.x;
   const Vector3 at = prop.transform().position();
   h.Advance(1);
@@ -198,12 +197,12 @@ TEST_F(TrackPropsTest, MoversFollowGameTime) {
 
 TEST_F(TrackPropsTest, OrbitDragCameraTurnsWithTheDragAndKeepsItsHeightInRange) {
   Racing();
-  GameObject& pivot = h.scene().CreateObject("Pivot");
+  SceneObject& pivot = h.scene().CreateObject("Pivot");
   pivot.transform().localPosition = {0, 3, 0};
-  GameObject& camObject = h.scene().CreateObject("OrbitCam");
+  SceneObject& camObject = h.scene().CreateObject("OrbitCam");
   camObject.transform().localPosition = {0, 3, -10};
-  auto& orbit = camObject.AddComponent<CameraMovement>();
-  orbit.cam = &camObject.AddComponent<Camera>();
+  auto& orbit = camObject.Add<CameraMovement>();
+  orbit.cam = &camObject.Add<Camera>();
   orbit.target = &pivot;
   h.Frame();
 

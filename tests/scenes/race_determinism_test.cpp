@@ -9,10 +9,10 @@
 #include "app/autoplay_driver.h"
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
-#include "platform/input.h"
 #include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/random.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/services/input.h"
+#include "platform/services/random.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_content.h"
 #include "scenes/track_builder.h"
@@ -55,27 +55,27 @@ struct Race {
 Race RunRace(std::uint32_t seed, float nudge, double seconds, bool madeAhead = false) {
   test::Harness h;
   RegisterGameContent();
-  PlayerPrefs::SetInt(prefs::kSelectedTruck, 2);
+  Prefs::SetInt(prefs::kSelectedTruck, 2);
   Random::Seed(seed);
   AutoplayDriver driver;
   h.engine().AddFrameStartHook([&] {
-    GameObject* truck = FindWithTag("Player");
-    auto* vehicle = truck ? truck->GetComponent<VehicleController>() : nullptr;
+    SceneObject* truck = FindTagged("Player");
+    auto* vehicle = truck ? truck->Get<VehicleController>() : nullptr;
     if (!vehicle || !vehicle->canControl) return AutoplayDriver::Release();
     driver.Steer(*vehicle);
-    Input::SetSteerAxis(std::clamp(Input::steerAxis() + nudge, -1.0f, 1.0f));
+    Input::SetSteerAxis(std::clamp(Input::SteerAxis() + nudge, -1.0f, 1.0f));
   });
-  if (madeAhead) PrepareRaceScene(0, PlayerPrefs::GetInt(prefs::kCurrentLevel, 0))();
+  if (madeAhead) PrepareRaceScene(0, Prefs::GetInt(prefs::kCurrentLevel, 0))();
   h.engine().StartScene(kFirstThemeScene);
   h.Frame();  // scene start: the level is shown
   Race race;
   std::vector<std::pair<VehicleController*, Vector3>> start;
-  for (VehicleController* t : FindObjectsOfType<VehicleController>())
+  for (VehicleController* t : FindAll<VehicleController>())
     start.emplace_back(t, t->transform().position());
-  while (Time::realtimeSinceStartup() < seconds) {
+  while (Time::SecondsSinceLaunch() < seconds) {
     h.Frame();
     StateHash hash;
-    for (VehicleController* t : FindObjectsOfType<VehicleController>()) {
+    for (VehicleController* t : FindAll<VehicleController>()) {
       hash.Add(t->transform().position());
       const Quaternion r = t->transform().rotation();
       hash.Add(Vector3{r.x, r.y, r.z});
@@ -88,7 +88,7 @@ Race RunRace(std::uint32_t seed, float nudge, double seconds, bool madeAhead = f
   }
   for (auto& [truck, at] : start) {
     const float travel = Distance(truck->transform().position(), at);
-    (truck->gameObject().CompareTag("Player") ? race.playerTravel : race.opponentTravel) = travel;
+    (truck->sceneObject().HasTag("Player") ? race.playerTravel : race.opponentTravel) = travel;
   }
   AutoplayDriver::Release();
   return race;

@@ -9,17 +9,17 @@
 #include <fstream>
 #include <set>
 
-#include "platform/camera.h"
-#include "platform/level/asset_paths.h"
-#include "platform/level/level_reader.h"
-#include "platform/level/track_geometry.h"
-#include "platform/log.h"
 #include "platform/physics/colliders.h"
+#include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
+#include "platform/services/log.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
+#include "scenes/level/asset_paths.h"
+#include "scenes/level/level_reader.h"
+#include "scenes/level/track_geometry.h"
 #include "scenes/scene_builders.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
@@ -35,16 +35,16 @@ struct ThemeCase {
 };
 constexpr ThemeCase kThemes[] = {{0, 10}, {1, 10}, {2, 5}, {3, 5}};
 
-bool HasTrigger(const GameObject& o) {
+bool HasTrigger(const SceneObject& o) {
   for (auto& c : o.components())
-    if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->isTrigger)
+    if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->trigger)
       return true;
   return false;
 }
 
-int CountNamed(const GameObject& root, const std::string& name) {
+int CountNamed(const SceneObject& root, const std::string& name) {
   int n = root.name() == name ? 1 : 0;
-  for (GameObject* child : root.children()) n += CountNamed(*child, name);
+  for (SceneObject* child : root.children()) n += CountNamed(*child, name);
   return n;
 }
 
@@ -101,34 +101,34 @@ TEST_F(RaceScenesTest, EachLevelHasARoadAFinishTriggerCoinsAndOpponentsOnItsTrac
     SCOPED_TRACE(theme);
     h.engine().StartScene(kFirstThemeScene + theme);
     h.Frame();
-    GameManager& race = *FindObjectOfType<GameManager>();
+    GameManager& race = *FindFirst<GameManager>();
     ASSERT_EQ(static_cast<int>(race.levelsArr.size()), count);
     for (int i = 0; i < count; ++i) {
       SCOPED_TRACE(i);
-      GameObject& level = *race.levelsArr[i];
+      SceneObject& level = *race.levelsArr[i];
       EXPECT_EQ(level.parent()->name(), "Levels");
       // Only the raced level is shown, and only a shown level has made its meshes.
-      EXPECT_EQ(level.activeSelf(), i == 0);
-      const auto* drawn = level.Find("Road")->GetComponent<MeshRenderer>();
+      EXPECT_EQ(level.IsActiveSelf(), i == 0);
+      const auto* drawn = level.Find("Road")->Get<MeshDrawer>();
       ASSERT_NE(drawn, nullptr);
       EXPECT_EQ(drawn->mesh != nullptr, i == 0);
       level.SetActive(true);
-      auto* road = level.Find("Road")->GetComponent<MeshCollider>();
+      auto* road = level.Find("Road")->Get<MeshShape>();
       ASSERT_NE(road, nullptr);
       EXPECT_GT(road->indices().size(), 300u);
-      const auto* mesh = level.Find("Road")->GetComponent<MeshRenderer>();
+      const auto* mesh = level.Find("Road")->Get<MeshDrawer>();
       ASSERT_NE(mesh, nullptr);
       EXPECT_TRUE(mesh->mesh->Valid());
-      GameObject* finish = level.Find("Finish");
+      SceneObject* finish = level.Find("Finish");
       ASSERT_NE(finish, nullptr);
       EXPECT_TRUE(HasTrigger(*finish));
       EXPECT_GT(CountNamed(level, "Coin"), 0);
       EXPECT_NE(level.Find("FireWorksTrigger"), nullptr);
-      GameObject* opponents = level.Find("Opponents");
+      SceneObject* opponents = level.Find("Opponents");
       ASSERT_NE(opponents, nullptr);
-      for (GameObject* o : opponents->children()) {
+      for (SceneObject* o : opponents->children()) {
         EXPECT_EQ(o->tag(), "AITruck");
-        auto* truck = o->GetComponent<VehicleController>();
+        auto* truck = o->Get<VehicleController>();
         ASSERT_NE(truck, nullptr);
         EXPECT_EQ(truck->driver, VehicleController::Driver::Opponent);
         // On the road, just above it, near the player's start.
@@ -142,7 +142,7 @@ TEST_F(RaceScenesTest, EachLevelHasARoadAFinishTriggerCoinsAndOpponentsOnItsTrac
 TEST_F(RaceScenesTest, TheStuntArenaGivesTenStartPointsInsideItsFence) {
   h.engine().StartScene(kStuntScene);
   h.Frame();
-  GameManager& race = *FindObjectOfType<GameManager>();
+  GameManager& race = *FindFirst<GameManager>();
   ASSERT_EQ(race.startPointArr.size(), 10u);
   std::set<std::pair<int, int>> spots;
   for (auto& start : race.startPointArr) {
@@ -152,9 +152,9 @@ TEST_F(RaceScenesTest, TheStuntArenaGivesTenStartPointsInsideItsFence) {
     spots.insert({static_cast<int>(at.x), static_cast<int>(at.z)});
   }
   EXPECT_EQ(spots.size(), 10u) << "ten different places";
-  GameObject* arena = h.Find("Levels/Arena");
+  SceneObject* arena = h.Find("Levels/Arena");
   ASSERT_NE(arena, nullptr);
-  EXPECT_TRUE(arena->activeInHierarchy());
+  EXPECT_TRUE(arena->IsActive());
   EXPECT_NE(arena->Find("Ramps"), nullptr);
   EXPECT_NE(arena->Find("Obstacles"), nullptr);
 }
@@ -174,7 +174,7 @@ TEST_F(RaceScenesTest, ABrokenLevelFileIsReplacedByAPlainRoadWithOneLogLine) {
   LogCapture log;
   h.engine().StartScene(kFirstThemeScene + 2);
   h.Frame();
-  GameManager& race = *FindObjectOfType<GameManager>();
+  GameManager& race = *FindFirst<GameManager>();
   ASSERT_EQ(race.levelsArr.size(), 5u);
 
   std::vector<std::string> lines;
@@ -188,7 +188,7 @@ TEST_F(RaceScenesTest, ABrokenLevelFileIsReplacedByAPlainRoadWithOneLogLine) {
 
   // The replacement is raceable: a road, a start, a finish and an opponent.
   for (int i : {2, 4}) {
-    GameObject& level = *race.levelsArr[i];
+    SceneObject& level = *race.levelsArr[i];
     EXPECT_NE(level.Find("Road"), nullptr);
     EXPECT_NE(level.Find("Finish"), nullptr);
     EXPECT_NE(level.Find("Opponents/Opponent0"), nullptr);
@@ -203,9 +203,9 @@ TEST_F(RaceScenesTest, EachThemeHasItsOwnSkyAndSun) {
   for (int scene = kFirstThemeScene; scene <= kStuntScene; ++scene) {
     h.engine().StartScene(scene);
     h.Frame();
-    auto* camera = h.Get("Cameras/MainCamera").GetComponent<Camera>();
+    auto* camera = h.Get("Cameras/MainCamera").Get<Camera>();
     skies.insert({camera->skyColor.r, camera->skyColor.g, camera->skyColor.b});
-    EXPECT_NE(FindObjectOfType<Light>(), nullptr);
+    EXPECT_NE(FindFirst<Light>(), nullptr);
   }
   EXPECT_EQ(skies.size(), 5u);
 }

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/physics/rigidbody.h"
+#include "platform/objects/templates.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/render/mesh.h"
-#include "platform/resources.h"
+#include "platform/services/input.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle_fixture.h"
 #include "scenes/game_content.h"
@@ -18,9 +18,9 @@
 namespace rr {
 namespace {
 
-int CountRenderers(const GameObject& o) {
-  int n = o.GetComponent<MeshRenderer>() ? 1 : 0;
-  for (const GameObject* child : o.children()) n += CountRenderers(*child);
+int CountRenderers(const SceneObject& o) {
+  int n = o.Get<MeshDrawer>() ? 1 : 0;
+  for (const SceneObject* child : o.children()) n += CountRenderers(*child);
   return n;
 }
 
@@ -31,11 +31,11 @@ TEST(TruckTemplates, SixTrucksEachBiggerStrongerAndFasterThanTheLast) {
   TruckBuild before;
   for (int i = 0; i < kTruckCount; ++i) {
     SCOPED_TRACE(i);
-    GameObject* truck = Instantiate("PlayerTrucks/Player" + std::to_string(i),
-                                    {static_cast<float>(i) * 10, 0, 0}, {});
+    SceneObject* truck =
+        Spawn("PlayerTrucks/Player" + std::to_string(i), {static_cast<float>(i) * 10, 0, 0}, {});
     ASSERT_NE(truck, nullptr);
     EXPECT_EQ(truck->tag(), "Player");
-    auto* vehicle = truck->GetComponent<VehicleController>();
+    auto* vehicle = truck->Get<VehicleController>();
     ASSERT_NE(vehicle, nullptr);
     ASSERT_NE(vehicle->body(), nullptr);
     const TruckBuild& s = vehicle->build;
@@ -56,17 +56,17 @@ TEST(TruckTemplates, SixTrucksEachBiggerStrongerAndFasterThanTheLast) {
       EXPECT_NE(std::find(parts.begin(), parts.end(), part), parts.end()) << part;
     std::string look;
     for (const char* path : {"Body", "Lights", "WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
-      const GameObject* o = truck->Find(path);
+      const SceneObject* o = truck->Find(path);
       ASSERT_NE(o, nullptr) << path;
-      const auto* r = o->GetComponent<MeshRenderer>();
+      const auto* r = o->Get<MeshDrawer>();
       ASSERT_NE(r, nullptr) << path;
       ASSERT_TRUE(r->mesh && r->mesh->Valid() && r->mesh->TriangleCount() >= 12) << path;
       EXPECT_EQ(r->mesh->colors.size(), r->mesh->positions.size()) << path;
     }
-    EXPECT_FALSE(truck->Find("Lights")->GetComponent<MeshRenderer>()->material.lit);
+    EXPECT_FALSE(truck->Find("Lights")->Get<MeshDrawer>()->material.lit);
     EXPECT_EQ(vehicle->wheelObjects[0].get(), truck->Find("WheelFL"));
     // The look: the body's colours and its outline.
-    const Mesh& body = *truck->Find("Body")->GetComponent<MeshRenderer>()->mesh;
+    const Mesh& body = *truck->Find("Body")->Get<MeshDrawer>()->mesh;
     std::set<std::string> colours;
     for (const Color& c : body.colors)
       colours.insert(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
@@ -81,8 +81,8 @@ TEST(TruckTemplates, ALaterTruckOutrunsTheFreeOneAndTheWheelsFollowThePhysics) {
   test::Harness h;
   RegisterGameContent();
   test::FixtureTrack track(h.scene());
-  GameObject* first = Instantiate("PlayerTrucks/Player0", {-20, 0, -200}, {});
-  GameObject* last = Instantiate("PlayerTrucks/Player5", {20, 0, -200}, {});
+  SceneObject* first = Spawn("PlayerTrucks/Player0", {-20, 0, -200}, {});
+  SceneObject* last = Spawn("PlayerTrucks/Player5", {20, 0, -200}, {});
   h.Advance(1);
   const Vector3 wheelAtRest = first->Find("WheelFL")->transform().position();
   Input::SetKey(Key::Accelerate, true);
@@ -91,9 +91,9 @@ TEST(TruckTemplates, ALaterTruckOutrunsTheFreeOneAndTheWheelsFollowThePhysics) {
   Input::SetKey(Key::SteerRight, false);
   h.Advance(5);
   Input::SetKey(Key::Accelerate, false);
-  auto speed = [](GameObject* t) { return t->GetComponent<VehicleController>()->speed(); };
+  auto speed = [](SceneObject* t) { return t->Get<VehicleController>()->speed(); };
   EXPECT_GT(speed(last), speed(first) + 2);
-  const GameObject* wheel = first->Find("WheelFL");
+  const SceneObject* wheel = first->Find("WheelFL");
   EXPECT_GT(Distance(wheel->transform().position(), wheelAtRest), 20) << "rides along";
   const Vector3 local = first->transform().rotation() * Vector3{-1, 0, 0};
   const Vector3 toWheel = wheel->transform().position() - first->transform().position();

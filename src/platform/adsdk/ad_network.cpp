@@ -4,9 +4,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/application.h"
 #include "platform/engine.h"
-#include "platform/time.h"
+#include "platform/internal/engine_state.h"
+#include "platform/services/platform.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
 namespace rr::adsdk {
@@ -21,7 +22,7 @@ constexpr double kSkipAfter = 1.0;
 // Ticks the network once per frame from the objects that outlive scene loads.
 class AdNetworkRunner : public Component {
  public:
-  void Update() override { AdNetwork::Instance().Tick(); }
+  void OnFrame() override { AdNetwork::Instance().Tick(); }
 };
 
 bool ParseNumber(const std::string& text, double min, double max, double& out) {
@@ -31,20 +32,20 @@ bool ParseNumber(const std::string& text, double min, double max, double& out) {
   return ec == std::errc() && ptr == end && std::isfinite(out) && out >= min && out <= max;
 }
 
-GameObject& UiRect(Scene& scene, GameObject* parent, const std::string& name, Vector3 anchorMin,
-                   Vector3 anchorMax, Vector3 position, Vector3 size) {
-  GameObject& object = scene.CreateObject(name, parent);
-  auto& rect = object.AddComponent<RectTransform>();
+SceneObject& UiRect(Scene& scene, SceneObject* parent, const std::string& name, Vector3 anchorMin,
+                    Vector3 anchorMax, Vector3 position, Vector3 size) {
+  SceneObject& object = scene.CreateObject(name, parent);
+  auto& rect = object.Add<UiBox>();
   rect.anchorMin = anchorMin;
   rect.anchorMax = anchorMax;
-  rect.anchoredPosition = position;
-  rect.sizeDelta = size;
+  rect.offset = position;
+  rect.size = size;
   return object;
 }
 
-Text& UiText(Scene& scene, GameObject& parent, const std::string& name, const std::string& text,
+Text& UiText(Scene& scene, SceneObject& parent, const std::string& name, const std::string& text,
              Vector3 anchor, Vector3 position, Vector3 size, float fontSize) {
-  auto& label = UiRect(scene, &parent, name, anchor, anchor, position, size).AddComponent<Text>();
+  auto& label = UiRect(scene, &parent, name, anchor, anchor, position, size).Add<Text>();
   label.SetText(text);
   label.fontSize = fontSize;
   return label;
@@ -118,8 +119,9 @@ std::optional<AdNetworkSettings> AdNetworkSettings::Parse(const std::string& tex
 }
 
 AdNetwork& AdNetwork::Instance() {
-  static AdNetwork network;
-  return network;
+  std::shared_ptr<AdNetwork>& slot = internal::State().ads;
+  if (!slot) slot.reset(new AdNetwork);
+  return *slot;
 }
 
 AdNetwork::AdNetwork() : random_(settings_.seed) {}
@@ -131,9 +133,9 @@ void AdNetwork::Configure(const AdNetworkSettings& settings) {
 
 void AdNetwork::Reset() {
   events_.clear();
-  if (session_ && session_->card) Destroy(*session_->card);
+  if (session_ && session_->card) Remove(*session_->card);
   session_.reset();
-  if (banner_) Destroy(*banner_);
+  if (banner_) Remove(*banner_);
   banner_ = nullptr;
   bannerOwner_ = nullptr;
   initialized_ = false;
@@ -143,15 +145,14 @@ void AdNetwork::Reset() {
 
 void AdNetwork::EnsureRunner() {
   if (runner_ || !Engine::Exists()) return;
-  GameObject& object = Engine::Current().persistentScene().CreateObject("AdSdk");
-  object.AddComponent<AdNetworkRunner>();
+  SceneObject& object = Engine::Current().persistentScene().CreateObject("AdSdk");
+  object.Add<AdNetworkRunner>();
   runner_ = &object;
 }
 
 void AdNetwork::After(double seconds, std::function<void()> action) {
   EnsureRunner();
-  events_.push_back(
-      {Time::realtimeSinceStartup() + seconds, Time::frameCount(), std::move(action)});
+  events_.push_back({Time::SecondsSinceLaunch() + seconds, Time::FrameNumber(), std::move(action)});
 }
 
 void AdNetwork::Post(std::function<void()> action) {
@@ -160,8 +161,8 @@ void AdNetwork::Post(std::function<void()> action) {
 
 void AdNetwork::Tick() {
   // Only what is due now and was queued before this frame; what the actions queue waits.
-  const double now = Time::realtimeSinceStartup() + 1e-9;
-  const long frame = Time::frameCount();
+  const double now = Time::SecondsSinceLaunch() + 1e-9;
+  const long frame = Time::FrameNumber();
   std::deque<Event> due;
   for (auto it = events_.begin(); it != events_.end();) {
     if (it->at <= now && it->afterFrame < frame) {
@@ -180,7 +181,7 @@ void AdNetwork::Tick() {
 std::optional<AdError> AdNetwork::DecideLoad() {
   std::uniform_real_distribution<double> chance(0, 1);
   const double failRoll = chance(random_), fillRoll = chance(random_);
-  if (settings_.off || Application::internetReachability() == NetworkReachability::NotReachable)
+  if (settings_.off || Platform::Reachability() == Reachability::NotReachable)
     return AdError{kNetworkError, "Network error"};
   if (failRoll < settings_.fail) return AdError{kInternalError, "Internal error"};
   if (fillRoll >= settings_.fill) return AdError{kNoFill, "No fill"};
@@ -192,13 +193,13 @@ double AdNetwork::LoadDelay() {
   return settings_.latency * spread(random_);
 }
 
-void AdNetwork::Load(const std::shared_ptr<BannerView>& ad) {
+void AdNetwork::Load(const std::shared_ptr<AdBanner>& ad) {
   ++loads_[static_cast<int>(AdFormat::Banner)];
   ad->loading_ = true;
   auto outcome = DecideLoad();
-  After(LoadDelay(), [this, weak = std::weak_ptr<BannerView>(ad), outcome] {
+  After(LoadDelay(), [this, weak = std::weak_ptr<AdBanner>(ad), outcome] {
     auto banner = weak.lock();
-    if (!banner || banner->destroyed_ || !banner->loading_) return;
+    if (!banner || banner->removed_ || !banner->loading_) return;
     banner->loading_ = false;
     if (outcome) {
       if (banner->OnAdFailedToLoad) banner->OnAdFailedToLoad(*outcome);
@@ -210,14 +211,14 @@ void AdNetwork::Load(const std::shared_ptr<BannerView>& ad) {
   });
 }
 
-void AdNetwork::Load(const std::shared_ptr<InterstitialAd>& ad) {
+void AdNetwork::Load(const std::shared_ptr<AdCard>& ad) {
   ++loads_[static_cast<int>(AdFormat::Interstitial)];
   ad->loading_ = true;
   ad->loaded_ = false;
   auto outcome = DecideLoad();
-  After(LoadDelay(), [weak = std::weak_ptr<InterstitialAd>(ad), outcome] {
+  After(LoadDelay(), [weak = std::weak_ptr<AdCard>(ad), outcome] {
     auto inter = weak.lock();
-    if (!inter || inter->destroyed_ || !inter->loading_) return;
+    if (!inter || inter->removed_ || !inter->loading_) return;
     inter->loading_ = false;
     if (outcome) {
       if (inter->OnAdFailedToLoad) inter->OnAdFailedToLoad(*outcome);
@@ -228,12 +229,12 @@ void AdNetwork::Load(const std::shared_ptr<InterstitialAd>& ad) {
   });
 }
 
-void AdNetwork::Load(const std::shared_ptr<RewardedAd>& ad) {
+void AdNetwork::Load(const std::shared_ptr<RewardedCard>& ad) {
   ++loads_[static_cast<int>(AdFormat::Rewarded)];
   ad->loading_ = true;
   ad->loaded_ = false;
   auto outcome = DecideLoad();
-  After(LoadDelay(), [weak = std::weak_ptr<RewardedAd>(ad), outcome] {
+  After(LoadDelay(), [weak = std::weak_ptr<RewardedCard>(ad), outcome] {
     auto rewarded = weak.lock();
     if (!rewarded || !rewarded->loading_) return;
     rewarded->loading_ = false;
@@ -246,7 +247,7 @@ void AdNetwork::Load(const std::shared_ptr<RewardedAd>& ad) {
   });
 }
 
-void AdNetwork::Load(std::string unitId, RewardedInterstitialAd::LoadCallback callback) {
+void AdNetwork::Load(std::string unitId, RewardedInterstitialCard::LoadCallback callback) {
   ++loads_[static_cast<int>(AdFormat::RewardedInterstitial)];
   auto outcome = DecideLoad();
   After(LoadDelay(), [unitId = std::move(unitId), callback = std::move(callback), outcome] {
@@ -255,25 +256,26 @@ void AdNetwork::Load(std::string unitId, RewardedInterstitialAd::LoadCallback ca
       callback(nullptr, &*outcome);
       return;
     }
-    callback(std::shared_ptr<RewardedInterstitialAd>(new RewardedInterstitialAd(unitId)), nullptr);
+    callback(std::shared_ptr<RewardedInterstitialCard>(new RewardedInterstitialCard(unitId)),
+             nullptr);
   });
 }
 
 // --- banner --------------------------------------------------------------------------------
 
-void AdNetwork::ShowBanner(BannerView& ad) {
+void AdNetwork::ShowBanner(AdBanner& ad) {
   if (!Engine::Exists()) return;
-  if (banner_) Destroy(*banner_);
+  if (banner_) Remove(*banner_);
   Scene& scene = Engine::Current().persistentScene();
-  GameObject& canvas = UiRect(scene, nullptr, kAdBannerName, {0, 0, 0}, {1, 1, 0}, {}, {});
-  canvas.AddComponent<Canvas>().sortingOrder = 900;
-  const float y = ad.position() == AdPosition::Top ? 1.0f : 0.0f;
+  SceneObject& canvas = UiRect(scene, nullptr, kAdBannerName, {0, 0, 0}, {1, 1, 0}, {}, {});
+  canvas.Add<Canvas>().sortingOrder = 900;
+  const float y = ad.position() == BannerPlace::Top ? 1.0f : 0.0f;
   const float offset =
-      ad.position() == AdPosition::Top ? -ad.size().height / 2.0f : ad.size().height / 2.0f;
-  GameObject& strip =
+      ad.position() == BannerPlace::Top ? -ad.size().height / 2.0f : ad.size().height / 2.0f;
+  SceneObject& strip =
       UiRect(scene, &canvas, "AdBannerStrip", {0.5f, y, 0}, {0.5f, y, 0}, {0, offset, 0},
              {static_cast<float>(ad.size().width), static_cast<float>(ad.size().height), 0});
-  strip.AddComponent<Image>().color = {0.93f, 0.93f, 0.9f, 1};
+  strip.Add<Image>().color = {0.93f, 0.93f, 0.9f, 1};
   auto& label = UiText(scene, strip, "AdBannerText", "Ad  \xC2\xB7  Test banner", {0.5f, 0.5f, 0},
                        {}, {300, 40, 0}, 20);
   label.color = Color::Black();
@@ -281,20 +283,20 @@ void AdNetwork::ShowBanner(BannerView& ad) {
   bannerOwner_ = &ad;
 }
 
-void AdNetwork::RemoveBanner(BannerView& ad) {
+void AdNetwork::RemoveBanner(AdBanner& ad) {
   if (bannerOwner_ != &ad) return;
-  if (banner_) Destroy(*banner_);
+  if (banner_) Remove(*banner_);
   banner_ = nullptr;
   bannerOwner_ = nullptr;
 }
 
 bool AdNetwork::bannerOnScreen() const {
-  return banner_ && banner_->activeInHierarchy();
+  return banner_ && banner_->IsActive();
 }
 
 // --- showings ------------------------------------------------------------------------------
 
-void AdNetwork::Show(const std::shared_ptr<InterstitialAd>& ad) {
+void AdNetwork::Show(const std::shared_ptr<AdCard>& ad) {
   if (!ad->IsLoaded() || session_) return;
   ad->loaded_ = false;
   auto s = std::make_unique<Session>();
@@ -305,10 +307,10 @@ void AdNetwork::Show(const std::shared_ptr<InterstitialAd>& ad) {
   Begin(std::move(s));
 }
 
-void AdNetwork::Show(const std::shared_ptr<RewardedAd>& ad) {
+void AdNetwork::Show(const std::shared_ptr<RewardedCard>& ad) {
   if (!ad->loaded_ || session_) {
     AdError error{kInternalError, session_ ? "Another ad is showing" : "The ad is not ready"};
-    Post([weak = std::weak_ptr<RewardedAd>(ad), error] {
+    Post([weak = std::weak_ptr<RewardedCard>(ad), error] {
       if (auto r = weak.lock(); r && r->OnAdFailedToShow) r->OnAdFailedToShow(error);
     });
     return;
@@ -324,11 +326,11 @@ void AdNetwork::Show(const std::shared_ptr<RewardedAd>& ad) {
   Begin(std::move(s));
 }
 
-void AdNetwork::Show(const std::shared_ptr<RewardedInterstitialAd>& ad,
+void AdNetwork::Show(const std::shared_ptr<RewardedInterstitialCard>& ad,
                      std::function<void(const Reward&)> onReward) {
   if (ad->used_ || session_) {
     AdError error{kInternalError, session_ ? "Another ad is showing" : "The ad was shown already"};
-    Post([weak = std::weak_ptr<RewardedInterstitialAd>(ad), error] {
+    Post([weak = std::weak_ptr<RewardedInterstitialCard>(ad), error] {
       if (auto r = weak.lock(); r && r->OnAdFailedToPresentFullScreenContent)
         r->OnAdFailedToPresentFullScreenContent(error);
     });
@@ -339,7 +341,7 @@ void AdNetwork::Show(const std::shared_ptr<RewardedInterstitialAd>& ad,
   s->title = "Rewarded ad";
   s->rewarded = true;
   s->reward = std::move(onReward);
-  s->closed = [weak = std::weak_ptr<RewardedInterstitialAd>(ad)] {
+  s->closed = [weak = std::weak_ptr<RewardedInterstitialCard>(ad)] {
     if (auto r = weak.lock(); r && r->OnAdDidDismissFullScreenContent)
       r->OnAdDidDismissFullScreenContent();
   };
@@ -348,21 +350,21 @@ void AdNetwork::Show(const std::shared_ptr<RewardedInterstitialAd>& ad,
 }
 
 void AdNetwork::Begin(std::unique_ptr<Session> s) {
-  s->started = Time::realtimeSinceStartup();
+  s->started = Time::SecondsSinceLaunch();
   if (Engine::Exists()) {
     Scene& scene = Engine::Current().persistentScene();
-    GameObject& card = UiRect(scene, nullptr, kAdCardName, {0, 0, 0}, {1, 1, 0}, {}, {});
-    card.AddComponent<Canvas>().sortingOrder = 1000;
-    GameObject& panel = UiRect(scene, &card, "AdCardPanel", {0, 0, 0}, {1, 1, 0}, {}, {});
-    panel.AddComponent<Image>().color = {0.05f, 0.05f, 0.08f, 0.97f};
+    SceneObject& card = UiRect(scene, nullptr, kAdCardName, {0, 0, 0}, {1, 1, 0}, {}, {});
+    card.Add<Canvas>().sortingOrder = 1000;
+    SceneObject& panel = UiRect(scene, &card, "AdCardPanel", {0, 0, 0}, {1, 1, 0}, {}, {});
+    panel.Add<Image>().color = {0.05f, 0.05f, 0.08f, 0.97f};
     UiText(scene, panel, "AdCardTitle", s->title, {0.5f, 0.5f, 0}, {0, 80, 0}, {900, 90, 0}, 56);
     s->countdown = &UiText(scene, panel, "AdCountdown", Countdown(settings_.length),
                            {0.5f, 0.5f, 0}, {0, -40, 0}, {600, 60, 0}, 40)
-                        .gameObject();
-    GameObject& close =
+                        .sceneObject();
+    SceneObject& close =
         UiRect(scene, &panel, kAdCloseButtonName, {1, 1, 0}, {1, 1, 0}, {-60, -60, 0}, {80, 80, 0});
-    close.AddComponent<Image>().color = {0.85f, 0.85f, 0.85f, 1};
-    close.AddComponent<Button>().AddListener([this] { CloseShowing(); });
+    close.Add<Image>().color = {0.85f, 0.85f, 0.85f, 1};
+    close.Add<Button>().OnClick([this] { CloseShowing(); });
     UiText(scene, close, "Label", "X", {0.5f, 0.5f, 0}, {}, {80, 80, 0}, 40).color = Color::Black();
     s->card = &card;
   }
@@ -375,9 +377,9 @@ void AdNetwork::Begin(std::unique_ptr<Session> s) {
 void AdNetwork::UpdateSession() {
   if (!session_) return;
   Session& s = *session_;
-  const double elapsed = Time::realtimeSinceStartup() - s.started;
+  const double elapsed = Time::SecondsSinceLaunch() - s.started;
   if (s.countdown)
-    if (auto* text = s.countdown->GetComponent<Text>())
+    if (auto* text = s.countdown->Get<Text>())
       text->SetText(elapsed >= settings_.length && s.rewarded
                         ? "Reward earned"
                         : Countdown(settings_.length - elapsed));
@@ -401,87 +403,82 @@ void AdNetwork::CloseShowing() {
 void AdNetwork::EndSession() {
   if (!session_) return;
   std::unique_ptr<Session> s = std::move(session_);
-  if (s->card) Destroy(*s->card);
+  if (s->card) Remove(*s->card);
   // The session's handlers (and the ad they belong to) live on in the posted step.
   Post([closed = s->closed, keepAlive = s->keepAlive] {
     if (closed) closed();
   });
 }
 
-void AdNetwork::Initialize(std::function<void(const InitializationStatus&)> onComplete) {
-  After(std::min(settings_.latency, 0.3), [this, onComplete = std::move(onComplete)] {
-    initialized_ = true;
-    if (onComplete) onComplete(InitializationStatus{});
+void AdNetwork::Initialize(std::function<void(const AdNetworkReady&)> onComplete) {
+  AdNetwork& self = Instance();
+  self.After(std::min(self.settings_.latency, 0.3), [&self, onComplete = std::move(onComplete)] {
+    self.initialized_ = true;
+    if (onComplete) onComplete(AdNetworkReady{});
   });
 }
 
 // --- the SDK's objects ---------------------------------------------------------------------
 
-void MobileAds::Initialize(std::function<void(const InitializationStatus&)> onComplete) {
-  AdNetwork::Instance().Initialize(std::move(onComplete));
-}
-bool MobileAds::initialized() {
-  return AdNetwork::Instance().initialized();
-}
-void MobileAdsEventExecutor::ExecuteInUpdate(std::function<void()> action) {
+void MainThreadQueue::Post(std::function<void()> action) {
   AdNetwork::Instance().Post(std::move(action));
 }
 
-BannerView::BannerView(std::string adUnitId, AdSize size, AdPosition position)
+AdBanner::AdBanner(std::string adUnitId, BannerSize size, BannerPlace position)
     : unitId_(std::move(adUnitId)), size_(size), position_(position) {}
-std::shared_ptr<BannerView> BannerView::Create(std::string adUnitId, AdSize size,
-                                               AdPosition position) {
-  return std::shared_ptr<BannerView>(new BannerView(std::move(adUnitId), size, position));
+std::shared_ptr<AdBanner> AdBanner::Create(std::string adUnitId, BannerSize size,
+                                           BannerPlace position) {
+  return std::shared_ptr<AdBanner>(new AdBanner(std::move(adUnitId), size, position));
 }
-BannerView::~BannerView() {
+AdBanner::~AdBanner() {
   AdNetwork::Instance().RemoveBanner(*this);
 }
-void BannerView::LoadAd(const AdRequest&) {
-  if (destroyed_) return;
+void AdBanner::LoadAd(const AdLoad&) {
+  if (removed_) return;
   AdNetwork::Instance().Load(shared_from_this());
 }
-void BannerView::Destroy() {
-  destroyed_ = true;
+void AdBanner::Discard() {
+  removed_ = true;
   loaded_ = loading_ = false;
   AdNetwork::Instance().RemoveBanner(*this);
 }
 
-InterstitialAd::InterstitialAd(std::string adUnitId) : unitId_(std::move(adUnitId)) {}
-std::shared_ptr<InterstitialAd> InterstitialAd::Create(std::string adUnitId) {
-  return std::shared_ptr<InterstitialAd>(new InterstitialAd(std::move(adUnitId)));
+AdCard::AdCard(std::string adUnitId) : unitId_(std::move(adUnitId)) {}
+std::shared_ptr<AdCard> AdCard::Create(std::string adUnitId) {
+  return std::shared_ptr<AdCard>(new AdCard(std::move(adUnitId)));
 }
-InterstitialAd::~InterstitialAd() = default;
-void InterstitialAd::LoadAd(const AdRequest&) {
-  if (destroyed_) return;
+AdCard::~AdCard() = default;
+void AdCard::LoadAd(const AdLoad&) {
+  if (removed_) return;
   AdNetwork::Instance().Load(shared_from_this());
 }
-void InterstitialAd::Show() {
+void AdCard::Show() {
   AdNetwork::Instance().Show(shared_from_this());
 }
-void InterstitialAd::Destroy() {
-  destroyed_ = true;
+void AdCard::Discard() {
+  removed_ = true;
   loaded_ = loading_ = false;
 }
 
-RewardedAd::RewardedAd(std::string adUnitId) : unitId_(std::move(adUnitId)) {}
-std::shared_ptr<RewardedAd> RewardedAd::Create(std::string adUnitId) {
-  return std::shared_ptr<RewardedAd>(new RewardedAd(std::move(adUnitId)));
+RewardedCard::RewardedCard(std::string adUnitId) : unitId_(std::move(adUnitId)) {}
+std::shared_ptr<RewardedCard> RewardedCard::Create(std::string adUnitId) {
+  return std::shared_ptr<RewardedCard>(new RewardedCard(std::move(adUnitId)));
 }
-RewardedAd::~RewardedAd() = default;
-void RewardedAd::LoadAd(const AdRequest&) {
+RewardedCard::~RewardedCard() = default;
+void RewardedCard::LoadAd(const AdLoad&) {
   AdNetwork::Instance().Load(shared_from_this());
 }
-void RewardedAd::Show() {
+void RewardedCard::Show() {
   AdNetwork::Instance().Show(shared_from_this());
 }
 
-RewardedInterstitialAd::RewardedInterstitialAd(std::string adUnitId)
+RewardedInterstitialCard::RewardedInterstitialCard(std::string adUnitId)
     : unitId_(std::move(adUnitId)) {}
-RewardedInterstitialAd::~RewardedInterstitialAd() = default;
-void RewardedInterstitialAd::Load(std::string adUnitId, const AdRequest&, LoadCallback callback) {
+RewardedInterstitialCard::~RewardedInterstitialCard() = default;
+void RewardedInterstitialCard::Load(std::string adUnitId, const AdLoad&, LoadCallback callback) {
   AdNetwork::Instance().Load(std::move(adUnitId), std::move(callback));
 }
-void RewardedInterstitialAd::Show(std::function<void(const Reward&)> onReward) {
+void RewardedInterstitialCard::Show(std::function<void(const Reward&)> onReward) {
   AdNetwork::Instance().Show(shared_from_this(), std::move(onReward));
 }
 

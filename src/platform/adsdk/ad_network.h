@@ -21,9 +21,9 @@
 #include <random>
 #include <string>
 
-#include "platform/adsdk/mobile_ads.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
+#include "platform/adsdk/ad_cards.h"
+#include "platform/objects/object.h"
+#include "platform/objects/scene_object.h"
 
 namespace rr::adsdk {
 
@@ -66,18 +66,19 @@ class AdNetwork {
   void CloseShowing();
 
   // SDK side.
-  void Initialize(std::function<void(const InitializationStatus&)> onComplete);
-  bool initialized() const { return initialized_; }
+  // Starts the network; onComplete is called on the main thread during a later frame.
+  static void Initialize(std::function<void(const AdNetworkReady&)> onComplete);
+  static bool initialized() { return Instance().initialized_; }
   void Post(std::function<void()> action);
-  void Load(const std::shared_ptr<BannerView>& ad);
-  void Load(const std::shared_ptr<InterstitialAd>& ad);
-  void Load(const std::shared_ptr<RewardedAd>& ad);
-  void Load(std::string unitId, RewardedInterstitialAd::LoadCallback callback);
-  void Show(const std::shared_ptr<InterstitialAd>& ad);
-  void Show(const std::shared_ptr<RewardedAd>& ad);
-  void Show(const std::shared_ptr<RewardedInterstitialAd>& ad,
+  void Load(const std::shared_ptr<AdBanner>& ad);
+  void Load(const std::shared_ptr<AdCard>& ad);
+  void Load(const std::shared_ptr<RewardedCard>& ad);
+  void Load(std::string unitId, RewardedInterstitialCard::LoadCallback callback);
+  void Show(const std::shared_ptr<AdCard>& ad);
+  void Show(const std::shared_ptr<RewardedCard>& ad);
+  void Show(const std::shared_ptr<RewardedInterstitialCard>& ad,
             std::function<void(const Reward&)> onReward);
-  void RemoveBanner(BannerView& ad);
+  void RemoveBanner(AdBanner& ad);
 
  private:
   AdNetwork();
@@ -97,8 +98,8 @@ class AdNetwork {
     bool rewarded = false;
     bool earned = false;
     double started = 0;
-    Ref<GameObject> card;
-    Ref<GameObject> countdown;
+    Ref<SceneObject> card;
+    Ref<SceneObject> countdown;
   };
 
   // Decides a load's outcome now; the answer arrives after the latency.
@@ -109,15 +110,15 @@ class AdNetwork {
   void UpdateSession();
   void EndSession();
   void EnsureRunner();
-  void ShowBanner(BannerView& ad);
+  void ShowBanner(AdBanner& ad);
 
   AdNetworkSettings settings_;
   std::mt19937 random_;
   std::deque<Event> events_;
   std::unique_ptr<Session> session_;
-  Ref<GameObject> runner_;
-  Ref<GameObject> banner_;
-  const BannerView* bannerOwner_ = nullptr;
+  Ref<SceneObject> runner_;
+  Ref<SceneObject> banner_;
+  const AdBanner* bannerOwner_ = nullptr;
   bool initialized_ = false;
   int loads_[4] = {};
 };

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/game_object.h"
-#include "platform/log.h"
-#include "platform/readout.h"
+#include "platform/objects/readout.h"
+#include "platform/objects/scene_object.h"
+#include "platform/services/log.h"
 
 namespace rr {
 
@@ -29,7 +29,7 @@ void AudioSource::SetLoop(bool loop) {
   if (voice_) AudioMixer::Instance().SetLoop(voice_, loop_);
 }
 
-bool AudioSource::isPlaying() const {
+bool AudioSource::IsPlaying() const {
   return AudioMixer::Instance().IsPlaying(voice_);
 }
 
@@ -38,8 +38,8 @@ double AudioSource::time() const {
 }
 
 bool AudioSource::CanPlay(const char* what) const {
-  if (isActiveAndEnabled()) return true;
-  Log(std::string("AudioSource.") + what + " ignored: " + gameObject().Path() +
+  if (IsLive()) return true;
+  Log(std::string("AudioSource.") + what + " ignored: " + sceneObject().Path() +
       " is not active and enabled");
   return false;
 }
@@ -56,21 +56,21 @@ void AudioSource::Stop() {
   voice_ = 0;
 }
 
-void AudioSource::PlayOneShot(ClipRef oneShot, float volumeScale) {
-  if (!oneShot || !CanPlay("PlayOneShot")) return;
+void AudioSource::PlayOnce(ClipRef oneShot, float volumeScale) {
+  if (!oneShot || !CanPlay("PlayOnce")) return;
   AudioMixer::Instance().Play(std::move(oneShot), volume_ * volumeScale, false, owner_);
 }
 
-void AudioSource::OnEnable() {
+void AudioSource::OnActivate() {
   if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() {
+void AudioSource::OnDeactivate() {
   AudioMixer::Instance().StopOwner(owner_);
   voice_ = 0;
 }
 
-void AudioSource::OnDestroy() {
+void AudioSource::OnRemove() {
   AudioMixer::Instance().StopOwner(owner_);
   voice_ = 0;
 }
@@ -81,7 +81,7 @@ void AudioSource::Inspect(Readout& out) const {
   // Rounded so 0.8f reads as 0.8 rather than 0.800000011920929.
   audio.Set("volume", std::round(static_cast<double>(volume_) * 1e4) / 1e4);
   audio.Set("loop", loop_);
-  audio.Set("playing", isPlaying());
+  audio.Set("playing", IsPlaying());
 }
 
 }  // namespace rr

@@ -1,12 +1,12 @@
 #pragma once
 // A component that plays sounds through the mixer. Its own clip (Play/Stop, optionally looping)
-// is what isPlaying and time report on; one-shots are fire-and-forget voices that overlap each
+// is what IsPlaying() and time report on; one-shots are fire-and-forget voices that overlap each
 // other and the own clip. Disabling or destroying the source silences all of its voices.
 #include <cstdint>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_mixer.h"
-#include "platform/component.h"
+#include "platform/objects/component.h"
 
 namespace rr {
 
@@ -30,7 +30,7 @@ class AudioSource : public Component {
   void SetLoop(bool loop);
 
   // The own clip is playing: false once a non-looping clip has been mixed to its end.
-  bool isPlaying() const;
+  bool IsPlaying() const;
   // Position of the own clip in seconds; 0 when it is not playing.
   double time() const;
 
@@ -40,11 +40,11 @@ class AudioSource : public Component {
   // Stops the own clip; one-shots play on.
   void Stop();
   // Plays clip once on top of whatever plays, at volume() * volumeScale as it is now.
-  void PlayOneShot(ClipRef clip, float volumeScale = 1.0f);
+  void PlayOnce(ClipRef clip, float volumeScale = 1.0f);
 
-  void OnEnable() override;
-  void OnDisable() override;
-  void OnDestroy() override;
+  void OnActivate() override;
+  void OnDeactivate() override;
+  void OnRemove() override;
   void Inspect(Readout& out) const override;
 
  private:

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/game_object.h"
-#include "platform/input.h"
 #include "platform/internal/engine_state.h"
-#include "platform/readout.h"
-#include "platform/time.h"
+#include "platform/objects/readout.h"
+#include "platform/objects/scene_object.h"
+#include "platform/services/input.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -39,7 +39,7 @@ void OrbitCamera::AddZoomInput(float steps) {
   if (std::isfinite(steps)) internal::State().orbitZoom += steps;
 }
 
-void OrbitCamera::Awake() {
+void OrbitCamera::OnCreate() {
   ResetView();
 }
 
@@ -51,14 +51,14 @@ void OrbitCamera::ResetView() {
   ApplyPose();
 }
 
-void OrbitCamera::LateUpdate() {
-  const float dt = Time::unscaledDeltaTime();
-  const Vector3 pointer = Input::mousePosition();
-  if (Input::GetMouseButtonDown()) {
+void OrbitCamera::OnAfterFrame() {
+  const float dt = Time::UnscaledFrameSeconds();
+  const Vector3 pointer = Input::PointerPosition();
+  if (Input::PointerPressed()) {
     // A press on a button or a panel is the UI's, not a turn of the view.
     dragging_ = !IsTouchTargetAt(pointer.x, pointer.y);
     lastPointer_ = pointer;
-  } else if (!Input::GetMouseButton()) {
+  } else if (!Input::PointerHeld()) {
     dragging_ = false;
   }
   if (dragging_) {
@@ -99,7 +99,7 @@ void OrbitCamera::LateUpdate() {
 }
 
 void OrbitCamera::ApplyPose() {
-  const Quaternion turn = Quaternion::Euler(pitch_, yaw_, 0);
+  const Quaternion turn = Quaternion::FromEuler(pitch_, yaw_, 0);
   Transform& t = transform();
   t.SetPosition(target - turn * Vector3::Forward() * currentDistance_);
   t.SetRotation(turn);

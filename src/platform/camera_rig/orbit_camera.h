@@ -4,8 +4,8 @@
 // limit) and vertical (Y-axis limit) turns are held within their ranges around the home view.
 // Turning zoom off brings the distance back to the home distance; turning a limit on brings
 // the view back inside its range, both gently over a few frames.
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
 
 namespace rr {
 
@@ -36,8 +36,8 @@ class OrbitCamera : public Component {
   // Puts the view back on its home pose at once.
   void ResetView();
 
-  void Awake() override;
-  void LateUpdate() override;
+  void OnCreate() override;
+  void OnAfterFrame() override;
   void Inspect(Readout& out) const override;
 
   // Backend side: zoom steps from the wheel (one notch = 1) or a pinch (spread > 0 zooms in).

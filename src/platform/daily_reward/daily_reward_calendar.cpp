@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "platform/internal/engine_state.h"
-#include "platform/prefs/player_prefs.h"
-#include "platform/readout.h"
-#include "platform/time.h"
+#include "platform/objects/readout.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/time.h"
 
 namespace rr {
 namespace {
@@ -42,29 +42,29 @@ std::int64_t DailyRewardCalendar::Today() {
 }
 
 bool DailyRewardCalendar::CanClaim() const {
-  return PlayerPrefs::GetInt(kLastClaimKey, kNeverClaimed) != static_cast<int>(Today());
+  return Prefs::GetInt(kLastClaimKey, kNeverClaimed) != static_cast<int>(Today());
 }
 
 int DailyRewardCalendar::NextDay() const {
-  const int last = PlayerPrefs::GetInt(kLastClaimKey, kNeverClaimed);
+  const int last = Prefs::GetInt(kLastClaimKey, kNeverClaimed);
   const auto today = Today();
   // A day without a claim in between starts the week over.
   if (last == kNeverClaimed || today > static_cast<std::int64_t>(last) + 1) return 0;
-  const int day = PlayerPrefs::GetInt(kDayKey, 0);
+  const int day = Prefs::GetInt(kDayKey, 0);
   return day >= 0 && day < kDays ? day : 0;
 }
 
 int DailyRewardCalendar::Tally() const {
-  return PlayerPrefs::GetInt(kTallyKey, 0);
+  return Prefs::GetInt(kTallyKey, 0);
 }
 
 bool DailyRewardCalendar::Claim() {
   if (!CanClaim()) return false;
   const int day = NextDay();
   const int reward = rewards[static_cast<std::size_t>(day)];
-  PlayerPrefs::SetInt(kTallyKey, Tally() + reward);
-  PlayerPrefs::SetInt(kDayKey, (day + 1) % kDays);
-  PlayerPrefs::SetInt(kLastClaimKey, static_cast<int>(Today()));
+  Prefs::SetInt(kTallyKey, Tally() + reward);
+  Prefs::SetInt(kDayKey, (day + 1) % kDays);
+  Prefs::SetInt(kLastClaimKey, static_cast<int>(Today()));
   if (rewardPopupText) rewardPopupText->SetText("+" + std::to_string(reward) + " STARS");
   if (rewardPopup) rewardPopup->SetActive(true);
   if (rewardPopupAnimator) rewardPopupAnimator->Play("RewardedIn");
@@ -77,7 +77,7 @@ void DailyRewardCalendar::Refresh() {
   // Days already claimed in this week: the ones before the next day, or the whole week when
   // today's claim finished it.
   int claimed = NextDay();
-  if (!claimable && claimed == 0 && PlayerPrefs::HasKey(kLastClaimKey)) claimed = kDays;
+  if (!claimable && claimed == 0 && Prefs::HasKey(kLastClaimKey)) claimed = kDays;
   for (int d = 0; d < kDays; ++d) {
     const auto i = static_cast<std::size_t>(d);
     if (i < dayTexts.size() && dayTexts[i])
@@ -106,16 +106,16 @@ void DailyRewardCalendar::Refresh() {
       timerText->SetText(buffer);
     }
   }
-  refreshedAt_ = Time::realtimeSinceStartup();
+  refreshedAt_ = Time::SecondsSinceLaunch();
 }
 
-void DailyRewardCalendar::OnEnable() {
+void DailyRewardCalendar::OnActivate() {
   Refresh();
 }
 
-void DailyRewardCalendar::Update() {
+void DailyRewardCalendar::OnFrame() {
   // The countdown ticks once a second of real time.
-  if (Time::realtimeSinceStartup() - refreshedAt_ >= 1.0) Refresh();
+  if (Time::SecondsSinceLaunch() - refreshedAt_ >= 1.0) Refresh();
 }
 
 void DailyRewardCalendar::Inspect(Readout& out) const {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/game_object.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/objects/scene_object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -27,12 +27,12 @@ class DailyRewardCalendar : public Component {
   // Scene data.
   std::array<int, kDays> rewards{1, 1, 2, 2, 3, 3, 5};
   bool keepOpen = false;  // the window stays up after the pop-up closes
-  Ref<GameObject> window;
-  Ref<GameObject> rewardPopup;
+  Ref<SceneObject> window;
+  Ref<SceneObject> rewardPopup;
   Ref<Animator> rewardPopupAnimator;
   Ref<Text> rewardPopupText;
   std::vector<Ref<Text>> dayTexts;
-  std::vector<Ref<GameObject>> dayClaimedMarks;
+  std::vector<Ref<SceneObject>> dayClaimedMarks;
   std::vector<Ref<Image>> dayImages;
   Ref<Button> claimButton;
   Ref<Text> timerText;
@@ -47,8 +47,8 @@ class DailyRewardCalendar : public Component {
   bool Claim();
   void Refresh();
 
-  void OnEnable() override;
-  void Update() override;
+  void OnActivate() override;
+  void OnFrame() override;
   void Inspect(Readout& out) const override;
 
   // The local clock, seconds since the epoch in local time (tests replace it; empty restores

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/audio/audio_mixer.h"
-#include "platform/log.h"
+#include "platform/services/log.h"
 
 namespace rr {
 namespace {

@@ -7,7 +7,7 @@
 #include <array>
 #include <map>
 
-#include "platform/input.h"
+#include "platform/services/input.h"
 
 namespace rr {
 

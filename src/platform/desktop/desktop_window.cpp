@@ -7,7 +7,7 @@
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/render/renderer.h"
-#include "platform/time.h"
+#include "platform/services/time.h"
 #include "platform/ui/widget_input.h"
 
 namespace rr {
@@ -160,7 +160,7 @@ Renderer& DesktopWindow::renderer() {
 }
 
 void DesktopWindow::Render() {
-  impl_->renderer->Update(Time::deltaTime());
+  impl_->renderer->Update(Time::FrameSeconds());
   if (!impl_->hidden) impl_->renderer->Draw(drawableWidth(), drawableHeight());
 }
 

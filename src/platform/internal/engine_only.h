@@ -4,7 +4,7 @@
 // test enforces it).
 namespace rr {
 
-class GameObject;
+class SceneObject;
 
 namespace internal {
 
@@ -15,9 +15,9 @@ void BeginInputFrame();
 // Pointer and touch: a button is pressed when the pointer goes down and up again over it while
 // it is the topmost touch target there.
 void DispatchPointer();
-// Destroys an object and its children now, hooks included. Game code calls Destroy, which
+// Destroys an object and its children now, hooks included. Game code calls Remove, which
 // waits for the end of the frame.
-void DestroyNow(GameObject& object);
+void RemoveNow(SceneObject& object);
 
 }  // namespace internal
 }  // namespace rr

@@ -1,6 +1,7 @@
 #pragma once
-// Engine-only: the state behind the static facades (Time, Input, Application, AudioListener and
-// the mixer, PlayerPrefs, VehicleSettings, Random, SceneManager's and Resources' tables). Each
+// Engine-only: the state behind the static facades (Time, Input, Platform, AudioListener and
+// the mixer, Prefs, VehicleSettings, Random, the tables of Scenes and Templates, the menu's
+// platform stand-ins and the ad network). Each
 // Engine owns one, made fresh when the engine is built, so building an engine resets all of it.
 // Without an engine the facades use a stand-in state, made fresh whenever an engine is built or
 // ends. Game code never includes this header.
@@ -13,19 +14,22 @@
 #include <set>
 #include <string>
 
-#include "platform/application.h"
 #include "platform/audio/audio_mixer.h"
-#include "platform/input.h"
-#include "platform/object.h"
+#include "platform/objects/object.h"
+#include "platform/objects/scenes.h"
+#include "platform/objects/templates.h"
 #include "platform/prefs/pref_store.h"
-#include "platform/resources.h"
-#include "platform/scene_manager.h"
+#include "platform/services/input.h"
+#include "platform/services/platform.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
 
 class Button;
-class InputField;
+class TextField;
+namespace adsdk {
+class AdNetwork;
+}
 
 namespace internal {
 
@@ -44,11 +48,11 @@ struct InputState {
   Ref<Button> pressedButton;  // the button under the pointer when it went down
 };
 
-struct ApplicationState {
+struct PlatformState {
   bool quitRequested = false;
-  int targetFrameRate = -1;
+  int frameRateCap = -1;
   bool keepAwake = false;
-  NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+  Reachability reachability = Reachability::Reachable;
   std::function<bool(const std::string&)> urlOpener;  // empty: xdg-open
 };
 
@@ -61,7 +65,7 @@ struct SceneEntry {
 struct EngineState {
   TimeState time;
   InputState input;
-  ApplicationState application;
+  PlatformState platform;
   std::unique_ptr<AudioMixer> mixer = std::make_unique<AudioMixer>();
   std::optional<PrefStore> prefs;  // empty: a memory store is made on first use
   MobileControllerType controllerType = MobileControllerType::TouchScreen;
@@ -76,7 +80,10 @@ struct EngineState {
   int reviewRequestError = 0, reviewLaunchError = 0;
   int reviewLaunches = 0, reviewNextToken = 1;
   std::set<std::string> reviewTokens;
-  Ref<InputField> focusedField;
+  Ref<TextField> focusedField;
+  // The simulated ad network: its settings, pending answers, showing and banner (made on first
+  // use).
+  std::shared_ptr<adsdk::AdNetwork> ads;
 };
 
 // The running engine's state, or the stand-in.

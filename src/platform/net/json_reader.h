@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rr {
@@ -36,5 +37,51 @@ constexpr std::size_t kMaxJsonBytes = std::size_t{4} << 20;
 constexpr int kMaxJsonRecordDepth = 16;
 
 std::optional<JsonRecord> ReadJsonObject(std::string_view text);
+
+// A whole JSON document as a tree of values, for readers that check every value themselves
+// (the level files). An object's members are kept in the order of their names.
+class JsonValue {
+ public:
+  enum class Kind { Null, Bool, Integer, Number, String, Array, Object };
+  Kind kind() const { return kind_; }
+  bool IsObject() const { return kind_ == Kind::Object; }
+  bool IsArray() const { return kind_ == Kind::Array; }
+  bool IsString() const { return kind_ == Kind::String; }
+  bool IsBool() const { return kind_ == Kind::Bool; }
+  // A whole number written without a fraction or exponent.
+  bool IsInteger() const { return kind_ == Kind::Integer; }
+  // Any number, whole or not.
+  bool IsNumber() const { return kind_ == Kind::Integer || kind_ == Kind::Number; }
+
+  bool Bool() const { return bool_; }
+  // Whole numbers beyond the range of long long read as its nearest end.
+  long long Integer() const { return integer_; }
+  double Number() const { return number_; }
+  const std::string& String() const { return string_; }
+
+  // Elements of an array, members of an object (0 for anything else).
+  std::size_t size() const { return kind_ == Kind::Object ? members_.size() : items_.size(); }
+  const JsonValue& operator[](std::size_t i) const { return items_[i]; }
+  // The member called `name` of an object, or null.
+  const JsonValue* Find(std::string_view name) const;
+  const std::vector<std::pair<std::string, JsonValue>>& Members() const { return members_; }
+
+ private:
+  friend class JsonValueBuilder;
+  Kind kind_ = Kind::Null;
+  bool bool_ = false;
+  long long integer_ = 0;
+  double number_ = 0;
+  std::string string_;
+  std::vector<JsonValue> items_;
+  std::vector<std::pair<std::string, JsonValue>> members_;
+};
+
+// Nesting deeper than this is refused.
+constexpr int kMaxJsonValueDepth = 128;
+
+// Parses a document; on failure returns nothing and sets `error` to one line ("not valid JSON
+// (at byte 12)").
+std::optional<JsonValue> ParseJson(std::string_view text, std::string& error);
 
 }  // namespace rr

@@ -1,5 +1,5 @@
 #pragma once
-// A picture downloaded and decoded on a worker thread. The owner polls isDone() from the main
+// A picture downloaded and decoded on a worker thread. The owner polls done() from the main
 // thread; dropping the request cancels a transfer still running and waits for the worker.
 #include <atomic>
 #include <memory>
@@ -20,11 +20,11 @@ class TextureRequest {
   TextureRequest(const TextureRequest&) = delete;
   TextureRequest& operator=(const TextureRequest&) = delete;
 
-  bool isDone() const { return done_.load(std::memory_order_acquire); }
-  // Valid once isDone(): the outcome, the texture on success (empty otherwise), and a line
+  bool done() const { return done_.load(std::memory_order_acquire); }
+  // Valid once done(): the outcome, the texture on success (empty otherwise), and a line
   // describing a failure.
-  Result result() const { return isDone() ? result_ : Result::InProgress; }
-  TextureRef texture() const { return isDone() ? texture_ : nullptr; }
+  Result result() const { return done() ? result_ : Result::InProgress; }
+  TextureRef texture() const { return done() ? texture_ : nullptr; }
   const std::string& error() const { return error_; }
 
   // Caps of one picture download.

@@ -4,15 +4,15 @@
 
 namespace rr {
 
-void Collider::OnEnable() {
+void Collider::OnActivate() {
   if (Engine::Exists()) Engine::Current().physics().AddCollider(*this);
 }
 
-void Collider::OnDisable() {
+void Collider::OnDeactivate() {
   if (world_) world_->RemoveCollider(*this);
 }
 
-bool MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> indices) {
+bool MeshShape::SetMesh(std::vector<Vector3> vertices, std::vector<int> indices) {
   ++revision_;
   bool valid = indices.size() % 3 == 0;
   for (int i : indices) valid = valid && i >= 0 && static_cast<std::size_t>(i) < vertices.size();

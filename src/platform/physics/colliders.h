@@ -1,19 +1,19 @@
 #pragma once
-// Collision shapes. A collider on an object (or below an object) with a Rigidbody is part of
-// that body; any other collider is static scenery. A collider marked isTrigger is a trigger
+// Collision shapes. A collider on an object (or below an object) with a RigidBody is part of
+// that body; any other collider is static scenery. A collider marked trigger is a trigger
 // volume instead: it follows its object, nothing collides with it, rays pass through it, and
 // when a body starts overlapping it every live component of the trigger's object gets
-// OnTriggerEnter(other) once per entry. `other` is the object carrying the entering body's
-// Rigidbody, which for a body built from child colliders is its root (where the truck's
+// OnTriggerContact(other) once per entry. `other` is the object carrying the entering body's
+// RigidBody, which for a body built from child colliders is its root (where the truck's
 // "Player" tag sits), not the child the collider is on.
 //
 // Colliders follow the object's position and rotation; scale is not applied. A static collider
 // may be moved now and then (it wakes the bodies resting anywhere); scenery that keeps moving
-// wants a kinematic Rigidbody.
+// wants a kinematic RigidBody.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
 #include "platform/physics/physics_world.h"
 
 namespace rr {
@@ -22,11 +22,11 @@ class Collider : public Component {
  public:
   enum class Shape { Box, Sphere, Mesh };
   explicit Collider(Shape shape) : shape_(shape) {}
-  bool isTrigger = false;
+  bool trigger = false;
   Shape shape() const { return shape_; }
 
-  void OnEnable() override;
-  void OnDisable() override;
+  void OnActivate() override;
+  void OnDeactivate() override;
 
  private:
   friend class PhysicsWorld;
@@ -35,26 +35,26 @@ class Collider : public Component {
   const Shape shape_;
 };
 
-class BoxCollider : public Collider {
+class BoxShape : public Collider {
  public:
-  BoxCollider() : Collider(Shape::Box) {}
+  BoxShape() : Collider(Shape::Box) {}
   Vector3 center;         // in the object's local space
   Vector3 size{1, 1, 1};  // full edge lengths
 };
 
-class SphereCollider : public Collider {
+class SphereShape : public Collider {
  public:
-  SphereCollider() : Collider(Shape::Sphere) {}
+  SphereShape() : Collider(Shape::Sphere) {}
   Vector3 center;
   float radius = 0.5f;
 };
 
 // A fixed triangle mesh (track surfaces, walls), vertices in the object's local space and three
-// indices per triangle. Meshes are static scenery or trigger volumes: on a Rigidbody a mesh is
+// indices per triangle. Meshes are static scenery or trigger volumes: on a RigidBody a mesh is
 // left out of the body (with a log line).
-class MeshCollider : public Collider {
+class MeshShape : public Collider {
  public:
-  MeshCollider() : Collider(Shape::Mesh) {}
+  MeshShape() : Collider(Shape::Mesh) {}
   // Replaces the mesh. An index list that is not whole triangles or points past the vertices
   // is refused: the mesh is left empty and false returned.
   bool SetMesh(std::vector<Vector3> vertices, std::vector<int> indices);

@@ -15,10 +15,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/game_object.h"
-#include "platform/log.h"
+#include "platform/objects/scene_object.h"
 #include "platform/physics/colliders.h"
-#include "platform/physics/rigidbody.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/services/log.h"
 
 namespace rr {
 namespace {
@@ -63,23 +63,23 @@ struct ShapeDesc {
   Vector3 size;
   float radius = 0;
   int meshRevision = 0;
-  bool isTrigger = false;
+  bool trigger = false;
   bool operator==(const ShapeDesc&) const = default;
 };
 
 ShapeDesc Describe(const Collider& collider) {
   ShapeDesc desc;
-  desc.isTrigger = collider.isTrigger;
+  desc.trigger = collider.trigger;
   switch (collider.shape()) {
     case Collider::Shape::Box: {
-      const auto& box = static_cast<const BoxCollider&>(collider);
+      const auto& box = static_cast<const BoxShape&>(collider);
       desc.kind = Kind::Box;
       desc.center = box.center;
       desc.size = {std::fabs(box.size.x), std::fabs(box.size.y), std::fabs(box.size.z)};
       break;
     }
     case Collider::Shape::Sphere: {
-      const auto& sphere = static_cast<const SphereCollider&>(collider);
+      const auto& sphere = static_cast<const SphereShape&>(collider);
       desc.kind = Kind::Sphere;
       desc.center = sphere.center;
       desc.radius = std::fabs(sphere.radius);
@@ -95,16 +95,16 @@ ShapeDesc Describe(const Collider& collider) {
 // Whether a collider's fields still describe the shape it was built from (what Describe would
 // give, without making a new description).
 bool SameShape(const Collider& collider, const ShapeDesc& desc, int meshRevision) {
-  if (collider.isTrigger != desc.isTrigger) return false;
+  if (collider.trigger != desc.trigger) return false;
   switch (collider.shape()) {
     case Collider::Shape::Box: {
-      const auto& box = static_cast<const BoxCollider&>(collider);
+      const auto& box = static_cast<const BoxShape&>(collider);
       return desc.kind == Kind::Box && box.center == desc.center &&
              std::fabs(box.size.x) == desc.size.x && std::fabs(box.size.y) == desc.size.y &&
              std::fabs(box.size.z) == desc.size.z;
     }
     case Collider::Shape::Sphere: {
-      const auto& sphere = static_cast<const SphereCollider&>(collider);
+      const auto& sphere = static_cast<const SphereShape&>(collider);
       return desc.kind == Kind::Sphere && sphere.center == desc.center &&
              std::fabs(sphere.radius) == desc.radius;
     }
@@ -127,10 +127,10 @@ struct PartDesc {
   }
 };
 
-PartDesc PlaceInBody(std::uint64_t id, const ShapeDesc& shape, const GameObject& object,
-                     const GameObject& bodyObject) {
-  std::vector<const GameObject*> chain;
-  for (const GameObject* o = &object; o && o != &bodyObject; o = o->parent()) chain.push_back(o);
+PartDesc PlaceInBody(std::uint64_t id, const ShapeDesc& shape, const SceneObject& object,
+                     const SceneObject& bodyObject) {
+  std::vector<const SceneObject*> chain;
+  for (const SceneObject* o = &object; o && o != &bodyObject; o = o->parent()) chain.push_back(o);
   PartDesc part{id, shape, {}, {}};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const Transform& t = (*it)->transform();
@@ -274,8 +274,8 @@ struct PhysicsWorld::VehicleEntry {
 };
 
 struct PhysicsWorld::BodyEntry {
-  Ref<Rigidbody> ref;
-  Rigidbody* component = nullptr;
+  Ref<RigidBody> ref;
+  RigidBody* component = nullptr;
   std::uint64_t id = 0;
   // Shapes first: the body goes before the shapes it uses.
   std::unique_ptr<btCompoundShape> compound;
@@ -400,7 +400,7 @@ PhysicsWorld::Impl::~Impl() {
   for (auto& b : bodies) {
     if (b->vehicle) DropVehicle(*b->vehicle);
     if (b->body) world.removeRigidBody(b->body.get());
-    if (Rigidbody* rb = b->ref.get()) {
+    if (RigidBody* rb = b->ref.get()) {
       rb->world_ = nullptr;
       rb->entry_ = nullptr;
     }
@@ -417,8 +417,8 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 PhysicsWorld::BodyEntry* PhysicsWorld::Impl::BodyOf(const Collider& collider) const {
-  for (const GameObject* o = &collider.gameObject(); o; o = o->parent())
-    if (Rigidbody* rb = o->GetComponent<Rigidbody>(); rb && rb->entry_ && rb->world_ == &self)
+  for (const SceneObject* o = &collider.sceneObject(); o; o = o->parent())
+    if (RigidBody* rb = o->Get<RigidBody>(); rb && rb->entry_ && rb->world_ == &self)
       return rb->entry_;
   return nullptr;
 }
@@ -552,29 +552,29 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   Collider& collider = *entry.component;
   // Most colliders, most steps: scenery and triggers whose fields and grouping did not change.
   if (entry.built && (entry.role == Role::Static || entry.role == Role::Trigger) &&
-      GameObject::HierarchyChanges() == entry.placedHierarchy &&
+      SceneObject::HierarchyChanges() == entry.placedHierarchy &&
       membership == entry.placedMembership &&
       SameShape(collider, entry.desc,
                 collider.shape() == Collider::Shape::Mesh
-                    ? static_cast<const MeshCollider&>(collider).revision_
+                    ? static_cast<const MeshShape&>(collider).revision_
                     : 0))
     return;
   ShapeDesc desc = Describe(collider);
   if (desc.kind == Kind::Mesh)
-    desc.meshRevision = static_cast<const MeshCollider&>(collider).revision_;
+    desc.meshRevision = static_cast<const MeshShape&>(collider).revision_;
   // The body it belongs to changes only with the hierarchy or with the bodies in the world;
   // its place in that body only with those or with a transform on the way up.
-  const std::uint64_t hierarchy = GameObject::HierarchyChanges();
+  const std::uint64_t hierarchy = SceneObject::HierarchyChanges();
   const bool regrouped = hierarchy != entry.placedHierarchy || membership != entry.placedMembership;
   BodyEntry* body = regrouped ? BodyOf(collider) : entry.body;
-  Role role = desc.isTrigger            ? Role::Trigger
+  Role role = desc.trigger              ? Role::Trigger
               : !body                   ? Role::Static
               : desc.kind == Kind::Mesh ? Role::LeftOut
                                         : Role::Part;
   if (role == Role::LeftOut && !entry.warned) {
     entry.warned = true;
-    Log("MeshCollider on " + collider.gameObject().Path() +
-        " is left out of its Rigidbody: bodies are built from boxes and spheres");
+    Log("MeshShape on " + collider.sceneObject().Path() +
+        " is left out of its RigidBody: bodies are built from boxes and spheres");
   }
   if (entry.built && (role != entry.role || !(desc == entry.desc))) DropObject(entry);
   entry.role = role;
@@ -584,7 +584,7 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
     const std::uint64_t stamp = collider.transform().changeStamp();
     if (regrouped || stamp != entry.placedStamp || !(entry.part.shape == desc))
       entry.part =
-          PlaceInBody(entry.id, desc, collider.gameObject(), body->component->gameObject());
+          PlaceInBody(entry.id, desc, collider.sceneObject(), body->component->sceneObject());
     entry.placedStamp = stamp;
     body->wanted.push_back(entry.part);
     body->wantedParts.emplace_back(&collider);
@@ -597,7 +597,7 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
 void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
   entry.built = true;
   if (entry.desc.kind == Kind::Mesh) {
-    auto& mesh = static_cast<const MeshCollider&>(*entry.component);
+    auto& mesh = static_cast<const MeshShape&>(*entry.component);
     if (mesh.indices().empty()) return;
     entry.meshVertices.clear();
     for (const Vector3& v : mesh.vertices())
@@ -689,7 +689,7 @@ void PhysicsWorld::Impl::SyncPose(ColliderEntry& entry) {
 }
 
 void PhysicsWorld::Impl::BuildBody(BodyEntry& entry, bool kinematic, float mass) {
-  Rigidbody& rb = *entry.component;
+  RigidBody& rb = *entry.component;
   btTransform pose;
   btVector3 linear, angular;
   if (entry.body) {  // rebuilt in place: keep its pose and motion
@@ -749,9 +749,9 @@ void PhysicsWorld::Impl::BuildBody(BodyEntry& entry, bool kinematic, float mass)
 }
 
 void PhysicsWorld::Impl::SyncBody(BodyEntry& entry) {
-  Rigidbody& rb = *entry.component;
+  RigidBody& rb = *entry.component;
   const bool kinematic = rb.isKinematic;
-  const float mass = std::max(rb.mass, Rigidbody::kMinMass);
+  const float mass = std::max(rb.mass, RigidBody::kMinMass);
   if (!entry.body || kinematic != entry.builtKinematic || (!kinematic && mass != entry.builtMass) ||
       !(entry.wanted == entry.built))
     BuildBody(entry, kinematic, mass);
@@ -793,7 +793,7 @@ void PhysicsWorld::Step(float dt) {
   Impl& w = *impl_;
   w.Sync();
   for (auto& b : w.bodies) {
-    Rigidbody& rb = *b->component;
+    RigidBody& rb = *b->component;
     if (!b->builtKinematic && (rb.force_ != Vector3{} || rb.torque_ != Vector3{})) {
       b->body->applyCentralForce(ToBt(rb.force_));
       b->body->applyTorque(ToBt(rb.torque_));
@@ -810,7 +810,7 @@ void PhysicsWorld::Step(float dt) {
   // Transforms follow dynamic bodies. Everything is written before the poses are remembered,
   // so a body below another body's object is not mistaken for one the game moved.
   for (auto& b : w.bodies) {
-    Rigidbody& rb = *b->component;
+    RigidBody& rb = *b->component;
     Transform& t = rb.transform();
     if (!b->builtKinematic) {
       const btTransform& pose = b->body->getWorldTransform();
@@ -841,8 +841,8 @@ void PhysicsWorld::Step(float dt) {
     }
   };
   struct Enter {
-    Ref<GameObject> trigger;
-    Ref<GameObject> other;
+    Ref<SceneObject> trigger;
+    Ref<SceneObject> other;
   };
   std::vector<Enter> enters;
   // Each trigger is tested only against the bodies whose bounds it overlaps (most coins,
@@ -888,7 +888,7 @@ void PhysicsWorld::Step(float dt) {
       if (body == c->body || (!inside.empty() && inside.back() == body->id)) continue;
       inside.push_back(body->id);
       if (!std::binary_search(c->inside.begin(), c->inside.end(), body->id))
-        enters.push_back({&c->component->gameObject(), &body->component->gameObject()});
+        enters.push_back({&c->component->sceneObject(), &body->component->sceneObject()});
     }
     c->inside = std::move(inside);
   }
@@ -897,21 +897,21 @@ void PhysicsWorld::Step(float dt) {
   // Handlers may deactivate or destroy anything, this world's entries included: from here on
   // only the collected references are used, each checked before every call.
   for (const Enter& e : enters) {
-    GameObject* trigger = e.trigger.get();
+    SceneObject* trigger = e.trigger.get();
     if (!trigger) continue;
     std::vector<Ref<Component>> receivers;
     for (auto& component : trigger->components()) receivers.emplace_back(component.get());
     for (const Ref<Component>& receiver : receivers) {
-      GameObject* other = e.other.get();
-      if (!other || !other->activeInHierarchy()) break;
+      SceneObject* other = e.other.get();
+      if (!other || !other->IsActive()) break;
       Component* component = receiver.get();
-      if (component && component->isActiveAndEnabled()) component->OnTriggerEnter(*other);
+      if (component && component->IsLive()) component->OnTriggerContact(*other);
     }
   }
 }
 
 bool PhysicsWorld::Raycast(Vector3 from, Vector3 direction, float maxDistance, RaycastHit& hit,
-                           const Rigidbody* ignore) {
+                           const RigidBody* ignore) {
   const float length = direction.Length();
   if (!(length > 0) || !(maxDistance > 0)) return false;
   maxDistance = std::min(maxDistance, kMaxRayDistance);
@@ -945,20 +945,20 @@ bool PhysicsWorld::Raycast(Vector3 from, Vector3 direction, float maxDistance, R
   if (query.m_collisionObject->getUserIndex() == kBodyObject) {
     auto* body = static_cast<BodyEntry*>(query.m_collisionObject->getUserPointer());
     hit.rigidbody = body->component;
-    hit.gameObject = &body->component->gameObject();
+    hit.gameObject = &body->component->sceneObject();
     if (query.part >= 0 && query.part < static_cast<int>(body->parts.size()))
-      if (Collider* part = body->parts[query.part].get()) hit.gameObject = &part->gameObject();
+      if (Collider* part = body->parts[query.part].get()) hit.gameObject = &part->sceneObject();
   } else if (query.m_collisionObject->getUserIndex() == kBatchObject) {
     const std::vector<ColliderEntry*>& members = impl_->batch.members;
     hit.rigidbody = nullptr;
     hit.gameObject =
         query.meshPart >= 0 && query.meshPart < static_cast<int>(members.size())
-            ? &members[static_cast<std::size_t>(query.meshPart)]->component->gameObject()
+            ? &members[static_cast<std::size_t>(query.meshPart)]->component->sceneObject()
             : nullptr;
   } else {
     auto* collider = static_cast<ColliderEntry*>(query.m_collisionObject->getUserPointer());
     hit.rigidbody = nullptr;
-    hit.gameObject = &collider->component->gameObject();
+    hit.gameObject = &collider->component->sceneObject();
   }
   return true;
 }
@@ -1035,7 +1035,7 @@ void PhysicsWorld::Impl::ReadWheels(VehicleEntry& v) {
   }
 }
 
-void PhysicsWorld::AttachVehicle(Rigidbody& chassis, const VehicleSetup& setup) {
+void PhysicsWorld::AttachVehicle(RigidBody& chassis, const VehicleSetup& setup) {
   BodyEntry* entry = chassis.entry_;
   if (!entry || chassis.world_ != this) return;
   if (entry->vehicle)
@@ -1046,20 +1046,20 @@ void PhysicsWorld::AttachVehicle(Rigidbody& chassis, const VehicleSetup& setup) 
   entry->vehicle->wheels.clear();
 }
 
-bool PhysicsWorld::HasVehicle(const Rigidbody& chassis) const {
+bool PhysicsWorld::HasVehicle(const RigidBody& chassis) const {
   return chassis.entry_ && chassis.world_ == this && chassis.entry_->vehicle;
 }
 
-void PhysicsWorld::SetVehicleControls(Rigidbody& chassis, const VehicleControls& controls) {
+void PhysicsWorld::SetVehicleControls(RigidBody& chassis, const VehicleControls& controls) {
   if (HasVehicle(chassis)) chassis.entry_->vehicle->controls = controls;
 }
 
-const std::vector<WheelState>& PhysicsWorld::VehicleWheels(const Rigidbody& chassis) const {
+const std::vector<WheelState>& PhysicsWorld::VehicleWheels(const RigidBody& chassis) const {
   static const std::vector<WheelState> none;
   return HasVehicle(chassis) ? chassis.entry_->vehicle->wheels : none;
 }
 
-void PhysicsWorld::AddBody(Rigidbody& body) {
+void PhysicsWorld::AddBody(RigidBody& body) {
   if (body.entry_) return;
   auto entry = std::make_unique<BodyEntry>();
   entry->ref = &body;
@@ -1072,7 +1072,7 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
   ++impl_->membership;
 }
 
-void PhysicsWorld::RemoveBody(Rigidbody& body) {
+void PhysicsWorld::RemoveBody(RigidBody& body) {
   BodyEntry* entry = body.entry_;
   if (!entry || body.world_ != this) return;
   Impl& w = *impl_;
@@ -1120,16 +1120,16 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
   ++w.membership;
 }
 
-Vector3 PhysicsWorld::LinearVelocity(const Rigidbody& body) const {
+Vector3 PhysicsWorld::LinearVelocity(const RigidBody& body) const {
   return body.entry_->body ? FromBt(body.entry_->body->getLinearVelocity()) : body.velocity_;
 }
 
-Vector3 PhysicsWorld::AngularVelocity(const Rigidbody& body) const {
+Vector3 PhysicsWorld::AngularVelocity(const RigidBody& body) const {
   return body.entry_->body ? FromBt(body.entry_->body->getAngularVelocity())
                            : body.angularVelocity_;
 }
 
-void PhysicsWorld::SetVelocities(Rigidbody& body, const Vector3* linear, const Vector3* angular) {
+void PhysicsWorld::SetVelocities(RigidBody& body, const Vector3* linear, const Vector3* angular) {
   btRigidBody* b = body.entry_->body.get();
   if (!b || body.entry_->builtKinematic) return;
   if (linear) b->setLinearVelocity(ToBt(*linear));
@@ -1137,10 +1137,10 @@ void PhysicsWorld::SetVelocities(Rigidbody& body, const Vector3* linear, const V
   b->activate();
 }
 
-void PhysicsWorld::ApplyImpulse(Rigidbody& body, const Vector3& impulse) {
+void PhysicsWorld::ApplyImpulse(RigidBody& body, const Vector3& impulse) {
   btRigidBody* b = body.entry_->body.get();
   if (!b) {
-    body.velocity_ += impulse * (1.0f / std::max(body.mass, Rigidbody::kMinMass));
+    body.velocity_ += impulse * (1.0f / std::max(body.mass, RigidBody::kMinMass));
     return;
   }
   if (body.entry_->builtKinematic) return;

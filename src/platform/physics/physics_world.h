@@ -6,30 +6,30 @@
 // One step, in this order: the world catches up with the scene (bodies and colliders that
 // became live, colliders that changed, transforms the game moved), the simulation advances,
 // dynamic bodies write their pose back to their transforms, then trigger volumes raise
-// OnTriggerEnter for the bodies that started overlapping them.
+// OnTriggerContact for the bodies that started overlapping them.
 //
 // The engine owns one world (Engine::physics()); the components in rigidbody.h and colliders.h
 // join it while they are live.
 #include <memory>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/objects/math.h"
 
 namespace rr {
 
 class Collider;
-class GameObject;
-class Rigidbody;
+class SceneObject;
+class RigidBody;
 
 struct RaycastHit {
   Vector3 point;
-  Vector3 normal;                    // unit length, facing the ray
-  float distance = 0;                // from the ray origin to the point
-  GameObject* gameObject = nullptr;  // the object the hit collider sits on
-  Rigidbody* rigidbody = nullptr;    // the body that collider moves with; null for static ones
+  Vector3 normal;                     // unit length, facing the ray
+  float distance = 0;                 // from the ray origin to the point
+  SceneObject* gameObject = nullptr;  // the object the hit collider sits on
+  RigidBody* rigidbody = nullptr;     // the body that collider moves with; null for static ones
 };
 
-// A raycast vehicle riding on a dynamic Rigidbody: each wheel is a ray cast down from its
+// A raycast vehicle riding on a dynamic RigidBody: each wheel is a ray cast down from its
 // suspension mount every step, pushing the body up with a spring and damper and passing
 // engine, brake and grip impulses to it at the contact. Suspension, damping and grip scale with
 // the body's mass, so one tuning suits light and heavy trucks.
@@ -89,16 +89,16 @@ class PhysicsWorld {
   // Rays see the world as the last step left it, plus the bodies and colliders that joined or
   // left since; transforms moved since then are picked up by the next step.
   bool Raycast(Vector3 from, Vector3 direction, float maxDistance, RaycastHit& hit,
-               const Rigidbody* ignore = nullptr);
+               const RigidBody* ignore = nullptr);
 
   // Vehicles. A vehicle lives with its body's entry in this world: it is built on the next
   // step, rebuilt when the body is, and gone when the body leaves (attach it again then).
   // Attaching to a body that already has one replaces its setup.
-  void AttachVehicle(Rigidbody& chassis, const VehicleSetup& setup);
-  bool HasVehicle(const Rigidbody& chassis) const;
-  void SetVehicleControls(Rigidbody& chassis, const VehicleControls& controls);
+  void AttachVehicle(RigidBody& chassis, const VehicleSetup& setup);
+  bool HasVehicle(const RigidBody& chassis) const;
+  void SetVehicleControls(RigidBody& chassis, const VehicleControls& controls);
   // Empty until the vehicle has stepped once.
-  const std::vector<WheelState>& VehicleWheels(const Rigidbody& chassis) const;
+  const std::vector<WheelState>& VehicleWheels(const RigidBody& chassis) const;
 
   // The static scenery a scene being loaded will bring, made ready ahead on any thread: its
   // triangle meshes (vertices in their objects' space, three indices per triangle) in the order
@@ -117,7 +117,7 @@ class PhysicsWorld {
   static long PreparedBatchesTaken();
 
  private:
-  friend class Rigidbody;
+  friend class RigidBody;
   friend class Collider;
   struct Impl;
   struct BodyEntry;
@@ -125,16 +125,16 @@ class PhysicsWorld {
   struct VehicleEntry;
 
   // Components join while live; their Bullet objects are built on the next step or query, so
-  // the fields set right after AddComponent are the ones used.
-  void AddBody(Rigidbody& body);
-  void RemoveBody(Rigidbody& body);
+  // the fields set right after Add are the ones used.
+  void AddBody(RigidBody& body);
+  void RemoveBody(RigidBody& body);
   void AddCollider(Collider& collider);
   void RemoveCollider(Collider& collider);
 
-  Vector3 LinearVelocity(const Rigidbody& body) const;
-  Vector3 AngularVelocity(const Rigidbody& body) const;
-  void SetVelocities(Rigidbody& body, const Vector3* linear, const Vector3* angular);
-  void ApplyImpulse(Rigidbody& body, const Vector3& impulse);
+  Vector3 LinearVelocity(const RigidBody& body) const;
+  Vector3 AngularVelocity(const RigidBody& body) const;
+  void SetVelocities(RigidBody& body, const Vector3* linear, const Vector3* angular);
+  void ApplyImpulse(RigidBody& body, const Vector3& impulse);
 
   std::unique_ptr<Impl> impl_;
 };

@@ -22,8 +22,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/log.h"
-#include "platform/text_escape.h"
+#include "platform/services/log.h"
+#include "platform/services/text_escape.h"
 
 namespace fs = std::filesystem;
 

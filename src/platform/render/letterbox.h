@@ -1,7 +1,7 @@
 #pragma once
 // The 16:9 reference canvas in a window of any size: the largest centred 16:9 rectangle, with
 // bars on the sides that are left over. Pointer positions go back through the same mapping.
-#include "platform/math.h"
+#include "platform/objects/math.h"
 
 namespace rr {
 

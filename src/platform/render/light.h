@@ -1,8 +1,8 @@
 #pragma once
 // The scene's light: one directional light along its object's forward axis, and the ambient
 // colour that lights what the sun does not reach. The renderer uses the first live one.
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
 
 namespace rr {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/math.h"
+#include "platform/objects/math.h"
 
 namespace rr {
 

@@ -1,14 +1,14 @@
 #pragma once
 // What the renderer draws, as plain data: meshes built by our own code (track builder, truck and
 // prop makers) and the materials they are drawn with. Nothing here touches a graphics API; the
-// desktop backend uploads a mesh once per revision and draws every live MeshRenderer, headless
+// desktop backend uploads a mesh once per revision and draws every live MeshDrawer, headless
 // runs keep the data for the game and the inspector.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
 #include "platform/ui/texture.h"
 
 namespace rr {
@@ -69,7 +69,7 @@ struct Material {
 };
 
 // Draws a mesh at its object's transform (position, rotation and scale through the hierarchy).
-class MeshRenderer : public Component {
+class MeshDrawer : public Component {
  public:
   std::shared_ptr<const Mesh> mesh;
   Material material;

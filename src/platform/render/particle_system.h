@@ -2,9 +2,9 @@
 // A burst or stream of simple particles (coin sparkle, fireworks, truck change). The game plays,
 // stops and emits; the desktop renderer simulates and draws the particles, headless runs only
 // keep the state, which is what the game and the inspector read.
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/time.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
+#include "platform/services/time.h"
 
 namespace rr {
 
@@ -23,22 +23,22 @@ class ParticleSystem : public Component {
   bool loop = false;
   bool playOnAwake = false;
 
-  void Awake() override {
+  void OnCreate() override {
     if (playOnAwake) Play();
   }
   void Play() {
     playing_ = true;
     ++plays_;
     pendingBurst_ += burstCount;
-    endsAt_ = Time::time() + lifetime;
+    endsAt_ = Time::GameSeconds() + lifetime;
   }
   // A system that does not loop is over once the particles of its last burst have died.
-  void Update() override {
-    if (playing_ && !loop && Time::time() + 1e-7 >= endsAt_) playing_ = false;
+  void OnFrame() override {
+    if (playing_ && !loop && Time::GameSeconds() + 1e-7 >= endsAt_) playing_ = false;
   }
   void Stop() { playing_ = false; }
   void Emit(int count) { pendingBurst_ += count > 0 ? count : 0; }
-  bool isPlaying() const { return playing_; }
+  bool IsPlaying() const { return playing_; }
   int playCount() const { return plays_; }
   // The renderer takes the particles asked for since it last looked.
   int TakePendingBurst() {

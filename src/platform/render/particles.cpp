@@ -20,7 +20,7 @@ std::size_t ParticleField::ParticleCount() const {
 
 void ParticleField::Spawn(Emitter& e, const ParticleSystem& s, int count) {
   std::uniform_real_distribution<float> unit(0, 1);
-  const Transform& t = s.gameObject().transform();
+  const Transform& t = s.sceneObject().transform();
   const Quaternion rotation = t.rotation();
   const Vector3 origin = t.position();
   const float spread = std::clamp(s.spreadDegrees, 0.0f, 180.0f) * std::numbers::pi_v<float> / 180;
@@ -43,12 +43,12 @@ void ParticleField::Spawn(Emitter& e, const ParticleSystem& s, int count) {
 void ParticleField::Step(float dt) {
   std::erase_if(emitters_,
                 [](auto& entry) { return !entry.second.system && entry.second.particles.empty(); });
-  for (ParticleSystem* s : FindObjectsOfType<ParticleSystem>()) {
+  for (ParticleSystem* s : FindAll<ParticleSystem>()) {
     if (!s->enabled()) continue;
     Emitter& e = emitters_[s];
     if (!e.system) e.system = s;
     Spawn(e, *s, s->TakePendingBurst());
-    if (s->isPlaying() && s->emissionRate > 0) {
+    if (s->IsPlaying() && s->emissionRate > 0) {
       e.emissionCarry += s->emissionRate * dt;
       const int whole = static_cast<int>(e.emissionCarry);
       e.emissionCarry -= static_cast<float>(whole);

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/objects/math.h"
+#include "platform/objects/object.h"
 #include "platform/render/particle_system.h"
 
 namespace rr {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <span>
 
-#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_weld.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -257,7 +257,7 @@ std::vector<std::uint32_t> SortIntoChunks(const Mesh& mesh, const std::vector<in
 
 Camera* DrawingCamera() {
   Camera* best = nullptr;
-  for (Camera* c : FindObjectsOfType<Camera>())
+  for (Camera* c : FindAll<Camera>())
     if (c->enabled() && (!best || c->depth > best->depth)) best = c;
   return best;
 }
@@ -435,7 +435,7 @@ void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
   g.indexCount = static_cast<GLsizei>(indices.size());
 }
 
-const Mat4& ScenePass::WorldOf(const GameObject& object) {
+const Mat4& ScenePass::WorldOf(const SceneObject& object) {
   if (auto it = worlds_.find(&object); it != worlds_.end()) return it->second;
   const Transform& t = object.transform();
   Mat4 local = Mat4::Trs(t.localPosition, t.localRotation, t.localScale);
@@ -460,7 +460,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     return false;
   }
 
-  const Transform& ct = camera->gameObject().transform();
+  const Transform& ct = camera->sceneObject().transform();
   const Vector3 eye = ct.position();
   const float aspect = static_cast<float>(viewport.width) / std::max(1, viewport.height);
   const float nearClip = std::max(0.01f, camera->nearClip);
@@ -469,13 +469,14 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
                         Mat4::View(eye, ct.rotation());
 
   Light* light = nullptr;
-  for (Light* l : FindObjectsOfType<Light>())
+  for (Light* l : FindAll<Light>())
     if (l->enabled()) {
       light = l;
       break;
     }
-  const Vector3 toLight = light ? -(light->gameObject().transform().rotation() * Vector3::Forward())
-                                : Vector3{0.35f, 0.85f, -0.4f};
+  const Vector3 toLight = light
+                              ? -(light->sceneObject().transform().rotation() * Vector3::Forward())
+                              : Vector3{0.35f, 0.85f, -0.4f};
   const float len = std::max(1e-6f, toLight.Length());
   const Color lightColor = light ? light->color : Color{1, 0.97f, 0.9f, 1};
   const float intensity = light ? light->intensity : 1.0f;
@@ -502,7 +503,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   glCullFace(GL_BACK);
 
   struct Item {
-    const MeshRenderer* renderer;
+    const MeshDrawer* renderer;
     GpuMesh* gpu;
     const Mat4* world;
     float distance;
@@ -513,11 +514,11 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   constexpr float kNoLimit = 1e30f;
   const float fogLimit =
       camera->fog && camera->fogEnd > camera->fogStart ? camera->fogEnd : kNoLimit;
-  for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
+  for (MeshDrawer* r : FindAll<MeshDrawer>()) {
     if (!r->enabled() || !r->mesh) continue;
     GpuMesh* gpu = Upload(r->mesh);
     if (!gpu) continue;
-    const Mat4& world = WorldOf(r->gameObject());
+    const Mat4& world = WorldOf(r->sceneObject());
     // Each piece's bounding sphere in the world: off screen, it is not sent at all.
     float scale = 0;
     for (int c = 0; c < 3; ++c)
@@ -647,19 +648,19 @@ void ScenePass::DrawShadows(const Mat4& viewProj) {
   glPolygonOffset(-2, -2);
   glBindVertexArray(quadVao_);
 
-  for (VehicleController* truck : FindObjectsOfType<VehicleController>()) {
-    GameObject& object = truck->gameObject();
+  for (VehicleController* truck : FindAll<VehicleController>()) {
+    SceneObject& object = truck->sceneObject();
     // The truck's footprint: the horizontal extent of its meshes, in its own space.
     float halfX = 1.2f, halfZ = 2.4f;
     bool any = false;
-    std::vector<GameObject*> stack{&object};
+    std::vector<SceneObject*> stack{&object};
     Vector3 lo{}, hi{};
     while (!stack.empty()) {
-      GameObject* o = stack.back();
+      SceneObject* o = stack.back();
       stack.pop_back();
-      if (!o->activeSelf()) continue;
-      for (GameObject* c : o->children()) stack.push_back(c);
-      auto* r = o->GetComponent<MeshRenderer>();
+      if (!o->IsActiveSelf()) continue;
+      for (SceneObject* c : o->children()) stack.push_back(c);
+      auto* r = o->Get<MeshDrawer>();
       if (!r || !r->mesh || !r->material.castsShadow) continue;
       auto it = meshes_.find(r->mesh.get());
       if (it == meshes_.end()) continue;
@@ -677,14 +678,14 @@ void ScenePass::DrawShadows(const Mat4& viewProj) {
     }
     const Vector3 from = object.transform().position() + Vector3{0, 1.5f, 0};
     RaycastHit hit;
-    if (!physics->Raycast(from, {0, -1, 0}, 25, hit, object.GetComponent<Rigidbody>())) continue;
+    if (!physics->Raycast(from, {0, -1, 0}, 25, hit, object.Get<RigidBody>())) continue;
     // Fainter the higher the truck flies.
     const float height = std::max(0.0f, hit.distance - 1.5f);
     const float strength = 0.55f * std::clamp(1 - height / 12, 0.15f, 1.0f);
     const float heading = object.transform().rotation().Heading();
     // Lay the disc on the surface under the truck, turned with the truck.
     const Vector3 up = hit.normal;
-    Vector3 fwd = Quaternion::AngleAxis(heading, Vector3::Up()) * Vector3::Forward();
+    Vector3 fwd = Quaternion::FromAxisAngle(heading, Vector3::Up()) * Vector3::Forward();
     fwd = fwd - up * Dot(fwd, up);
     const float fl = std::max(1e-5f, fwd.Length());
     fwd = fwd * (1 / fl);
@@ -705,13 +706,13 @@ void ScenePass::DrawShadows(const Mat4& viewProj) {
 
 void ScenePass::DrawParticles(const Mat4& viewProj, const Camera& camera,
                               const ParticleField& field) {
-  const Quaternion rotation = camera.gameObject().transform().rotation();
+  const Quaternion rotation = camera.sceneObject().transform().rotation();
   const Vector3 right = rotation * Vector3{1, 0, 0}, up = rotation * Vector3{0, 1, 0};
   particleVertices_.clear();
   const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
   for (auto& [key, emitter] : field.emitters()) {
     const ParticleSystem* system = emitter.system.get();
-    if (!system || !system->gameObject().activeInHierarchy()) continue;
+    if (!system || !system->sceneObject().IsActive()) continue;
     for (const Particle& p : emitter.particles) {
       const Color c = ParticleColor(*system, p);
       const float half = p.size * 0.5f;

@@ -1,5 +1,5 @@
 #pragma once
-// The 3D part of a frame: every live MeshRenderer from the camera with the highest depth, lit by
+// The 3D part of a frame: every live MeshDrawer from the camera with the highest depth, lit by
 // the scene's light, faded into its fog, with blob shadows under the trucks and the particles.
 #include <memory>
 #include <string>
@@ -70,7 +70,7 @@ class ScenePass {
   static void Release(GpuMesh& g);
   void DrawShadows(const Mat4& viewProj);
   void DrawParticles(const Mat4& viewProj, const Camera& camera, const ParticleField& particles);
-  const Mat4& WorldOf(const GameObject& object);
+  const Mat4& WorldOf(const SceneObject& object);
 
   struct MeshProgram {
     GLuint id = 0;
@@ -81,7 +81,7 @@ class ScenePass {
   GLuint quadVao_ = 0, quadVbo_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
-  std::unordered_map<const GameObject*, Mat4> worlds_;  // this frame's world matrices
+  std::unordered_map<const SceneObject*, Mat4> worlds_;  // this frame's world matrices
   std::vector<float> particleVertices_;
   SceneStats stats_;
   long frame_ = 0;

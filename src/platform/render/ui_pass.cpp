@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/time.h"
+#include "platform/services/input.h"
+#include "platform/services/time.h"
 #include "platform/ui/utf8.h"
 #include "platform/ui/widget_input.h"
 
@@ -74,9 +74,8 @@ Color Scale(Color c, float k) {
 float Luminance(const Color& c) {
   return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
 }
-bool CoversCanvas(const RectTransform::Rect& r) {
-  return r.width >= RectTransform::kCanvasWidth * 0.97f &&
-         r.height >= RectTransform::kCanvasHeight * 0.97f;
+bool CoversCanvas(const UiBox::Rect& r) {
+  return r.width >= UiBox::kCanvasWidth * 0.97f && r.height >= UiBox::kCanvasHeight * 0.97f;
 }
 
 }  // namespace
@@ -164,7 +163,7 @@ void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
     return c;
   };
   const Color top = tint(s.top), bottom = tint(s.bottom);
-  const RectTransform::Rect& r = s.rect;
+  const UiBox::Rect& r = s.rect;
   const float hx = r.width / 2, hy = r.height / 2;
   const float cx = r.x + hx, cy = r.y + hy;
   // Corners: bottom-left, bottom-right, top-right, top-left.
@@ -195,7 +194,7 @@ void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
   drawCalls_ = 0;
   textures_ = &textures;
   viewport_ = viewport;
-  realTime_ = Time::realtimeSinceStartup();
+  realTime_ = Time::SecondsSinceLaunch();
   glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -210,14 +209,14 @@ void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
   // Canvases in sorting order; equal orders keep the scene's order (persistent objects last,
   // so the ad cards cover the running scene).
   struct Root {
-    GameObject* object;
+    SceneObject* object;
     int order;
   };
   std::vector<Root> roots;
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Roots())
-      if (o->activeSelf() && o->GetComponent<RectTransform>()) {
-        auto* canvas = o->GetComponent<Canvas>();
+    for (SceneObject* o : scene->Roots())
+      if (o->IsActiveSelf() && o->Get<UiBox>()) {
+        auto* canvas = o->Get<Canvas>();
         roots.push_back({o, canvas ? canvas->sortingOrder : 0});
       }
   std::stable_sort(roots.begin(), roots.end(),
@@ -227,14 +226,14 @@ void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
   glBindVertexArray(0);
 }
 
-void UiPass::DrawObject(GameObject& object, Placement p) {
-  if (!object.activeSelf()) return;
-  if (auto* rt = object.GetComponent<RectTransform>(); rt && rt->enabled()) {
-    const RectTransform::Rect r = rt->CanvasRect();
+void UiPass::DrawObject(SceneObject& object, Placement p) {
+  if (!object.IsActiveSelf()) return;
+  if (auto* rt = object.Get<UiBox>(); rt && rt->enabled()) {
+    const UiBox::Rect r = rt->CanvasRect();
     // A panel's full-screen backdrop fades with its panel but stays in place while the
     // panel's content slides or pops.
     Placement backdrop = p;
-    if (auto* anim = object.GetComponent<Animator>(); anim && anim->enabled()) {
+    if (auto* anim = object.Get<Animator>(); anim && anim->enabled()) {
       const TweenPose pose = EvaluateTween(anim->currentState(), anim->stateRealTime());
       const float cx = r.x + r.width / 2, cy = r.y + r.height / 2;
       p.x += (cx - cx * pose.scale + pose.dx) * p.scale;
@@ -246,30 +245,30 @@ void UiPass::DrawObject(GameObject& object, Placement p) {
     }
     if (p.alpha < 0.004f) return;
 
-    auto* button = object.GetComponent<Button>();
+    auto* button = object.Get<Button>();
     const bool live = button && button->enabled();
     const bool disabled = p.disabled || (live && !button->interactable);
-    const Vector3 pointer = Input::mousePosition();
+    const Vector3 pointer = Input::PointerPosition();
     const bool over = r.Contains(pointer.x, pointer.y);
-    const bool pressed = live && !disabled && over && Input::GetMouseButton();
+    const bool pressed = live && !disabled && over && Input::PointerHeld();
     Placement own = p;
     own.disabled = disabled;
 
-    auto* image = object.GetComponent<Image>();
+    auto* image = object.Get<Image>();
     if (image && image->enabled()) {
       Placement ip = own;
       if (CoversCanvas(r) && !live) ip.x = backdrop.x, ip.y = backdrop.y, ip.scale = backdrop.scale;
       DrawImage(*image, r, ip, live, pressed, over, disabled);
     }
-    if (auto* slider = object.GetComponent<Slider>(); slider && slider->enabled()) {
+    if (auto* slider = object.Get<Slider>(); slider && slider->enabled()) {
       Placement sp = own;
       sp.disabled = sp.disabled || !slider->interactable;
       DrawSlider(*slider, r, sp);
     }
-    auto* text = object.GetComponent<Text>();
-    if (auto* field = object.GetComponent<InputField>(); field && field->enabled()) {
+    auto* text = object.Get<Text>();
+    if (auto* field = object.Get<TextField>(); field && field->enabled()) {
       bool hasLabel = text != nullptr;
-      for (GameObject* c : object.children()) hasLabel = hasLabel || c->GetComponent<Text>();
+      for (SceneObject* c : object.children()) hasLabel = hasLabel || c->Get<Text>();
       Placement fp = own;
       fp.disabled = fp.disabled || !field->interactable;
       DrawInputField(*field, r, fp, hasLabel);
@@ -285,13 +284,13 @@ void UiPass::DrawObject(GameObject& object, Placement p) {
     p.onButton = p.onButton || live;
     if (pressed) p.y -= 4 * p.scale;  // the label goes down with its button
   }
-  for (GameObject* child : object.children()) DrawObject(*child, p);
+  for (SceneObject* child : object.children()) DrawObject(*child, p);
 }
 
-void UiPass::DrawImage(const Image& image, const RectTransform::Rect& rect, const Placement& p,
+void UiPass::DrawImage(const Image& image, const UiBox::Rect& rect, const Placement& p,
                        bool isButton, bool pressed, bool hovered, bool disabled) {
   if (image.color.a <= 0.002f) return;
-  RectTransform::Rect r = rect;
+  UiBox::Rect r = rect;
   Shape s;
   const GLuint texture =
       image.sprite && image.sprite->texture ? textures_->Get(image.sprite->texture) : 0;
@@ -381,7 +380,7 @@ void UiPass::DrawImage(const Image& image, const RectTransform::Rect& rect, cons
   Push(s, p, white);
 }
 
-void UiPass::DrawSlider(const Slider& slider, const RectTransform::Rect& r, const Placement& p) {
+void UiPass::DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p) {
   const GLuint white = textures_->White();
   const float range = slider.maxValue - slider.minValue;
   const float t =
@@ -412,8 +411,8 @@ void UiPass::DrawSlider(const Slider& slider, const RectTransform::Rect& r, cons
   Push(k, p, white);
 }
 
-void UiPass::DrawInputField(const InputField& field, const RectTransform::Rect& r,
-                            const Placement& p, bool hasLabel) {
+void UiPass::DrawInputField(const TextField& field, const UiBox::Rect& r, const Placement& p,
+                            bool hasLabel) {
   const GLuint white = textures_->White();
   const bool focused = WidgetInput::focused() == &field;
   Shape border;
@@ -431,7 +430,7 @@ void UiPass::DrawInputField(const InputField& field, const RectTransform::Rect& 
 
   const float size = std::clamp(r.height * 0.48f, 16.0f, 40.0f);
   const float pad = 14;
-  RectTransform::Rect box{r.x + pad, r.y, r.width - 2 * pad, r.height};
+  UiBox::Rect box{r.x + pad, r.y, r.width - 2 * pad, r.height};
   // While typing, the end of the text (and the caret) stays in view.
   std::vector<char32_t> shown = DecodeUtf8(field.text());
   const float caretRoom = focused ? size * 0.3f : 0;
@@ -451,7 +450,7 @@ void UiPass::DrawInputField(const InputField& field, const RectTransform::Rect& 
 }
 
 void UiPass::DrawText(const std::string& text, float fontSize, Color color, Text::Align align,
-                      const RectTransform::Rect& r, const Placement& p, bool shadow) {
+                      const UiBox::Rect& r, const Placement& p, bool shadow) {
   if (!font_ || text.empty() || color.a <= 0.002f) return;
   const float pad = align == Text::Align::Center ? 2.0f : 6.0f;
   const TextLayout layout = LayoutText(text, fontSize, r.width - 2 * pad, r.height, metrics_);

@@ -33,7 +33,7 @@ class UiPass {
     bool onButton = false;  // inside a button: its face is behind the texts
   };
   struct Shape {
-    RectTransform::Rect rect;
+    UiBox::Rect rect;
     Color top, bottom;
     float radius = 0, feather = 0;
     float mode = 0, fill = 1;
@@ -45,14 +45,14 @@ class UiPass {
     long lastUsed = 0;
   };
 
-  void DrawObject(GameObject& object, Placement placement);
-  void DrawImage(const Image& image, const RectTransform::Rect& r, const Placement& p,
-                 bool isButton, bool pressed, bool hovered, bool disabled);
-  void DrawSlider(const Slider& slider, const RectTransform::Rect& r, const Placement& p);
-  void DrawInputField(const InputField& field, const RectTransform::Rect& r, const Placement& p,
+  void DrawObject(SceneObject& object, Placement placement);
+  void DrawImage(const Image& image, const UiBox::Rect& r, const Placement& p, bool isButton,
+                 bool pressed, bool hovered, bool disabled);
+  void DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p);
+  void DrawInputField(const TextField& field, const UiBox::Rect& r, const Placement& p,
                       bool hasLabel);
   void DrawText(const std::string& text, float fontSize, Color color, Text::Align align,
-                const RectTransform::Rect& r, const Placement& p, bool shadow);
+                const UiBox::Rect& r, const Placement& p, bool shadow);
   void Push(const Shape& s, const Placement& p, GLuint texture);
   void Flush();
   Atlas& AtlasFor(int pixelSize);

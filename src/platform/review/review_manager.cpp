@@ -2,8 +2,8 @@
 
 #include "platform/engine.h"
 #include "platform/internal/engine_state.h"
-#include "platform/log.h"
-#include "platform/time.h"
+#include "platform/services/log.h"
+#include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -19,44 +19,44 @@ constexpr double kNoteSeconds = 5;
 class RateUsNote : public Component {
  public:
   double shownAt = 0;
-  void Update() override {
-    if (Time::realtimeSinceStartup() - shownAt >= kNoteSeconds) gameObject().SetActive(false);
+  void OnFrame() override {
+    if (Time::SecondsSinceLaunch() - shownAt >= kNoteSeconds) sceneObject().SetActive(false);
   }
 };
 
 void ShowDesktopNote() {
   if (!Engine::Exists()) return;
-  Scene& scene = Engine::Current().activeScene();
-  GameObject& root = scene.CreateObject("RateUsNote");
+  Scene& scene = Engine::Current().runningScene();
+  SceneObject& root = scene.CreateObject("RateUsNote");
   root.SetActive(false);
-  auto& rootRect = root.AddComponent<RectTransform>();
+  auto& rootRect = root.Add<UiBox>();
   rootRect.anchorMin = {0, 0, 0};
   rootRect.anchorMax = {1, 1, 0};
-  rootRect.sizeDelta = {0, 0, 0};
-  root.AddComponent<Canvas>().sortingOrder = 1000;
-  root.AddComponent<RateUsNote>().shownAt = Time::realtimeSinceStartup();
+  rootRect.size = {0, 0, 0};
+  root.Add<Canvas>().sortingOrder = 1000;
+  root.Add<RateUsNote>().shownAt = Time::SecondsSinceLaunch();
 
-  GameObject& card = scene.CreateObject("RateUsCard", &root);
-  auto& cardRect = card.AddComponent<RectTransform>();
+  SceneObject& card = scene.CreateObject("RateUsCard", &root);
+  auto& cardRect = card.Add<UiBox>();
   cardRect.anchorMin = cardRect.anchorMax = {0.5f, 0, 0};
-  cardRect.anchoredPosition = {0, 90, 0};
-  cardRect.sizeDelta = {640, 96, 0};
-  card.AddComponent<Image>().color = {0.1f, 0.12f, 0.16f, 0.92f};
+  cardRect.offset = {0, 90, 0};
+  cardRect.size = {640, 96, 0};
+  card.Add<Image>().color = {0.1f, 0.12f, 0.16f, 0.92f};
 
-  GameObject& label = scene.CreateObject("RateUsText", &card);
-  auto& labelRect = label.AddComponent<RectTransform>();
-  labelRect.anchoredPosition = {-40, 0, 0};
-  labelRect.sizeDelta = {520, 80, 0};
-  label.AddComponent<Text>().SetText(ReviewManager::noteText);
+  SceneObject& label = scene.CreateObject("RateUsText", &card);
+  auto& labelRect = label.Add<UiBox>();
+  labelRect.offset = {-40, 0, 0};
+  labelRect.size = {520, 80, 0};
+  label.Add<Text>().SetText(ReviewManager::noteText);
 
-  GameObject& close = scene.CreateObject("RateUsClose", &card);
-  auto& closeRect = close.AddComponent<RectTransform>();
+  SceneObject& close = scene.CreateObject("RateUsClose", &card);
+  auto& closeRect = close.Add<UiBox>();
   closeRect.anchorMin = closeRect.anchorMax = {1, 0.5f, 0};
-  closeRect.anchoredPosition = {-44, 0, 0};
-  closeRect.sizeDelta = {64, 64, 0};
-  close.AddComponent<Image>().color = {0.95f, 0.62f, 0.1f, 1};
-  Ref<GameObject> note = &root;
-  close.AddComponent<Button>().AddListener([note] {
+  closeRect.offset = {-44, 0, 0};
+  closeRect.size = {64, 64, 0};
+  close.Add<Image>().color = {0.95f, 0.62f, 0.1f, 1};
+  Ref<SceneObject> note = &root;
+  close.Add<Button>().OnClick([note] {
     if (note) note->SetActive(false);
   });
   root.SetActive(true);
@@ -78,13 +78,13 @@ const char* ReviewErrorName(ReviewErrorCode code) {
   return "Unknown";
 }
 
-bool ReviewOperation::isDone() const {
-  return Time::frameCount() >= doneFrame_;
+bool ReviewOperation::done() const {
+  return Time::FrameNumber() >= doneFrame_;
 }
 
-ReviewOperationRef ReviewManager::RequestReviewFlow() {
+ReviewOperationRef ReviewManager::RequestReview() {
   auto op = std::make_shared<ReviewOperation>();
-  op->doneFrame_ = Time::frameCount() + 1;
+  op->doneFrame_ = Time::FrameNumber() + 1;
   op->error_ = static_cast<ReviewErrorCode>(S().reviewRequestError);
   if (op->error_ == ReviewErrorCode::NoError) {
     op->info_.token = "review-" + std::to_string(S().reviewNextToken++);
@@ -94,9 +94,9 @@ ReviewOperationRef ReviewManager::RequestReviewFlow() {
   return op;
 }
 
-ReviewOperationRef ReviewManager::LaunchReviewFlow(const PlayReviewInfo& info) {
+ReviewOperationRef ReviewManager::ShowReview(const ReviewTicket& info) {
   auto op = std::make_shared<ReviewOperation>();
-  op->doneFrame_ = Time::frameCount() + 1;
+  op->doneFrame_ = Time::FrameNumber() + 1;
   op->error_ = static_cast<ReviewErrorCode>(S().reviewLaunchError);
   // A token is good for one launch.
   if (op->error_ == ReviewErrorCode::NoError && S().reviewTokens.erase(info.token) == 0)

@@ -18,29 +18,29 @@ enum class ReviewErrorCode {
 const char* ReviewErrorName(ReviewErrorCode code);
 
 // The token between request and launch.
-struct PlayReviewInfo {
+struct ReviewTicket {
   std::string token;
 };
 
 class ReviewOperation {
  public:
-  bool isDone() const;
-  ReviewErrorCode Error() const { return isDone() ? error_ : ReviewErrorCode::NoError; }
+  bool done() const;
+  ReviewErrorCode Error() const { return done() ? error_ : ReviewErrorCode::NoError; }
   // The token of a successful request (empty otherwise).
-  const PlayReviewInfo& GetResult() const { return info_; }
+  const ReviewTicket& GetResult() const { return info_; }
 
  private:
   friend class ReviewManager;
   long doneFrame_ = 0;
   ReviewErrorCode error_ = ReviewErrorCode::NoError;
-  PlayReviewInfo info_;
+  ReviewTicket info_;
 };
 using ReviewOperationRef = std::shared_ptr<const ReviewOperation>;
 
 class ReviewManager {
  public:
-  ReviewOperationRef RequestReviewFlow();
-  ReviewOperationRef LaunchReviewFlow(const PlayReviewInfo& info);
+  ReviewOperationRef RequestReview();
+  ReviewOperationRef ShowReview(const ReviewTicket& info);
 
   // Tests: the error the next requests or launches end with (NoError: behave normally).
   static void ForceRequestError(ReviewErrorCode code);

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/log.h"
+#include "platform/services/log.h"
 #include "platform/ui/utf8.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION

@@ -4,9 +4,9 @@
 // exactly as that tap would. The race's pause and resume buttons share the back key this way.
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/input.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
+#include "platform/services/input.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -16,7 +16,7 @@ class KeyShortcut : public Component {
   Key key = Key::Back;
   std::vector<Ref<Button>> buttons;  // in order of preference; unset entries are skipped
 
-  void Update() override;
+  void OnFrame() override;
 };
 
 }  // namespace rr

@@ -2,23 +2,23 @@
 
 #include <algorithm>
 
-#include "platform/game_object.h"
-#include "platform/input.h"
+#include "platform/objects/scene_object.h"
+#include "platform/services/input.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
 
-void SliderDrag::Update() {
-  auto* slider = gameObject().GetComponent<Slider>();
-  auto* rect = gameObject().GetComponent<RectTransform>();
+void SliderDrag::OnFrame() {
+  auto* slider = sceneObject().Get<Slider>();
+  auto* rect = sceneObject().Get<UiBox>();
   if (!slider || !rect || !slider->interactable) {
     dragging_ = false;
     return;
   }
-  const Vector3 at = Input::mousePosition();
-  const RectTransform::Rect area = rect->CanvasRect();
-  if (Input::GetMouseButtonDown()) dragging_ = area.Contains(at.x, at.y);
-  if (!Input::GetMouseButton()) dragging_ = false;
+  const Vector3 at = Input::PointerPosition();
+  const UiBox::Rect area = rect->CanvasRect();
+  if (Input::PointerPressed()) dragging_ = area.Contains(at.x, at.y);
+  if (!Input::PointerHeld()) dragging_ = false;
   if (!dragging_ || area.width <= 0) return;
   const float share = std::clamp((at.x - area.x) / area.width, 0.0f, 1.0f);
   slider->SetValue(slider->minValue + share * (slider->maxValue - slider->minValue));

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/services/input.h"
 #include "platform/ui/slider_drag.h"
 #include "platform/ui/utf8.h"
 
@@ -15,15 +15,15 @@ T* TopmostAt(const Vector3& at) {
   T* found = nullptr;
   int bestOrder = 0;
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Objects()) {
-      if (!o->activeInHierarchy()) continue;
-      auto* widget = o->GetComponent<T>();
-      auto* rect = o->GetComponent<RectTransform>();
+    for (SceneObject* o : scene->Objects()) {
+      if (!o->IsActive()) continue;
+      auto* widget = o->Get<T>();
+      auto* rect = o->Get<UiBox>();
       if (!widget || !widget->enabled() || !rect || !rect->CanvasRect().Contains(at.x, at.y))
         continue;
       int order = 0;
-      for (GameObject* p = o; p; p = p->parent())
-        if (auto* canvas = p->GetComponent<Canvas>()) {
+      for (SceneObject* p = o; p; p = p->parent())
+        if (auto* canvas = p->Get<Canvas>()) {
           order = canvas->sortingOrder;
           break;
         }
@@ -36,24 +36,24 @@ T* TopmostAt(const Vector3& at) {
 
 }  // namespace
 
-float SliderValueAt(const Slider& slider, const RectTransform::Rect& rect, float x) {
+float SliderValueAt(const Slider& slider, const UiBox::Rect& rect, float x) {
   if (rect.width <= 0) return slider.value();
   const float t = std::clamp((x - rect.x) / rect.width, 0.0f, 1.0f);
   return slider.minValue + t * (slider.maxValue - slider.minValue);
 }
 
 void WidgetInput::DispatchPointer() {
-  const Vector3 at = Input::mousePosition();
-  if (Input::GetMouseButtonDown()) {
+  const Vector3 at = Input::PointerPosition();
+  if (Input::PointerPressed()) {
     dragged_ = nullptr;
     Slider* slider = TopmostAt<Slider>(at);
-    if (slider && slider->interactable && !slider->gameObject().GetComponent<SliderDrag>())
+    if (slider && slider->interactable && !slider->sceneObject().Get<SliderDrag>())
       dragged_ = slider;
   }
-  if (Slider* s = dragged_.get(); s && s->isActiveAndEnabled() && Input::GetMouseButton())
-    if (auto* rect = s->gameObject().GetComponent<RectTransform>())
+  if (Slider* s = dragged_.get(); s && s->IsLive() && Input::PointerHeld())
+    if (auto* rect = s->sceneObject().Get<UiBox>())
       s->SetValue(SliderValueAt(*s, rect->CanvasRect(), at.x));
-  if (!Input::GetMouseButton()) dragged_ = nullptr;
+  if (!Input::PointerHeld()) dragged_ = nullptr;
 }
 
 void WidgetInput::TypeText(const std::string& utf8) {

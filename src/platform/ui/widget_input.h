@@ -4,7 +4,7 @@
 // frame (the pointer) and per text event; buttons are pressed by the engine's pointer dispatch.
 #include <string>
 
-#include "platform/object.h"
+#include "platform/objects/object.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -12,16 +12,16 @@ namespace rr {
 class WidgetInput {
  public:
   // Pointer down on a slider grabs it until release; sliders that drag themselves (SliderDrag)
-  // are left to that component. Input fields take the focus on their own (InputField).
+  // are left to that component. Input fields take the focus on their own (TextField).
   static void DispatchPointer();
   // Typed text (UTF-8) goes to the focused field, cut at its character limit; control
   // characters are dropped and broken bytes arrive as U+FFFD.
   static void TypeText(const std::string& utf8);
   static void Backspace();
   // The field that has the keyboard and takes typing, or null.
-  static InputField* focused() {
-    InputField* f = InputField::Focused();
-    return f && f->isActiveAndEnabled() && f->interactable ? f : nullptr;
+  static TextField* focused() {
+    TextField* f = TextField::Focused();
+    return f && f->IsLive() && f->interactable ? f : nullptr;
   }
   static void Reset() { dragged_ = nullptr; }
 
@@ -30,6 +30,6 @@ class WidgetInput {
 };
 
 // The slider value at a canvas x over a slider's rectangle.
-float SliderValueAt(const Slider& slider, const RectTransform::Rect& rect, float x);
+float SliderValueAt(const Slider& slider, const UiBox::Rect& rect, float x);
 
 }  // namespace rr

@@ -5,25 +5,25 @@
 #include <limits>
 
 #include "platform/engine.h"
-#include "platform/input.h"
 #include "platform/internal/engine_only.h"
 #include "platform/internal/engine_state.h"
-#include "platform/readout.h"
-#include "platform/time.h"
+#include "platform/objects/readout.h"
+#include "platform/services/input.h"
+#include "platform/services/time.h"
 #include "platform/ui/text_fit.h"
 
 namespace rr {
 
-RectTransform::Rect RectTransform::CanvasRect() const {
+UiBox::Rect UiBox::CanvasRect() const {
   Rect parent{0, 0, kCanvasWidth, kCanvasHeight};
-  if (GameObject* p = gameObject().parent())
-    if (auto* prt = p->GetComponent<RectTransform>()) parent = prt->CanvasRect();
+  if (SceneObject* p = sceneObject().parent())
+    if (auto* prt = p->Get<UiBox>()) parent = prt->CanvasRect();
   float minX = parent.x + parent.width * anchorMin.x, maxX = parent.x + parent.width * anchorMax.x;
   float minY = parent.y + parent.height * anchorMin.y,
         maxY = parent.y + parent.height * anchorMax.y;
-  float width = (maxX - minX) + sizeDelta.x, height = (maxY - minY) + sizeDelta.y;
-  float refX = minX + (maxX - minX) * pivot.x + anchoredPosition.x;
-  float refY = minY + (maxY - minY) * pivot.y + anchoredPosition.y;
+  float width = (maxX - minX) + size.x, height = (maxY - minY) + size.y;
+  float refX = minX + (maxX - minX) * pivot.x + offset.x;
+  float refY = minY + (maxY - minY) * pivot.y + offset.y;
   return {refX - width * pivot.x, refY - height * pivot.y, width, height};
 }
 
@@ -37,11 +37,11 @@ void Image::SetFillAmount(float amount) {
 }
 void Image::Inspect(Readout& out) const {
   out.Set("fill", static_cast<double>(fillAmount_));
-  out.Set("touch", raycastTarget);
+  out.Set("touch", acceptsTouches);
 }
 
 bool Button::Press() {
-  if (!interactable || !isActiveAndEnabled()) return false;
+  if (!interactable || !IsLive()) return false;
   auto actions = onClick_;  // an action may rebuild the listeners
   for (auto& action : actions) action();
   return true;
@@ -65,7 +65,7 @@ void Slider::Inspect(Readout& out) const {
   out.Set("value", static_cast<double>(value_));
 }
 
-void InputField::SetText(const std::string& text) {
+void TextField::SetText(const std::string& text) {
   std::string cut;
   int characters = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -81,8 +81,8 @@ void InputField::SetText(const std::string& text) {
   auto actions = onValueChanged_;
   for (auto& action : actions) action(text_);
 }
-bool InputField::Type(const std::string& keystrokes) {
-  if (!interactable || !isActiveAndEnabled()) return false;
+bool TextField::Type(const std::string& keystrokes) {
+  if (!interactable || !IsLive()) return false;
   std::string text = text_;
   int characters = static_cast<int>(CodePoints(text).size());
   const std::string typed = ValidUtf8(keystrokes);
@@ -99,25 +99,25 @@ bool InputField::Type(const std::string& keystrokes) {
   SetText(text);
   return true;
 }
-void InputField::EraseLast() {
-  if (!interactable || !isActiveAndEnabled() || text_.empty()) return;
+void TextField::EraseLast() {
+  if (!interactable || !IsLive() || text_.empty()) return;
   std::size_t end = text_.size() - 1;
   while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;
   SetText(text_.substr(0, end));
 }
-InputField* InputField::Focused() {
+TextField* TextField::Focused() {
   return internal::State().focusedField.get();
 }
-void InputField::OnEnable() {
+void TextField::OnActivate() {
   if (focusOnShow) internal::State().focusedField = this;
 }
-void InputField::OnDisable() {
+void TextField::OnDeactivate() {
   if (focused()) internal::State().focusedField = nullptr;
 }
-void InputField::Update() {
-  if (!Input::GetMouseButtonDown()) return;
-  const Vector3 at = Input::mousePosition();
-  auto* rect = gameObject().GetComponent<RectTransform>();
+void TextField::OnFrame() {
+  if (!Input::PointerPressed()) return;
+  const Vector3 at = Input::PointerPosition();
+  auto* rect = sceneObject().Get<UiBox>();
   const bool inside = rect && rect->CanvasRect().Contains(at.x, at.y);
   if (inside && interactable) {
     internal::State().focusedField = this;
@@ -125,7 +125,7 @@ void InputField::Update() {
     internal::State().focusedField = nullptr;
   }
 }
-void InputField::Inspect(Readout& out) const {
+void TextField::Inspect(Readout& out) const {
   out.Set("text", text_);
 }
 
@@ -135,12 +135,12 @@ void Animator::Play(const std::string& stateName) {
   stateTime_ = 0;
   stateRealTime_ = 0;
 }
-void Animator::OnEnable() {
+void Animator::OnActivate() {
   if (!defaultState.empty()) Play(defaultState);
 }
-void Animator::Update() {
-  stateTime_ += Time::deltaTime();
-  stateRealTime_ += Time::unscaledDeltaTime();
+void Animator::OnFrame() {
+  stateTime_ += Time::FrameSeconds();
+  stateRealTime_ += Time::UnscaledFrameSeconds();
 }
 void Animator::Inspect(Readout& out) const {
   if (!current_.empty()) out.Set("anim", current_);
@@ -151,21 +151,21 @@ Button* ButtonAt(float x, float y) {
   Button* best = nullptr;
   int bestOrder = std::numeric_limits<int>::min();
   for (Scene* scene : Engine::Current().scenes()) {
-    for (GameObject* o : scene->Objects()) {
-      if (!o->activeInHierarchy()) continue;
-      auto* image = o->GetComponent<Image>();
-      auto* rect = o->GetComponent<RectTransform>();
-      if (!image || !image->raycastTarget || !rect || !rect->CanvasRect().Contains(x, y)) continue;
+    for (SceneObject* o : scene->Objects()) {
+      if (!o->IsActive()) continue;
+      auto* image = o->Get<Image>();
+      auto* rect = o->Get<UiBox>();
+      if (!image || !image->acceptsTouches || !rect || !rect->CanvasRect().Contains(x, y)) continue;
       int order = 0;
-      for (GameObject* p = o; p; p = p->parent())
-        if (auto* canvas = p->GetComponent<Canvas>()) {
+      for (SceneObject* p = o; p; p = p->parent())
+        if (auto* canvas = p->Get<Canvas>()) {
           order = canvas->sortingOrder;
           break;
         }
       if (order < bestOrder) continue;
       bestOrder = order;
       best = nullptr;  // this target covers whatever was found below it
-      for (GameObject* p = o; p && !best; p = p->parent()) best = p->GetComponent<Button>();
+      for (SceneObject* p = o; p && !best; p = p->parent()) best = p->Get<Button>();
     }
   }
   return best;
@@ -173,9 +173,9 @@ Button* ButtonAt(float x, float y) {
 
 void internal::DispatchPointer() {
   Ref<Button>& pressedButton = State().input.pressedButton;
-  const Vector3 at = Input::mousePosition();
-  if (Input::GetMouseButtonDown()) pressedButton = ButtonAt(at.x, at.y);
-  if (Input::GetMouseButtonUp()) {
+  const Vector3 at = Input::PointerPosition();
+  if (Input::PointerPressed()) pressedButton = ButtonAt(at.x, at.y);
+  if (Input::PointerReleased()) {
     Button* released = ButtonAt(at.x, at.y);
     if (released && pressedButton == released) released->Press();
     pressedButton = nullptr;
@@ -184,35 +184,35 @@ void internal::DispatchPointer() {
 
 bool ClickButtonNamed(const std::string& name) {
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Objects())
-      if (o->name() == name && o->activeInHierarchy())
-        if (auto* button = o->GetComponent<Button>(); button && button->Press()) return true;
+    for (SceneObject* o : scene->Objects())
+      if (o->name() == name && o->IsActive())
+        if (auto* button = o->Get<Button>(); button && button->Press()) return true;
   return false;
 }
 
 void TypeIntoFocusedField(const std::string& text) {
-  if (InputField* field = InputField::Focused()) field->Type(text);
+  if (TextField* field = TextField::Focused()) field->Type(text);
 }
 void EraseInFocusedField() {
-  if (InputField* field = InputField::Focused()) field->EraseLast();
+  if (TextField* field = TextField::Focused()) field->EraseLast();
 }
 
 bool IsTouchTargetAt(float x, float y) {
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Objects()) {
-      if (!o->activeInHierarchy()) continue;
-      auto* image = o->GetComponent<Image>();
-      auto* rect = o->GetComponent<RectTransform>();
-      if (image && image->raycastTarget && rect && rect->CanvasRect().Contains(x, y)) return true;
+    for (SceneObject* o : scene->Objects()) {
+      if (!o->IsActive()) continue;
+      auto* image = o->Get<Image>();
+      auto* rect = o->Get<UiBox>();
+      if (image && image->acceptsTouches && rect && rect->CanvasRect().Contains(x, y)) return true;
     }
   return false;
 }
 
 bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text) {
   for (Scene* scene : Engine::Current().scenes())
-    for (GameObject* o : scene->Objects())
-      if (o->name() == name && o->activeInHierarchy())
-        if (auto* field = o->GetComponent<InputField>(); field && field->Type(text)) return true;
+    for (SceneObject* o : scene->Objects())
+      if (o->name() == name && o->IsActive())
+        if (auto* field = o->Get<TextField>(); field && field->Type(text)) return true;
   return false;
 }
 

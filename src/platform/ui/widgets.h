@@ -1,26 +1,26 @@
 #pragma once
-// UI widgets on a 1280x720 reference canvas: layout (RectTransform), Text, Image, Button,
-// Slider, InputField and Animator. The desktop backend draws them; headless they keep their
+// UI widgets on a 1280x720 reference canvas: layout (UiBox), Text, Image, Button,
+// Slider, TextField and Animator. The desktop backend draws them; headless they keep their
 // state for the game and the inspector.
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
 #include "platform/ui/texture.h"
 
 namespace rr {
 
 // Where a widget sits: anchors and pivot in 0..1 of the parent rectangle, offsets in
 // reference pixels.
-class RectTransform : public Component {
+class UiBox : public Component {
  public:
   Vector3 anchorMin{0.5f, 0.5f, 0};
   Vector3 anchorMax{0.5f, 0.5f, 0};
   Vector3 pivot{0.5f, 0.5f, 0};
-  Vector3 anchoredPosition{};
-  Vector3 sizeDelta{100, 100, 0};
+  Vector3 offset{};
+  Vector3 size{100, 100, 0};
 
   struct Rect {
     float x, y, width, height;  // bottom-left origin
@@ -59,7 +59,7 @@ class Image : public Component {
   SpriteRef sprite;
   Color color = Color::White();
   FillMethod fillMethod = FillMethod::None;
-  bool raycastTarget = true;  // accepts touches
+  bool acceptsTouches = true;  // accepts touches
 
   float fillAmount() const { return fillAmount_; }
   void SetFillAmount(float amount);  // kept in 0..1; NaN is refused (the fill stays)
@@ -72,8 +72,9 @@ class Image : public Component {
 class Button : public Component {
  public:
   bool interactable = true;
-  void AddListener(std::function<void()> action) { onClick_.push_back(std::move(action)); }
-  void RemoveAllListeners() { onClick_.clear(); }
+  // Adds an action called on every press.
+  void OnClick(std::function<void()> action) { onClick_.push_back(std::move(action)); }
+  void ClearActions() { onClick_.clear(); }
   // A press as the player makes it: ignored unless the button is live and interactable.
   bool Press();
   void Inspect(Readout& out) const override;
@@ -91,7 +92,7 @@ class Slider : public Component {
   // changes.
   void SetValue(float v);
   void SetValueWithoutNotify(float v);
-  void AddListener(std::function<void(float)> action) {
+  void OnValueChanged(std::function<void(float)> action) {
     onValueChanged_.push_back(std::move(action));
   }
   void Inspect(Readout& out) const override;
@@ -101,7 +102,7 @@ class Slider : public Component {
   std::vector<std::function<void(float)>> onValueChanged_;
 };
 
-class InputField : public Component {
+class TextField : public Component {
  public:
   int characterLimit = 0;  // 0: no limit
   bool interactable = true;
@@ -115,7 +116,7 @@ class InputField : public Component {
   bool Type(const std::string& keystrokes);
   // Removes the last character (the backspace key).
   void EraseLast();
-  void AddListener(std::function<void(const std::string&)> action) {
+  void OnValueChanged(std::function<void(const std::string&)> action) {
     onValueChanged_.push_back(std::move(action));
   }
   void Inspect(Readout& out) const override;
@@ -124,11 +125,11 @@ class InputField : public Component {
   // with focusOnShow takes it whenever it is shown.
   bool focusOnShow = false;
   bool focused() const { return Focused() == this; }
-  void OnEnable() override;
-  void OnDisable() override;
-  void Update() override;
+  void OnActivate() override;
+  void OnDeactivate() override;
+  void OnFrame() override;
   // The field that has the keyboard, or null.
-  static InputField* Focused();
+  static TextField* Focused();
 
  private:
   std::string text_;
@@ -140,7 +141,7 @@ class Animator : public Component {
  public:
   // Played each time the object is shown, as an animator restarts its entry state.
   std::string defaultState;
-  void OnEnable() override;
+  void OnActivate() override;
   void Play(const std::string& stateName);
   const std::string& currentState() const { return current_; }
   const std::vector<std::string>& history() const { return history_; }
@@ -148,7 +149,7 @@ class Animator : public Component {
   // Unscaled seconds in the current state: the desktop tweens run on it, so a panel shown while
   // the game is paused (time scale 0) still slides in.
   float stateRealTime() const { return stateRealTime_; }
-  void Update() override;
+  void OnFrame() override;
   void Inspect(Readout& out) const override;
 
  private:
@@ -174,7 +175,7 @@ void EraseInFocusedField();
 bool IsTouchTargetAt(float x, float y);
 
 // Types into the active, interactable input field on the object named `name` in the running
-// scene (see InputField::Type). Returns false when no such field exists.
+// scene (see TextField::Type). Returns false when no such field exists.
 bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text);
 
 }  // namespace rr

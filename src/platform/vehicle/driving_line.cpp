@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/game_object.h"
-#include "platform/time.h"
+#include "platform/objects/scene_object.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
@@ -14,8 +14,8 @@ void DrivingLine::Refresh() const {
   // Queried many times a frame. New points are seen at once (their revision); lines and
   // levels move rarely and never in the middle of a frame, so the transform's stamp is looked
   // at once a frame.
-  if (revision_ == cachedRevision_ && refreshedFrame_ == Time::frameCount()) return;
-  refreshedFrame_ = Time::frameCount();
+  if (revision_ == cachedRevision_ && refreshedFrame_ == Time::FrameNumber()) return;
+  refreshedFrame_ = Time::FrameNumber();
   const Transform& t = transform();
   const std::uint64_t stamp = t.changeStamp();
   if (revision_ == cachedRevision_ && stamp == cachedStamp_) return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/game_object.h"
+#include "platform/objects/scene_object.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_math.h"
@@ -67,14 +67,14 @@ DriveInput LineFollower::Drive(const DrivingLine& line, const VehicleController&
   return in;
 }
 
-void OpponentDriver::Start() {
-  if (auto* truck = gameObject().GetComponent<VehicleController>())
+void OpponentDriver::OnFirstFrame() {
+  if (auto* truck = sceneObject().Get<VehicleController>())
     if (!truck->resetLine) truck->resetLine = line;
   follower_.tuning = tuning;
 }
 
-void OpponentDriver::FixedUpdate() {
-  auto* truck = gameObject().GetComponent<VehicleController>();
+void OpponentDriver::OnPhysicsStep() {
+  auto* truck = sceneObject().Get<VehicleController>();
   const DrivingLine* path = line.get();
   if (!truck) return;
   follower_.tuning = tuning;

@@ -6,8 +6,8 @@
 //
 // Recovery: a truck that is stuck or upside down is put back on the line by its controller's
 // automatic reset; OpponentDriver hands its line to that reset.
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
 #include "platform/vehicle/drive_input.h"
 
 namespace rr {
@@ -50,8 +50,8 @@ class OpponentDriver : public Component {
   FollowerTuning tuning;
 
   const LineFollower& follower() const { return follower_; }
-  void Start() override;
-  void FixedUpdate() override;
+  void OnFirstFrame() override;
+  void OnPhysicsStep() override;
 
  private:
   LineFollower follower_;

@@ -5,8 +5,8 @@
 // input here.
 //
 // Only one pointer is tracked: on a touch screen the finger on a control holds it.
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/drive_input.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -16,8 +16,8 @@ namespace rr {
 class OnScreenControls : public Component {
  public:
   // Filled by the scene; any may be empty.
-  Ref<GameObject> touchSteering;  // the left and right buttons, shown for the touch type
-  Ref<GameObject> steeringWheel;  // the wheel, shown for the steering-wheel type
+  Ref<SceneObject> touchSteering;  // the left and right buttons, shown for the touch type
+  Ref<SceneObject> steeringWheel;  // the wheel, shown for the steering-wheel type
   Ref<Image> leftButton, rightButton, wheelImage;
   Ref<Image> accelerateButton, brakeButton, handbrakeButton;
   Ref<Image> nitroButton;  // its touch acceptance decides whether nitro can be used
@@ -32,11 +32,11 @@ class OnScreenControls : public Component {
   // The controls shown now (the last enabled), or null: asked every frame, so no scene search.
   static OnScreenControls* Active() { return active_; }
 
-  void OnEnable() override { active_ = this; }
-  void OnDisable() override {
+  void OnActivate() override { active_ = this; }
+  void OnDeactivate() override {
     if (active_ == this) active_ = nullptr;
   }
-  void Update() override;
+  void OnFrame() override;
 
  private:
   bool Held(const Ref<Image>& button) const;

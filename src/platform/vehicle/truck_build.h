@@ -1,7 +1,7 @@
 #pragma once
 // How a truck is built and how it drives. The templates fill one per truck kind; the vehicle
 // controller turns it into the chassis body, the raycast wheels and the driving forces.
-#include "platform/math.h"
+#include "platform/objects/math.h"
 
 namespace rr {
 

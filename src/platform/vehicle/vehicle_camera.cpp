@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "platform/engine.h"
-#include "platform/game_object.h"
-#include "platform/readout.h"
-#include "platform/time.h"
+#include "platform/objects/readout.h"
+#include "platform/objects/scene_object.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
@@ -64,16 +64,16 @@ void VehicleCamera::SetMode(CameraMode next) {
   placed_ = false;  // a new view starts in place rather than swinging across the track
 }
 
-void VehicleCamera::LateUpdate() {
-  GameObject* truck = target.get();
-  if (!truck || !truck->activeInHierarchy()) {
-    truck = FindWithTag("Player");
+void VehicleCamera::OnAfterFrame() {
+  SceneObject* truck = target.get();
+  if (!truck || !truck->IsActive()) {
+    truck = FindTagged("Player");
     target = truck;
   }
   if (!truck) return;
   const Transform& t = truck->transform();
   const Vector3 at = t.position();
-  const float dt = Time::unscaledDeltaTime();
+  const float dt = Time::UnscaledFrameSeconds();
   Transform& self = transform();
 
   if (mode == CameraMode::Hood) {  // fixed to the truck

@@ -3,8 +3,8 @@
 // modes, cycled in this order by the change-view button: chase (behind and above), top-down,
 // hood (on the truck, looking ahead) and far (further back and higher). Moves are smoothed on
 // real time, so slow motion does not make the camera lag.
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
 
 namespace rr {
 
@@ -12,7 +12,7 @@ enum class CameraMode { Chase, TopDown, Hood, Far };
 
 class VehicleCamera : public Component {
  public:
-  Ref<GameObject> target;  // empty: the object tagged "Player"
+  Ref<SceneObject> target;  // empty: the object tagged "Player"
   CameraMode mode = CameraMode::Chase;
   float followRate = 5;  // share of the way closed per second, roughly
 
@@ -23,11 +23,11 @@ class VehicleCamera : public Component {
   // The driving camera shown now (the last enabled), or null.
   static VehicleCamera* Active() { return active_; }
 
-  void OnEnable() override { active_ = this; }
-  void OnDisable() override {
+  void OnActivate() override { active_ = this; }
+  void OnDeactivate() override {
     if (active_ == this) active_ = nullptr;
   }
-  void LateUpdate() override;
+  void OnAfterFrame() override;
   void Inspect(Readout& out) const override;
 
  private:

@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "platform/engine.h"
-#include "platform/game_object.h"
 #include "platform/internal/engine_state.h"
-#include "platform/log.h"
+#include "platform/objects/readout.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scene_object.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
-#include "platform/physics/rigidbody.h"
-#include "platform/readout.h"
-#include "platform/scene.h"
-#include "platform/time.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/services/log.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/on_screen_controls.h"
 #include "platform/vehicle/vehicle_math.h"
@@ -41,25 +41,25 @@ void VehicleSettings::SetControllerType(MobileControllerType type) {
   internal::State().controllerType = type;
 }
 
-VehicleController& VehicleController::Build(GameObject& root, const TruckBuild& build,
+VehicleController& VehicleController::Build(SceneObject& root, const TruckBuild& build,
                                             Driver driver) {
-  auto& rb = root.AddComponent<Rigidbody>();
+  auto& rb = root.Add<RigidBody>();
   rb.mass = build.mass;
   rb.drag = 0;  // air drag is the controller's, growing with the square of speed
   rb.angularDrag = 0.1f;
-  GameObject& chassis = root.scene().CreateObject("ChassisCollider", &root);
+  SceneObject& chassis = root.scene().CreateObject("ChassisCollider", &root);
   chassis.transform().localPosition = {0, build.chassisLift, 0};
-  chassis.AddComponent<BoxCollider>().size = build.chassisSize;
-  auto& controller = root.AddComponent<VehicleController>();
+  chassis.Add<BoxShape>().size = build.chassisSize;
+  auto& controller = root.Add<VehicleController>();
   controller.build = build;
   controller.driver = driver;
   return controller;
 }
 
-Rigidbody* VehicleController::body() const {
-  Rigidbody* rb = body_.get();
+RigidBody* VehicleController::body() const {
+  RigidBody* rb = body_.get();
   if (!rb) {  // asked many times a step: looked up once
-    rb = gameObject().GetComponent<Rigidbody>();
+    rb = sceneObject().Get<RigidBody>();
     body_ = rb;
   }
   return rb;
@@ -67,7 +67,7 @@ Rigidbody* VehicleController::body() const {
 
 const std::vector<WheelState>& VehicleController::wheels() const {
   static const std::vector<WheelState> none;
-  const Rigidbody* rb = body();
+  const RigidBody* rb = body();
   return rb && Engine::Exists() ? Engine::Current().physics().VehicleWheels(*rb) : none;
 }
 
@@ -104,24 +104,24 @@ VehicleSetup VehicleController::MakeSetup() const {
   return s;
 }
 
-void VehicleController::Awake() {
+void VehicleController::OnCreate() {
   FindWheelObjects();
 }
 
 void VehicleController::FindWheelObjects() {
   for (std::size_t i = 0; i < wheelObjects.size(); ++i)
     if (!wheelObjects[i])
-      if (GameObject* wheel = gameObject().Find(kWheelNames[i])) wheelObjects[i] = wheel;
+      if (SceneObject* wheel = sceneObject().Find(kWheelNames[i])) wheelObjects[i] = wheel;
 }
 
-void VehicleController::Start() {
+void VehicleController::OnFirstFrame() {
   FindWheelObjects();  // a template may add them after the controller
   SettleOnGround();
 }
 
 // The truck starts with its wheels on the ground below it rather than dropping or popping up.
 void VehicleController::SettleOnGround() {
-  Rigidbody* rb = body();
+  RigidBody* rb = body();
   if (!rb || !Engine::Exists() || Dot(transform().rotation() * Vector3::Up(), Vector3::Up()) < 0.9f)
     return;
   const Vector3 at = transform().position();
@@ -133,7 +133,7 @@ void VehicleController::SettleOnGround() {
   transform().SetPosition({at.x, hit.point.y + rideHeight + 0.02f, at.z});
 }
 
-void VehicleController::EnsureVehicle(Rigidbody& rb) {
+void VehicleController::EnsureVehicle(RigidBody& rb) {
   PhysicsWorld& world = Engine::Current().physics();
   if (!world.HasVehicle(rb)) world.AttachVehicle(rb, MakeSetup());
 }
@@ -144,11 +144,11 @@ DriveInput VehicleController::ReadInput() {
   return OnScreenControls::KeyInput();
 }
 
-void VehicleController::FixedUpdate() {
-  Rigidbody* rb = body();
-  if (!rb || !rb->isActiveAndEnabled() || !Engine::Exists()) return;
+void VehicleController::OnPhysicsStep() {
+  RigidBody* rb = body();
+  if (!rb || !rb->IsLive() || !Engine::Exists()) return;
   EnsureVehicle(*rb);
-  const float dt = Time::fixedDeltaTime();
+  const float dt = Time::StepSeconds();
   speed_ = Dot(rb->velocity(), transform().forward());
   applied_ = canControl ? ReadInput() : DriveInput{};
   Drive(*rb, applied_, dt);
@@ -157,7 +157,7 @@ void VehicleController::FixedUpdate() {
   RememberSafePlace();
 }
 
-void VehicleController::Drive(Rigidbody& rb, const DriveInput& in, float dt) {
+void VehicleController::Drive(RigidBody& rb, const DriveInput& in, float dt) {
   const float v = speed_;
   const bool nitro = in.nitro && canControl;
   const float top = build.topSpeed * (nitro ? build.nitroTopSpeed : 1.0f);
@@ -229,7 +229,7 @@ void VehicleController::Drive(Rigidbody& rb, const DriveInput& in, float dt) {
 // Driving help: on the ground, a truck does not spin faster about its vertical axis than its
 // steering asks for (a wheel that loses the ground would otherwise slew it round); in the air
 // it levels out, so that a jump lands on the wheels.
-void VehicleController::Assist(Rigidbody& rb, float dt) {
+void VehicleController::Assist(RigidBody& rb, float dt) {
   const Quaternion rotation = transform().rotation();
   const Vector3 up = rotation * Vector3::Up();
   const Vector3 spin = rb.angularVelocity();
@@ -255,7 +255,7 @@ void VehicleController::Assist(Rigidbody& rb, float dt) {
 }
 
 void VehicleController::WatchForReset(float dt) {
-  Rigidbody* rb = body();
+  RigidBody* rb = body();
   const float moving = rb ? rb->velocity().Length() : 0;
   const bool flipped = upsideDown() && moving < 3;
   const bool stuck =
@@ -285,10 +285,10 @@ DrivingLine* VehicleController::LineForReset() {
   if (DrivingLine* own = resetLine.get()) return own;
   if (driver != Driver::Player) return nullptr;
   DrivingLine* line = playerLine_.get();
-  if (line && !line->isActiveAndEnabled()) line = nullptr;  // a level that was switched off
-  if (!line && (lineSearchClock_ -= Time::fixedDeltaTime()) <= 0) {
+  if (line && !line->IsLive()) line = nullptr;  // a level that was switched off
+  if (!line && (lineSearchClock_ -= Time::StepSeconds()) <= 0) {
     lineSearchClock_ = 1;  // searching the scene is not free: once a second at most
-    for (DrivingLine* candidate : FindObjectsOfType<DrivingLine>())
+    for (DrivingLine* candidate : FindAll<DrivingLine>())
       if (candidate->forPlayer && candidate->Valid()) line = candidate;
     playerLine_ = line;
   }
@@ -298,7 +298,7 @@ DrivingLine* VehicleController::LineForReset() {
 void VehicleController::AutoReset() {
   const Vector3 at = transform().position();
   DrivingLine* line = LineForReset();
-  Rigidbody* rb = body();
+  RigidBody* rb = body();
   if (line && line->Valid() && Engine::Exists()) {
     // A little way back along the line, where there is ground under it.
     const DrivingLine::Place place = line->Locate(at, lineHint_);
@@ -333,7 +333,7 @@ void VehicleController::PlaceAt(const Vector3& ground, float headingDegrees) {
   const float rideHeight = build.wheelRadius + build.suspensionRestLength - sag - build.mountHeight;
   transform().SetRotation(vehicle::HeadingRotation(headingDegrees));
   transform().SetPosition(ground + Vector3{0, rideHeight + 0.3f, 0});
-  if (Rigidbody* rb = body()) {
+  if (RigidBody* rb = body()) {
     rb->SetVelocity({});
     rb->SetAngularVelocity({});
   }
@@ -350,14 +350,14 @@ void VehicleController::ResetCarImediate() {
   t.SetPosition(t.position() + Vector3{0, 3, 0});
   // The velocity is kept; the spin is not, or a truck that was rolling over would come down
   // rolling still.
-  if (Rigidbody* rb = body()) rb->SetAngularVelocity({});
+  if (RigidBody* rb = body()) rb->SetAngularVelocity({});
   resetTimer = 0;
 }
 
 void VehicleController::AddVelocityToTruck() {}
 
 void VehicleController::RememberSafePlace() {
-  safeClock_ += Time::fixedDeltaTime();
+  safeClock_ += Time::StepSeconds();
   if (safeClock_ < kSafePlaceInterval) return;
   safeClock_ = 0;
   if (groundedWheels() < 4 || Dot(transform().rotation() * Vector3::Up(), Vector3::Up()) < 0.85f)
@@ -366,24 +366,24 @@ void VehicleController::RememberSafePlace() {
   if (safePlaces_.size() > kSafePlaces) safePlaces_.erase(safePlaces_.begin());
 }
 
-void VehicleController::LateUpdate() {
+void VehicleController::OnAfterFrame() {
   const std::vector<WheelState>& state = wheels();
   if (state.empty()) return;
   const Quaternion chassis = transform().rotation();
   const Quaternion toLocal = vehicle::Inverse(chassis);
   const Vector3 origin = transform().position();
   for (std::size_t i = 0; i < wheelObjects.size() && i < state.size(); ++i) {
-    GameObject* wheel = wheelObjects[i].get();
+    SceneObject* wheel = wheelObjects[i].get();
     if (!wheel) continue;
     const WheelState& w = state[i];
-    const Quaternion roll = Quaternion::AngleAxis(w.spin * vehicle::kRadToDeg, {1, 0, 0});
+    const Quaternion roll = Quaternion::FromAxisAngle(w.spin * vehicle::kRadToDeg, {1, 0, 0});
     // Rear wheels never steer: no turn to work out for them.
     const Quaternion turn =
         w.steering == 0
             ? roll
-            : Quaternion::AngleAxis(w.steering * vehicle::kRadToDeg, Vector3::Up()) * roll;
+            : Quaternion::FromAxisAngle(w.steering * vehicle::kRadToDeg, Vector3::Up()) * roll;
     Transform& t = wheel->transform();
-    if (wheel->parent() == &gameObject()) {  // the usual case: straight in the truck's space
+    if (wheel->parent() == &sceneObject()) {  // the usual case: straight in the truck's space
       t.localPosition = toLocal * (w.position - origin);
       t.localRotation = turn;
     } else {

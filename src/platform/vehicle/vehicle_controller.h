@@ -1,5 +1,5 @@
 #pragma once
-// The vehicle package's controller on each truck: a raycast vehicle on the truck's Rigidbody,
+// The vehicle package's controller on each truck: a raycast vehicle on the truck's RigidBody,
 // driven by the player's controls or by an opponent's driver.
 //
 // The race freezes and releases every truck through its control flag: a truck whose flag is
@@ -10,9 +10,9 @@
 #include <array>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
+#include "platform/objects/object.h"
 #include "platform/physics/physics_world.h"
 #include "platform/vehicle/drive_input.h"
 #include "platform/vehicle/truck_build.h"
@@ -20,7 +20,7 @@
 namespace rr {
 
 class DrivingLine;
-class Rigidbody;
+class RigidBody;
 
 enum class MobileControllerType { TouchScreen, SteeringWheel };
 
@@ -45,11 +45,11 @@ class VehicleController : public Component {
   Ref<DrivingLine> resetLine;
   // The objects drawn as the wheels, front left, front right, rear left, rear right; they
   // follow the physics every frame. Empty: the children named WheelFL, WheelFR, WheelRL, WheelRR.
-  std::array<Ref<GameObject>, 4> wheelObjects;
+  std::array<Ref<SceneObject>, 4> wheelObjects;
 
-  // Makes `root` a truck: its Rigidbody, the chassis collision box (a child, lifted so the
+  // Makes `root` a truck: its RigidBody, the chassis collision box (a child, lifted so the
   // centre of mass stays low) and the controller itself.
-  static VehicleController& Build(GameObject& root, const TruckBuild& build, Driver driver);
+  static VehicleController& Build(SceneObject& root, const TruckBuild& build, Driver driver);
 
   // The reset button: upright on the current heading, 3 units up, velocity kept.
   void ResetCarImediate();
@@ -63,7 +63,7 @@ class VehicleController : public Component {
   void SetInput(const DriveInput& input) { driverInput_ = input; }
   const DriveInput& appliedInput() const { return applied_; }
 
-  Rigidbody* body() const;
+  RigidBody* body() const;
   float speed() const { return speed_; }  // metres per second along the truck, - in reverse
   int groundedWheels() const;
   bool upsideDown() const;
@@ -71,17 +71,17 @@ class VehicleController : public Component {
   float MaxSteerAngle() const;
   const std::vector<WheelState>& wheels() const;
 
-  void Awake() override;
-  void Start() override;
-  void FixedUpdate() override;
-  void LateUpdate() override;
+  void OnCreate() override;
+  void OnFirstFrame() override;
+  void OnPhysicsStep() override;
+  void OnAfterFrame() override;
   void Inspect(Readout& out) const override;
 
  private:
   DriveInput ReadInput();
-  void EnsureVehicle(Rigidbody& rb);
-  void Drive(Rigidbody& rb, const DriveInput& input, float dt);
-  void Assist(Rigidbody& rb, float dt);
+  void EnsureVehicle(RigidBody& rb);
+  void Drive(RigidBody& rb, const DriveInput& input, float dt);
+  void Assist(RigidBody& rb, float dt);
   void WatchForReset(float dt);
   void AutoReset();
   void RememberSafePlace();
@@ -90,7 +90,7 @@ class VehicleController : public Component {
   DrivingLine* LineForReset();
   VehicleSetup MakeSetup() const;
 
-  mutable Ref<Rigidbody> body_;
+  mutable Ref<RigidBody> body_;
   DriveInput driverInput_;
   DriveInput applied_;
   VehicleControls wheelControls_;

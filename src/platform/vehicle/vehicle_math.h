@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/math.h"
+#include "platform/objects/math.h"
 
 namespace rr::vehicle {
 
@@ -22,7 +22,7 @@ inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
 }
 // The rotation about the vertical axis alone, in degrees (0 faces +z, 90 faces +x).
 inline Quaternion HeadingRotation(float degrees) {
-  return Quaternion::AngleAxis(degrees, Vector3::Up());
+  return Quaternion::FromAxisAngle(degrees, Vector3::Up());
 }
 inline float HeadingOf(const Vector3& direction) {
   return std::atan2(direction.x, direction.z) * kRadToDeg;

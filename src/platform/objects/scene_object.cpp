@@ -1,0 +1,243 @@
+#include "platform/objects/scene_object.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstring>
+
+#include "platform/objects/scene.h"
+#include "platform/services/time.h"
+
+namespace rr {
+
+namespace {
+
+std::atomic<std::uint64_t> nextStamp{1};
+
+std::atomic<std::uint64_t> hierarchyChanges{0};
+
+// Bit for bit, so that -0 and 0 (or one NaN and another) count as a change. Compared in
+// 64-bit words (and one 32-bit tail): this runs for every level above every pose queried.
+template <class T>
+inline bool SameBits(const T& a, const T& b) {
+  static_assert(sizeof(T) % sizeof(std::uint32_t) == 0);
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  std::uint64_t diff = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= sizeof(T); i += 8) {
+    std::uint64_t u, v;
+    std::memcpy(&u, x + i, 8);
+    std::memcpy(&v, y + i, 8);
+    diff |= u ^ v;
+  }
+  if constexpr (sizeof(T) % 8 != 0) {
+    std::uint32_t u, v;
+    std::memcpy(&u, x + i, 4);
+    std::memcpy(&v, y + i, 4);
+    diff |= u ^ v;
+  }
+  return diff == 0;
+}
+
+}  // namespace
+
+namespace {
+// The stable scope running (0: none) and how deep scopes are nested.
+std::uint64_t stableScope = 0;
+std::uint64_t nextStableScope = 1;
+int stableDepth = 0;
+}  // namespace
+
+Transform::StableScope::StableScope() {
+  if (stableDepth++ == 0) stableScope = nextStableScope++;
+}
+Transform::StableScope::~StableScope() {
+  if (--stableDepth == 0) stableScope = 0;
+}
+
+const Transform::Pose& Transform::World() const {
+  if (stableScope != 0 && checkedIn_ == stableScope) return world_;
+  checkedIn_ = stableScope;
+  SceneObject* p = owner_.parent();
+  const Transform* parent = p ? &p->transform() : nullptr;
+  const Pose* above = parent ? &parent->World() : nullptr;
+  const std::uint64_t parentStamp = above ? above->stamp : 0;
+  const bool sameAbove = world_.stamp != 0 && parent == seenParent_ &&
+                         parentStamp == seenParentStamp_ &&
+                         SameBits(localPosition, seenPosition_) && SameBits(localScale, seenScale_);
+  if (sameAbove) {
+    if (SameBits(localRotation, seenRotation_)) return world_;
+    // Only its own turn changed (a spinning coin, a wheel): position and scale do not depend
+    // on it.
+    world_.rotation = above ? above->rotation * localRotation : localRotation;
+    seenRotation_ = localRotation;
+    world_.stamp = nextStamp.fetch_add(1, std::memory_order_relaxed);
+    return world_;
+  }
+  if (!above) {
+    world_.position = localPosition;
+    world_.rotation = localRotation;
+    world_.scale = localScale;
+  } else {
+    const Vector3 s = above->scale;
+    const Vector3 offset{localPosition.x * s.x, localPosition.y * s.y, localPosition.z * s.z};
+    world_.position = above->position + above->rotation * offset;
+    world_.rotation = above->rotation * localRotation;
+    world_.scale = {s.x * localScale.x, s.y * localScale.y, s.z * localScale.z};
+  }
+  seenPosition_ = localPosition;
+  seenRotation_ = localRotation;
+  seenScale_ = localScale;
+  seenParent_ = parent;
+  seenParentStamp_ = parentStamp;
+  world_.stamp = nextStamp.fetch_add(1, std::memory_order_relaxed);
+  return world_;
+}
+
+namespace {
+Quaternion Inverse(const Quaternion& q) {
+  return {-q.x, -q.y, -q.z, q.w};
+}
+}  // namespace
+
+void Transform::SetPosition(const Vector3& world) {
+  SceneObject* p = owner_.parent();
+  if (!p) {
+    localPosition = world;
+    return;
+  }
+  const Vector3 offset = Inverse(p->transform().rotation()) * (world - p->transform().position());
+  const Vector3 s = p->transform().WorldScale();
+  // A parent scaled to zero on an axis leaves that axis of the offset as it was.
+  auto unscale = [](float v, float scale, float keep) { return scale != 0 ? v / scale : keep; };
+  localPosition = {unscale(offset.x, s.x, localPosition.x), unscale(offset.y, s.y, localPosition.y),
+                   unscale(offset.z, s.z, localPosition.z)};
+}
+
+void Transform::SetRotation(const Quaternion& world) {
+  SceneObject* p = owner_.parent();
+  localRotation = p ? Inverse(p->transform().rotation()) * world : world;
+}
+
+SceneObject::SceneObject(Scene& scene, std::string name)
+    : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+
+SceneObject::~SceneObject() = default;
+
+std::uint64_t SceneObject::HierarchyChanges() {
+  return hierarchyChanges.load(std::memory_order_relaxed);
+}
+
+bool SceneObject::IsActive() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (!o->active_) return false;
+  return !removed_;
+}
+
+void SceneObject::SetActive(bool active) {
+  if (active_ == active) return;
+  bool wasLive = IsActive() && scene_->running();
+  active_ = active;
+  bool isLive = IsActive() && scene_->running();
+  if (wasLive != isLive) PropagateActivation(isLive);
+}
+
+bool SceneObject::Dying() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (o->dying_) return true;
+  return false;
+}
+
+void SceneObject::WakeComponents() {
+  if (Dying()) return;
+  for (auto& c : components_) scene_->MarkLive(*c);
+  // Hooks may add components or children, or hide this object again: index loops, re-checks.
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    if (!IsActive()) return;
+    Component& c = *components_[i];
+    if (!c.awoken_) {
+      c.awoken_ = true;
+      c.OnCreate();
+    }
+    if (c.enabled_ && !c.enableCalled_ && IsActive()) {
+      c.enableCalled_ = true;
+      c.OnActivate();
+    }
+  }
+}
+
+void SceneObject::PropagateActivation(bool becameLive) {
+  // Called on the object whose state changed, whatever its own flag now says; below it, a
+  // child hidden on its own was not live before and is not now, so its subtree is left alone.
+  if (becameLive) {
+    WakeComponents();
+  } else {
+    for (auto& c : components_) scene_->MarkNotLive(*c);
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+      Component& c = *components_[i];
+      if (c.enableCalled_) {
+        c.enableCalled_ = false;
+        c.OnDeactivate();
+      }
+      c.StopRoutines();
+    }
+  }
+  std::vector<SceneObject*> kids = children_;
+  for (SceneObject* child : kids) {
+    if (child->removed_ || child->parent_ != this || !child->active_) continue;
+    if (becameLive && !IsActive()) return;
+    child->PropagateActivation(becameLive);
+  }
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c.owner_ = this;
+  c.createdFrame_ = Time::FrameNumber();
+  c.order_ = (serial_ << 16) + components_.size();
+  components_.push_back(std::move(component));
+  // A component added while its object is being destroyed goes with it, never woken.
+  if (Dying()) return;
+  if (IsActive() && scene_->running()) {
+    scene_->MarkLive(c);
+    c.awoken_ = true;
+    c.OnCreate();
+    if (c.enabled_ && !c.enableCalled_ && IsActive()) {
+      c.enableCalled_ = true;
+      c.OnActivate();
+    }
+  }
+}
+
+void SceneObject::SetParent(SceneObject* parent) {
+  if (parent_ == parent) return;
+  bool wasLive = IsActive() && scene_->running();
+  if (parent_) std::erase(parent_->children_, this);
+  parent_ = parent;
+  hierarchyChanges.fetch_add(1, std::memory_order_relaxed);
+  if (parent_) parent_->children_.push_back(this);
+  bool isLive = IsActive() && scene_->running();
+  if (wasLive != isLive) PropagateActivation(isLive);
+}
+
+SceneObject* SceneObject::Find(const std::string& path) const {
+  std::string head = path, rest;
+  if (auto slash = path.find('/'); slash != std::string::npos) {
+    head = path.substr(0, slash);
+    rest = path.substr(slash + 1);
+  }
+  for (SceneObject* child : children_) {
+    if (child->removed_ || child->name_ != head) continue;
+    if (rest.empty()) return child;
+    if (SceneObject* found = child->Find(rest)) return found;
+  }
+  return nullptr;
+}
+
+std::string SceneObject::Path() const {
+  return parent_ ? parent_->Path() + "/" + name_ : name_;
+}
+
+}  // namespace rr

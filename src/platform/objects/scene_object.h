@@ -1,0 +1,160 @@
+#pragma once
+// Scene objects: a name, a tag, an active flag, a parent, a transform and components.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
+
+namespace rr {
+
+class Scene;
+class SceneObject;
+
+// Position, rotation and scale relative to the parent; world values are composed up the
+// hierarchy: a child's offset is scaled by its parent's scale, then rotated and moved.
+// The world pose is cached: a query walks up the hierarchy comparing the local values with the
+// ones the cache was made from, and composes again only where something changed (its own
+// values, its parent, or anything above it).
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+  Vector3 localPosition;
+  Quaternion localRotation;
+  Vector3 localScale{1, 1, 1};
+
+  Vector3 position() const { return World().position; }
+  Quaternion rotation() const { return World().rotation; }
+  // The world scale: the local scales multiplied up the hierarchy, axis by axis (as engines
+  // do, exact while no rotated parent scales unevenly).
+  Vector3 WorldScale() const { return World().scale; }
+  void SetPosition(const Vector3& world);
+  void SetRotation(const Quaternion& world);
+  Vector3 forward() const { return rotation() * Vector3::Forward(); }
+  SceneObject& sceneObject() const { return owner_; }
+  // A stamp that changes whenever the world pose may have changed: the same stamp means the
+  // same local values here and above, under the same parents. Never 0.
+  std::uint64_t changeStamp() const { return World().stamp; }
+
+  // While one lives, the caller promises that no transform's local values or parents change
+  // (a pass that only reads poses, like the physics world's trigger pass): each pose is then
+  // checked against its values once, and read straight from its cache after that, so many
+  // objects under the same parents do not check those parents again each time. Main thread.
+  class StableScope {
+   public:
+    StableScope();
+    ~StableScope();
+    StableScope(const StableScope&) = delete;
+    StableScope& operator=(const StableScope&) = delete;
+  };
+
+ private:
+  struct Pose {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale{1, 1, 1};
+    std::uint64_t stamp = 0;  // 0: not composed yet
+  };
+  const Pose& World() const;
+
+  SceneObject& owner_;
+  mutable Pose world_;
+  // What world_ was composed from.
+  mutable Vector3 seenPosition_;
+  mutable Quaternion seenRotation_;
+  mutable Vector3 seenScale_;
+  mutable const Transform* seenParent_ = nullptr;
+  mutable std::uint64_t seenParentStamp_ = 0;
+  mutable std::uint64_t checkedIn_ = 0;  // the stable scope this pose was last checked in
+};
+
+class SceneObject : public Object {
+ public:
+  SceneObject(Scene& scene, std::string name);
+  ~SceneObject() override;
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool HasTag(const std::string& tag) const { return tag_ == tag; }
+
+  bool IsActiveSelf() const { return active_; }
+  bool IsActive() const;
+  // Hides or shows this object and, through it, its children.
+  void SetActive(bool active);
+
+  SceneObject* parent() const { return parent_; }
+  void SetParent(SceneObject* parent);
+  // Counts the changes of parent in every scene: the same count, the same hierarchy.
+  static std::uint64_t HierarchyChanges();
+  const std::vector<SceneObject*>& children() const { return children_; }
+  // A direct or deeper child by slash-separated path of names ("Panel/Text").
+  SceneObject* Find(const std::string& path) const;
+  // Slash-separated names from the root of the scene.
+  std::string Path() const;
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+  Scene& scene() const { return *scene_; }
+  bool removed() const { return removed_; }
+
+  template <class T, class... Args>
+  T& Add(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    owned->hooks_ = Component::HooksOf<T>();
+    T& ref = *owned;
+    Attach(std::move(owned));
+    return ref;
+  }
+  template <class T>
+  T* Get() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* FindInChildren() const {
+    if (auto* t = Get<T>()) return t;
+    for (auto* child : children_)
+      if (auto* t = child->FindInChildren<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Scene;
+  friend class Engine;
+  void Attach(std::unique_ptr<Component> component);
+  // Runs the lifecycle hooks for a change of active-in-hierarchy state.
+  void PropagateActivation(bool becameLive);
+  // OnCreate and OnActivate on this object's components (not its children).
+  void WakeComponents();
+  // This object or one above it is being destroyed: what is added there is never woken.
+  bool Dying() const;
+
+  Scene* scene_;
+  std::uint64_t serial_ = 0;  // creation order in its scene
+  std::string name_;
+  std::string tag_;  // empty: no tag
+  bool active_ = true;
+  bool removed_ = false;
+  bool dying_ = false;  // destruction hooks are running
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+// Shows or hides an object held by a reference that may be unset or gone (then nothing happens).
+inline void SetActive(const Ref<SceneObject>& object, bool active) {
+  if (object) object->SetActive(active);
+}
+
+}  // namespace rr

@@ -1,0 +1,34 @@
+#pragma once
+// The saved-progress store as the game sees it: the running engine's PrefStore behind static
+// calls (a new engine starts with a fresh memory store until Open).
+// Main thread only. Nothing is cached here: every read asks the store and every write is in the
+// store (on disk, for a file store) when the call returns.
+#include <string>
+
+#include "platform/prefs/pref_store.h"
+
+namespace rr {
+
+class Prefs {
+ public:
+  Prefs() = delete;
+
+  // Switches to the file store in `dataDir` (see PrefStore::Open for what happens when it is
+  // damaged, read-only, in use or on a full disk).
+  static void Open(const std::string& dataDir);
+  // Switches to a fresh, empty memory store. This is also what the game has before Open.
+  static void UseInMemory();
+  static PrefStore& Store();
+
+  static int GetInt(const std::string& key, int def = 0);
+  static void SetInt(const std::string& key, int value);
+  static float GetFloat(const std::string& key, float def = 0.0f);
+  static void SetFloat(const std::string& key, float value);
+  static std::string GetString(const std::string& key, const std::string& def = "");
+  static void SetString(const std::string& key, const std::string& value);
+  static bool HasKey(const std::string& key);
+  static void DeleteKey(const std::string& key);
+  static void DeleteAll();
+};
+
+}  // namespace rr

@@ -1,0 +1,67 @@
+#include "platform/services/input.h"
+
+#include "platform/internal/engine_only.h"
+#include "platform/internal/engine_state.h"
+
+namespace rr {
+namespace {
+internal::InputState& In() {
+  return internal::State().input;
+}
+constexpr std::size_t Idx(Key k) {
+  return static_cast<std::size_t>(k);
+}
+}  // namespace
+
+bool Input::Held(Key k) {
+  return In().held[Idx(k)];
+}
+bool Input::Pressed(Key k) {
+  return In().held[Idx(k)] && !In().before[Idx(k)];
+}
+bool Input::Released(Key k) {
+  return !In().held[Idx(k)] && In().before[Idx(k)];
+}
+bool Input::PointerHeld() {
+  return In().pointerHeld;
+}
+bool Input::PointerPressed() {
+  return In().pointerHeld && !In().pointerBefore;
+}
+bool Input::PointerReleased() {
+  return !In().pointerHeld && In().pointerBefore;
+}
+Vector3 Input::PointerPosition() {
+  return In().pointer;
+}
+float Input::SteerAxis() {
+  return In().steerAxis;
+}
+
+void Input::SetKey(Key k, bool down) {
+  In().next[Idx(k)] = down;
+}
+void Input::PressKeyOnce(Key k) {
+  In().pulse[Idx(k)] = true;
+}
+void Input::SetPointer(Vector3 position, bool down) {
+  In().pointerNextPos = position;
+  In().pointerNext = down;
+}
+void Input::SetSteerAxis(float v) {
+  In().steerAxis = v;
+}
+
+void internal::BeginInputFrame() {
+  InputState& in = In();
+  in.before = in.held;
+  for (std::size_t i = 0; i < in.held.size(); ++i) {
+    in.held[i] = in.next[i] || in.pulse[i];
+    in.pulse[i] = false;
+  }
+  in.pointerBefore = in.pointerHeld;
+  in.pointerHeld = in.pointerNext;
+  in.pointer = in.pointerNextPos;
+}
+
+}  // namespace rr

@@ -1,0 +1,44 @@
+#pragma once
+// Input as the game reads it: the pointer, the back key and the driving controls. A backend (or
+// a scripted run) sets the raw state; the engine turns it into per-frame edges. The state
+// belongs to the running engine.
+#include "platform/objects/math.h"
+
+namespace rr {
+
+enum class Key {
+  Back,
+  Accelerate,
+  Brake,
+  SteerLeft,
+  SteerRight,
+  Nitro,
+  Handbrake,
+  ResetCar,
+  ChangeCamera,
+  Count
+};
+
+class Input {
+ public:
+  // The key is down this frame / went down this frame / went up this frame.
+  static bool Held(Key k);
+  static bool Pressed(Key k);
+  static bool Released(Key k);
+  // The same for the pointer (mouse button or touch).
+  static bool PointerHeld();
+  static bool PointerPressed();
+  static bool PointerReleased();
+  // Pointer position in reference-canvas pixels (1280x720, origin bottom left).
+  static Vector3 PointerPosition();
+  // Analogue steering from a gamepad, -1..1 (0 when none).
+  static float SteerAxis();
+
+  // Backend side: the raw state, read by the engine at the start of the next frame.
+  static void SetKey(Key k, bool down);
+  static void PressKeyOnce(Key k);
+  static void SetPointer(Vector3 position, bool down);
+  static void SetSteerAxis(float v);
+};
+
+}  // namespace rr

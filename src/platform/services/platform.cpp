@@ -1,0 +1,94 @@
+#include "platform/services/platform.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <thread>
+
+#include "platform/internal/engine_state.h"
+#include "platform/services/log.h"
+
+extern char** environ;
+
+namespace rr {
+namespace {
+
+bool HasWebScheme(const std::string& url) {
+  auto colon = url.find(':');
+  if (colon == std::string::npos) return false;
+  std::string scheme;
+  for (char c : url.substr(0, colon))
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if ((scheme != "http" && scheme != "https") || url.compare(colon, 3, "://") != 0) return false;
+  // A host must follow, and nothing in the address may be a control character or a space:
+  // the handler gets it as one argument, and such an address is not one a server would send.
+  const std::size_t host = colon + 3;
+  if (host >= url.size() || url[host] == '/' || url[host] == '?' || url[host] == '#') return false;
+  for (char c : url)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+bool SpawnXdgOpen(const std::string& url) {
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    Log("Could not open address: xdg-open is not available");
+    return false;
+  }
+  // Reap the opener when it exits, without holding up the frame.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
+internal::PlatformState& App() {
+  return internal::State().platform;
+}
+
+}  // namespace
+
+bool Platform::OpenAddress(const std::string& url) {
+  if (!HasWebScheme(url)) {
+    Log("Refused to open an address that is not http or https");
+    return false;
+  }
+  auto& opener = App().urlOpener;
+  return opener ? opener(url) : SpawnXdgOpen(url);
+}
+
+void Platform::SetAddressOpener(std::function<bool(const std::string&)> opener) {
+  App().urlOpener = std::move(opener);
+}
+
+void Platform::Quit() {
+  App().quitRequested = true;
+}
+bool Platform::quitRequested() {
+  return App().quitRequested;
+}
+rr::Reachability Platform::Reachability() {
+  return App().reachability;
+}
+void Platform::SetReachability(rr::Reachability r) {
+  App().reachability = r;
+}
+int Platform::FrameRateCap() {
+  return App().frameRateCap;
+}
+void Platform::SetFrameRateCap(int fps) {
+  App().frameRateCap = fps;
+}
+bool Platform::KeepScreenOn() {
+  return App().keepAwake;
+}
+void Platform::SetKeepScreenOn(bool on) {
+  App().keepAwake = on;
+}
+
+}  // namespace rr

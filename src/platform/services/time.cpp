@@ -1,0 +1,47 @@
+#include "platform/services/time.h"
+
+#include <cmath>
+
+#include "platform/internal/engine_only.h"
+#include "platform/internal/engine_state.h"
+
+namespace rr {
+namespace {
+internal::TimeState& Clocks() {
+  return internal::State().time;
+}
+}  // namespace
+
+float Time::FrameSeconds() {
+  return static_cast<float>(Clocks().delta);
+}
+float Time::UnscaledFrameSeconds() {
+  return static_cast<float>(Clocks().unscaledDelta);
+}
+double Time::GameSeconds() {
+  return Clocks().time;
+}
+double Time::SecondsSinceLaunch() {
+  return Clocks().realtime;
+}
+float Time::Scale() {
+  return Clocks().scale;
+}
+void Time::SetScale(float scale) {
+  if (std::isnan(scale)) return;
+  Clocks().scale = scale < 0 ? 0 : scale;
+}
+long Time::FrameNumber() {
+  return Clocks().frames;
+}
+
+void internal::BeginTimeFrame(double unscaledDelta) {
+  TimeState& t = Clocks();
+  t.unscaledDelta = unscaledDelta;
+  t.delta = unscaledDelta * t.scale;
+  t.realtime += unscaledDelta;
+  t.time += t.delta;
+  ++t.frames;
+}
+
+}  // namespace rr

@@ -1,0 +1,74 @@
+#pragma once
+// Turns a level into triangle meshes: the road with its kerbs, sides and barriers, bridge
+// pillars, ramps, obstacles, the ground, the finish banner and the theme's scenery props. All
+// meshes are in level space (their objects sit at the level's origin) and carry their colours
+// per vertex, so one mesh per kind is drawn with a plain white material; the same triangles
+// serve the static colliders.
+#include <vector>
+
+#include "platform/render/mesh.h"
+#include "scenes/level/track_geometry.h"
+
+namespace rr::level {
+
+// Appends shapes to a mesh. Faces are wound counter-clockwise around their outward normal.
+class MeshBuilder {
+ public:
+  explicit MeshBuilder(Mesh& mesh) : mesh_(mesh) {}
+
+  void Triangle(Vector3 a, Vector3 b, Vector3 c, Vector3 outward, Color color);
+  // a, b, c, d in order around the quad; `outward` picks its front side.
+  void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 outward, Color color);
+  // A box with edges along the given axes (unit vectors), half-extents along each.
+  void Box(Vector3 centre, Vector3 right, Vector3 up, Vector3 forward, Vector3 half, Color color);
+  void UprightBox(Vector3 base, float heading, Vector3 size, Color color);  // base: bottom centre
+  // `capped` false leaves out the top, for one that ends inside or under something else.
+  void Cylinder(Vector3 base, float radius, float height, int sides, Color color,
+                bool capped = true);
+  void Cone(Vector3 base, float radius, float height, int sides, Color color);
+
+ private:
+  std::uint32_t Vertex(Vector3 p, Vector3 n, Color c);
+  Mesh& mesh_;
+};
+
+struct TrackMeshes {
+  Mesh road;      // surface, centre dashes, kerbs and the sides down to the ground (drawn)
+  Mesh surface;   // what the wheels drive on: road and kerb tops (collider only)
+  Mesh barriers;  // barriers, bridge railings (drawn and collider)
+  Mesh supports;  // bridge pillars (drawn and collider)
+};
+
+TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, float groundY);
+// The height the ground sits at under this track.
+float GroundHeight(const TrackGeometry& track);
+
+void AddRamp(Mesh& mesh, const TrackGeometry& track, const Ramp& ramp, Color color);
+void AddObstacle(Mesh& mesh, const TrackGeometry& track, const Obstacle& obstacle, Color color);
+// How far the ground reaches beyond the track on every side.
+constexpr float kGroundMargin = 160;
+// The flat field covering the track and a margin around it: its centre and size (y 0).
+void GroundBounds(const TrackGeometry& track, float groundY, float margin, Vector3& centre,
+                  Vector3& size);
+// That field as a mesh of tiles; returns its centre and size.
+void AddGround(Mesh& mesh, const TrackGeometry& track, float groundY, float margin, Color color,
+               Vector3& centre, Vector3& size);
+// A square field of edge `size` around the origin, fenced.
+void AddArena(Mesh& ground, Mesh& fence, float size, float groundY, const Theme& theme);
+// Two posts and a chequered banner across the road at `station`.
+void AddFinishBanner(Mesh& mesh, const TrackGeometry& track, float station);
+// The theme's props along both sides of the track, kept clear of the road everywhere; each prop
+// is one of the mesh's pieces. With `coarse`, their look from far away goes there (see
+// Mesh::coarse).
+void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, const Theme& theme,
+                float groundY, Mesh* coarse = nullptr);
+// From how far away the props are drawn in their coarse look.
+constexpr float kCoarseSceneryFrom = 250;
+
+// A coin: an upright disc in its own local space, facing +z.
+Mesh CoinMesh(Color color);
+
+// Index list for a MeshShape.
+std::vector<int> ColliderIndices(const Mesh& mesh);
+
+}  // namespace rr::level
