@@ -108,7 +108,8 @@ TEST_F(SceneLoading, WhatIsMadeAheadIsDoneOffTheMainThreadBeforeTheBuilderAndKee
   workDone = false;
   h.engine().StartScene(42);  // started directly: made beside the build
   EXPECT_EQ(asked, 2);
-  h.Frame();
+  h.engine().StartScene(40);  // the next start waits for it first
+  EXPECT_TRUE(workDone);
 }
 
 TEST_F(SceneLoading, AnUnregisteredIndexLogsALineAndNeverProgresses) {
