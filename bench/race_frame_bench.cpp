@@ -84,7 +84,7 @@ void BuildBenchRace(Scene& scene) {
     auto& line = scene.CreateObject("BenchLine" + std::to_string(i), level).Add<DrivingLine>();
     line.SetPoints(bench::CirclePoints(r));
     AddOpponentTruck(scene, level, "BenchOpponent" + std::to_string(i), kOpponentKinds[i - 1],
-                     {r, 0.5f, 0}, 180, &line, FollowerTuning{});
+                     {r, 0.5f, 0}, 180, &line, FollowerTuning{}, (i - 1) % kOpponentPaintCount);
   }
 }
 

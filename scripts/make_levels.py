@@ -243,11 +243,11 @@ def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,),
     for p in pieces:
         for q in (p if isinstance(p, list) else [p]):
             b.piece(q)
-    b.piece(S(60))  # past the finish
+    b.piece(S(110))  # past the finish: room to brake before the road's end
     pts = b.points
     sts = stations(pts)
     length = sts[-1]
-    finish = length - 30
+    finish = length - 80
 
     # Coins in rows along the driving lines, besides those the layout placed by hand.
     coins = list(b.coins)
@@ -478,61 +478,90 @@ CITY = [
 
 
 def make_arena():
-    """The stunt arena: a fenced field with ramps, jumps and obstacles, and a banked ring."""
+    """The stunt arena: a fenced field inside a banked ring. Ten start points on a circle face
+    outwards, each with its own run-up to a piece: quarter pipes, a half pipe, gap jumps, a
+    table, lines of kickers and big ramps, with obstacles to weave through on the way."""
     ring = []
     radius_x, radius_z = 150.0, 120.0
     n = 160
     for i in range(n):
         a = 2 * math.pi * i / n
-        x = math.sin(a) * radius_x
-        z = math.cos(a) * radius_z
-        ring.append([r1(x), 0.0, r1(z), 16.0, 12.0])
-    ramps = []
-    for i, (x, z, h, heading) in enumerate([
-            (-60, -40, 2.0, 0), (-60, 20, 3.0, 0), (0, -70, 2.5, 90), (40, -30, 1.5, 45),
-            (70, 30, 3.5, 270), (0, 40, 2.0, 180), (-20, 80, 4.0, 90), (90, -70, 2.5, 315)]):
-        ramps.append({"at": [x, 0, z], "heading": heading, "width": 9, "length": 12 + h,
-                      "height": h, "bigJump": h >= 3})
-    obstacles = []
-    for x, z in [(-30, -10), (-25, -5), (-35, -2), (20, 10), (25, 14), (30, 8), (60, -10)]:
-        obstacles.append({"kind": "barrel", "at": [x, 0, z], "size": [1.4, 1.4, 1.4]})
-    for x, z in [(-80, 60), (80, 80), (10, -100), (-100, -80)]:
-        obstacles.append({"kind": "block", "at": [x, 0, z], "size": [6, 1.2, 3]})
+        ring.append([r1(math.sin(a) * radius_x), 0.0, r1(math.cos(a) * radius_z), 16.0, 12.0])
+
+    starts, ramps, stunts, obstacles, coins = [], [], [], [], []
+
+    def along(a, d, side=0.0):
+        """The point `d` metres out along heading `a` (radians), `side` metres to its right."""
+        return [r1(math.sin(a) * d + math.cos(a) * side), 0,
+                r1(math.cos(a) * d - math.sin(a) * side)]
+
+    def coin_line(a, d, height, count=3, step=4.0):
+        for k in range(count):
+            coins.append({"at": along(a, d + k * step), "height": height})
+
+    def kicker(a, d, height=1.4, length=4.5, side=0.0):
+        ramps.append({"at": along(a, d, side), "heading": r1(math.degrees(a) % 360),
+                      "width": 6, "length": length, "height": height, "bigJump": False})
+
+    def ramp(a, d, height, side=0.0):
+        ramps.append({"at": along(a, d, side), "heading": r1(math.degrees(a) % 360),
+                      "width": 9, "length": 12 + height, "height": height,
+                      "bigJump": height >= 3})
+
+    def stunt(kind, a, d, **size):
+        stunts.append(dict({"kind": kind, "at": along(a, d),
+                            "heading": r1(math.degrees(a) % 360)}, **size))
+
+    def obstacle(kind, a, d, side, size):
+        obstacles.append({"kind": kind, "at": along(a, d, side), "size": size})
+
+    for i in range(10):
+        a = 2 * math.pi * i / 10 + 0.3
+        starts.append({"at": along(a, 40), "heading": r1(math.degrees(a) % 360)})
+        # A pair of cones beside every start point marks its lane.
+        for side in (-5, 5):
+            obstacle("cone", a, 42, side, [0.8, 1, 0.8])
+        if i == 0:    # quarter pipe straight ahead
+            stunt("quarterPipe", a, 82, width=16, height=6)
+        elif i == 1:  # a gap jump
+            stunt("gapJump", a, 55, width=10, height=3, length=7, gap=12)
+            coin_line(a, 55 + 12 + 7 + 2, 7.0)
+        elif i == 2:  # a line of three kickers
+            for k in range(3):
+                kicker(a, 58 + k * 16)
+            coin_line(a, 62, 3.5, count=2, step=16)
+        elif i == 3:  # the half pipe, entered along its trough
+            stunt("halfPipe", a, 75, width=40, height=6, length=14)
+            kicker(a, 64, 1.3, 4.5)  # a hop down the middle; the walls are for carving
+            coin_line(a, 62, 1.5, count=4, step=7)
+        elif i == 4:  # barrels to weave through, then a big ramp
+            for k in range(4):
+                obstacle("barrel", a, 54 + k * 7, 2.5 * (-1) ** k, [1.4, 1.4, 1.4])
+            ramp(a, 85, 3.0)
+            coin_line(a, 85 + 15 + 6, 5.5)
+        elif i == 5:  # a table to launch off or roll over
+            stunt("table", a, 58, width=12, height=2.8, length=9)
+        elif i == 6:  # quarter pipe behind a kicker
+            kicker(a, 56, 1.2, 4.0)
+            stunt("quarterPipe", a, 86, width=14, height=5)
+        elif i == 7:  # the long gap
+            stunt("gapJump", a, 52, width=10, height=4, length=6, gap=16)
+            coin_line(a, 52 + 16 + 6 + 4, 8.5)
+        elif i == 8:  # blocks across the way, a gap to thread, then the biggest ramp
+            for side in (-7, 7):
+                obstacle("block", a, 56, side, [6, 1.2, 3])
+            ramp(a, 72, 4.0)
+            coin_line(a, 72 + 16 + 8, 7.5)
+        else:         # a kicker, rocks to dodge, and a small one off to the side
+            kicker(a, 58, 1.6, 5.0)
+            for k in range(3):
+                obstacle("rock", a, 75 + k * 9, 3 * (-1) ** k, [2.0, 1.4, 2.0])
+            kicker(a, 70, 1.0, 4.0, side=9)
+    # The middle: a ring of cones to spin round.
     for i in range(12):
         a = 2 * math.pi * i / 12
-        obstacles.append({"kind": "cone", "at": [r1(math.sin(a) * 25), 0, r1(math.cos(a) * 25)],
+        obstacles.append({"kind": "cone", "at": [r1(math.sin(a) * 22), 0, r1(math.cos(a) * 22)],
                           "size": [0.8, 1, 0.8]})
-    coins = []
-    for r in ramps:
-        x, _, z = r["at"]
-        hr = math.radians(r["heading"])
-        for k in range(3):
-            d = r["length"] + 6 + k * 4
-            coins.append({"at": [r1(x + math.sin(hr) * d), 0, r1(z + math.cos(hr) * d)],
-                          "height": 2.5 + r["height"]})
-    # Ten start points on a circle facing its centre, each clear of every ramp and obstacle
-    # (and what lies just ahead of it).
-    def clear(x, z, heading):
-        things = [(r["at"][0], r["at"][2], r["length"] + 6) for r in ramps]
-        things += [(o["at"][0], o["at"][2], 5) for o in obstacles]
-        hr = math.radians(heading)
-        for d in (0, 8, 16):
-            px, pz = x + math.sin(hr) * d, z + math.cos(hr) * d
-            if any(math.hypot(px - tx, pz - tz) < room for tx, tz, room in things):
-                return False
-        return True
-
-    starts = []
-    for i in range(10):
-        for k in range(60):
-            a = 2 * math.pi * i / 10 + 0.3 + k * 0.01 * (-1) ** k
-            x, z = math.sin(a) * 45, math.cos(a) * 45
-            heading = (math.degrees(a) + 180) % 360
-            if clear(x, z, heading):
-                break
-        else:
-            raise SystemExit(f"arena: no clear place for start point {i}")
-        starts.append({"at": [r1(x), 0, r1(z)], "heading": r1(heading)})
     return {
         "version": 1,
         "name": "Stunt Arena",
@@ -541,6 +570,7 @@ def make_arena():
         "track": ring,
         "startPoints": starts,
         "ramps": ramps,
+        "stunts": stunts,
         "obstacles": obstacles,
         "coins": coins,
         "scenery": {"density": 0.6, "seed": 91},

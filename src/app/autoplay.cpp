@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/race_outcome.h"
+#include "platform/adsdk/ad_network.h"
 #include "platform/engine.h"
 #include "platform/services/input.h"
 #include "platform/services/platform.h"
@@ -15,7 +16,7 @@ namespace rr {
 namespace {
 constexpr double kClickInterval = 1.0;  // a player does not hammer a button every frame
 // The results take 4.8 s to count up after their panel opens.
-constexpr double kResultsSeconds = 5.0;
+constexpr double kResultsSeconds = 6.5;  // and a look at the totals
 
 void Say(const char* what, int value) {
   std::fprintf(stderr, "autoplay: %s %d\n", what, value);
@@ -26,6 +27,7 @@ void Autoplay::Tick() {
   if (finished_) return;
   if (auto why = watchdog_.Check()) return GiveUp(*why);
   const double now = Time::SecondsSinceLaunch();
+  if (WatchAd(now)) return;
   const int scene = Engine::Current().runningScene().buildIndex();
 
   if (scene == 1) {
@@ -37,6 +39,21 @@ void Autoplay::Tick() {
     Drive();
     LeaveRace(now, scene);
   }
+}
+
+// A full-screen ad holds the game until it is closed: the driver watches it to its end, as a
+// player waiting for the close button would, then closes it.
+bool Autoplay::WatchAd(double now) {
+  adsdk::AdNetwork& network = adsdk::AdNetwork::Instance();
+  if (!network.showing()) {
+    adShownAt_ = -1;
+    return false;
+  }
+  if (adShownAt_ < 0) adShownAt_ = now;
+  if (now - adShownAt_ >= network.settings().length + 0.5 &&
+      ClickButtonNamed(adsdk::kAdCloseButtonName))
+    std::fprintf(stderr, "autoplay: pressed %s\n", adsdk::kAdCloseButtonName);
+  return true;
 }
 
 // After its results the next-level button leads back into the menu: level selection after a

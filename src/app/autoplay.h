@@ -22,6 +22,7 @@ class Autoplay {
   void FinishRace(const std::string& outcome);
   void GiveUp(const std::string& why);
   void LeaveRace(double now, int scene);
+  bool WatchAd(double now);
   AutoplayMenus menus_;
   int races_;
   int racesDriven_ = 0;
@@ -29,6 +30,7 @@ class Autoplay {
   double resultsAt_ = -1;  // game time the results panel opened
   std::string raceName_;
   double lastClickAt_ = -10;
+  double adShownAt_ = -1;  // real time the full-screen ad on screen came up
   bool finished_ = false;
   bool leavingRace_ = false;  // the button out of the finished race was pressed
   AutoplayDriver driver_;

@@ -62,6 +62,29 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+bool ParseControl(const std::string& text, Options::Control& out) {
+  using C = Options::Control;
+  static const std::pair<const char*, C> kNames[] = {
+      {"up", C::Up},       {"down", C::Down},   {"left", C::Left},
+      {"right", C::Right}, {"nitro", C::Nitro}, {"handbrake", C::Handbrake}};
+  for (const auto& [name, control] : kNames)
+    if (text == name) {
+      out = control;
+      return true;
+    }
+  return false;
+}
+
+// CONTROL@S-E with E after S.
+bool ParseHold(const std::string& text, Options::Hold& out) {
+  const auto at = text.find('@');
+  if (at == std::string::npos || !ParseControl(text.substr(0, at), out.control)) return false;
+  const std::string range = text.substr(at + 1);
+  const auto dash = range.find('-');
+  return dash != std::string::npos && ParseTime(range.substr(0, dash), out.from) &&
+         ParseTime(range.substr(dash + 1), out.to) && out.to > out.from;
+}
+
 }  // namespace
 
 double Options::LastScriptedTime() const {
@@ -70,6 +93,7 @@ double Options::LastScriptedTime() const {
   for (auto& c : clicks) last = std::max(last, c.second);
   for (double t : backKeys) last = std::max(last, t);
   for (auto& t : typing) last = std::max(last, t.at);
+  for (auto& h : holds) last = std::max(last, h.to);
   for (auto& shot : screenshots) last = std::max(last, shot.second);
   return last;
 }
@@ -79,8 +103,9 @@ const char* UsageText() {
          "[--scene N]\n"
          "                [--inspect-at S]... [--click NAME@S]... [--key back@S]... "
          "[--type NAME=TEXT@S]...\n"
-         "                [--autoplay[=RACES]] [--screenshot FILE --at S]... [--window WxH]\n"
-         "                [--fullscreen] [--frame-times[=N]] [--ads=SETTINGS]\n"
+         "                [--hold CONTROL@S-E]... [--autoplay[=RACES]] [--screenshot FILE --at "
+         "S]...\n"
+         "                [--window WxH] [--fullscreen] [--frame-times[=N]] [--ads=SETTINGS]\n"
          "                [--house-ads-host URL] [--house-ads-ca FILE]\n"
          "       rigrally prefs dump|get KEY|set KEY int|float|string VALUE [--data-dir DIR]\n"
          "       rigrally --help\n"
@@ -95,6 +120,8 @@ const char* UsageText() {
          "  --click NAME@S    press the active button named NAME at S\n"
          "  --key back@S      press the back key at S\n"
          "  --type NAME=TEXT@S  type TEXT into the active input field named NAME at S\n"
+         "  --hold CONTROL@S-E  hold a driving control from S to E seconds, as its key would:\n"
+         "                    up, down, left, right, nitro or handbrake\n"
          "  --autoplay[=N]    let the built-in driver play N races (default 1), then quit\n"
          "  --screenshot FILE --at S   save the frame at S as a PNG (headless too)\n"
          "  --window WxH      window size (default 1280x720); F11 toggles full screen\n"
@@ -200,6 +227,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
           !ParseTime(value.substr(at + 1), time))
         return fail("--type needs NAME=TEXT@SECONDS");
       o.typing.push_back({value.substr(0, eq), value.substr(eq + 1, at - eq - 1), time});
+    } else if (arg == "--hold") {
+      Options::Hold hold{};
+      if (!next() || !ParseHold(value, hold))
+        return fail("--hold needs up|down|left|right|nitro|handbrake@START-END, END after START");
+      o.holds.push_back(hold);
     } else if (arg == "--autoplay") {
       if (hasInlineValue) {
         if (!ParseInt(value, 1, 1000, number))

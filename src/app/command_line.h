@@ -24,6 +24,13 @@ struct Options {
     double at;
   };
   std::vector<TypedText> typing;
+  // `--hold CONTROL@S-E`: a driving control held from S to E (seconds since launch).
+  enum class Control { Up, Down, Left, Right, Nitro, Handbrake };
+  struct Hold {
+    Control control;
+    double from, to;
+  };
+  std::vector<Hold> holds;
   std::optional<int> autoplayRaces;
   // Window runs: its size, full screen, and the frame-time summary printed at the end.
   int windowWidth = 1280, windowHeight = 720;

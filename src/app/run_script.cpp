@@ -14,13 +14,33 @@
 namespace rr {
 namespace {
 constexpr double kMomentTolerance = 1e-9;
+
+Key KeyOf(Options::Control control) {
+  switch (control) {
+    case Options::Control::Up:
+      return Key::Accelerate;
+    case Options::Control::Down:
+      return Key::Brake;
+    case Options::Control::Left:
+      return Key::SteerLeft;
+    case Options::Control::Right:
+      return Key::SteerRight;
+    case Options::Control::Nitro:
+      return Key::Nitro;
+    case Options::Control::Handbrake:
+      break;
+  }
+  return Key::Handbrake;
+}
 }  // namespace
 
 RunScript::RunScript(const Options& options)
     : inspections_(options.inspectAt),
       clicks_(options.clicks),
       backKeys_(options.backKeys),
-      typing_(options.typing) {
+      typing_(options.typing),
+      holds_(options.holds),
+      holding_(static_cast<std::size_t>(Key::Count), false) {
   std::sort(inspections_.begin(), inspections_.end());
   if (options.autoplayRaces) autoplay_ = std::make_unique<Autoplay>(*options.autoplayRaces);
   // Without an end of its own, a run that only looks ends after the last scripted moment.
@@ -56,6 +76,16 @@ void RunScript::BeforeFrame(double frameEnd) {
     Input::PressKeyOnce(Key::Back);
     return true;
   });
+  // A held control is set down every frame of its span (a window's keyboard writes every key
+  // each frame) and let go once, in the first frame after it.
+  std::vector<bool> held(holding_.size(), false);
+  for (const Options::Hold& hold : holds_)
+    if (hold.from <= frameEnd + kMomentTolerance && frameEnd + kMomentTolerance < hold.to)
+      held[static_cast<std::size_t>(KeyOf(hold.control))] = true;
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    if (held[k] || holding_[k]) Input::SetKey(static_cast<Key>(k), held[k]);
+    holding_[k] = held[k];
+  }
 }
 
 void RunScript::AfterFrame(std::ostream& out) {

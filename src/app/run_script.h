@@ -22,7 +22,8 @@ class RunScript {
   // A frame-start hook: the presses that are due, then the driver.
   void FrameStart();
   // Before a frame that reaches `frameEnd` (unscaled seconds since launch): the back key goes
-  // down for the frame that reaches its moment.
+  // down for the frame that reaches its moment, and the held controls are down for the frames
+  // that reach their span.
   void BeforeFrame(double frameEnd);
   // After a frame: one JSON line per inspection that is due.
   void AfterFrame(std::ostream& out);
@@ -37,6 +38,8 @@ class RunScript {
   std::vector<std::pair<std::string, double>> clicks_;
   std::vector<double> backKeys_;
   std::vector<Options::TypedText> typing_;
+  std::vector<Options::Hold> holds_;
+  std::vector<bool> holding_;  // per control: held by a --hold in the last frame
   std::unique_ptr<Autoplay> autoplay_;
   std::optional<double> end_;
 };

@@ -27,6 +27,7 @@ inline constexpr const char* kAvatar = "avatar";              // int
 inline constexpr const char* kSound = "Sound";                // float
 inline constexpr const char* kMusic = "Music";                // float
 inline constexpr const char* kControlType = "ControlType";    // int
+inline constexpr const char* kStuntBest = "StuntBest";        // int, the stunt arena's best score
 
 // Defaults that differ from the store's own (0, 0.0f, "").
 inline constexpr float kSoundDefault = 1.0f;
@@ -54,7 +55,7 @@ struct FixedKey {
   KeyInfo info;
 };
 
-inline constexpr std::array<FixedKey, 11> kFixedKeys{{
+inline constexpr std::array<FixedKey, 12> kFixedKeys{{
     {kTotalCoins, {PrefType::Int, "0"}},
     {kSelectedTruck, {PrefType::Int, "0"}},
     {kCurrentTheme, {PrefType::Int, "0"}},
@@ -66,6 +67,7 @@ inline constexpr std::array<FixedKey, 11> kFixedKeys{{
     {kSound, {PrefType::Float, "1"}},
     {kMusic, {PrefType::Float, "1"}},
     {kControlType, {PrefType::Int, "0"}},
+    {kStuntBest, {PrefType::Int, "0"}},
 }};
 
 // The number `PlayerStatusKey`/`ThemeFLevelKey` would have written: decimal digits, no sign, no

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/audio/audio_mixer.h"
 #include "platform/internal/engine_only.h"
 #include "platform/internal/engine_state.h"
 #include "platform/physics/physics_world.h"
@@ -163,21 +164,24 @@ void Engine::ForEachLive(List list, Visit visit) {
 void Engine::Frame(double unscaledDelta) {
   inFrame_ = true;
   internal::BeginTimeFrame(unscaledDelta);
+  if (suspended_) internal::HoldGameTime();
   internal::BeginInputFrame();
   for (auto& hook : frameStartHooks_) hook();
+  internal::GiveBackKeyToPopups();
   internal::DispatchPointer();
 
   // The scene data is ready one frame after the request; activation may still be held back.
   for (auto& op : loads_)
     if (op->requestedFrame_ < Time::FrameNumber()) op->progress_ = 0.9f;
 
-  // Components created during this frame (in a hook, a physics step or another OnFirstFrame) wait for
-  // the next one.
-  auto startPending = [this] {
+  // Components created during this frame (in a hook, a physics step or another OnFirstFrame) wait
+  // for the next one. While suspended only the components that run while suspended get their hooks.
+  auto runs = [this](const Component& c) { return !suspended_ || c.runsWhileSuspended; };
+  auto startPending = [this, runs] {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveNotStarted(); },
-        [](Component& c) {
-          if (!c.started_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_) {
+        [runs](Component& c) {
+          if (!c.started_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_ && runs(c)) {
             c.started_ = true;
             c.OnFirstFrame();
           }
@@ -206,22 +210,24 @@ void Engine::Frame(double unscaledDelta) {
   startPending();
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kFrameHook); },
-      [](Component& c) {
-        if (c.started_ && c.enabled_) c.OnFrame();
+      [runs](Component& c) {
+        if (c.started_ && c.enabled_ && runs(c)) c.OnFrame();
       });
 
   ForEachLive(
       [](Scene & s) -> auto& { return s.WithRoutines(); },
-      [](Component& c) { c.routines_.Tick(); });
+      [runs](Component& c) {
+        if (runs(c)) c.routines_.Tick();
+      });
   // Scheduled calls run on hidden objects too.
   for (Scene* scene : scenes())
     for (Component* c : scene->ScheduledComponents())
-      if (!c->owner_->removed_) c->routines_.TickScheduled();
+      if (!c->owner_->removed_ && runs(*c)) c->routines_.TickScheduled();
 
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kAfterFrameHook); },
-      [](Component& c) {
-        if (c.started_ && c.enabled_) c.OnAfterFrame();
+      [runs](Component& c) {
+        if (c.started_ && c.enabled_ && runs(c)) c.OnAfterFrame();
       });
 
   for (auto& hook : frameEndHooks_) hook();
@@ -232,6 +238,11 @@ void Engine::Frame(double unscaledDelta) {
   persistent_->Sweep();
   if (auto index = std::exchange(pendingStart_, std::nullopt)) StartScene(*index);
   ApplySceneChange();
+}
+
+void Engine::SetSuspended(bool suspended) {
+  suspended_ = suspended;
+  AudioMixer::Instance().SetPaused(suspended);
 }
 
 void Engine::Remove(SceneObject& object, float delay) {

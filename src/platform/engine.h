@@ -4,7 +4,8 @@
 //
 // One frame, in this order:
 //   1. clocks advance (internal::BeginTimeFrame), input edges are computed, frame-start hooks run
-//      (scripted input), pointer presses reach the UI;
+//      (scripted input), a back key press goes to an open platform popup (BackPopups), pointer
+//      presses reach the UI;
 //   2. OnFirstFrame for components that have not had it (so it comes before a component's
 //      first OnPhysicsStep as well as its first OnFrame);
 //   3. physics steps: every Time::StepSeconds() of game time, OnPhysicsStep on every live
@@ -15,6 +16,8 @@
 //   6. audio advanced, the frame rendered by the backend;
 //   7. between frames: deferred removal (objects removed during the frame are freed here),
 //      then a pending scene change.
+// While the game is suspended (SetSuspended), step 1 takes the frame's game time back, so no
+// physics step runs, and steps 2 to 5 skip every component that does not run while suspended.
 // Objects created during a frame start updating in the next one. Each walk visits the
 // components that are live when it starts, skipping any that stopped being live or died since.
 // A routine that throws is stopped with one log line; the frame goes on.
@@ -67,6 +70,14 @@ class Engine {
   SceneObject& Spawn(const ObjectTemplate& build, const std::string& name, const Vector3& position,
                      const Quaternion& rotation);
 
+  // Suspends the game as a phone suspends an app behind a full-screen ad: game time stands
+  // still (no physics steps, no game-time waits, frame time 0), and components get no
+  // OnFirstFrame, OnFrame, OnAfterFrame, routines or calls made later unless they run while
+  // suspended. Real time, input, the pointer on the UI, rendering and scene changes go on; the
+  // game's sound pauses. Resuming goes on from where the game was.
+  void SetSuspended(bool suspended);
+  bool suspended() const { return suspended_; }
+
   // Called once per physics step after OnPhysicsStep (the physics world registers here).
   void AddPhysicsStepHook(std::function<void(float)> hook) {
     physicsStepHooks_.push_back(std::move(hook));
@@ -110,6 +121,7 @@ class Engine {
   std::vector<PendingRemoval> removals_;
   double fixedAccumulator_ = 0;
   bool inFrame_ = false;
+  bool suspended_ = false;
   std::optional<int> pendingStart_;
   std::future<void> alongside_;  // made ahead beside a scene started without a load
   std::vector<std::function<void(float)>> physicsStepHooks_;

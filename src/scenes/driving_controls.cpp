@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/ui/builtin_sprites.h"
 #include "platform/vehicle/on_screen_controls.h"
 #include "platform/vehicle/vehicle_camera.h"
 #include "race/game_manager.h"
@@ -33,7 +34,10 @@ void AddDrivingControls(Scene& scene, SceneObject& gameplayPanel, GameManager& r
   SceneObject& wheel = ui::Rect(scene, root, "SteeringWheel", {0, 0, 1280, 720});
   wheel.SetActive(false);
   controls.steeringWheel = &wheel;
-  controls.wheelImage = &ControlButton(scene, wheel, "WheelImage", "O", {200, 170, 300, 300, 0, 0});
+  Image& wheelImage =
+      ui::Picture(scene, wheel, "WheelImage", {200, 170, 300, 300, 0, 0}, {1, 1, 1, 0.85f});
+  wheelImage.sprite = SteeringWheelSprite();
+  controls.wheelImage = &wheelImage;
 
   controls.accelerateButton =
       &ControlButton(scene, root, "AccelerateButton", "GAS", {-280, 110, 130, 180, 1, 0});

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <utility>
@@ -499,6 +501,94 @@ Buffer VictoryPhrase() {
 
 // clang-format on
 
+// ---------------------------------------------------------------------------------------------
+// Truck sounds. The loops are built from parts that repeat a whole number of times a second;
+// each is synthesised for two seconds and the second one kept, so that filters and decays have
+// settled and the end runs into the start without a seam.
+
+constexpr double kLoopSeconds = 1.0;
+
+Buffer SettledLoop(Buffer twoLoops) {
+  const std::size_t n = FramesFor(kLoopSeconds);
+  return Buffer(twoLoops.end() - static_cast<std::ptrdiff_t>(n), twoLoops.end());
+}
+
+// An engine as a train of firing pulses: each firing a knock of the block (a decaying low tone)
+// and a puff of exhaust (a burst of noise), the cylinders a little unequal in strength.
+// `harmonics` brightens the knock, `rasp` adds exhaust noise and `drive` saturates the whole.
+Buffer EngineLoop(double firingHz, double harmonics, float rasp, float drive, std::uint32_t seed) {
+  const double seconds = 2 * kLoopSeconds;
+  const std::size_t n = FramesFor(seconds);
+  Buffer b(n, 0.0f);
+  const float cylinders[6] = {1.0f, 0.82f, 0.94f, 0.78f, 0.97f, 0.86f};
+  const auto period = static_cast<std::size_t>(kSampleRate / firingHz);
+  Random random(seed);
+  std::size_t firing = 0;
+  for (std::size_t start = 0; start < n; start += period, ++firing) {
+    const float strength = cylinders[firing % 6];
+    const double knockHz = firingHz * (2.0 + harmonics);
+    for (std::size_t i = 0; i < period && start + i < n; ++i) {
+      const double t = static_cast<double>(i) / kSampleRate;
+      const double knock =
+          std::exp(-t / 0.011) * std::sin(2 * std::numbers::pi * knockHz * t) +
+          0.5 * std::exp(-t / 0.02) * std::sin(2 * std::numbers::pi * firingHz * t);
+      const double puff = std::exp(-t / 0.004) * random.NextFloat();
+      b[start + i] += strength * static_cast<float>(knock + rasp * puff);
+    }
+  }
+  LowPass(b, 1800.0 + 900.0 * harmonics);
+  Saturate(b, drive);
+  HighPass(b, 25.0);
+  return SettledLoop(std::move(b));
+}
+
+Buffer TyreSquealLoop() {
+  const std::size_t n = FramesFor(2 * kLoopSeconds);
+  Buffer b(n);
+  Oscillator tone(Wave::Triangle), wobble(Wave::Sine), flutter(Wave::Sine);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double f = 980.0 * (1.0 + 0.035 * wobble.Next(7.0) + 0.01 * flutter.Next(23.0));
+    b[i] = 0.6f * tone.Next(f);
+  }
+  Oscillator overtone(Wave::Sine);
+  for (float& x : b) x += 0.2f * overtone.Next(2 * 980.0);
+  Buffer grit = WhiteNoise(2 * kLoopSeconds, 501, 0.35f);
+  HighPass(grit, 1500.0);
+  LowPass(grit, 5000.0);
+  MixInto(b, grit);
+  return SettledLoop(std::move(b));
+}
+
+Buffer ImpactSound() {
+  Buffer b = Sweep(Wave::Sine, 110.0, 38.0, 0.45);
+  ApplyDecay(b, 0.12);
+  Buffer crunch = WhiteNoise(0.25, 611);
+  LowPass(crunch, 1400.0);
+  ApplyDecay(crunch, 0.035);
+  MixInto(b, crunch, 0, 0.7f);
+  Buffer rattle = WhiteNoise(0.3, 612, 0.25f);
+  HighPass(rattle, 2500.0);
+  ApplyDecay(rattle, 0.05);
+  MixInto(b, rattle, FramesFor(0.01));
+  Saturate(b, 2.5f);
+  ApplyFade(b, 0.001, 0.08);
+  return b;
+}
+
+Buffer NitroLoop() {
+  const std::size_t n = FramesFor(2 * kLoopSeconds);
+  Buffer b = WhiteNoise(2 * kLoopSeconds, 701);
+  HighPass(b, 500.0);
+  LowPass(b, 3500.0);
+  Buffer roar = WhiteNoise(2 * kLoopSeconds, 702);
+  LowPass(roar, 220.0);
+  LowPass(roar, 220.0);
+  MixInto(b, roar, 0, 3.0f);
+  Oscillator flutter(Wave::Sine);
+  for (std::size_t i = 0; i < n; ++i) b[i] *= 0.8f + 0.2f * flutter.Next(9.0);
+  return SettledLoop(std::move(b));
+}
+
 Buffer FireworksPiece() {
   // A launch whistle, then bursts of crackle, each a decaying noise burst.
   Sequencer seq(120.0, 4, 16, Tail::Ring);
@@ -541,7 +631,15 @@ const Recipe kRecipes[] = {
     {"openStuntBGMusic", &GameClips::openStuntBGMusic, OpenStuntTheme, kMusicPeak},
     {"defeatMusic", &GameClips::defeatMusic, DefeatPhrase, kMusicPeak},
     {"victoryMusic", &GameClips::victoryMusic, VictoryPhrase, kMusicPeak},
-    {"fireworksSound", nullptr, FireworksPiece, 0.8f},
+    // Idle at 36 firings a second (a six-cylinder diesel at 720 rpm); the trucks pitch it up.
+    {"engineSound", &GameClips::engineSound,
+     [] { return EngineLoop(36.0, 0.5, 0.25f, 1.5f, 801); }, 0.8f},
+    {"engineLoadSound", &GameClips::engineLoadSound,
+     [] { return EngineLoop(36.0, 2.5, 0.9f, 3.5f, 802); }, 0.8f},
+    {"tyreSquealSound", &GameClips::tyreSquealSound, TyreSquealLoop, 0.6f},
+    {"impactSound", &GameClips::impactSound, ImpactSound, kEffectPeak},
+    {"nitroSound", &GameClips::nitroSound, NitroLoop, 0.6f},
+    {"fireworksSound", nullptr, FireworksPiece, 0.8f},  // last: kFireworks
 };
 constexpr int kRecipeCount = static_cast<int>(std::size(kRecipes));
 constexpr int kFireworks = kRecipeCount - 1;
@@ -559,7 +657,7 @@ class ClipMaker {
  public:
   ClipMaker() {
     for (int i = 0; i < kRecipeCount; ++i) {
-      clips_[i] = MakePendingClip(kRecipes[i].name, [this, i] { Want(i); });
+      clips_[i] = MakePendingClip(kRecipes[i].name, kSampleRate, [this, i] { Want(i); });
       if (kRecipes[i].field) set_.*kRecipes[i].field = clips_[i];
     }
   }
@@ -595,7 +693,15 @@ class ClipMaker {
     StartLocked();
   }
   void WaitForAll() {
-    Request({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+    {
+      std::lock_guard lock(mutex_);
+      for (int i = 0; i < kRecipeCount; ++i)
+        if (!queued_[i]) {
+          queued_[i] = true;
+          queue_.push_back(i);
+        }
+      StartLocked();
+    }
     std::unique_lock lock(mutex_);
     made_.wait(lock, [this] {
       return std::all_of(clips_.begin(), clips_.end(), [](const auto& c) { return c->ready(); });
@@ -622,7 +728,7 @@ class ClipMaker {
       lock.lock();
       making_ = -1;
       if (stop_) return;  // cut short: thrown away
-      clips_[i]->Fill(std::move(samples), kSampleRate);
+      clips_[i]->Fill(std::move(samples));
       made_.notify_all();
     }
   }
@@ -657,6 +763,10 @@ std::vector<ClipRef> GameClips::all() const {
           coinPickUpSound,  newtruckUnlockSound, panelMoveSound, landingScreenMusic,
           castleBGMusic,    cityBGMusic,         stadiumBGMusic, mountainBGMusic,
           openStuntBGMusic, defeatMusic,         victoryMusic};
+}
+
+std::vector<ClipRef> GameClips::truck() const {
+  return {engineSound, engineLoadSound, tyreSquealSound, impactSound, nitroSound};
 }
 
 ClipRef GameClips::Find(std::string_view name) const {
@@ -694,10 +804,12 @@ void RequestSceneClips(int buildIndex) {
   static constexpr ClipRef G::*kMusic[] = {&G::mountainBGMusic, &G::castleBGMusic,
                                            &G::stadiumBGMusic, &G::cityBGMusic,
                                            &G::openStuntBGMusic};
-  maker.Request({Index(&G::clickBtnSound), Index(kMusic[buildIndex - kFirstThemeScene]),
-                 Index(&G::startBtnSound), Index(&G::coinPickUpSound),
-                 Index(&G::countingCoinSound), Index(&G::victoryMusic), Index(&G::defeatMusic),
-                 Index(&G::closeBtnSound), kFireworks});
+  maker.Request({Index(&G::clickBtnSound), Index(&G::engineSound),
+                 Index(kMusic[buildIndex - kFirstThemeScene]), Index(&G::engineLoadSound),
+                 Index(&G::startBtnSound), Index(&G::tyreSquealSound), Index(&G::impactSound),
+                 Index(&G::nitroSound), Index(&G::coinPickUpSound), Index(&G::countingCoinSound),
+                 Index(&G::victoryMusic), Index(&G::defeatMusic), Index(&G::closeBtnSound),
+                 kFireworks});
 }
 
 const GameClips& LoadGameClips() {

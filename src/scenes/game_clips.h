@@ -33,9 +33,19 @@ struct GameClips {
   ClipRef defeatMusic;
   ClipRef victoryMusic;
 
-  // All fifteen, in the order above.
+  // The trucks' own sounds: each truck's sources play them, outside the catalogue. The loops
+  // are recorded at idle and pitched up with the engine's speed.
+  ClipRef engineSound;      // diesel idle: the firing pulses of six cylinders, looping
+  ClipRef engineLoadSound;  // the same engine pulling hard: rasp and turbo hiss, looping
+  ClipRef tyreSquealSound;  // rubber sliding on tarmac, looping
+  ClipRef impactSound;      // a heavy thump: landings and hits
+  ClipRef nitroSound;       // the burner's whoosh, looping
+
+  // All fifteen of the catalogue, in the order above.
   std::vector<ClipRef> all() const;
-  // The clip with this name (names equal the field names); null if there is none.
+  // The five truck sounds, in the order above.
+  std::vector<ClipRef> truck() const;
+  // The catalogue's clip with this name (names equal the field names); null if there is none.
   ClipRef Find(std::string_view name) const;
 };
 

@@ -21,6 +21,7 @@
 #include "platform/ui/builtin_sprites.h"
 #include "platform/ui/slider_drag.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "race/truck_sound.h"
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
 #include "scenes/house_ad_slots.h"
@@ -156,6 +157,7 @@ void BuildStage(Menu& m) {
       (*build)(model);
     // On the stage the truck only stands there.
     if (auto* vehicle = model.Get<VehicleController>()) vehicle->canControl = false;
+    if (auto* sound = model.Get<TruckSound>()) sound->SetEnabled(false);  // engine off
     model.SetTag("");
     m.manager.playerArr.push_back(&model);
   }
@@ -538,7 +540,8 @@ void BuildCalendar(Menu& m) {
   SceneObject& popup = ui::Panel(scene, m.canvas, "RewardPopup", Color::Clear(), false);
   calendar.rewardPopup = &popup;
   calendar.rewardPopupAnimator = &popup.Add<Animator>();
-  ui::Picture(scene, popup, "RewardCard", {0, 0, 480, 300}, kCard);
+  // Opaque: the calendar's days must not show through the reward.
+  ui::Picture(scene, popup, "RewardCard", {0, 0, 480, 300}, {0.17f, 0.21f, 0.3f, 1});
   calendar.rewardPopupText = &ui::Label(scene, popup, "RewardText", "", {0, 40, 440, 80}, 48);
   Ref<MenuManager> menuRef = &menu;
   ui::PushButton(scene, popup, "RewardPopupCloseButton", "NICE!", {0, -90, 220, 70})

@@ -2,10 +2,13 @@
 #include "platform/render/camera.h"
 #include "platform/ui/builtin_sprites.h"
 #include "platform/ui/key_shortcut.h"
+#include "platform/vehicle/race_cameras.h"
 #include "race/game_manager.h"
+#include "race/race_hud.h"
 #include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_builder.h"
+#include "scenes/truck_model.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {
@@ -52,8 +55,63 @@ void AddResultsCaptions(Scene& scene, SceneObject& panel,
   }
 }
 
-void AddGamePlayPanel(Scene& scene, SceneObject& canvas, GameManager& race, bool stunt) {
+// The race displays: place, speed, progress with a marker per truck, the wrong-way notice, the
+// start's GO and the fade over a truck reset (drawn first, under everything else).
+RaceHud& AddRaceDisplays(Scene& scene, SceneObject& gameplay, bool stunt) {
+  auto& hud = gameplay.Add<RaceHud>();
+  Image& fade = ui::Picture(scene, gameplay, "ResetFade", {0, 0, 1280, 720}, {0, 0, 0, 0});
+  fade.acceptsTouches = false;
+  fade.SetEnabled(false);
+  hud.resetFade = &fade;
+
+  constexpr Color kPill{0.04f, 0.05f, 0.08f, 0.45f};
+  ui::Picture(scene, gameplay, "SpeedBack", {0, 48, 230, 64, 0.5f, 0}, kPill).acceptsTouches =
+      false;
+  hud.SpeedText = &ui::Label(scene, gameplay, "SpeedText", "0 km/h", {0, 48, 220, 56, 0.5f, 0}, 40);
+  auto& goText = ui::Label(scene, gameplay, "GoNotice", "GO!", {0, 80, 700, 240}, 170);
+  goText.color = {0.55f, 1, 0.35f, 1};
+  goText.sceneObject().SetActive(false);
+  hud.goNotice = &goText.sceneObject();
+  if (stunt) return hud;
+
+  ui::Picture(scene, gameplay, "PositionBack", {195, -50, 150, 70, 0, 1}, kPill).acceptsTouches =
+      false;
+  hud.PositionText =
+      &ui::Label(scene, gameplay, "PositionText", "1/1", {195, -50, 150, 64, 0, 1}, 48);
+
+  constexpr float kBarWidth = 400;
+  ui::Picture(scene, gameplay, "ProgressBack", {0, -146, kBarWidth + 8, 18, 0.5f, 1}, kPill)
+      .acceptsTouches = false;
+  Image& bar = ui::Bar(scene, gameplay, "ProgressBar", {0, -146, kBarWidth, 10, 0.5f, 1},
+                       {0.98f, 0.7f, 0.12f, 0.9f});
+  hud.ProgressBar = &bar;
+  hud.progressWidth = kBarWidth;
+  // Each opponent's marker in its truck's paint, in the order their trucks stand in the level;
+  // the player's in gold, larger and made last, so it is drawn over the others.
+  auto marker = [&](const std::string& name, Color colour, float size) {
+    Image& image = ui::Picture(scene, bar.sceneObject(), name, {0, 0, size, size + 6}, colour);
+    image.acceptsTouches = false;
+    return Ref<Image>(&image);
+  };
+  std::vector<Ref<Image>> opponents;
+  for (int i = 0; i < kOpponentPaintCount; ++i)
+    opponents.push_back(marker("OpponentMarker" + std::to_string(i), kOpponentPaints[i], 16));
+  hud.progressMarkers.push_back(marker("PlayerMarker", {1, 0.85f, 0.15f, 1}, 22));
+  hud.progressMarkers.insert(hud.progressMarkers.end(), opponents.begin(), opponents.end());
+
+  SceneObject& wrongWay = ui::Picture(scene, gameplay, "WrongWayNotice", {0, 150, 520, 100},
+                                      {0.55f, 0.05f, 0.05f, 0.75f})
+                              .sceneObject();
+  wrongWay.Get<Image>()->acceptsTouches = false;
+  ui::Label(scene, wrongWay, "WrongWayText", "WRONG WAY", {0, 0, 500, 90}, 64);
+  wrongWay.SetActive(false);
+  hud.WrongWayNotice = &wrongWay;
+  return hud;
+}
+
+RaceHud& AddGamePlayPanel(Scene& scene, SceneObject& canvas, GameManager& race, bool stunt) {
   SceneObject& gameplay = ui::Panel(scene, canvas, "GamePlayPanel", Color::Clear(), false);
+  RaceHud& hud = AddRaceDisplays(scene, gameplay, stunt);
   // Dark pills under the clock and the coin count keep them readable over a bright sky; the
   // clock sits below the ad banner's strip at the top.
   constexpr Color kHudPill{0.04f, 0.05f, 0.08f, 0.45f};
@@ -79,6 +137,7 @@ void AddGamePlayPanel(Scene& scene, SceneObject& canvas, GameManager& race, bool
              &GameManager::ResetTheTruck);
   race.gamePlayPanel = &gameplay;
   AddDrivingControls(scene, gameplay, race);
+  return hud;
 }
 
 void AddPausePanel(Scene& scene, SceneObject& canvas, GameManager& race) {
@@ -93,7 +152,17 @@ void AddPausePanel(Scene& scene, SceneObject& canvas, GameManager& race) {
   race.pausePanel = &pause;
 }
 
-void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race) {
+// The player's place and race time under a results panel's title.
+void AddRaceSummary(Scene& scene, SceneObject& panel, RaceHud& hud, bool won) {
+  auto& summary = panel.Add<RaceSummary>();
+  summary.hud = &hud;
+  summary.won = won;
+  summary.placeText = &ui::Label(scene, panel, "PlaceText", "", {-190, 205, 340, 48}, 36);
+  summary.timeText = &ui::Label(scene, panel, "RaceTimeText", "", {190, 205, 420, 48}, 36);
+  summary.placeText->color = summary.timeText->color = {1, 0.85f, 0.15f, 1};
+}
+
+void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race, RaceHud& hud) {
   race.victoryPanel = &ui::Panel(scene, canvas, "VictoryPanel", Color::Clear(), false);
   ui::Label(scene, *race.victoryPanel, "VictoryTitle", "YOU WIN!", {0, 0, 800, 140}, 96);
   race.defeatPanel = &ui::Panel(scene, canvas, "DefeatPanel", Color::Clear(), false);
@@ -101,7 +170,8 @@ void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race) {
 
   SceneObject& complete = ui::Panel(scene, canvas, "CompletePanel", kPanelShade, false);
   ui::Label(scene, complete, "CompleteTitle", "RACE WON", {0, 260, 700, 80}, 56);
-  AddResultsCaptions(scene, complete, {"Race time", "Coins", "Race bonus", "Subtotal", "Total"});
+  AddResultsCaptions(scene, complete, {"TIME BONUS", "COINS", "RACE BONUS", "SUBTOTAL", "TOTAL"});
+  AddRaceSummary(scene, complete, hud, true);
   AddResultsTexts(scene, complete,
                   {{"RaceTimeWinText", &race.RaceTimeWinText},
                    {"ColCoinWinText", &race.ColCoinWinText},
@@ -121,7 +191,8 @@ void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race) {
 
   SceneObject& fail = ui::Panel(scene, canvas, "FailPanel", kPanelShade, false);
   ui::Label(scene, fail, "FailTitle", "RACE LOST", {0, 260, 700, 80}, 56);
-  AddResultsCaptions(scene, fail, {"Race time", "Coins", "Subtotal", "Total"});
+  AddResultsCaptions(scene, fail, {"TIME BONUS", "COINS", "SUBTOTAL", "TOTAL"});
+  AddRaceSummary(scene, fail, hud, false);
   AddResultsTexts(scene, fail,
                   {{"RaceTimeLoseText", &race.RaceTimeLoseText},
                    {"ColCoinLoseText", &race.ColCoinLoseText},
@@ -161,8 +232,11 @@ void BuildRaceScene(Scene& scene, int theme) {
 
   SceneObject& cameras = scene.CreateObject("Cameras");
   race.mainCamera = &AddCamera(scene, cameras, "MainCamera", {0, 4, -8}, true);
+  // The countdown's and the finish's cameras take their places from the raced level's spots.
   race.startPointCamera = &AddCamera(scene, cameras, "StartPointCamera", {8, 6, 12}, false);
+  race.startPointCamera->Add<StartLineCamera>();
   race.completeCamera = &AddCamera(scene, cameras, "CompleteCamera", {0, 10, 20}, false);
+  race.completeCamera->Add<FinishCamera>();
 
   SceneObject& levels = scene.CreateObject("Levels");
   AddLevels(scene, levels, theme, race);
@@ -171,13 +245,22 @@ void BuildRaceScene(Scene& scene, int theme) {
 
   SceneObject& countdown = ui::Panel(scene, canvas, "StartPointAnimPanel", Color::Clear(), false);
   countdown.Add<Animator>().defaultState = "StartCountdown";
-  ui::Label(scene, countdown, "ReadyText", "GET READY", {0, 120, 700, 120}, 84);
+  auto& counter = countdown.Add<StartCountdownDisplay>();
+  counter.readyText =
+      &ui::Label(scene, countdown, "ReadyText", "GET READY", {0, 120, 700, 120}, 84);
+  counter.countText = &ui::Label(scene, countdown, "CountText", "3", {0, 80, 600, 300}, 150);
+  counter.countText->color = {1, 0.85f, 0.15f, 1};
+  counter.countText->sceneObject().SetActive(false);
+  // The countdown shows the panel 0.1 s after the scene starts and hands over control 7.6 s
+  // after it.
+  counter.handOverAfter = 7.5f;
   race.startPointAnimPanel = &countdown;
 
-  AddGamePlayPanel(scene, canvas, race, theme < 0);
+  RaceHud& hud = AddGamePlayPanel(scene, canvas, race, theme < 0);
   AddPausePanel(scene, canvas, race);
-  AddResultsPanels(scene, canvas, race);
+  AddResultsPanels(scene, canvas, race, hud);
   AddStuntTimeOutPanel(scene, canvas, race);
+  if (theme < 0) AddStuntReadouts(scene, *race.gamePlayPanel, *race.StuntTimeOutPanel);
   // Escape or P pauses the race and resumes it again, through the same buttons a tap uses.
   auto& pauseKey = canvas.Add<KeyShortcut>();
   for (const char* path : {"PausePanel/ResumeButton", "GamePlayPanel/PauseButton"})

@@ -18,6 +18,9 @@ void RegisterTruckTemplates();
 // race's main camera.
 void AddDrivingControls(Scene& scene, SceneObject& gameplayPanel, GameManager& race);
 
+// The stunt arena's trick readout on the in-race panel and its best score on the time-up panel.
+void AddStuntReadouts(Scene& scene, SceneObject& gameplayPanel, SceneObject& timeUpPanel);
+
 // Level counts of the race scenes.
 int LevelCount(int theme);
 

@@ -14,6 +14,7 @@
 #include "platform/services/log.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
+#include "platform/vehicle/race_cameras.h"
 #include "race/camera_view_changer.h"
 #include "race/game_manager.h"
 #include "scenes/level/asset_paths.h"
@@ -49,6 +50,31 @@ SceneObject& AddMarker(Scene& scene, SceneObject& parent, const char* name, Vect
   return marker;
 }
 
+// Where the level's start and finish cameras stand: ahead of the grid on its right, looking
+// back at the trucks; beside the road a little past the finish line, looking at it.
+void AddCameraSpots(Scene& scene, SceneObject& levelObject, const Level& data,
+                    const TrackGeometry& track) {
+  const level::Placement& start = data.starts.front().place;
+  if (start.onTrack) {
+    const float width = track.At(start.station).width;
+    SceneObject& spot = scene.CreateObject("StartCameraSpot", &levelObject);
+    spot.transform().localPosition =
+        track.Position({true, start.station + 22, width * 0.5f + 1, {}, 0}, 4.5f);
+    auto& camera = spot.Add<CameraSpot>();
+    camera.kind = CameraSpot::Kind::Start;
+    camera.focus = track.Position({true, start.station + 4, 0, {}, 0}, 1);
+  }
+  if (data.finishStation >= 0) {
+    const float width = track.At(data.finishStation).width;
+    SceneObject& spot = scene.CreateObject("FinishCameraSpot", &levelObject);
+    spot.transform().localPosition =
+        track.Position({true, data.finishStation + 28, -(width * 0.5f + 2.5f), {}, 0}, 4.5f);
+    auto& camera = spot.Add<CameraSpot>();
+    camera.kind = CameraSpot::Kind::Finish;
+    camera.focus = track.Position({true, data.finishStation, 0, {}, 0}, 1);
+  }
+}
+
 void AddFinishAndFireworks(Scene& scene, SceneObject& levelObject, const Level& data,
                            const TrackGeometry& track) {
   if (data.finishStation < 0) return;
@@ -79,7 +105,14 @@ void AddDrivers(Scene& scene, SceneObject& levelObject, const Level& data,
     }
   }
   SceneObject& lines = scene.CreateObject("DrivingLines", &levelObject);
-  AddLine(scene, lines, "PlayerLine", playerLine).forPlayer = true;
+  DrivingLine& player = AddLine(scene, lines, "PlayerLine", playerLine);
+  player.forPlayer = true;
+  // A truck further from its line than the road and its barriers reach has left the track (the
+  // stunt arena's open field has no such edge).
+  float widest = 0;
+  for (const level::TrackPoint& p : data.track) widest = std::max(widest, p.width);
+  const float keepWithin = data.arenaSize > 0 ? 0 : widest * 0.5f + 8;
+  player.keepWithin = keepWithin;
   if (data.opponents.empty()) return;
 
   SceneObject& group = scene.CreateObject("Opponents", &levelObject);
@@ -87,11 +120,13 @@ void AddDrivers(Scene& scene, SceneObject& levelObject, const Level& data,
     const level::Opponent& o = data.opponents[i];
     const std::string name = "Opponent" + std::to_string(i);
     DrivingLine& line = AddLine(scene, lines, name + "Line", o.line);
+    line.keepWithin = keepWithin;
     FollowerTuning tuning;
     tuning.skill = o.skill;
     tuning.cornerGrip = o.cornerGrip;
     AddOpponentTruck(scene, &group, name, o.truck, track.Position(o.start, kStartLift),
-                     track.Heading(o.start), &line, tuning);
+                     track.Heading(o.start), &line, tuning,
+                     static_cast<int>(i) % kOpponentPaintCount);
   }
 }
 
@@ -167,7 +202,7 @@ void AddTrackParts(Scene& scene, SceneObject& object, std::shared_ptr<const Leve
     return o;
   };
 
-  const float groundY = level::GroundHeight(track);
+  const float groundY = level::GroundHeight(track, data->arenaSize <= 0);
   for (const level::LevelTrack::PartSpec& spec : level::LevelTrack::PartsOf(*data)) {
     SceneObject& o = add(PartName(spec.part), spec.part, spec.meshCollider);
     if (spec.part != Part::Ground) continue;
@@ -199,6 +234,7 @@ void BuildLevel(Scene& scene, SceneObject& object, std::shared_ptr<const Level> 
   }
 
   AddFinishAndFireworks(scene, object, data, track);
+  if (withStartPoint) AddCameraSpots(scene, object, data, track);
   AddCoins(scene, object, data, track, *theme);
   AddViewChangers(scene, object, data, track);
   if (withStartPoint && data.finishStation >= 0) {

@@ -147,15 +147,17 @@ std::shared_ptr<const Mesh> Merge(const std::vector<Part>& parts) {
   return mesh;
 }
 
-// Every truck of a kind looks the same: its meshes are made once and shared.
+// Every truck of a kind in one paint looks the same: its meshes are made once and shared.
 struct KindMeshes {
   std::shared_ptr<const Mesh> body, lights, wheel;
 };
-const KindMeshes& MeshesOf(int kind, const TruckKind& k, const TruckBuild& build) {
-  static std::array<KindMeshes, kTruckCount> made;
+// Paint -1 is the kind's own; 0.. the opponents' (kOpponentPaints).
+const KindMeshes& MeshesOf(int kind, int paint, TruckKind k, const TruckBuild& build) {
+  static std::array<std::array<KindMeshes, kOpponentPaintCount + 1>, kTruckCount> made;
   static std::mutex guard;  // scenes may be built off the main thread
   std::lock_guard lock(guard);
-  KindMeshes& m = made[static_cast<std::size_t>(kind)];
+  KindMeshes& m = made[static_cast<std::size_t>(kind)][static_cast<std::size_t>(paint + 1)];
+  if (paint >= 0) k.paint = kOpponentPaints[static_cast<std::size_t>(paint)];
   if (!m.body) {
     std::vector<Part> body, lights;
     BodyParts(k, build, body, lights);
@@ -266,15 +268,32 @@ TruckBuild TruckSpecOf(int kind) {
   s.topSpeed = k.topSpeed;
   s.grip = k.grip;
   s.brakeDeceleration = 8.5f + 0.2f * static_cast<float>(kind);
+  // Above the bonnet at the nose, below the cab's roof line: the cab stays behind the view.
+  const float deck = s.chassisLift - s.chassisSize.y / 2 + k.height * 0.55f;
+  s.hoodCamera = {0, deck + 0.45f, k.length / 2 + 0.1f};
   return s;
 }
 
-VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver) {
+Color PaintOf(int kind) {
+  return KindOf(kind).paint;
+}
+
+Color DrawnPaintOf(const SceneObject& truck) {
+  const SceneObject* body = truck.Find("Body");
+  const MeshDrawer* renderer = body ? body->Get<MeshDrawer>() : nullptr;
+  // The chassis box comes first (24 corners), the cab second.
+  if (!renderer || !renderer->mesh || renderer->mesh->colors.size() <= 24) return Color::Clear();
+  return renderer->mesh->colors[24];
+}
+
+VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver,
+                              int paint) {
   kind = std::clamp(kind, 0, kTruckCount - 1);
+  paint = std::clamp(paint, -1, kOpponentPaintCount - 1);
   const TruckKind& k = KindOf(kind);
   const TruckBuild build = TruckSpecOf(kind);
   auto& controller = VehicleController::Build(root, build, driver);
-  const KindMeshes& meshes = MeshesOf(kind, k, build);
+  const KindMeshes& meshes = MeshesOf(kind, paint, k, build);
   Scene& scene = root.scene();
   AddRenderer(scene.CreateObject("Body", &root), meshes.body);
   AddRenderer(scene.CreateObject("Lights", &root), meshes.lights).material.lit = false;
@@ -290,17 +309,18 @@ VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Dr
     AddRenderer(wheel, meshes.wheel);  // tyre and rim
     controller.wheelObjects[i] = &wheel;
   }
+  AddTruckSound(root);
   return controller;
 }
 
 SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
                               const Vector3& localPosition, float headingDegrees, DrivingLine* line,
-                              const FollowerTuning& tuning) {
+                              const FollowerTuning& tuning, int paint) {
   SceneObject& truck = scene.CreateObject(name, parent);
   truck.SetTag("AITruck");
   truck.transform().localPosition = localPosition;
   truck.transform().localRotation = Quaternion::FromAxisAngle(headingDegrees, Vector3::Up());
-  auto& controller = BuildTruck(truck, kind, VehicleController::Driver::Opponent);
+  auto& controller = BuildTruck(truck, kind, VehicleController::Driver::Opponent, paint);
   controller.resetLine = line;
   auto& driver = truck.Add<OpponentDriver>();
   driver.line = line;

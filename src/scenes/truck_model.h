@@ -1,6 +1,7 @@
 #pragma once
 // The trucks of the garage: how each kind is built, drives and looks. Kind = truck index
 // (garage order): 0 the modest free truck, each later one bigger, stronger and faster.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,12 +18,32 @@ class DrivingLine;
 struct FollowerTuning;
 
 TruckBuild TruckSpecOf(int kind);
-// Turns `root` into a truck of `kind`: body, controller, the drawn parts and four wheels.
-VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver);
-// An opponent truck (tag "AITruck") that follows `line`.
+
+// The opponents' paints: none is the paint of a truck the player can drive, and each differs
+// from the others, so a race's opponents are told apart from the player and from each other
+// whichever truck the player chose.
+inline constexpr int kOpponentPaintCount = 4;
+inline constexpr std::array<Color, kOpponentPaintCount> kOpponentPaints{{
+    {0.95f, 0.95f, 0.92f, 1},  // white
+    {0.1f, 0.78f, 0.82f, 1},   // cyan
+    {1.0f, 0.42f, 0.68f, 1},   // pink
+    {0.7f, 1.0f, 0.2f, 1},     // lime
+}};
+// The paint of a kind as the player drives it.
+Color PaintOf(int kind);
+// The colour a built truck's cab is drawn in.
+Color DrawnPaintOf(const SceneObject& truck);
+
+// Turns `root` into a truck of `kind`: body, controller, the drawn parts and four wheels, in the
+// kind's own paint or (paint 0..) one of kOpponentPaints.
+VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver,
+                              int paint = -1);
+// The truck's sound: its engine, tyres, knocks and nitro on sources of their own (TruckSound).
+void AddTruckSound(SceneObject& root);
+// An opponent truck (tag "AITruck") that follows `line`, in kOpponentPaints[paint].
 SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
                               const Vector3& localPosition, float headingDegrees, DrivingLine* line,
-                              const FollowerTuning& tuning);
+                              const FollowerTuning& tuning, int paint);
 
 // The names of the parts a truck of `kind` is drawn from (chassis, cab, bed or box, bumpers,
 // lights, extras). A truck draws them as two meshes, "Body" and the unlit "Lights", and each

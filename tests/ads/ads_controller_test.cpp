@@ -391,5 +391,74 @@ TEST_F(AdsControllerTest, MoreStuntTimeRestoresTheRaceWithNinetySeconds) {
   EXPECT_LE(race->secondsCountStunt, 90.0f);
 }
 
+// A full-screen card suspends the game under it, as a phone does: the race clock, the physics
+// and the trucks stand while the card's own countdown runs; closed, the race goes on from there.
+TEST_F(AdsControllerTest, AFullScreenCardHoldsTheRaceUntilItCloses) {
+  Use(Settings(1, AdNetworkSettings::Watch::Player));
+  Launch(kFirstThemeScene);
+  h.Advance(10);  // racing, with an interstitial ready
+  auto* race = FindFirst<GameManager>();
+  ASSERT_TRUE(race && race->isRacing);
+  ASSERT_TRUE(ads().IsInterstitialAdLoaded());
+  SceneObject* opponent = FindTagged("AITruck");
+  ASSERT_TRUE(opponent);
+  const Vector3 opponentAt = opponent->transform().position();
+  const std::string clock = race->timerText->text();
+  const float raceSeconds = race->secondsCount;
+  const double gameTime = Time::GameSeconds();
+
+  ads().ShowInterstitialAd();
+  h.Frame();
+  auto cardCountdown = [] {
+    return FindObject("AdCard/AdCardPanel/AdCountdown")->Get<Text>()->text();
+  };
+  const std::string cardCount = cardCountdown();
+  h.Advance(3);
+  EXPECT_TRUE(AdNetwork::Instance().showing()) << "only the player closes it";
+  EXPECT_NE(cardCountdown(), cardCount) << "its countdown runs";
+  EXPECT_EQ(Time::GameSeconds(), gameTime);
+  EXPECT_EQ(race->secondsCount, raceSeconds);
+  EXPECT_EQ(race->timerText->text(), clock);
+  EXPECT_EQ(opponent->transform().position(), opponentAt);
+
+  ASSERT_TRUE(h.Click(adsdk::kAdCloseButtonName));
+  h.Advance(1);
+  EXPECT_FALSE(AdNetwork::Instance().showing());
+  EXPECT_NEAR(race->secondsCount, raceSeconds + 1.0f, 0.05f);
+  EXPECT_GT(Distance(opponent->transform().position(), opponentAt), 1.0f);
+}
+
+// The first race of a session is often entered behind an interstitial: its countdown waits for
+// the card to close, and the player gets the whole 3-2-1.
+TEST_F(AdsControllerTest, ARaceEnteredBehindAnInterstitialCountsDownOnceTheCardCloses) {
+  Use(Settings(1, AdNetworkSettings::Watch::Player));
+  Prefs::SetString(prefs::kNickname, "Ann");
+  Prefs::SetInt(prefs::kCurrentTheme, 0);
+  GameManager::IsNextLevelRequested = true;  // the menu opens on the level selection
+  Launch(kMenuScene);
+  h.Advance(2);
+  ASSERT_TRUE(ads().IsInterstitialAdLoaded());
+  ASSERT_TRUE(h.Click("Level1"));  // the first level
+  ASSERT_TRUE(AdNetwork::Instance().showing());
+  h.Advance(30);  // the player looks at the card for a long while
+  ASSERT_TRUE(AdNetwork::Instance().showing());
+  ASSERT_TRUE(h.Click(adsdk::kAdCloseButtonName));
+
+  // The race loads behind its bar, then counts down for its full 7.6 s from there.
+  h.Advance(5);
+  ASSERT_EQ(h.scene().buildIndex(), kFirstThemeScene);
+  auto* race = FindFirst<GameManager>();
+  ASSERT_TRUE(race);
+  auto* truck = FindTagged("Player")->Get<VehicleController>();
+  EXPECT_FALSE(race->isRacing);
+  EXPECT_FALSE(truck->canControl);
+  EXPECT_TRUE(race->startPointAnimPanel->IsActiveSelf()) << "the countdown shows";
+  h.Advance(8);
+  EXPECT_TRUE(race->isRacing);
+  EXPECT_TRUE(truck->canControl);
+  EXPECT_LT(race->secondsCount, 8.0f);
+  GameManager::IsNextLevelRequested = false;
+}
+
 }  // namespace
 }  // namespace rr

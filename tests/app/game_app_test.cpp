@@ -45,6 +45,11 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
                                                        {"--type", "=Ann@1"},
                                                        {"--type", "NicknameIF=Ann"},
                                                        {"--autoplay=0"},
+                                                       {"--hold", "up"},
+                                                       {"--hold", "jump@1-2"},
+                                                       {"--hold", "up@3-2"},
+                                                       {"--hold", "up@1"},
+                                                       {"--hold", "left@1-x"},
                                                        {"--seed", "-4"}};
   for (auto args : cases) {
     TempDir dir;
@@ -61,8 +66,8 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
 TEST(CommandLine, HelpListsTheOptions) {
   auto run = RunGameBinary({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option :
-       {"--headless", "--data-dir", "--inspect-at", "--click", "--type", "--scene", "prefs"})
+  for (const char* option : {"--headless", "--data-dir", "--inspect-at", "--click", "--type",
+                             "--hold", "--scene", "prefs"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -152,6 +157,34 @@ TEST(HeadlessRun, RaceSceneCountsDownAndReleasesEveryTruck) {
   EXPECT_EQ((*truck)["tag"], "Player");
 }
 
+// The race displays as the inspector reads them, the truck driven with the keys held from the
+// command line: the leader's place, its speed, and the way to the finish growing.
+TEST(HeadlessRun, TheInspectorReadsPlaceSpeedAndProgressOfARaceDrivenWithHeldKeys) {
+  TempDir dir;
+  auto run = RunGameBinary({"--headless", "--data-dir", dir.str(), "--scene", "2", "--hold",
+                            "up@7.6-20", "--inspect-at", "12", "--inspect-at", "18"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 2u);
+  double progress[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const json* place = Object(lines[i], "Canvas/GamePlayPanel/PositionText");
+    const json* speed = Object(lines[i], "Canvas/GamePlayPanel/SpeedText");
+    const json* bar = Object(lines[i], "Canvas/GamePlayPanel/ProgressBar");
+    const json* truck = Object(lines[i], "Player0");
+    ASSERT_TRUE(place && speed && bar && truck);
+    EXPECT_EQ((*place)["text"], "1/2") << "the held throttle outruns the opponent";
+    const std::string kmh = (*speed)["text"];
+    EXPECT_NEAR(std::stod(kmh), (*truck)["speed"].get<double>() * 3.6, 3) << kmh;
+    EXPECT_NE(kmh.find(" km/h"), std::string::npos);
+    progress[i] = (*bar)["fill"];
+  }
+  EXPECT_GT(progress[0], 0.05);
+  EXPECT_GT(progress[1], progress[0] + 0.1);
+  EXPECT_LT(progress[1], 1);
+}
+
 TEST(HeadlessRun, ClickOnAMissingButtonIsReportedAndTheRunGoesOn) {
   TempDir dir;
   auto run = RunGameBinary(
@@ -171,7 +204,8 @@ TEST(HeadlessRun, APlayerTypesANicknameAndPlaysTheFurthestLevelOfAMap) {
                             "NicknameIF=Ann \xF0\x9F\x9A\x9A of the hills@1.6", "--click",
                             "ConfirmProfileButton@1.7", "--click", "PlayButton@2.5", "--click",
                             "Theme3Button@3.0", "--click", "Level3@4.0", "--inspect-at", "3.8",
-                            "--inspect-at", "8.5"});
+                            // the interstitial over the level's load holds it until closed
+                            "--click", "AdCloseButton@4.2", "--inspect-at", "8.8"});
   ASSERT_EQ(run.status, 0) << run.err;
   auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u);

@@ -219,6 +219,47 @@ TEST_F(MenuSceneTest, BackKeyOnTheMainMenuAsksBeforeQuitting) {
   EXPECT_TRUE(Platform::quitRequested());
 }
 
+// The platform's own popups take the back key first, the one on top first: the reward pop-up,
+// then the calendar behind it, the rate-us note; only then does the menu ask about quitting.
+TEST_F(MenuSceneTest, TheBackKeyClosesThePlatformPopupsBeforeTheMenuSeesIt) {
+  auto back = [&] {
+    Input::PressKeyOnce(Key::Back);
+    h.Frame();
+    h.Frame();
+  };
+  ReturningPlayer();
+  Open();
+  h.AdvanceTo(2.5);  // the calendar comes up over the main menu
+  ASSERT_TRUE(Shown("DailyRewardPanel"));
+  ASSERT_TRUE(h.Click("ClaimButton"));
+  h.Frame();
+  ASSERT_TRUE(Shown("RewardPopup"));
+
+  back();
+  EXPECT_FALSE(Shown("RewardPopup"));
+  EXPECT_TRUE(Shown("DailyRewardPanel"));
+  back();
+  EXPECT_FALSE(Shown("DailyRewardPanel"));
+  EXPECT_FALSE(Shown("ExitPanel"));
+
+  ReviewManager review;
+  auto request = review.RequestReview();
+  h.Frame();
+  review.ShowReview(request->GetResult());
+  h.Frame();
+  ASSERT_TRUE(h.Active("RateUsNote"));
+  // Held down over several frames, one press closes one popup.
+  Input::SetKey(Key::Back, true);
+  h.Advance(0.2);
+  Input::SetKey(Key::Back, false);
+  h.Frame();
+  EXPECT_FALSE(h.Active("RateUsNote"));
+  EXPECT_FALSE(Shown("ExitPanel"));
+
+  back();
+  EXPECT_TRUE(Shown("ExitPanel")) << "no popup left: the menu's own back handling";
+}
+
 TEST_F(MenuSceneTest, ThemesOpenUpToTheFinalThemeAndTheFrontierPulses) {
   struct Case {
     int finalTheme;  // -1: key absent

@@ -154,7 +154,7 @@ TEST_F(AudioTest, MixedVoicesMatchTheirClipsAtEveryRateAcrossBlocksAndWraps) {
 
 TEST_F(AudioTest, APendingClipWaitsSilentlyAtItsStartAndIsAskedForOnce) {
   int wanted = 0;
-  std::shared_ptr<AudioClip> pending = MakePendingClip("later", [&] { ++wanted; });
+  std::shared_ptr<AudioClip> pending = MakePendingClip("later", 44100, [&] { ++wanted; });
   src->clip = pending;
   src->SetLoop(false);
   src->Play();
@@ -168,7 +168,7 @@ TEST_F(AudioTest, APendingClipWaitsSilentlyAtItsStartAndIsAskedForOnce) {
   EXPECT_EQ(src->time(), 0.0);
 
   // Arrived: both start from the beginning and end after the clip's own length.
-  pending->Fill(std::vector<float>(22050, 0.25f), 44100);
+  pending->Fill(std::vector<float>(22050, 0.25f));
   mixer().AdvanceHeadless(0.25);
   EXPECT_NEAR(mixer().LastStats().peak, 0.5f, 1e-6);
   EXPECT_NEAR(src->time(), 0.25, 1e-4);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
+#include "platform/objects/routine.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -54,6 +56,62 @@ TEST(EngineTime, PhysicsStepsEveryTwentyMillisecondsOfGameTime) {
     EXPECT_EQ(steps.n, c.steps);
     EXPECT_EQ(hookSteps, c.steps);
   }
+}
+
+// A suspended game (a full-screen ad over it) stands still: its clock, its physics, its hooks
+// and its routines, while real time and whatever runs while suspended go on; resumed, it picks
+// up exactly where it was.
+TEST(EngineTime, ASuspendedGameStandsStillWhileWhatRunsSuspendedGoesOn) {
+  struct Tally {
+    int steps = 0, frames = 0, lateFrames = 0, waited = 0, started = 0;
+  };
+  struct Counts : Component, Tally {
+    void OnFirstFrame() override { ++started; }
+    void OnPhysicsStep() override { ++steps; }
+    void OnFrame() override { ++frames; }
+    void OnAfterFrame() override { ++lateFrames; }
+    Routine Ticker() {
+      for (;;) {
+        co_await Wait(0.1);
+        ++waited;
+      }
+    }
+  };
+  test::Harness h(0.01);
+  auto& game = h.scene().CreateObject("Game").Add<Counts>();
+  auto& card = h.scene().CreateObject("Card").Add<Counts>();
+  card.runsWhileSuspended = true;
+  game.StartRoutine(game.Ticker());
+  auto clip = MakeClip("tone", std::vector<float>(3 * 44100, 0.5f));
+  const auto voice = AudioMixer::Instance().Play(clip, 1, false, AudioMixer::NewOwner());
+  h.Advance(0.5);
+  const Tally before = game;
+  const double gameTime = Time::GameSeconds(), clipAt = AudioMixer::Instance().Position(voice);
+  const int cardFrames = card.frames;
+  // Made during the suspension: it does not start until the game goes on.
+  auto& late = h.scene().CreateObject("Late").Add<Counts>();
+
+  h.engine().SetSuspended(true);
+  h.Advance(2);
+  EXPECT_EQ(Time::GameSeconds(), gameTime);
+  EXPECT_EQ(Time::FrameSeconds(), 0);
+  EXPECT_NEAR(Time::SecondsSinceLaunch(), 2.5, 1e-6);
+  EXPECT_EQ(game.steps, before.steps);
+  EXPECT_EQ(game.frames, before.frames);
+  EXPECT_EQ(game.lateFrames, before.lateFrames);
+  EXPECT_EQ(game.waited, before.waited);
+  EXPECT_EQ(late.started, 0);
+  EXPECT_EQ(card.frames, cardFrames + 200) << "the card's own runner goes on";
+  EXPECT_EQ(AudioMixer::Instance().Position(voice), clipAt) << "the game's sound pauses";
+  EXPECT_EQ(AudioMixer::Instance().LastStats().peak, 0);
+
+  h.engine().SetSuspended(false);
+  h.Advance(0.5);
+  EXPECT_NEAR(Time::GameSeconds(), gameTime + 0.5, 1e-6);
+  EXPECT_EQ(game.steps, before.steps + 25);
+  EXPECT_EQ(game.waited, before.waited + 5);
+  EXPECT_EQ(late.started, 1);
+  EXPECT_NEAR(AudioMixer::Instance().Position(voice), clipAt + 0.5, 1e-3);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,6 +22,7 @@
 #include "scenes/level/level_reader.h"
 #include "scenes/level/track_geometry.h"
 #include "scenes/scene_builders.h"
+#include "scenes/truck_model.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
@@ -134,6 +136,32 @@ TEST_F(RaceScenesTest, EachLevelHasARoadAFinishTriggerCoinsAndOpponentsOnItsTrac
         // On the road, just above it, near the player's start.
         EXPECT_LT(
             Distance(o->transform().position(), race.startPointArr[i]->transform().position()), 20);
+      }
+    }
+  }
+}
+
+float ColourDistance(Color a, Color b) {
+  return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
+                   (a.b - b.b) * (a.b - b.b));
+}
+
+TEST_F(RaceScenesTest, EveryOpponentIsPaintedApartFromEveryPlayerTruckAndFromTheOthers) {
+  for (auto [theme, count] : kThemes) {
+    h.engine().StartScene(kFirstThemeScene + theme);
+    h.Frame();
+    GameManager& race = *FindFirst<GameManager>();
+    for (int i = 0; i < count; ++i) {
+      SCOPED_TRACE("theme " + std::to_string(theme) + " level " + std::to_string(i));
+      std::vector<Color> paints;
+      for (SceneObject* o : race.levelsArr[i]->Find("Opponents")->children())
+        paints.push_back(DrawnPaintOf(*o));
+      ASSERT_FALSE(paints.empty());
+      for (std::size_t a = 0; a < paints.size(); ++a) {
+        for (int kind = 0; kind < kTruckCount; ++kind)
+          EXPECT_GT(ColourDistance(paints[a], PaintOf(kind)), 0.3f) << "opponent " << a;
+        for (std::size_t b = a + 1; b < paints.size(); ++b)
+          EXPECT_GT(ColourDistance(paints[a], paints[b]), 0.3f) << a << " and " << b;
       }
     }
   }

@@ -33,6 +33,23 @@ Vector3 Centre(const Mesh& mesh, std::size_t triangle) {
          (1.0f / 3);
 }
 
+// Grass and road never share a plane or cross: the ground sits below the lowest point of the
+// driven surface, the low edge of a banked bend on flat land included.
+TEST(TrackMeshTest, TheGroundStaysBelowTheLowEdgeOfABankedBend) {
+  Level level;
+  for (int i = 0; i <= 30; ++i) {
+    const float a = static_cast<float>(i) * 0.05f;
+    level.track.push_back({{40 - 40 * std::cos(a), 0, 40 * std::sin(a)}, 14, 14, false});
+  }
+  const TrackGeometry track(level);
+  const TrackMeshes meshes = BuildTrackMeshes(track, Theme{}, GroundHeight(track));
+  float lowest = 1e9f;
+  for (const Vector3& p : meshes.surface.positions) lowest = std::min(lowest, p.y);
+  ASSERT_LT(lowest, -1) << "the bank lowers the inner edge";
+  EXPECT_LT(GroundHeight(track), lowest - 0.1f);
+  EXPECT_GT(GroundHeight(track, false), lowest) << "the centre line alone would not do";
+}
+
 // The renderer draws level meshes from the front only: a climbing road's barriers are closed
 // underneath once they stand high enough to be seen from below, and an open track's ends are
 // closed from the ground up to the barrier tops. None of it is in the colliders.

@@ -20,8 +20,10 @@ constexpr int kNoFill = 3;
 constexpr double kSkipAfter = 1.0;
 
 // Ticks the network once per frame from the objects that outlive scene loads.
+// It keeps running while a card suspends the game: the card's countdown and its events go on.
 class AdNetworkRunner : public Component {
  public:
+  AdNetworkRunner() { runsWhileSuspended = true; }
   void OnFrame() override { AdNetwork::Instance().Tick(); }
 };
 
@@ -134,6 +136,7 @@ void AdNetwork::Configure(const AdNetworkSettings& settings) {
 void AdNetwork::Reset() {
   events_.clear();
   if (session_ && session_->card) Remove(*session_->card);
+  if (session_) Suspend(false);
   session_.reset();
   if (banner_) Remove(*banner_);
   banner_ = nullptr;
@@ -141,6 +144,12 @@ void AdNetwork::Reset() {
   initialized_ = false;
   for (int& n : loads_) n = 0;
   random_.seed(settings_.seed);
+}
+
+// A full-screen card covers the game as a phone's covers the app: the game is suspended while
+// it shows.
+void AdNetwork::Suspend(bool on) {
+  if (Engine::Exists()) Engine::Current().SetSuspended(on);
 }
 
 void AdNetwork::EnsureRunner() {
@@ -369,6 +378,7 @@ void AdNetwork::Begin(std::unique_ptr<Session> s) {
     s->card = &card;
   }
   session_ = std::move(s);
+  Suspend(true);
   Post([opening = session_->opening] {
     if (opening) opening();
   });
@@ -404,6 +414,7 @@ void AdNetwork::EndSession() {
   if (!session_) return;
   std::unique_ptr<Session> s = std::move(session_);
   if (s->card) Remove(*s->card);
+  Suspend(false);
   // The session's handlers (and the ad they belong to) live on in the posted step.
   Post([closed = s->closed, keepAlive = s->keepAlive] {
     if (closed) closed();

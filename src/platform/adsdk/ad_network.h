@@ -1,7 +1,8 @@
 #pragma once
 // The simulated ad network behind the SDK: every load is answered after a latency, filled or
 // failed by chance; a shown interstitial or rewarded ad is a full-screen card with a countdown
-// and a close button; a loaded banner is a strip at the top of the screen.
+// and a close button, and the game is suspended while it shows (Engine::SetSuspended); a loaded
+// banner is a strip at the top of the screen.
 //
 // Settings (--ads=SETTINGS): "off" (every load fails, after the latency, as without a network)
 // or a comma list of
@@ -109,6 +110,7 @@ class AdNetwork {
   void Begin(std::unique_ptr<Session> session);
   void UpdateSession();
   void EndSession();
+  void Suspend(bool on);
   void EnsureRunner();
   void ShowBanner(AdBanner& ad);
 

@@ -19,6 +19,7 @@ struct AudioClip {
   std::string name;
   int sampleRate = 44100;
   std::vector<float> samples;  // mono, -1..1; read only once ready()
+  // sampleRate and name never change once the clip is shared, pending or not.
 
   bool ready() const { return ready_.load(std::memory_order_acquire); }
   // Duration in seconds (0 while the samples have not arrived).
@@ -31,10 +32,10 @@ struct AudioClip {
     if (!ready() && wanted_) wanted_();
   }
 
-  // The maker's side of a pending clip: the samples, once, from any thread.
-  void Fill(std::vector<float> made, int rate) {
+  // The maker's side of a pending clip: the samples (at the rate the clip was made with), once,
+  // from any thread.
+  void Fill(std::vector<float> made) {
     samples = std::move(made);
-    sampleRate = rate;
     ready_.store(true, std::memory_order_release);
   }
 
@@ -53,10 +54,11 @@ inline ClipRef MakeClip(std::string name, std::vector<float> samples, int sample
 }
 
 // A clip whose samples come later through Fill; `wanted` (may be empty) is its Want.
-inline std::shared_ptr<AudioClip> MakePendingClip(std::string name,
+inline std::shared_ptr<AudioClip> MakePendingClip(std::string name, int sampleRate,
                                                   std::function<void()> wanted = {}) {
   auto clip = std::make_shared<AudioClip>();
   clip->name = std::move(name);
+  clip->sampleRate = sampleRate;
   clip->ready_.store(false, std::memory_order_relaxed);
   clip->wanted_ = std::move(wanted);
   return clip;

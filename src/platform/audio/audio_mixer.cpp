@@ -54,8 +54,7 @@ const AudioMixer::Voice* AudioMixer::FindLocked(VoiceId voice) const {
 }
 
 AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std::uint64_t owner) {
-  if (!clip) return 0;
-  if (clip->ready() ? clip->samples.empty() || clip->sampleRate <= 0 : false) return 0;
+  if (!clip || clip->sampleRate <= 0 || (clip->ready() && clip->samples.empty())) return 0;
   clip->Want();  // a clip still being made: made next, the voice waits at its start
   Voice v;
   v.owner = owner;
@@ -63,6 +62,7 @@ AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std:
   // One-shots may be louder than 1 through their scale; never negative.
   v.volume = volume > 0.0f ? volume : 0.0f;
   v.loop = loop;
+  v.step = v.clip->sampleRate;
   std::lock_guard lock(mutex_);
   static std::atomic<VoiceId> nextId{1};  // process-wide: an old engine's ids never match
   v.id = nextId.fetch_add(1);
@@ -94,7 +94,7 @@ bool AudioMixer::IsPlaying(VoiceId voice) const {
 double AudioMixer::Position(VoiceId voice) const {
   std::lock_guard lock(mutex_);
   const Voice* v = FindLocked(voice);
-  return v && v->clip->ready() ? static_cast<double>(v->position) /
+  return v ? static_cast<double>(v->position) /
                  (static_cast<double>(kSampleRate) * v->clip->sampleRate)
            : 0.0;
 }
@@ -102,6 +102,15 @@ double AudioMixer::Position(VoiceId voice) const {
 void AudioMixer::SetVolume(VoiceId voice, float volume) {
   std::lock_guard lock(mutex_);
   if (Voice* v = FindLocked(voice)) v->volume = volume > 0.0f ? volume : 0.0f;
+}
+
+void AudioMixer::SetPitch(VoiceId voice, float pitch) {
+  if (!(pitch > 0.05f)) pitch = 0.05f;  // also catches NaN
+  if (pitch > 8.0f) pitch = 8.0f;
+  std::lock_guard lock(mutex_);
+  if (Voice* v = FindLocked(voice))
+    v->step =
+        std::max<std::int64_t>(1, std::llround(static_cast<double>(v->clip->sampleRate) * pitch));
 }
 
 void AudioMixer::SetLoop(VoiceId voice, bool loop) {
@@ -219,20 +228,76 @@ void Finish(float* out, std::size_t values, float master, float& peak, float& sq
   squares = q;
 }
 
+// Adds a voice whose clip steps `step` (in clip samples times the output rate) per output frame,
+// blending neighbouring clip samples. Runs that stay clear of the clip's last sample go through
+// a loop without end checks; the last sample, where the next one is the first (looping) or
+// silence, takes the careful way. Returns the voice's new position.
+std::int64_t MixResampled(float* out, int frames, const std::vector<float>& s, std::int64_t pos,
+                          std::int64_t step, float volume, bool loop) {
+  constexpr std::int64_t kRate = AudioMixer::kSampleRate;
+  constexpr float kInvRate = 1.0f / static_cast<float>(kRate);
+  const std::int64_t end = static_cast<std::int64_t>(s.size()) * kRate;
+  const std::int64_t clear = end - kRate;  // below this the next clip sample exists
+  const std::size_t wholeStep = static_cast<std::size_t>(step / kRate);
+  const std::int64_t fracStep = step % kRate;
+  const float* samples = s.data();
+  int f = 0;
+  while (f < frames) {
+    if (pos >= end) {
+      if (!loop) break;
+      pos %= end;
+    }
+    if (pos < clear) {
+      const std::int64_t room = (clear - pos + step - 1) / step;  // frames before the last sample
+      const int run = static_cast<int>(std::min<std::int64_t>(frames - f, room));
+      auto i = static_cast<std::size_t>(pos / kRate);
+      std::int64_t frac = pos % kRate;
+      float* o = out + 2 * static_cast<std::size_t>(f);
+      for (int k = 0; k < run; ++k) {
+        const float a = samples[i], b = samples[i + 1];
+        const float x = (a + (b - a) * (static_cast<float>(frac) * kInvRate)) * volume;
+        o[2 * k] += x;
+        o[2 * k + 1] += x;
+        frac += fracStep;
+        const bool carry = frac >= kRate;
+        frac -= carry ? kRate : 0;
+        i += wholeStep + (carry ? 1 : 0);
+      }
+      pos = static_cast<std::int64_t>(i) * kRate + frac;
+      f += run;
+      continue;
+    }
+    // On the clip's last sample.
+    const auto i = static_cast<std::size_t>(pos / kRate);
+    const std::int64_t frac = pos % kRate;
+    float x = s[i];
+    if (frac != 0) {
+      const float next = loop ? s[0] : 0.0f;
+      x += (next - x) * (static_cast<float>(frac) * kInvRate);
+    }
+    x *= volume;
+    out[2 * f] += x;
+    out[2 * f + 1] += x;
+    pos += step;
+    ++f;
+  }
+  return pos;
+}
+
 }  // namespace
 
-void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
+void AudioMixer::MixLocked(std::vector<Voice>& voices, float* out, int frames, Meter& meter) const {
   const std::size_t values = static_cast<std::size_t>(frames) * kChannels;
   // The first voice that covers the whole block writes it instead of adding to zeros; a voice
   // alone in the block finishes it on the way.
   bool written = false, finished = false;
   const float master = master_.load();
   float peak = 0, squares = 0;
-  for (Voice& v : voices_) {
+  for (Voice& v : voices) {
     if (!v.clip->ready()) continue;  // silent at its start until its samples arrive
     const std::vector<float>& s = v.clip->samples;
     const std::int64_t end = static_cast<std::int64_t>(s.size()) * kSampleRate;
-    const std::int64_t step = v.clip->sampleRate;
+    const std::int64_t step = v.step;
     std::int64_t pos = v.position;
     if (step == kSampleRate && pos % kSampleRate == 0) {
       // A clip at the output rate: every frame is one whole clip sample, mixed in runs up to
@@ -241,7 +306,7 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
       int f = 0;
       const bool covers = v.loop || s.size() - i >= static_cast<std::size_t>(frames);
       const bool first = !written && covers;
-      finished = first && voices_.size() == 1;
+      finished = first && voices.size() == 1;
       if (!written && !covers) std::fill(out, out + values, 0.0f);
       while (f < frames) {
         if (i >= s.size()) {
@@ -263,42 +328,14 @@ void AudioMixer::MixLocked(float* out, int frames, Meter& meter) {
     } else {
       if (!written) std::fill(out, out + values, 0.0f);
       written = true;
-      // The position split into clip sample and fraction, stepped without a division per
-      // frame.
-      auto i = static_cast<std::size_t>(pos / kSampleRate);
-      std::int64_t frac = pos % kSampleRate;
-      const auto wholeStep = static_cast<std::size_t>(step / kSampleRate);
-      const std::int64_t fracStep = step % kSampleRate;
-      for (int f = 0; f < frames; ++f) {
-        if (pos >= end) {
-          if (!v.loop) break;
-          pos %= end;
-          i = static_cast<std::size_t>(pos / kSampleRate);
-          frac = pos % kSampleRate;
-        }
-        float x = s[i];
-        if (frac != 0) {  // between two clip samples
-          float next = i + 1 < s.size() ? s[i + 1] : (v.loop ? s[0] : 0.0f);
-          x += (next - x) * (static_cast<float>(frac) / kSampleRate);
-        }
-        x *= v.volume;
-        out[2 * f] += x;
-        out[2 * f + 1] += x;
-        pos += step;
-        i += wholeStep;
-        frac += fracStep;
-        if (frac >= kSampleRate) {
-          frac -= kSampleRate;
-          ++i;
-        }
-      }
+      pos = MixResampled(out, frames, s, pos, step, v.volume, v.loop);
     }
     if (v.loop && pos >= end) pos %= end;
     v.position = pos;
   }
   if (!written) std::fill(out, out + values, 0.0f);
   // A non-looping voice ends as soon as its last sample has been mixed.
-  std::erase_if(voices_, [](const Voice& v) {
+  std::erase_if(voices, [](const Voice& v) {
     return !v.loop && v.clip->ready() &&
            v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
   });
@@ -321,8 +358,16 @@ void AudioMixer::FinishStatsLocked(const Meter& meter) {
 void AudioMixer::Render(float* interleavedStereo, int frames) {
   if (frames <= 0) return;
   std::lock_guard lock(mutex_);
+  pendingFrames_ = 0;  // these are the last call's figures now
+  pending_.clear();
   Meter meter;
-  MixLocked(interleavedStereo, frames, meter);
+  if (paused_.load()) {
+    std::fill(interleavedStereo, interleavedStereo + static_cast<std::size_t>(frames) * kChannels,
+              0.0f);
+    meter.frames = frames;
+  } else {
+    MixLocked(voices_, interleavedStereo, frames, meter);
+  }
   FinishStatsLocked(meter);
 }
 
@@ -334,31 +379,59 @@ void AudioMixer::AdvanceHeadless(double seconds) {
   if (seconds > 0.0) carry_ += std::round(seconds * kSampleRate * 1024.0) / 1024.0;
   auto frames = static_cast<long long>(std::floor(carry_));
   carry_ -= static_cast<double>(frames);
-  scratch_.resize(static_cast<std::size_t>(kBlockFrames) * kChannels);
-  Meter meter;
-  while (frames > 0) {
-    if (voices_.empty()) {  // silence from here on: nothing to mix, only to count
-      meter.frames += frames;
-      break;
-    }
-    int block = static_cast<int>(std::min<long long>(frames, kBlockFrames));
-    MixLocked(scratch_.data(), block, meter);
-    frames -= block;
+  // No one hears a headless run: the voices move on by arithmetic alone, and the call's output
+  // is mixed only when its figures are asked for (LastStats), from the voices as they stood.
+  pendingFrames_ = paused_.load() ? 0 : frames;
+  pending_.assign(voices_.begin(), voices_.end());
+  stats_.framesRendered = frames;
+  stats_.totalFrames += frames;
+  stats_.peak = stats_.rms = 0;
+  if (pendingFrames_ == 0) return;
+  for (Voice& v : voices_) {  // as the mix would leave them, frame for frame
+    if (!v.clip->ready()) continue;
+    const std::int64_t end = static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
+    v.position += v.step * frames;
+    if (v.loop) v.position %= end;
   }
-  FinishStatsLocked(meter);
+  std::erase_if(voices_, [](const Voice& v) {
+    return !v.loop && v.clip->ready() &&
+           v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
+  });
 }
 
 MixStats AudioMixer::LastStats() const {
   std::lock_guard lock(mutex_);
+  if (pendingFrames_ > 0) {
+    std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * kChannels);
+    Meter meter;
+    for (long long left = pendingFrames_; left > 0;) {
+      if (pending_.empty()) {
+        meter.frames += left;
+        break;
+      }
+      const int n = static_cast<int>(std::min<long long>(left, kBlockFrames));
+      MixLocked(pending_, block.data(), n, meter);
+      left -= n;
+    }
+    stats_.peak = meter.peak;
+    stats_.rms = meter.frames > 0
+                     ? static_cast<float>(std::sqrt(meter.sumSquares / (meter.frames * kChannels)))
+                     : 0.0f;
+    pendingFrames_ = 0;
+    pending_.clear();
+  }
   return stats_;
 }
 
 void AudioMixer::Reset() {
   std::lock_guard lock(mutex_);
   voices_.clear();
+  pending_.clear();
+  pendingFrames_ = 0;
   stats_ = {};
   carry_ = 0;
   master_.store(1.0f);
+  paused_.store(false);
 }
 
 }  // namespace rr

@@ -47,7 +47,8 @@ class AudioMixer {
   // advances them. Voices that reach the end of a non-looping clip are dropped.
   void Render(float* interleavedStereo, int frames);
   // Renders seconds worth of frames into nothing, keeping the fraction of a frame left over for
-  // the next call, so sixty calls of 1/60 s make exactly one second of audio.
+  // the next call, so sixty calls of 1/60 s make exactly one second of audio. The voices advance
+  // at once; the samples themselves are mixed only if LastStats asks for them.
   void AdvanceHeadless(double seconds);
   MixStats LastStats() const;
 
@@ -63,8 +64,16 @@ class AudioMixer {
   // Takes effect from the next rendered block.
   void SetVolume(VoiceId voice, float volume);
   void SetLoop(VoiceId voice, bool loop);
+  // Playback speed of a voice, 1 as recorded: 2 plays it an octave higher in half the time.
+  // Clamped to 0.05..8; takes effect from the next rendered block.
+  void SetPitch(VoiceId voice, float pitch);
   int VoiceCount() const;
   int VoiceCount(std::uint64_t owner) const;
+
+  // Paused (the game suspended): the output is silence and no voice advances, so every sound
+  // goes on from where it was once unpaused.
+  void SetPaused(bool paused) { paused_.store(paused); }
+  bool paused() const { return paused_.load(); }
 
   float masterVolume() const { return master_.load(); }
   void SetMasterVolume(float volume);
@@ -84,6 +93,7 @@ class AudioMixer {
     // Position in clip samples times the output rate: it advances by the clip's rate each
     // output frame, so resampled clips keep exact time however long they play.
     std::int64_t position = 0;
+    std::int64_t step = 0;  // per output frame: the clip's rate times the pitch
     float volume = 1;
     bool loop = false;
   };
@@ -93,7 +103,8 @@ class AudioMixer {
     long long frames = 0;
   };
 
-  void MixLocked(float* out, int frames, Meter& meter);
+  // Mixes and advances `voices` (the live ones, or a headless call's copy of them).
+  void MixLocked(std::vector<Voice>& voices, float* out, int frames, Meter& meter) const;
   void FinishStatsLocked(const Meter& meter);
   Voice* FindLocked(VoiceId voice);
   const Voice* FindLocked(VoiceId voice) const;
@@ -101,9 +112,12 @@ class AudioMixer {
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;
   std::atomic<float> master_{1.0f};
+  std::atomic<bool> paused_{false};
   double carry_ = 0;  // fraction of a frame owed by AdvanceHeadless
-  MixStats stats_;
-  std::vector<float> scratch_;
+  mutable MixStats stats_;
+  // The voices at the start of the last headless call and its length, mixed on demand.
+  mutable std::vector<Voice> pending_;
+  mutable long long pendingFrames_ = 0;
 };
 
 }  // namespace rr

@@ -24,6 +24,13 @@ void AudioSource::SetVolume(float volume) {
   if (voice_) AudioMixer::Instance().SetVolume(voice_, volume_);
 }
 
+void AudioSource::SetPitch(float pitch) {
+  if (!(pitch > 0.05f)) pitch = 0.05f;
+  if (pitch > 8.0f) pitch = 8.0f;
+  pitch_ = pitch;
+  if (voice_) AudioMixer::Instance().SetPitch(voice_, pitch_);
+}
+
 void AudioSource::SetLoop(bool loop) {
   loop_ = loop;
   if (voice_) AudioMixer::Instance().SetLoop(voice_, loop_);
@@ -49,6 +56,7 @@ void AudioSource::Play() {
   AudioMixer& mixer = AudioMixer::Instance();
   mixer.Stop(voice_);
   voice_ = mixer.Play(clip, volume_, loop_, owner_);
+  if (pitch_ != 1.0f) mixer.SetPitch(voice_, pitch_);
 }
 
 void AudioSource::Stop() {

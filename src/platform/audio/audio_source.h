@@ -25,6 +25,10 @@ class AudioSource : public Component {
   // Clamped to 0..1; a playing own clip follows from the next rendered block. One-shots keep
   // the loudness they started with.
   void SetVolume(float volume);
+  float pitch() const { return pitch_; }
+  // Playback speed of the own clip (1 as recorded), clamped to 0.05..8; a playing own clip
+  // follows from the next rendered block. One-shots play as recorded.
+  void SetPitch(float pitch);
   bool loop() const { return loop_; }
   // Also applies to the own clip while it plays.
   void SetLoop(bool loop);
@@ -53,6 +57,7 @@ class AudioSource : public Component {
   std::uint64_t owner_;
   AudioMixer::VoiceId voice_ = 0;
   float volume_ = 1.0f;
+  float pitch_ = 1.0f;
   bool loop_ = false;
 };
 

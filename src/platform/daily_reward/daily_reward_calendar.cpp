@@ -8,6 +8,7 @@
 #include "platform/objects/readout.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/time.h"
+#include "platform/ui/back_popups.h"
 
 namespace rr {
 namespace {
@@ -66,7 +67,15 @@ bool DailyRewardCalendar::Claim() {
   Prefs::SetInt(kDayKey, (day + 1) % kDays);
   Prefs::SetInt(kLastClaimKey, static_cast<int>(Today()));
   if (rewardPopupText) rewardPopupText->SetText("+" + std::to_string(reward) + " STARS");
-  if (rewardPopup) rewardPopup->SetActive(true);
+  if (rewardPopup) {
+    rewardPopup->SetActive(true);
+    Ref<SceneObject> popup = rewardPopup;
+    BackPopups::Opened(
+        *this, [popup] { return popup && popup->IsActiveSelf(); },
+        [popup] {
+          if (popup) popup->SetActive(false);
+        });
+  }
   if (rewardPopupAnimator) rewardPopupAnimator->Play("RewardedIn");
   Refresh();
   return true;
@@ -111,6 +120,14 @@ void DailyRewardCalendar::Refresh() {
 
 void DailyRewardCalendar::OnActivate() {
   Refresh();
+  // The window is this component's object unless the scene gave another.
+  Ref<SceneObject> shown = window ? window : Ref<SceneObject>(&sceneObject());
+  Ref<DailyRewardCalendar> self = this;
+  BackPopups::Opened(
+      *this, [self, shown] { return self && self->IsLive() && shown && shown->IsActive(); },
+      [shown] {
+        if (shown) shown->SetActive(false);
+      });
 }
 
 void DailyRewardCalendar::OnFrame() {

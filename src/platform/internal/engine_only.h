@@ -2,6 +2,8 @@
 // Engine-only calls: frame stepping, immediate removal and input dispatch. The engine and the
 // program layer (src/platform, src/app) and tests may call them; game code never does (a layer
 // test enforces it).
+#include "platform/services/input.h"
+
 namespace rr {
 
 class SceneObject;
@@ -10,8 +12,16 @@ namespace internal {
 
 // Starts a frame of the clocks: the given real duration, scaled by the time scale.
 void BeginTimeFrame(double unscaledDelta);
+// Takes this frame's game time back (the game is suspended): frame time 0, game time where it
+// was; real time and the frame count have advanced as usual.
+void HoldGameTime();
 // Turns the raw input state into this frame's edges.
 void BeginInputFrame();
+// Takes a key off the input from this frame until it is let go: it reads as up meanwhile.
+void SwallowKey(Key key);
+// A back key press goes to the popup of a platform component opened last, if one is open, and
+// is swallowed (see BackPopups).
+void GiveBackKeyToPopups();
 // Pointer and touch: a button is pressed when the pointer goes down and up again over it while
 // it is the topmost touch target there.
 void DispatchPointer();

@@ -13,8 +13,10 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/audio/audio_mixer.h"
+#include "platform/objects/component.h"
 #include "platform/objects/object.h"
 #include "platform/objects/scenes.h"
 #include "platform/objects/templates.h"
@@ -42,6 +44,7 @@ struct TimeState {
 struct InputState {
   using Keys = std::array<bool, static_cast<std::size_t>(Key::Count)>;
   Keys held{}, before{}, next{}, pulse{};
+  Keys swallowed{};  // taken off the input until the raw key is let go
   bool pointerHeld = false, pointerBefore = false, pointerNext = false;
   Vector3 pointer{}, pointerNextPos{};
   float steerAxis = 0;
@@ -54,6 +57,12 @@ struct PlatformState {
   bool keepAwake = false;
   Reachability reachability = Reachability::Reachable;
   std::function<bool(const std::string&)> urlOpener;  // empty: xdg-open
+};
+
+struct BackPopup {
+  Ref<Component> owner;
+  std::function<bool()> isOpen;
+  std::function<void()> close;
 };
 
 struct SceneEntry {
@@ -84,6 +93,7 @@ struct EngineState {
   // The simulated ad network: its settings, pending answers, showing and banner (made on first
   // use).
   std::shared_ptr<adsdk::AdNetwork> ads;
+  std::vector<BackPopup> backPopups;  // open popups of platform components, oldest first
 };
 
 // The running engine's state, or the stand-in.

@@ -67,6 +67,10 @@ class Component : public Object {
   virtual void OnDeactivate() {}
   virtual void OnRemove() {}
 
+  // Gets its hooks and routines while the game is suspended (Engine::SetSuspended), as the
+  // full-screen ad card's own runner does; every other component waits until it resumes.
+  bool runsWhileSuspended = false;
+
   // What the inspector prints for this component (text, fill, audio, ...).
   virtual void Inspect(Readout& /*out*/) const {}
 

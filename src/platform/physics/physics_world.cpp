@@ -229,7 +229,10 @@ bool SmoothMeshContact(btManifoldPoint& cp, const btCollisionObjectWrapper* a, i
 }
 
 // Wheel rays: everything solid except the vehicle's own body; trigger volumes are left out by
-// their collision mask.
+// their collision mask. A wheel stands only on ground, not on a wall: a face steeper than
+// kSteepestGround is passed through, so a truck leaning on a barrier does not ride along it on
+// the wheels of that side.
+constexpr btScalar kSteepestGround = 0.25f;  // least upward share of a face's normal
 class WheelRaycaster : public btVehicleRaycaster {
  public:
   WheelRaycaster(btCollisionWorld& world, const btCollisionObject& self)
@@ -241,6 +244,13 @@ class WheelRaycaster : public btVehicleRaycaster {
       const btCollisionObject* skip = nullptr;
       bool needsCollision(btBroadphaseProxy* proxy) const override {
         return proxy->m_clientObject != skip && ClosestRayResultCallback::needsCollision(proxy);
+      }
+      btScalar addSingleResult(btCollisionWorld::LocalRayResult& hit, bool normalInWorld) override {
+        const btVector3 n = normalInWorld ? hit.m_hitNormalLocal
+                                          : hit.m_collisionObject->getWorldTransform().getBasis() *
+                                                hit.m_hitNormalLocal;
+        if (n.y() < kSteepestGround * n.length()) return m_closestHitFraction;  // a wall
+        return ClosestRayResultCallback::addSingleResult(hit, normalInWorld);
       }
     };
     Closest query(from, to);
@@ -758,6 +768,7 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& entry) {
   btRigidBody& body = *entry.body;
   body.setDamping(1 - std::exp(-std::max(rb.drag, 0.0f)),
                   1 - std::exp(-std::max(rb.angularDrag, 0.0f)));
+  body.setFriction(std::max(rb.friction, 0.0f));
 
   const Transform& t = rb.transform();
   if (kinematic) {

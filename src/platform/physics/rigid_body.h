@@ -23,6 +23,8 @@ class RigidBody : public Component {
   float angularDrag = 0.05f;  // the same for spin
   bool isKinematic = false;
   bool useGravity = true;
+  // Of its surfaces against other bodies and static colliders (the two are multiplied).
+  float friction = 0.5f;
 
   // Metres per second, world axes. Set before the body has joined the world, the velocity is
   // the one it starts with; a body that leaves the world and comes back starts at rest.

@@ -4,6 +4,8 @@
 #include "platform/internal/engine_state.h"
 #include "platform/services/log.h"
 #include "platform/services/time.h"
+#include "platform/ui/back_popups.h"
+#include "platform/ui/builtin_sprites.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -19,6 +21,14 @@ constexpr double kNoteSeconds = 5;
 class RateUsNote : public Component {
  public:
   double shownAt = 0;
+  void OnActivate() override {
+    Ref<SceneObject> note = &sceneObject();
+    BackPopups::Opened(
+        *this, [note] { return note && note->IsActive(); },
+        [note] {
+          if (note) note->SetActive(false);
+        });
+  }
   void OnFrame() override {
     if (Time::SecondsSinceLaunch() - shownAt >= kNoteSeconds) sceneObject().SetActive(false);
   }
@@ -54,7 +64,9 @@ void ShowDesktopNote() {
   closeRect.anchorMin = closeRect.anchorMax = {1, 0.5f, 0};
   closeRect.offset = {-44, 0, 0};
   closeRect.size = {64, 64, 0};
-  close.Add<Image>().color = {0.95f, 0.62f, 0.1f, 1};
+  auto& cross = close.Add<Image>();
+  cross.sprite = CloseSprite();  // the button shows what it does: a cross
+  cross.color = Color::White();
   Ref<SceneObject> note = &root;
   close.Add<Button>().OnClick([note] {
     if (note) note->SetActive(false);

@@ -52,12 +52,23 @@ void Input::SetSteerAxis(float v) {
   In().steerAxis = v;
 }
 
+void internal::SwallowKey(Key k) {
+  In().held[Idx(k)] = false;
+  In().swallowed[Idx(k)] = true;
+}
+
 void internal::BeginInputFrame() {
   InputState& in = In();
   in.before = in.held;
   for (std::size_t i = 0; i < in.held.size(); ++i) {
     in.held[i] = in.next[i] || in.pulse[i];
     in.pulse[i] = false;
+    if (in.swallowed[i]) {
+      if (in.held[i])
+        in.held[i] = false;
+      else
+        in.swallowed[i] = false;
+    }
   }
   in.pointerBefore = in.pointerHeld;
   in.pointerHeld = in.pointerNext;

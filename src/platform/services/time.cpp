@@ -44,4 +44,11 @@ void internal::BeginTimeFrame(double unscaledDelta) {
   ++t.frames;
 }
 
+void internal::HoldGameTime() {
+  // The frame still counts and real time still runs; only the game's own clock stands still.
+  TimeState& t = Clocks();
+  t.time -= t.delta;
+  t.delta = 0;
+}
+
 }  // namespace rr

@@ -86,4 +86,47 @@ SpriteRef LockSprite() {
   return sprite;
 }
 
+SpriteRef SteeringWheelSprite() {
+  static const SpriteRef sprite = CreateSprite(
+      Paint([](float u, float v) {
+        const float r = std::sqrt(u * u + v * v);
+        const float light = 0.8f + 0.2f * v;
+        Rgba c{0, 0, 0, 0};
+        // Three spokes: left, right and down from the hub to the rim.
+        auto spoke = [&](float dx, float dy) {
+          const float along = u * dx + v * dy, across = std::fabs(u * dy - v * dx);
+          return along > 0 && along < 0.8f ? across - 0.09f : 1.0f;
+        };
+        const float spokes = std::min({spoke(-1, -0.15f), spoke(1, -0.15f), spoke(0, -1)});
+        c = Over({0.55f * light, 0.58f * light, 0.62f * light, Cover(spokes)}, c);
+        c = Over({0.85f * light, 0.87f * light, 0.9f * light, Cover(std::fabs(r - 0.8f) - 0.13f)},
+                 c);
+        // Grip marks on the rim and the hub with its badge.
+        const float angle = std::atan2(v, u);
+        const float grip = std::fabs(std::sin(angle * 10)) < 0.25f ? 0.75f : 1.0f;
+        if (std::fabs(r - 0.8f) < 0.11f) c = {c.r * grip, c.g * grip, c.b * grip, c.a};
+        c = Over({0.3f, 0.32f, 0.36f, Cover(r - 0.24f)}, c);
+        c = Over({0.95f, 0.62f, 0.1f, Cover(r - 0.1f)}, c);
+        return c;
+      }),
+      "SteeringWheel");
+  return sprite;
+}
+
+SpriteRef CloseSprite() {
+  static const SpriteRef sprite = CreateSprite(
+      Paint([](float u, float v) {
+        const float r = std::sqrt(u * u + v * v);
+        const float light = 0.9f + 0.15f * v;
+        Rgba c{0.95f * light, 0.62f * light, 0.1f, Cover(r - 0.95f)};
+        // The cross: two bars at 45 degrees, with rounded ends.
+        const float a = std::fabs(u - v) * 0.7071f, b = std::fabs(u + v) * 0.7071f;
+        const float bar1 = std::max(a - 0.09f, b - 0.45f), bar2 = std::max(b - 0.09f, a - 0.45f);
+        c = Over({1, 1, 1, Cover(std::min(bar1, bar2))}, c);
+        return c;
+      }),
+      "Close");
+  return sprite;
+}
+
 }  // namespace rr

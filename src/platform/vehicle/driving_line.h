@@ -21,6 +21,9 @@ class DrivingLine : public Component {
   }
   std::vector<float> speedLimits;  // metres per second per point; missing or 0: none
   bool forPlayer = false;          // the player's line (the built-in driver and truck resets)
+  // Metres from the line beyond which a truck is off the track and is put back on it; 0: a
+  // truck may be anywhere (an open field).
+  float keepWithin = 0;
 
   // Where a position lies along the line.
   struct Place {

@@ -28,19 +28,23 @@ struct TruckBuild {
   float grip = 1.6f;  // tyre friction
 
   // Driving.
-  float engineForce = 10000;      // newtons at full throttle, shared by all four wheels
-  float topSpeed = 30;            // metres per second on the flat
-  float reverseSpeed = 8;         // metres per second
-  float brakeDeceleration = 9;    // metres per second squared at full brake
-  float steerAtRest = 0.55f;      // front wheel angle, radians, narrowing with speed ...
-  float steerAtTopSpeed = 0.12f;  // ... to this at top speed
-  float nitroForce = 0.6f;        // extra share of engine force while nitro burns
-  float nitroTopSpeed = 1.25f;    // top speed factor while nitro burns
+  float engineForce = 10000;       // newtons at full throttle, shared by all four wheels
+  float topSpeed = 30;             // metres per second on the flat
+  float reverseSpeed = 8;          // metres per second
+  float brakeDeceleration = 9;     // metres per second squared at full brake
+  float steerAtRest = 0.55f;       // front wheel angle, radians, narrowing with speed ...
+  float steerAtTopSpeed = 0.075f;  // ... to this at top speed: a tap of the key is a lane change
+  float nitroForce = 0.6f;         // extra share of engine force while nitro burns
+  float nitroTopSpeed = 1.25f;     // top speed factor while nitro burns
 
   // Resistance and help.
   float airDrag = 1.6f;              // newtons per (metre per second) squared
   float rollingResistance = 0.015f;  // share of the truck's weight while rolling
   float downforce = 0.1f;            // extra grip while on the ground, m/s^2 per m/s of speed
+  float uprightStiffness = 40;       // roll held towards the ground's tilt, 1/s^2 per unit lean
+
+  // Where the hood camera sits on the truck: above the bonnet, ahead of the cab.
+  Vector3 hoodCamera{0, 1.6f, 2.3f};
 
   float wheelBase() const { return frontAxle - rearAxle; }
 };

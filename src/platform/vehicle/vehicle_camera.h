@@ -1,8 +1,9 @@
 #pragma once
 // The driving camera, on the race's main camera: it follows the player's truck in one of four
 // modes, cycled in this order by the change-view button: chase (behind and above), top-down,
-// hood (on the truck, looking ahead) and far (further back and higher). Moves are smoothed on
-// real time, so slow motion does not make the camera lag.
+// hood (on the truck ahead of its cab, looking ahead) and far (further back and higher). Moves
+// are smoothed on real time, so slow motion does not make the camera lag. Where a wall stands
+// between the truck and the camera's place, the camera comes in in front of it.
 #include "platform/objects/component.h"
 #include "platform/objects/object.h"
 
@@ -33,6 +34,8 @@ class VehicleCamera : public Component {
  private:
   bool placed_ = false;
   float heading_ = 0;
+  float height_ = 0;  // the truck's height, smoothed
+  float pull_ = 0;    // how far from the truck the camera is let out now
   static inline VehicleCamera* active_ = nullptr;
 };
 

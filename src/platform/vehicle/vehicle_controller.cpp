@@ -47,9 +47,18 @@ VehicleController& VehicleController::Build(SceneObject& root, const TruckBuild&
   rb.mass = build.mass;
   rb.drag = 0;  // air drag is the controller's, growing with the square of speed
   rb.angularDrag = 0.1f;
+  // The chassis slides along barriers and walls instead of gripping them and rolling over.
+  rb.friction = 0.08f;
+  // One box from the body's top down to a little above the wheels' centres, as wide as the
+  // wheels' outer faces: its lower part is what meets a barrier, near the centre of mass, so a
+  // knock from the side pushes the truck away rather than rolling it over.
+  const float top = build.chassisLift + build.chassisSize.y / 2;
+  const float bottom = build.chassisLift - build.chassisSize.y / 2 - 0.45f;
   SceneObject& chassis = root.scene().CreateObject("ChassisCollider", &root);
-  chassis.transform().localPosition = {0, build.chassisLift, 0};
-  chassis.Add<BoxShape>().size = build.chassisSize;
+  chassis.transform().localPosition = {0, (top + bottom) / 2, 0};
+  chassis.Add<BoxShape>().size = {
+      std::max(build.chassisSize.x, 2 * build.halfTrack + build.wheelWidth), top - bottom,
+      build.chassisSize.z};
   auto& controller = root.Add<VehicleController>();
   controller.build = build;
   controller.driver = driver;
@@ -247,6 +256,7 @@ void VehicleController::Assist(RigidBody& rb, float dt) {
       rb.AddTorque(up * (-over * inertia * 6));
     }
   }
+  if (grounded >= 2) KeepUpright(rb);
   if (airborne_ > 0.15f && std::fabs(rb.velocity().y) > 0.5f) {
     const Vector3 tilt = Cross(up, Vector3::Up());  // axis that turns the truck upright
     const Vector3 tumble = spin - Vector3::Up() * Dot(spin, Vector3::Up());
@@ -254,24 +264,45 @@ void VehicleController::Assist(RigidBody& rb, float dt) {
   }
 }
 
+// Roll resistance of an arcade truck: with wheels on the ground it leans in turns and over kerbs
+// but is held towards the ground's own tilt, so a kerb or a barrier does not tip it over.
+void VehicleController::KeepUpright(RigidBody& rb) {
+  Vector3 ground;
+  for (const WheelState& w : wheels())
+    if (w.grounded) ground += w.contactNormal;
+  if (ground.Length() < 0.5f) return;
+  ground = Normalized(ground);
+  const Quaternion rotation = transform().rotation();
+  const Vector3 up = rotation * Vector3::Up(), forward = rotation * Vector3::Forward();
+  const float lean = Dot(Cross(up, ground), forward);  // sine of the roll off the ground's tilt
+  const float rollRate = Dot(rb.angularVelocity(), forward);
+  const Vector3 size = build.chassisSize;
+  const float rollInertia = rb.mass * (size.x * size.x + size.y * size.y) / 12;
+  rb.AddTorque(forward * (rollInertia * (build.uprightStiffness * lean - 5 * rollRate)));
+}
+
 void VehicleController::WatchForReset(float dt) {
   RigidBody* rb = body();
   const float moving = rb ? rb->velocity().Length() : 0;
-  const bool flipped = upsideDown() && moving < 3;
+  const Vector3 up = transform().rotation() * Vector3::Up();
+  // On its roof, or on its side (or hanging at a steep lean) and hardly moving.
+  const bool flipped = (up.y < 0.3f && moving < 3) || (up.y < 0.6f && moving < 1);
   const bool stuck =
       canControl && (applied_.throttle > 0.1f || applied_.brake > 0.1f) && moving < 0.6f;
   // Far below the track: it fell off, and waiting will not bring it back.
-  bool fallen = false;
+  bool fallen = false, offTrack = false;
   const Vector3 at = transform().position();
   DrivingLine* line = LineForReset();
   if (line && line->Valid()) {
     const DrivingLine::Place place = line->Locate(at, lineHint_);
     lineHint_ = place.segment;
     fallen = place.point.y - at.y > 12;
+    offTrack = line->keepWithin > 0 && place.offset > line->keepWithin;
   } else if (!safePlaces_.empty()) {
     fallen = safePlaces_.back().position.y - at.y > 25;
   }
-  if (flipped || stuck) {
+  sinceAutoReset_ += dt;
+  if (flipped || stuck || offTrack) {
     resetTimer += dt;
   } else if (fallen) {
     resetTimer += dt * 4;  // under a second
@@ -295,15 +326,23 @@ DrivingLine* VehicleController::LineForReset() {
   return line;
 }
 
+float VehicleController::ResetFade() const {
+  const float before = Clamp01((resetTimer - (kAutoResetSeconds - kFadeBefore)) / kFadeBefore);
+  const float after = Clamp01(1 - sinceAutoReset_ / kFadeAfter);
+  return std::max(before, after);
+}
+
 void VehicleController::AutoReset() {
+  sinceAutoReset_ = 0;
   const Vector3 at = transform().position();
   DrivingLine* line = LineForReset();
   RigidBody* rb = body();
   if (line && line->Valid() && Engine::Exists()) {
-    // A little way back along the line, where there is ground under it.
+    // The nearest point of the line, or a little way back where there is no ground under it
+    // (a gap after a jump).
     const DrivingLine::Place place = line->Locate(at, lineHint_);
     for (int attempt = 0; attempt < 8; ++attempt) {
-      const float d = std::max(place.distance - 4 - 8.0f * static_cast<float>(attempt), 0.0f);
+      const float d = std::max(place.distance - 6.0f * static_cast<float>(attempt), 0.0f);
       const Vector3 p = line->PointAt(d);
       RaycastHit hit;
       if (Engine::Current().physics().Raycast(p + Vector3{0, 4, 0}, {0, -1, 0}, 12, hit, rb) &&
@@ -399,6 +438,9 @@ void VehicleController::Inspect(Readout& out) const {
   out.Set("heading", static_cast<double>(transform().rotation().Heading()));
   out.Set("speed", static_cast<double>(speed_));
   out.Set("groundedWheels", static_cast<double>(groundedWheels()));
+  // 1 upright, 0 on its side, -1 on its roof.
+  out.Set("upright",
+          static_cast<double>(Dot(transform().rotation() * Vector3::Up(), Vector3::Up())));
 }
 
 }  // namespace rr

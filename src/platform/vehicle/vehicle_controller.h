@@ -5,8 +5,10 @@
 // The race freezes and releases every truck through its control flag: a truck whose flag is
 // clear gets no input, from the player or from its driver, and brakes to a stop.
 //
-// The reset timer counts the seconds a truck has been stuck (driven but not moving) or lying
-// upside down; after kAutoResetSeconds the truck is put back on its wheels on the track.
+// The reset timer counts the seconds a truck has been stuck (driven but not moving), lying on its
+// side or roof, or off the track; after kAutoResetSeconds the truck is put back on its driving
+// line at the nearest point, facing along it. The screen darkens over the last moments before
+// and clears just after (ResetFade), so the jump is not seen.
 #include <array>
 #include <vector>
 
@@ -34,7 +36,8 @@ class VehicleSettings {
 class VehicleController : public Component {
  public:
   enum class Driver { Player, Opponent };
-  static constexpr float kAutoResetSeconds = 3;
+  static constexpr float kAutoResetSeconds = 2;
+  static constexpr float kFadeBefore = 0.3f, kFadeAfter = 0.4f;  // seconds of the reset's fade
 
   bool canControl = true;
   Driver driver = Driver::Player;
@@ -57,6 +60,8 @@ class VehicleController : public Component {
   void AddVelocityToTruck();
   // Upright at `position` facing `headingDegrees`, at rest (the automatic reset).
   void PlaceAt(const Vector3& position, float headingDegrees);
+  // How dark the view of this truck is around an automatic reset: 0 clear, 1 black.
+  float ResetFade() const;
 
   // Input from an opponent's driver for the next steps; the player's truck reads the on-screen
   // controls (touch, keyboard, pad) itself.
@@ -82,6 +87,7 @@ class VehicleController : public Component {
   void EnsureVehicle(RigidBody& rb);
   void Drive(RigidBody& rb, const DriveInput& input, float dt);
   void Assist(RigidBody& rb, float dt);
+  void KeepUpright(RigidBody& rb);
   void WatchForReset(float dt);
   void AutoReset();
   void RememberSafePlace();
@@ -106,6 +112,7 @@ class VehicleController : public Component {
   int lineHint_ = -1;
   Ref<DrivingLine> playerLine_;
   float lineSearchClock_ = 0;
+  float sinceAutoReset_ = 1e6f;  // seconds since the last automatic reset
 };
 
 }  // namespace rr

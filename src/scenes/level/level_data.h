@@ -33,6 +33,26 @@ struct Ramp {
   bool bigJump = false;  // a jump worth the slow-motion view
 };
 
+// The stunt arena's bigger pieces, each placed off the track at a position and the heading a
+// truck drives in to use it:
+//   quarter pipe  a wall curving up from the ground to near vertical (radius `height`), with a
+//                 deck behind its top;
+//   half pipe     two such walls facing each other across a flat `length` wide; the heading
+//                 runs along the trough, `width` long;
+//   gap jump      a take-off ramp and deck `height` high, a gap of `gap` metres, then a landing
+//                 deck and a ramp back down;
+//   table         a ramp up, a deck `length` long and a ramp down.
+enum class StuntKind { QuarterPipe, HalfPipe, GapJump, Table };
+
+struct StuntPiece {
+  StuntKind kind = StuntKind::QuarterPipe;
+  Placement place;
+  float width = 12;   // across the driving direction (half pipe: along the trough)
+  float height = 5;   // pipe radius, deck height
+  float length = 10;  // deck length (half pipe: the flat between the walls)
+  float gap = 12;     // gap jump only
+};
+
 enum class ObstacleKind { Block, Barrel, Rock, Cone };
 
 struct Obstacle {
@@ -81,6 +101,7 @@ struct Level {
   float finishStation = -1;  // -1: 15 m before the end of the centre line; no finish when closed
   std::vector<Ramp> ramps;
   std::vector<Obstacle> obstacles;
+  std::vector<StuntPiece> stunts;
   std::vector<Coin> coins;
   std::vector<ViewChanger> viewChangers;
   std::vector<Placement> fireworks;  // launchers around the finish

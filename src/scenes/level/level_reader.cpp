@@ -163,6 +163,15 @@ ObstacleKind ReadObstacleKind(const Node& n) {
   n.Refuse("must be one of block, barrel, rock, cone");
 }
 
+StuntKind ReadStuntKind(const Node& n) {
+  const std::string kind = n.String(16);
+  if (kind == "quarterPipe") return StuntKind::QuarterPipe;
+  if (kind == "halfPipe") return StuntKind::HalfPipe;
+  if (kind == "gapJump") return StuntKind::GapJump;
+  if (kind == "table") return StuntKind::Table;
+  n.Refuse("must be one of quarterPipe, halfPipe, gapJump, table");
+}
+
 PropKind ReadPropKind(const Node& n) {
   static const std::pair<const char*, PropKind> kinds[] = {
       {"rock", PropKind::Rock},   {"pine", PropKind::Pine},   {"wall", PropKind::Wall},
@@ -256,6 +265,16 @@ void ReadLevelInto(const Node& root, Level& level) {
     }
     return o;
   });
+  ReadList(root, "stunts", kMaxItems, level.stunts, [](const Node& n) {
+    StuntPiece p;
+    p.kind = ReadStuntKind(n["kind"]);
+    p.place = ReadPlacement(n);
+    p.width = n.Number("width", p.width, 2, 60);
+    p.height = n.Number("height", p.height, 0.5f, 15);
+    p.length = n.Number("length", p.length, 1, 60);
+    p.gap = n.Number("gap", p.gap, 1, 40);
+    return p;
+  });
   ReadList(root, "coins", kMaxItems, level.coins, [](const Node& n) {
     Coin c;
     c.place = ReadPlacement(n);
@@ -295,6 +314,7 @@ void ReadLevelInto(const Node& root, Level& level) {
   };
   checkAll("ramps", level.ramps, [](const Ramp& r) { return r.place; });
   checkAll("obstacles", level.obstacles, [](const Obstacle& o) { return o.place; });
+  checkAll("stunts", level.stunts, [](const StuntPiece& p) { return p.place; });
   checkAll("coins", level.coins, [](const Coin& c) { return c.place; });
   checkAll("viewChangers", level.viewChangers, [](const ViewChanger& v) { return v.place; });
   checkAll("fireworks", level.fireworks, [](const Placement& p) { return p; });

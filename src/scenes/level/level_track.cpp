@@ -24,7 +24,7 @@ struct Pieces {
 template <class Want>
 LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
   const TrackGeometry track(level);
-  const float groundY = GroundHeight(track);
+  const float groundY = GroundHeight(track, level.arenaSize <= 0);
 
   std::map<Part, Pieces> made;
   if (want(Part::Ground)) {
@@ -40,10 +40,11 @@ LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
   if (want(Part::Road) || want(Part::Barriers) || want(Part::Pillars)) {
     TrackMeshes meshes = BuildTrackMeshes(track, theme, groundY);
     made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true, {}};
-    made[Part::Barriers].drawn = std::move(meshes.barriers);
+    made[Part::Barriers] = {std::move(meshes.barriers), std::move(meshes.walls), true, {}};
     made[Part::Pillars].drawn = std::move(meshes.supports);
   }
   for (const Ramp& r : level.ramps) AddRamp(made[Part::Ramps].drawn, track, r, theme.ramp);
+  for (const StuntPiece& p : level.stunts) AddStuntPiece(made[Part::Ramps].drawn, track, p, theme);
   for (const Obstacle& o : level.obstacles)
     AddObstacle(made[Part::Obstacles].drawn, track, o, theme.obstacle);
   if (want(Part::Scenery)) {
@@ -115,7 +116,7 @@ std::vector<LevelTrack::PartSpec> LevelTrack::PartsOf(const Level& level) {
   if (std::any_of(level.track.begin(), level.track.end(),
                   [](const TrackPoint& p) { return p.bridge; }))
     parts.push_back({Part::Pillars, true});
-  if (!level.ramps.empty()) parts.push_back({Part::Ramps, true});
+  if (!level.ramps.empty() || !level.stunts.empty()) parts.push_back({Part::Ramps, true});
   if (!level.obstacles.empty()) parts.push_back({Part::Obstacles, true});
   parts.push_back({Part::Scenery, false});
   if (level.finishStation >= 0) parts.push_back({Part::FinishBanner, false});

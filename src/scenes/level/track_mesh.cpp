@@ -16,6 +16,8 @@ constexpr float kBarrierHeight = 1.1f;
 constexpr float kBarrierThickness = 0.35f;
 constexpr float kRailHeight = 1.2f;
 constexpr float kDeckThickness = 0.8f;
+constexpr float kWallHeight =
+    4.5f;  // the barriers' colliders, above the kerb: above the chase camera too
 constexpr float kPillarSpacing = 24;
 // Lower than this above the ground, no camera gets under a barrier to see its underside.
 constexpr float kSeenFromBelow = 1;
@@ -278,15 +280,22 @@ void MeshBuilder::Cone(Vector3 base, float radius, float height, int sides, Colo
   }
 }
 
-float GroundHeight(const TrackGeometry& track) {
+float GroundHeight(const TrackGeometry& track, bool belowEdges) {
   float lowest = 1e30f;
-  for (const TrackFrame& f : track.frames()) lowest = std::min(lowest, f.centre.y);
+  for (const TrackFrame& f : track.frames()) {
+    lowest = std::min(lowest, f.centre.y);
+    // A banked bend's low edge sits below its centre: the grass stays under it.
+    if (belowEdges)
+      for (float side : {-1.0f, 1.0f})
+        lowest = std::min(lowest, (f.centre + f.right * (side * (f.width * 0.5f + kKerbWidth))).y);
+  }
   return track.frames().empty() ? 0 : lowest - 0.25f;
 }
 
 TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, float groundY) {
   TrackMeshes out;
-  MeshBuilder road(out.road), surface(out.surface), barriers(out.barriers), supports(out.supports);
+  MeshBuilder road(out.road), surface(out.surface), barriers(out.barriers), supports(out.supports),
+      walls(out.walls);
   const auto& frames = track.frames();
   float nextPillar = 0;
   for (std::size_t i = 1; i < frames.size(); ++i) {
@@ -335,6 +344,10 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
       barriers.Quad(oa, ob, tb, ta, -sideOut, wall);
       barriers.Quad(ta, tb, tb + t, ta + t, Vector3::Up(), Shade(wall, 1.1f));
       barriers.Quad(oa + t, ob + t, tb + t, ta + t, sideOut, Shade(wall, 0.8f));
+      const Vector3 wa = oa + Vector3{0, kWallHeight, 0}, wb = ob + Vector3{0, kWallHeight, 0};
+      walls.Quad(oa - Vector3::Up(), ob - Vector3::Up(), wb, wa, -sideOut, wall);
+      walls.Quad(wa, wb, wb + t, wa + t, Vector3::Up(), wall);
+      walls.Quad(oa + t, ob + t, wb + t, wa + t, sideOut, wall);
       // Drawn only (the barrier's collider stays as it is): where the road stands above the
       // ground its barrier can be seen from below, and at the ends of an open track from the
       // front, so those sides are closed too; the renderer skips faces turned away.
@@ -346,13 +359,17 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
         road.Quad(o, o + t, top + t, top, first ? -a.forward : b.forward, wall);
       }
     }
-    // The road's cross-section at the ends of an open track, down to the ground (or the deck).
+    // The road's cross-section at the ends of an open track, down to the ground (or the deck),
+    // and a wall across each end.
     if (!track.closed() && (i == 1 || i + 1 == frames.size())) {
       const bool first = i == 1;
       const TrackFrame& f = first ? a : b;
       const float h = f.width * 0.5f;
       const Vector3 eL = f.centre - f.right * h, eR = f.centre + f.right * h;
       const Vector3 oL = eL - f.right * kKerbWidth, oR = eR + f.right * kKerbWidth;
+      const Vector3 lift{0, kWallHeight, 0};
+      walls.Quad(oL - Vector3::Up(), oR - Vector3::Up(), oR + lift, oL + lift,
+                 first ? f.forward : -f.forward, theme.barrier);
       const Vector3 k = f.up * kKerbHeight;
       const float bottom = bridge ? f.centre.y - kDeckThickness : groundY;
       const auto down = [bottom](Vector3 p) { return Vector3{p.x, bottom, p.z}; };
@@ -383,33 +400,119 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
   return out;
 }
 
-void AddRamp(Mesh& mesh, const TrackGeometry& track, const Ramp& ramp, Color color) {
-  MeshBuilder b(mesh);
-  Vector3 foot, f, r, u;
-  if (ramp.place.onTrack) {
-    const TrackFrame frame = track.At(ramp.place.station);
-    foot = frame.centre + frame.right * ramp.place.offset;
-    f = frame.forward;
-    r = frame.right;
-    u = frame.up;
-  } else {
-    foot = ramp.place.at;
-    f = HeadingDirection(ramp.place.heading);
-    r = Cross(Vector3::Up(), f);
-    u = Vector3::Up();
-  }
-  const float hw = ramp.width * 0.5f;
+namespace {
+
+// A wedge rising from `foot` along f to `height` at `length`, with a sheer back and warning
+// stripes across its lip.
+void Wedge(MeshBuilder& b, Vector3 foot, Vector3 f, Vector3 r, Vector3 u, float width, float length,
+           float height, Color color) {
+  const float hw = width * 0.5f;
   const Vector3 sink = -u * 0.05f;  // the foot sits just under the surface, so no lip
   const Vector3 fl = foot - r * hw + sink, fr = foot + r * hw + sink;
-  const Vector3 bl = fl + f * ramp.length, br = fr + f * ramp.length;
-  const Vector3 tl = bl + u * ramp.height, tr = br + u * ramp.height;
-  b.Quad(fl, fr, tr, tl, u * ramp.length - f * ramp.height, color);
+  const Vector3 bl = fl + f * length, br = fr + f * length;
+  const Vector3 tl = bl + u * height, tr = br + u * height;
+  b.Quad(fl, fr, tr, tl, u * length - f * height, color);
   b.Quad(bl, br, tr, tl, f, Shade(color, 0.7f));
   b.Triangle(fl, bl, tl, -r, Shade(color, 0.85f));
   b.Triangle(fr, tr, br, r, Shade(color, 0.85f));
-  // Warning stripes across the lip.
-  const Vector3 lift = u * 0.02f, back = f * -1.2f + u * (-1.2f * ramp.height / ramp.length);
+  const Vector3 lift = u * 0.02f, back = f * -1.2f + u * (-1.2f * height / length);
   b.Quad(tl + back + lift, tr + back + lift, tr + lift, tl + lift, u, Color{0.1f, 0.1f, 0.1f, 1});
+}
+
+// A flat deck `height` high from `start` along f for `length`, its edges striped in the theme's
+// kerb colours.
+void Deck(MeshBuilder& b, Vector3 start, Vector3 f, Vector3 r, float width, float length,
+          float height, const Theme& theme) {
+  const Vector3 u = Vector3::Up();
+  b.Box(start + f * (length * 0.5f) + u * (height * 0.5f - 0.05f), r, u, f,
+        {width * 0.5f, height * 0.5f, length * 0.5f}, Shade(theme.ramp, 0.92f));
+  const int stripes = std::max(2, static_cast<int>(width / 1.5f));
+  for (int side = 0; side < 2; ++side) {
+    const Vector3 edge = start + f * (side ? length - 0.6f : 0.0f) + u * (height + 0.01f);
+    for (int i = 0; i < stripes; ++i) {
+      const float a = -width * 0.5f + width * static_cast<float>(i) / stripes;
+      const float z = width / stripes;
+      b.Quad(edge + r * a, edge + r * (a + z), edge + r * (a + z) + f * 0.6f,
+             edge + r * a + f * 0.6f, u, i % 2 ? theme.kerbB : theme.kerbA);
+    }
+  }
+}
+
+// A wall curving up from `foot` (rising along f) to 80 degrees at radius `radius`, closed at its
+// sides, with a deck behind its top.
+void QuarterPipe(MeshBuilder& b, Vector3 foot, Vector3 f, Vector3 r, float width, float radius,
+                 const Theme& theme) {
+  const Vector3 u = Vector3::Up();
+  constexpr int kSegments = 12;
+  constexpr float kTop = 80.0f * 3.14159265f / 180.0f;
+  const float hw = width * 0.5f;
+  auto at = [&](int i) {
+    const float a = kTop * static_cast<float>(i) / kSegments;
+    return foot + f * (radius * std::sin(a)) + u * (radius * (1 - std::cos(a)) - 0.05f);
+  };
+  const Vector3 centre = foot + u * radius;
+  for (int i = 0; i < kSegments; ++i) {
+    const Vector3 p = at(i), q = at(i + 1);
+    const Vector3 inward = Normalized(centre - (p + q) * 0.5f);
+    const Color c = Shade(theme.ramp, 1.0f - 0.02f * static_cast<float>(i % 2));
+    b.Quad(p - r * hw, p + r * hw, q + r * hw, q - r * hw, inward, c);
+    const Vector3 pg = {p.x, foot.y - 0.05f, p.z}, qg = {q.x, foot.y - 0.05f, q.z};
+    b.Quad(p - r * hw, q - r * hw, qg - r * hw, pg - r * hw, -r, Shade(theme.ramp, 0.75f));
+    b.Quad(p + r * hw, q + r * hw, qg + r * hw, pg + r * hw, r, Shade(theme.ramp, 0.75f));
+  }
+  const Vector3 top = at(kSegments);
+  const float height = top.y - foot.y + 0.05f;
+  Deck(b, Vector3{top.x, foot.y, top.z}, f, r, width, 3.5f, height, theme);
+}
+
+}  // namespace
+
+void AddRamp(Mesh& mesh, const TrackGeometry& track, const Ramp& ramp, Color color) {
+  MeshBuilder b(mesh);
+  if (ramp.place.onTrack) {
+    const TrackFrame frame = track.At(ramp.place.station);
+    Wedge(b, frame.centre + frame.right * ramp.place.offset, frame.forward, frame.right, frame.up,
+          ramp.width, ramp.length, ramp.height, color);
+  } else {
+    const Vector3 f = HeadingDirection(ramp.place.heading);
+    Wedge(b, ramp.place.at, f, Cross(Vector3::Up(), f), Vector3::Up(), ramp.width, ramp.length,
+          ramp.height, color);
+  }
+}
+
+void AddStuntPiece(Mesh& mesh, const TrackGeometry& track, const StuntPiece& p,
+                   const Theme& theme) {
+  MeshBuilder b(mesh);
+  const Vector3 u = Vector3::Up();
+  const Vector3 foot = track.Position(p.place);
+  const Vector3 f = HeadingDirection(track.Heading(p.place)), r = Cross(u, f);
+  const float rampLength = p.height * 4;  // about 14 degrees: taken at speed without a bump
+  switch (p.kind) {
+    case StuntKind::QuarterPipe:
+      QuarterPipe(b, foot, f, r, p.width, p.height, theme);
+      break;
+    case StuntKind::HalfPipe:  // walls to both sides of the trough, rising away from it
+      QuarterPipe(b, foot + r * (p.length * 0.5f), r, -f, p.width, p.height, theme);
+      QuarterPipe(b, foot - r * (p.length * 0.5f), -r, f, p.width, p.height, theme);
+      break;
+    case StuntKind::GapJump: {
+      Wedge(b, foot, f, r, u, p.width, rampLength, p.height, theme.ramp);
+      const Vector3 takeOff = foot + f * rampLength;
+      Deck(b, takeOff, f, r, p.width, p.length, p.height, theme);
+      const Vector3 landing = takeOff + f * (p.length + p.gap);
+      Deck(b, landing, f, r, p.width, p.length, p.height, theme);
+      Wedge(b, landing + f * (p.length + rampLength), -f, -r, u, p.width, rampLength, p.height,
+            theme.ramp);
+      break;
+    }
+    case StuntKind::Table: {
+      Wedge(b, foot, f, r, u, p.width, rampLength, p.height, theme.ramp);
+      Deck(b, foot + f * rampLength, f, r, p.width, p.length, p.height, theme);
+      Wedge(b, foot + f * (2 * rampLength + p.length), -f, -r, u, p.width, rampLength, p.height,
+            theme.ramp);
+      break;
+    }
+  }
 }
 
 void AddObstacle(Mesh& mesh, const TrackGeometry& track, const Obstacle& o, Color color) {

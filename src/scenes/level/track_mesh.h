@@ -35,15 +35,24 @@ class MeshBuilder {
 struct TrackMeshes {
   Mesh road;      // surface, centre dashes, kerbs and the sides down to the ground (drawn)
   Mesh surface;   // what the wheels drive on: road and kerb tops (collider only)
-  Mesh barriers;  // barriers, bridge railings (drawn and collider)
+  Mesh barriers;  // barriers, bridge railings (drawn)
+  // What the trucks meet at the road's edges and ends (collider only): the barriers and railings
+  // as walls taller than a truck's body stands, so the body slides along them instead of the
+  // wheels riding up onto them.
+  Mesh walls;
   Mesh supports;  // bridge pillars (drawn and collider)
 };
 
 TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, float groundY);
-// The height the ground sits at under this track.
-float GroundHeight(const TrackGeometry& track);
+// The height the ground sits at under this track: below every part of the road, edges of
+// banked bends included, so grass and road never meet in one plane. `belowEdges` false: below
+// the centre line only (the stunt arena, whose field is driven on and whose ring may dip in).
+float GroundHeight(const TrackGeometry& track, bool belowEdges = true);
 
 void AddRamp(Mesh& mesh, const TrackGeometry& track, const Ramp& ramp, Color color);
+// A stunt piece in the theme's ramp colour, its deck edges striped in the kerb colours.
+void AddStuntPiece(Mesh& mesh, const TrackGeometry& track, const StuntPiece& piece,
+                   const Theme& theme);
 void AddObstacle(Mesh& mesh, const TrackGeometry& track, const Obstacle& obstacle, Color color);
 // How far the ground reaches beyond the track on every side.
 constexpr float kGroundMargin = 160;

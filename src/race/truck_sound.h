@@ -1,0 +1,58 @@
+#pragma once
+// The sound of one truck, read off its vehicle controller every frame: the engine (two loops,
+// idle and pulling, pitched with the revs, the pulling one louder with the throttle), the tyres
+// squealing while they slide, a thump on a hard landing or hit, and the burner's whoosh while
+// nitro burns. Everything plays at the "Sound" volume and stops at 0; an opponent's truck is
+// quieter the farther it is from the player's.
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/objects/component.h"
+#include "platform/objects/math.h"
+#include "platform/objects/object.h"
+#include "platform/objects/scene_object.h"
+
+namespace rr {
+
+class VehicleController;
+
+class TruckSound : public Component {
+ public:
+  // Filled by the scene: one source per layer, each on its own child object.
+  Ref<AudioSource> engineSource, loadSource, squealSource, nitroSource, hitSource;
+  ClipRef engineClip, loadClip, squealClip, impactClip, nitroClip;
+
+  // Engine speed 0 (idle) .. 1 (the top of a gear), a little above while nitro over-revs.
+  float revs() const { return revs_; }
+
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnDeactivate() override;
+
+  // The revs a truck's engine turns at `speedShare` of its top speed (through four gears).
+  static float GearRevs(float speedShare);
+
+ private:
+  void ReadSoundVolume();
+  float ListenerGain();
+  // What a looping layer was last told, so the mixer hears only of changes.
+  struct Layer {
+    bool playing = false;
+    float volume = -1, pitch = -1;
+  };
+  void Loop(AudioSource* source, Layer& layer, const ClipRef& clip, float volume, float pitch);
+  void Hits(const VehicleController& truck, bool grounded, float gain, float dt);
+  void StopAll();
+
+  Ref<VehicleController> truck_;
+  Ref<SceneObject> listener_;
+  float listenerSearch_ = 0;
+  float soundVolume_ = 1;
+  float volumeCheck_ = 0;
+  float revs_ = 0, load_ = 0, squeal_ = 0, nitro_ = 0;
+  Layer engine_, pulling_, squealing_, burning_;
+  float airborne_ = 0, hitCooldown_ = 0;
+  Vector3 lastVelocity_, lastPosition_;
+  bool haveLast_ = false;
+};
+
+}  // namespace rr
