@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -181,13 +183,16 @@ struct BvhDeleter {
   }
 };
 
-// A static batch made ahead (PrepareStaticBatch): the triangles it was made from and what was
-// made of them, shared read-only by every world that batches the same triangles.
+// A static batch made ahead (PrepareStaticBatch): the triangles it is made from and what is
+// made of them, shared read-only by every world that batches the same triangles. Listed before
+// it is made: a world that needs it meanwhile waits for it rather than making it again.
 struct PreparedBatch {
   std::vector<std::vector<btScalar>> vertices;  // world space, one list per mesh
   std::vector<std::vector<int>> indices;
-  std::unique_ptr<btOptimizedBvh, BvhDeleter> bvh;
+  std::unique_ptr<btOptimizedBvh, BvhDeleter> bvh;  // set once `made` is ready
   std::unique_ptr<btTriangleInfoMap> edges;
+  bool complete = false;  // set, with the two above, before `made` is ready
+  std::shared_future<void> made;
 };
 
 std::mutex preparedMutex;
@@ -198,10 +203,9 @@ std::deque<std::shared_ptr<const PreparedBatch>>& Prepared() {
 constexpr std::size_t kPreparedKept = 3;
 std::atomic<long> preparedTaken{0};
 
-std::shared_ptr<const PreparedBatch> FindPrepared(
+std::shared_ptr<const PreparedBatch> FindPreparedLocked(
     const std::vector<std::vector<btScalar>>& vertices,
     const std::vector<const std::vector<int>*>& indices) {
-  std::lock_guard lock(preparedMutex);
   for (const auto& p : Prepared()) {
     if (p->vertices.size() != vertices.size()) continue;
     bool same = true;
@@ -210,6 +214,19 @@ std::shared_ptr<const PreparedBatch> FindPrepared(
     if (same) return p;
   }
   return nullptr;
+}
+
+// The batch made ahead from exactly these triangles, waited for if it is still being made.
+std::shared_ptr<const PreparedBatch> FindPrepared(
+    const std::vector<std::vector<btScalar>>& vertices,
+    const std::vector<const std::vector<int>*>& indices) {
+  std::shared_ptr<const PreparedBatch> found;
+  {
+    std::lock_guard lock(preparedMutex);
+    found = FindPreparedLocked(vertices, indices);
+  }
+  if (found) found->made.wait();
+  return found && found->complete ? found : nullptr;  // one that failed is made here instead
 }
 
 std::unique_ptr<btCollisionShape> MakeConvexShape(const ShapeDesc& desc) {
@@ -529,9 +546,9 @@ long PhysicsWorld::PreparedBatchesTaken() {
   return preparedTaken.load();
 }
 
-void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes) {
+void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
+                                      const std::function<void()>& listed) {
   auto made = std::make_shared<PreparedBatch>();
-  std::vector<const std::vector<int>*> indices;
   for (const StaticMesh& m : meshes) {
     if (!m.vertices || !m.indices || m.indices->empty()) continue;  // never batched
     std::vector<btScalar> local;
@@ -542,9 +559,21 @@ void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes) {
             made->vertices.back());
     made->indices.push_back(*m.indices);
   }
-  if (made->vertices.empty()) return;
+  std::vector<const std::vector<int>*> indices;
   for (const auto& list : made->indices) indices.push_back(&list);
-  if (FindPrepared(made->vertices, indices)) return;
+  std::promise<void> making;
+  made->made = making.get_future().share();
+  bool fresh = false;
+  if (!made->vertices.empty()) {
+    std::lock_guard lock(preparedMutex);
+    if (!FindPreparedLocked(made->vertices, indices)) {
+      fresh = true;
+      Prepared().push_front(made);
+      if (Prepared().size() > kPreparedKept) Prepared().pop_back();
+    }
+  }
+  if (listed) listed();
+  if (!fresh) return;
   auto mesh = BatchInterface(made->vertices, indices);
   btBvhTriangleMeshShape shape(mesh.get(), true, false);
   made->bvh.reset(new (btAlignedAlloc(sizeof(btOptimizedBvh), 16)) btOptimizedBvh());
@@ -553,9 +582,8 @@ void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes) {
   made->edges = std::make_unique<btTriangleInfoMap>();
   btGenerateInternalEdgeInfo(&shape, made->edges.get());
   shape.setTriangleInfoMap(nullptr);
-  std::lock_guard lock(preparedMutex);
-  Prepared().push_front(std::move(made));
-  if (Prepared().size() > kPreparedKept) Prepared().pop_back();
+  made->complete = true;
+  making.set_value();
 }
 
 void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {

@@ -136,16 +136,16 @@ void LevelTrack::Prepare(std::shared_ptr<const Level> level, std::shared_ptr<con
   auto parts = std::make_shared<const Parts>(MakeParts(*level, *theme, [&](Part p) {
     return std::any_of(specs.begin(), specs.end(), [p](const PartSpec& s) { return s.part == p; });
   }));
-  // The level's colliders join the world in the order of its parts, at the origin. Made before
-  // the parts are handed out: a level shown meanwhile waits for both.
+  // The level's colliders join the world in the order of its parts, at the origin. The parts
+  // are handed out as soon as the batch is listed: a world that batches them before it is made
+  // waits for it there, while the level is built meanwhile.
   std::vector<PhysicsWorld::StaticMesh> batch;
   for (const PartSpec& spec : specs) {
     auto it = parts->find(spec.part);
     if (!spec.meshCollider || it == parts->end() || !it->second.collides) continue;
     batch.push_back({&it->second.solidVertices, &it->second.solidIndices, {}, Quaternion{}});
   }
-  PhysicsWorld::PrepareStaticBatch(batch);
-  making.set_value(std::move(parts));
+  PhysicsWorld::PrepareStaticBatch(batch, [&] { making.set_value(parts); });
 }
 
 void LevelTrack::Build() {
