@@ -1,6 +1,6 @@
 #pragma once
 // Every sound of the game, synthesised in code: button and pick-up effects, one looping theme
-// per screen and track, and the end-of-race music.
+// per screen and track, the end-of-race music and the trucks' own sounds.
 //
 // For the game the clips are made once per run, one at a time on a worker thread, in the order
 // the scenes ask for them (a scene asks for those it plays): GameClipsForRun hands every clip
