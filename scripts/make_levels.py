@@ -7,6 +7,10 @@ places the start grid, the finish, coins, view changers before big jumps, firewo
 the finish and the opponents' driving lines, and checks that a track never runs through
 itself except over a bridge. Run it again after changing a layout and commit the JSON:
 
+The opponents' pace per level comes from scripts/opponent_pace.json (a factor on their skill),
+tuned so that a player who buys trucks as the wallet allows wins every level of the campaign
+with a lead that shrinks within each theme (build/level_drive --campaign shows it).
+
     scripts/make_levels.py            # writes assets/levels/*/*.json
     scripts/make_levels.py --check    # only checks, prints lengths
 """
@@ -234,10 +238,14 @@ def check_crossings(name, points):
 # ---------------------------------------------------------------- levels
 
 def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,), trucks=(0,),
-               seed=1, density=1.0, jump_speed=17.0, coin_every=140.0):
+               seed=1, density=1.0, jump_speed=17.0, coin_every=140.0, pace=1.0):
     # Opponents grow keener as the field grows: two rivals push harder than one, three more.
     skill = tuple(min(0.97, k + [0.0, 0.03, 0.05][opponents - 1]) for k in skill)
     grip = tuple(g + [0.0, 0.8, 1.4][opponents - 1] for g in grip)
+    # The campaign's pace of the level (opponent_pace.json): every rival this much faster on
+    # the straights and, with grip to match, through the bends.
+    skill = tuple(r1(min(1.5, k * pace)) for k in skill)
+    grip = tuple(r1(g * pace * pace) for g in grip)
     b = Builder(width)
     b.piece(S(40))  # the start straight
     for p in pieces:
@@ -666,10 +674,12 @@ def write(path, data):
 def main():
     check_only = "--check" in sys.argv
     ok = True
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "opponent_pace.json")) as f:
+        paces = json.load(f)
     for theme, levels in (("mountain", MOUNTAIN), ("castle", CASTLE), ("stadium", STADIUM),
                           ("city", CITY)):
         for index, (name, shape) in enumerate(levels):
-            level, length, fine = make_level(name, **shape)
+            level, length, fine = make_level(name, pace=paces[theme][index], **shape)
             ok = ok and fine
             print(f"{theme}/{index}: {name:24s} {length:6.0f} m  {len(level['opponents'])} "
                   f"opponents  {len(level['ramps'])} ramps  {len(level['coins'])} coins")

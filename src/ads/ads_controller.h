@@ -58,6 +58,9 @@ class AdsController : public Component {
   void RewardedHandleRewardedAdOpening();
   void RewardedHandleRewardedAdFailedToShow(const adsdk::AdError& error);
   void RewardedHandleRewardedAdClosed();
+  // A menu scene that starts while a rewarded ad is loaded shows its free-coins buttons at once:
+  // the ad's loaded event may have come before the scene existed (reward_routing.cpp).
+  void ShowFreeCoinsButtonsIfRewardedAdLoaded();
   // Routes comesFrom to its grant (reward_routing.cpp).
   void RewardedHandleUserEarnedReward(const AdsController* sender, const adsdk::Reward& reward);
 

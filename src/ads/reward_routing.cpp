@@ -33,6 +33,10 @@ void AdsController::RewardedHandleUserEarnedReward(const AdsController*, const a
   }
 }
 
+void AdsController::ShowFreeCoinsButtonsIfRewardedAdLoaded() {
+  if (IsRewardedAdLoaded()) FreeCoinsButtonsFollowRewardedAd(true);
+}
+
 void AdsController::FreeCoinsButtonsFollowRewardedAd(bool loaded) {
   MenuManager* menu = FindFirst<MenuManager>();
   if (!menu) return;  // a race scene has no free-coins buttons

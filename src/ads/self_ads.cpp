@@ -132,6 +132,9 @@ void SelfAds::PrepareInterstitialSlots() {
   if (exitPanelInterstitialAd) {
     BindOnce(*exitPanelInterstitialAd, interstitialBound_, &SelfAds::interstialClick);
     if (Image* image = SlotImage(*exitPanelInterstitialAd)) image->sprite = InterstialSprite;
+    // The exit panel's slot waits hidden for its picture; with it, it shows whenever the exit
+    // panel does.
+    exitPanelInterstitialAd->SetActive(true);
   }
 }
 

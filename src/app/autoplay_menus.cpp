@@ -2,18 +2,27 @@
 
 #include <cstdio>
 
+#include "core/prefs_keys.h"
 #include "platform/engine.h"
+#include "platform/prefs/prefs.h"
 #include "platform/services/time.h"
 #include "platform/ui/widgets.h"
+#include "scenes/garage_data.h"
 
 namespace rr {
 namespace {
 
 // A player waits for a panel to settle before the next press.
 constexpr double kActionInterval = 0.6;
+// Level selection offers a truck the wallet covers 3 s after it opens.
+constexpr double kNoticeWait = 4.0;
 
 bool Shown(const char* path) {
   return FindObject(path) != nullptr;
+}
+
+int GetInt(const std::string& key) {
+  return Prefs::GetInt(key, 0);
 }
 
 // The active, interactable button named `name`, or null.
@@ -34,10 +43,44 @@ std::string Furthest(const std::string& prefix, int first, int last, const std::
   return {};
 }
 
+// The button for `name` when it can be pressed, else the furthest of its row.
+std::string ThisOrFurthest(const std::string& name, const std::string& prefix, int first, int last,
+                           const std::string& suffix) {
+  return PressableButton(name) ? name : Furthest(prefix, first, last, suffix);
+}
+
+bool Owned(int truck) {
+  return GetInt(prefs::PlayerStatusKey(truck)) == 1;
+}
+
+std::string TextAt(const char* path) {
+  SceneObject* o = FindObject(path);
+  auto* text = o ? o->Get<Text>() : nullptr;
+  return text ? text->text() : std::string();
+}
+
 }  // namespace
 
 bool ButtonShown(const std::string& name) {
   return PressableButton(name) != nullptr;
+}
+
+RaceChoice FurthestRace() {
+  const int theme = GetInt(prefs::kFinalTheme);
+  return {theme, GetInt(prefs::ThemeFLevelKey(theme))};
+}
+
+int TruckWorthBuying() {
+  const int selected = GetInt(prefs::kSelectedTruck);
+  const int wallet = GetInt(prefs::kTotalCoins);
+  for (int i = kTruckCount - 1; i > selected; --i)
+    if (Owned(i) || kGarageTrucks[static_cast<std::size_t>(i)].price <= wallet) return i;
+  return -1;
+}
+
+std::string TruckName(int index) {
+  if (index < 0 || index >= kTruckCount) return "?";
+  return kGarageTrucks[static_cast<std::size_t>(index)].name;
 }
 
 bool AutoplayMenus::Press(const std::string& button, const char* why) {
@@ -48,7 +91,13 @@ bool AutoplayMenus::Press(const std::string& button, const char* why) {
 }
 
 void AutoplayMenus::Tick() {
-  if (Time::SecondsSinceLaunch() - lastActionAt_ < kActionInterval) return;
+  const double now = Time::SecondsSinceLaunch();
+  const bool levelsShown = Shown("Canvas/LevelSelectionPanel");
+  if (!levelsShown)
+    levelsShownAt_ = -1;
+  else if (levelsShownAt_ < 0)
+    levelsShownAt_ = now;
+  if (now - lastActionAt_ < kActionInterval) return;
   if (Shown("Canvas/LoadingPanel")) return;  // a race is on its way
 
   if (Shown("Canvas/UserProfilePanel")) {
@@ -61,23 +110,66 @@ void AutoplayMenus::Tick() {
     Press("ConfirmProfileButton", "profile");
     return;
   }
-  // Whatever pops up over the menu is closed first.
+  const int wanted = TruckWorthBuying();
+  // Whatever pops up over the menu is closed first; the truck-unlock notice leads to the
+  // garage when it offers a truck worth having.
   if (Shown("Canvas/RewardPopup") && Press("RewardPopupCloseButton", "reward")) return;
   if (Shown("Canvas/DailyRewardPanel") && Press("CalendarCloseButton", "calendar")) return;
-  if (Shown("Canvas/TrucksUnlockNotifyPanel") && Press("NotifyCloseButton", "notice")) return;
+  if (Shown("Canvas/TrucksUnlockNotifyPanel") &&
+      Press(wanted >= 0 ? "NotifyGarageButton" : "NotifyCloseButton", "notice"))
+    return;
   if (Shown("Canvas/ExitPanel") && Press("NoExitButton", "exit")) return;
 
+  const RaceChoice race = choice_.value_or(FurthestRace());
   if (Shown("Canvas/MainMenuPanel")) {
-    Press("PlayButton", "main menu");
+    Press(wanted >= 0 ? "GarageButton" : "PlayButton", "main menu");
   } else if (Shown("Canvas/MapSelectionPanel")) {
-    Press(Furthest("Theme", 0, 3, "Button"), "furthest unlocked theme");
-  } else if (Shown("Canvas/LevelSelectionPanel")) {
-    Press(Furthest("Level", 1, 10, ""), "furthest unlocked level");
+    if (wanted >= 0) {
+      Press("MapBackButton", "a truck to buy");
+      return;
+    }
+    Press(ThisOrFurthest("Theme" + std::to_string(race.theme) + "Button", "Theme", 0, 3, "Button"),
+          "theme to race");
+  } else if (levelsShown) {
+    if (wanted >= 0) {
+      // The notice offers the truck soon after the panel opens; else the way is back.
+      if (now - levelsShownAt_ >= kNoticeWait) Press("LevelBackButton", "a truck to buy");
+      return;
+    }
+    if (GetInt(prefs::kCurrentTheme) != race.theme) {
+      Press("LevelBackButton", "another theme");
+      return;
+    }
+    Press(ThisOrFurthest("Level" + std::to_string(race.level + 1), "Level", 1, 10, ""),
+          "level to race");
   } else if (Shown("Canvas/SettingsPanel")) {
     Press("SettingsBackButton", "settings");
   } else if (Shown("Canvas/TruckSelectionPanel")) {
-    Press("GarageBackButton", "garage");
+    InGarage(wanted);
   }
+}
+
+// Browses to the truck worth having, unlocks it if needed and equips it; equipping returns to
+// the main menu.
+void AutoplayMenus::InGarage(int wanted) {
+  if (wanted < 0) {
+    Press("GarageBackButton", "garage");
+    return;
+  }
+  const std::string name = TruckName(wanted);
+  if (TextAt("Canvas/TruckSelectionPanel/NameText") != name) {
+    Press("RightButton", "browse the garage");
+    return;
+  }
+  if (ButtonShown("UnlockBtn")) {
+    const int before = GetInt(prefs::kTotalCoins);
+    if (Press("UnlockBtn", "buy a truck"))
+      std::fprintf(stderr, "autoplay: unlocked %s for %d coins (wallet %d)\n", name.c_str(),
+                   before - GetInt(prefs::kTotalCoins), GetInt(prefs::kTotalCoins));
+    return;
+  }
+  if (Press("EquipBtn", "equip the truck"))
+    std::fprintf(stderr, "autoplay: equipped %s\n", name.c_str());
 }
 
 }  // namespace rr

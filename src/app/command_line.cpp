@@ -112,7 +112,7 @@ const char* UsageText() {
          "\n"
          "  --headless        no window and no audio device; fixed frame time of 1/fps s\n"
          "  --data-dir DIR    where saved progress lives (default $XDG_DATA_HOME/rigrally)\n"
-         "  --seed N          seed of the game's random numbers (default 1)\n"
+         "  --seed N          seed of the game's random numbers (default: a new one each run)\n"
          "  --fps N           frames per second of a headless run (default 60)\n"
          "  --seconds S       end the run S seconds after launch\n"
          "  --scene N         start at build index N (0 boot, 1 menu, 2-5 themes, 6 stunt)\n"

@@ -10,8 +10,8 @@ namespace rr {
 struct Options {
   bool help = false;
   bool headless = false;
-  std::string dataDir;  // empty: the default data directory
-  unsigned seed = 1;
+  std::string dataDir;           // empty: the default data directory
+  std::optional<unsigned> seed;  // absent: drawn from the system's entropy at launch
   int fps = 60;
   std::optional<double> seconds;
   std::optional<int> scene;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <random>
 
 #include "app/command_line.h"
 #include "app/prefs_cli.h"
@@ -38,7 +39,7 @@ void ConfigureAds(const Options& options) {
   std::string error;
   auto settings = options.ads.empty() ? adsdk::AdNetworkSettings{}
                                       : *adsdk::AdNetworkSettings::Parse(options.ads, error);
-  settings.seed = options.seed;
+  settings.seed = options.seed.value_or(1);
   adsdk::AdNetwork::Instance().Configure(settings);
   SetHouseAdsHost(options.houseAdsHost);
   HttpClient::SetExtraCaFile(options.houseAdsCa);
@@ -48,7 +49,7 @@ void ConfigureAds(const Options& options) {
 // scenes and templates, the ad services' settings.
 void SetUpGame(const Options& options, const std::string& dataDir) {
   Prefs::Open(dataDir);
-  Random::Seed(options.seed);
+  Random::Seed(options.seed.value_or(1));
   RegisterGameContent();
   ConfigureAds(options);
 }
@@ -92,6 +93,9 @@ int RunGame(int argc, char** argv) {
   }
   if (!parsed.warning.empty()) std::fprintf(stderr, "%s\n", parsed.warning.c_str());
   Options& options = parsed.options;
+  // Without --seed every launch plays differently (the race bonus, the ads' timing); with it a
+  // run repeats.
+  if (!options.seed) options.seed = std::random_device{}();
   if (options.help) {
     std::fputs(UsageText(), stdout);
     return 0;

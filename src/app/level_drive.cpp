@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 
 #include "app/autoplay_driver.h"
 #include "core/prefs_keys.h"
@@ -16,8 +17,10 @@
 #include "race/endpoint.h"
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
+#include "scenes/garage_data.h"
 #include "scenes/level/level_reader.h"
 #include "scenes/level/track_geometry.h"
+#include "scenes/scene_builders.h"
 #include "scenes/track_builder.h"
 
 namespace rr {
@@ -35,6 +38,19 @@ class FinishRecorder : public Component {
 };
 
 }  // namespace
+
+float LevelDrive::BestOpponent() const {
+  float best = -1;
+  for (float t : opponentTimes)
+    if (t >= 0 && (best < 0 || t < best)) best = t;
+  return best;
+}
+
+float LevelDrive::Margin() const {
+  if (playerTime < 0) return -limit;
+  const float best = BestOpponent();
+  return (best < 0 ? limit : best) - playerTime;
+}
 
 bool LevelDrive::AllFinished() const {
   return playerTime >= 0 &&
@@ -120,12 +136,51 @@ LevelDrive DriveLevel(int theme, int level, int truck, bool trace) {
         return it == recorder.arrivals.end() ? -1.0f : static_cast<float>(it->second - start);
       };
       out.playerTime = timeOf(player);
+      out.coins = race->coinsCounter;
       if (opponents)
         for (SceneObject* o : opponents->children()) out.opponentTimes.push_back(timeOf(o));
     }
     AutoplayDriver::Release();
   }
   return out;
+}
+
+}  // namespace rr
+
+namespace rr {
+
+std::vector<CampaignRace> DriveCampaign(unsigned seed,
+                                        const std::function<void(const CampaignRace&)>& onRace) {
+  std::vector<CampaignRace> races;
+  int wallet = 0, truck = 0;
+  // The bonus draws come from a generator of their own: every drive builds a fresh engine.
+  std::mt19937 bonus(seed);
+  for (int theme = 0; theme < 4; ++theme)
+    for (int level = 0; level < LevelCount(theme); ++level) {
+      CampaignRace race;
+      race.truck = truck;
+      race.walletBefore = wallet;
+      race.drive = DriveLevel(theme, level, truck);
+      race.won = race.drive.Margin() > 0;
+      // The clock runs on 5 s past the player's line to the victory panel; a loss stops it
+      // at the opponent's line.
+      const double clock = race.won ? race.drive.playerTime + 5.0 : race.drive.BestOpponent();
+      const int minutes = static_cast<int>(clock / 60);
+      const auto seconds = static_cast<float>(clock - minutes * 60);
+      int paid = RaceTimeReward(race.won, minutes, seconds) + race.drive.coins;
+      if (race.won) paid += std::uniform_int_distribution<int>(100, 149)(bonus);
+      wallet += paid;
+      race.walletAfter = wallet;
+      for (int better = kTruckCount - 1; better > truck; --better)
+        if (kGarageTrucks[static_cast<std::size_t>(better)].price <= wallet) {
+          wallet -= kGarageTrucks[static_cast<std::size_t>(better)].price;
+          truck = race.bought = better;
+          break;
+        }
+      races.push_back(race);
+      if (onRace) onRace(race);
+    }
+  return races;
 }
 
 }  // namespace rr

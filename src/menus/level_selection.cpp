@@ -1,6 +1,7 @@
 #include "menus/level_selection.h"
 
 #include "core/prefs_keys.h"
+#include "core/saved_counts.h"
 #include "core/scene_loading.h"
 #include "core/sound_manager.h"
 #include "menus/map_selection.h"
@@ -45,8 +46,7 @@ void LevelSelection::OnActivate() {
 }
 
 void LevelSelection::OnFirstFrame() {
-  missionCount = Prefs::GetInt(prefs::kMissionCount, 0) + 1;
-  Prefs::SetInt(prefs::kMissionCount, missionCount);
+  missionCount = AddToSavedCount(prefs::kMissionCount, 1);
   if (missionCount == 2 || missionCount == 6 || missionCount == 11) {
     Log("In-App Review Called");
     StartRoutine(ReqAndLoadIAR());

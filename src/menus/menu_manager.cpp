@@ -8,6 +8,7 @@
 #include "ads/self_ads.h"
 #include "core/build_indices.h"
 #include "core/prefs_keys.h"
+#include "core/saved_counts.h"
 #include "core/sound_manager.h"
 #include "platform/camera_rig/orbit_camera.h"
 #include "platform/engine.h"
@@ -68,6 +69,7 @@ void MenuManager::OnFirstFrame() {
   const int selected = Prefs::GetInt(prefs::kSelectedTruck, 0);
   if (selected >= 0 && static_cast<std::size_t>(selected) < playerArr.size())
     SetActive(playerArr[static_cast<std::size_t>(selected)], true);
+  if (AdsController::Instance) AdsController::Instance->ShowFreeCoinsButtonsIfRewardedAdLoaded();
 }
 
 void MenuManager::OnFrame() {
@@ -176,14 +178,13 @@ void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   if (watchAdCoinsAmountGarage) watchAdCoinsAmountGarage->SetText(label);
 
   const int start = Prefs::GetInt(prefs::kTotalCoins, 0);
-  const int balance = start + amount;
+  const int balance = AddToSavedCount(prefs::kTotalCoins, amount);
   if (totalCoinsText)
     StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
                                     1.5f, totalCoinsText));
   if (totalCoinsTextGarage)
     StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
-                                    1.5f, totalCoinsTextGarage));
-  Prefs::SetInt(prefs::kTotalCoins, balance);
+                                      1.5f, totalCoinsTextGarage));
 }
 
 Routine MenuManager::ShowPanel(Ref<SceneObject> panelName, Ref<Animator> panelAnimator,

@@ -1,6 +1,7 @@
 #include "menus/player_choose.h"
 
 #include "core/prefs_keys.h"
+#include "core/saved_counts.h"
 #include "core/sound_manager.h"
 #include "menus/menu_manager.h"
 #include "platform/physics/rigid_body.h"
@@ -121,8 +122,7 @@ void PlayerChoose::OnUnlock() {
   Log("Play unlock effect here");
   Prefs::SetInt(prefs::PlayerStatusKey(playerIndex), 1);
   ShowLockState(true);
-  Prefs::SetInt(prefs::kTotalCoins, Prefs::GetInt(prefs::kTotalCoins, 0) - price);
-  const std::string balance = std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0));
+  const std::string balance = std::to_string(AddToSavedCount(prefs::kTotalCoins, -price));
   if (MenuManager* menu = FindMenuManager(); menu && menu->totalCoinsText)
     menu->totalCoinsText->SetText(balance);
   if (totalCoinsText) totalCoinsText->SetText(balance);

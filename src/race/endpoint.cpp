@@ -24,7 +24,8 @@ void endpoint::OnTriggerContact(SceneObject& other) {
       SetActive(race->mainCamera, false);
       SetActive(race->gamePlayPanel, false);
     }
-    if (auto* vehicle = FindFirst<VehicleController>()) StopTruck(*vehicle);
+    // The player's truck stops at the line; the opponents race on to it.
+    if (auto* vehicle = other.Get<VehicleController>()) StopTruck(*vehicle);
     if (race) race->StartRoutine(race->ShowWinPanel(5));
   } else {
     StopAllTrucks();

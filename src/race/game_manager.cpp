@@ -9,6 +9,7 @@
 #include "ads/ads_controller.h"
 #include "core/build_indices.h"
 #include "core/prefs_keys.h"
+#include "core/saved_counts.h"
 #include "core/sound_manager.h"
 #include "platform/engine.h"
 #include "platform/physics/rigid_body.h"
@@ -54,6 +55,10 @@ std::string RaceClockText(int minutes, float seconds) {
   text += " :";
   text += std::to_string(static_cast<int>(seconds));
   return text;
+}
+
+int RaceTimeReward(bool won, int minutes, float seconds) {
+  return static_cast<int>(seconds) / (won ? 2 : 4) + minutes * 60;
 }
 
 int CountUpStep(float targetVal, float duration, float frameTime) {
@@ -253,10 +258,10 @@ void GameManager::RestartRace() {
   PlayClip(ClipName::ClickBtnSound);
   const int theme = GetInt(prefs::kCurrentTheme);
   const int level = GetInt(prefs::kCurrentLevel);
-  if (IsNextLevelRequested && theme >= 0 && theme <= kLastTheme && level > 0 &&
-      level == GetInt(prefs::ThemeFLevelKey(theme))) {
-    // Undo the level advance of the win: the level just won is raced again and the one after
-    // it locks until it is won again.
+  if (IsNextLevelRequested && levelRaisedTo_ > 0 && theme == levelRaisedIn_ &&
+      level == levelRaisedTo_ && level == GetInt(prefs::ThemeFLevelKey(theme))) {
+    // Undo the level advance of this scene's win: the level just won is raced again and the
+    // one after it locks until it is won again. A win that raised nothing is not undone.
     SetInt(prefs::kCurrentLevel, level - 1);
     SetInt(prefs::ThemeFLevelKey(theme), level - 1);
   } else if (IsNextMapRequested && levelIndex_ >= 0) {
@@ -269,6 +274,7 @@ void GameManager::RestartRace() {
       SetInt(prefs::kCurrentLevel, levelIndex_);
     }
   }
+  levelRaisedTo_ = -1;
   Log("Current Level Replay: " + std::to_string(GetInt(prefs::kCurrentLevel)));
   Time::SetScale(1);
   StartLoad(sceneObject().scene().buildIndex());
@@ -329,31 +335,27 @@ Routine GameManager::ShowFailPanel() {
 void GameManager::ShowGameCompElements() {
   IsNextLevelRequested = true;
   EnableNextLevel();
-  const int reward = static_cast<int>(secondsCount) / 2 + minuteCount * 60;
+  const int reward = RaceTimeReward(true, minuteCount, secondsCount);
   const int bonus = Random::Between(100, 150);
   const int coins = coinsCounter;
-  const int subtotal = reward + coins + bonus;
-  const int wallet = GetInt(prefs::kTotalCoins);
+  const int subtotal = SaturatingAdd(SaturatingAdd(reward, coins), bonus);
+  const int total = AddToSavedCount(prefs::kTotalCoins, subtotal);
   StartRoutine(ShowCounterNumbers(1.5f, 0, static_cast<float>(reward), 0.5f, RaceTimeWinText));
   StartRoutine(ShowCounterNumbers(2.0f, 0, static_cast<float>(coins), 0.5f, ColCoinWinText));
   StartRoutine(ShowCounterNumbers(2.5f, 0, static_cast<float>(bonus), 0.5f, RaceBonusWinText));
   StartRoutine(ShowCounterNumbers(3.0f, 0, static_cast<float>(subtotal), 0.5f, SubTotalWinText));
-  StartRoutine(
-      ShowCounterNumbers(3.5f, 0, static_cast<float>(wallet + subtotal), 1.0f, TotalWinText));
-  SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + subtotal);
+  StartRoutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(total), 1.0f, TotalWinText));
 }
 
 void GameManager::ShowGameFailElements() {
-  const int reward = static_cast<int>(secondsCount) / 4 + minuteCount * 60;
+  const int reward = RaceTimeReward(false, minuteCount, secondsCount);
   const int coins = coinsCounter;
-  const int wallet = GetInt(prefs::kTotalCoins);
+  const int subtotal = SaturatingAdd(reward, coins);
+  const int total = AddToSavedCount(prefs::kTotalCoins, subtotal);
   StartRoutine(ShowCounterNumbers(1.5f, 0, static_cast<float>(reward), 0.5f, RaceTimeLoseText));
   StartRoutine(ShowCounterNumbers(2.0f, 0, static_cast<float>(coins), 0.5f, ColCoinLoseText));
-  StartRoutine(
-      ShowCounterNumbers(3.0f, 0, static_cast<float>(reward + coins), 0.5f, SubTotalLoseText));
-  StartRoutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(wallet + reward + coins), 1.0f,
-                                  TotalLoseText));
-  SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + reward + coins);
+  StartRoutine(ShowCounterNumbers(3.0f, 0, static_cast<float>(subtotal), 0.5f, SubTotalLoseText));
+  StartRoutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(total), 1.0f, TotalLoseText));
 }
 
 Routine GameManager::ShowCounterNumbers(float delyTime, float startfrom, float targetVal,
@@ -368,7 +370,9 @@ Routine CountUp(float delyTime, float startfrom, float targetVal, float duration
   while (v < targetVal) {
     const int step = CountUpStep(targetVal, duration, Time::FrameSeconds());
     v = std::min(std::max(v + static_cast<float>(step), 0.0f), targetVal);
-    if (scoreText) scoreText->SetText(std::to_string(static_cast<long long>(v)));
+    // A float holds INT_MAX as 2^31; the counts shown are whole ints.
+    if (scoreText)
+      scoreText->SetText(std::to_string(std::min(static_cast<long long>(v), 2147483647LL)));
     PlayClip(ClipName::CountingCoinSound);
     co_await NextFrame();
   }
@@ -383,6 +387,8 @@ void GameManager::EnableNextLevel() {
     if (level == GetInt(furthestKey)) {
       SetInt(prefs::kCurrentLevel, level + 1);
       SetInt(furthestKey, level + 1);
+      levelRaisedIn_ = theme;
+      levelRaisedTo_ = level + 1;
     }
   } else if (theme >= 0 && theme < kLastTheme) {
     // A theme's last level raced again after the next theme was unlocked counts like the win
@@ -416,11 +422,9 @@ void GameManager::DoubleRewardCall() {
 // ---- Rewarded-ad grants ----
 
 void GameManager::GrantDoubleReward() {
+  const int total = AddToSavedCount(prefs::kTotalCoins, kDoubleReward);
   StartRoutine(ShowCounterNumbers(1, 0, kDoubleReward, 1, RaceBonusWinText));
-  const int wallet = GetInt(prefs::kTotalCoins);
-  StartRoutine(
-      ShowCounterNumbers(2, 0, static_cast<float>(wallet + kDoubleReward), 1, TotalWinText));
-  SetInt(prefs::kTotalCoins, GetInt(prefs::kTotalCoins) + kDoubleReward);
+  StartRoutine(ShowCounterNumbers(2, 0, static_cast<float>(total), 1, TotalWinText));
 }
 
 void GameManager::GrantMoreStuntTime() {

@@ -94,6 +94,10 @@ class GameManager : public Component, public SceneLoader {
   int ValidLevel(int levelIndex) const;
   Ref<SceneObject> playerTruck_;
   int levelIndex_ = 0;
+  // What this scene's win raised: "CurLevel" and the furthest level of theme levelRaisedIn_,
+  // both to levelRaisedTo_ (-1: the win raised no level, or there was no win).
+  int levelRaisedIn_ = -1;
+  int levelRaisedTo_ = -1;
 };
 
 // The last level of a theme: 9 for themes 0 and 1, 4 for themes 2 and 3. A stored level at or
@@ -102,6 +106,10 @@ int LastLevelOfTheme(int theme);
 
 // The race clock as the HUD shows it: "0" + minutes + " :" + whole seconds, neither padded.
 std::string RaceClockText(int minutes, float seconds);
+
+// The race-time reward of the results: the clock's whole seconds halved (a win) or quartered (a
+// loss), remainder dropped, plus 60 for every whole minute.
+int RaceTimeReward(bool won, int minutes, float seconds);
 
 // The per-frame step of a count-up display: target / (duration / frame time), truncated, at
 // least 1. Sound for any frame time and duration (zero and non-finite included).

@@ -27,6 +27,7 @@
 #include "scenes/house_ad_slots.h"
 #include "scenes/menu_art.h"
 #include "scenes/scene_builders.h"
+#include "scenes/truck_model.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {
@@ -297,7 +298,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
        levels, &LevelSelection::OnBack);
   for (int i = 0; i < kTruckCount; ++i) {
     const GarageTruck& truck = kGarageTrucks[static_cast<std::size_t>(i)];
-    levels.TrucksImgsArr.push_back(TruckPictureSprite(truck.paint, i));
+    levels.TrucksImgsArr.push_back(TruckPictureSprite(PaintOf(i), i));
     levels.TrucksPricesArr.push_back(truck.price);
   }
 }
@@ -376,7 +377,7 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   for (int k = 0; k < 6; ++k) {
     auto& change = scene.CreateObject("PlayerChangeEffect" + std::to_string(k), &effects)
                        .Add<ParticleSystem>();
-    change.startColor = kGarageTrucks[static_cast<std::size_t>(k)].paint;
+    change.startColor = PaintOf(k);
     change.burstCount = 40;
     garage.playerChangeEffect.push_back(&change);
   }

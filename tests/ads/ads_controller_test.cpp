@@ -306,6 +306,20 @@ TEST_F(AdsControllerTest, FourFreeCoinsRewardsGrant700WithTheirLabels) {
       << "one reward per showing";
 }
 
+TEST_F(AdsControllerTest, AMenuThatStartsAfterTheRewardedAdLoadedShowsTheFreeCoinsButtons) {
+  Prefs::SetString(prefs::kNickname, "Ann");
+  Launch(kFirstThemeScene);  // the ad loads during a race (or the boot screen)
+  h.Advance(2);
+  ASSERT_TRUE(ads().IsRewardedAdLoaded());
+  Scenes::Switch(kMenuScene);
+  h.Advance(1);
+  ASSERT_EQ(h.scene().buildIndex(), kMenuScene);
+  MenuManager& menu = *FindFirst<MenuManager>();
+  EXPECT_TRUE(menu.menuWatchAdBtn->IsActiveSelf());
+  EXPECT_TRUE(menu.garageWatchAdBtn->IsActiveSelf());
+  EXPECT_TRUE(h.Active("Canvas/MainMenuPanel/MenuWatchAdBtn"));
+}
+
 TEST_F(AdsControllerTest, FreeCoinsButtonsHideWhenTheRewardedAdFailsToLoad) {
   Use(Settings(0, AdNetworkSettings::Watch::Complete));
   Launch();

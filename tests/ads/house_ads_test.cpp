@@ -199,6 +199,7 @@ TEST_F(HouseAdsTest, TheExitPanelSlotIsPreparedOnlyAlongWithAFullScreenSlot) {
   SceneObject& exit = h.scene().CreateObject("ExitPanelAd");
   auto& exitImage = exit.Add<Image>();
   auto& exitButton = exit.Add<Button>();
+  exit.SetActive(false);  // as the menu builds it: hidden until it has a picture
   ads().exitPanelInterstitialAd = &exit;
 
   const Ref<SceneObject> fullscreen = ads().InterstialImage;
@@ -206,12 +207,14 @@ TEST_F(HouseAdsTest, TheExitPanelSlotIsPreparedOnlyAlongWithAFullScreenSlot) {
   ads().loadAdsInterstial();
   ads().requestAdsInterstial();
   EXPECT_FALSE(exitImage.sprite) << "nothing at all without the scene's full-screen slot";
+  EXPECT_FALSE(exit.IsActiveSelf());
   exitButton.Press();
   EXPECT_TRUE(opened.empty());
 
   ads().InterstialImage = fullscreen;
   ads().loadAdsInterstial();
   EXPECT_EQ(exitImage.sprite, ads().InterstialSprite);
+  EXPECT_TRUE(exit.IsActiveSelf()) << "the exit panel shows its slot from now on";
   EXPECT_FALSE(h.Active(kFullscreenSlot)) << "prepared, not shown";
   exitButton.Press();
   EXPECT_EQ(opened, std::vector<std::string>{"https://play.example/sky/feature/play-store"});

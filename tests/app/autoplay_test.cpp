@@ -2,7 +2,9 @@
 // run that gets nowhere.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/autoplay_watchdog.h"
 #include "platform/engine.h"
@@ -52,6 +54,29 @@ TEST(Autoplay, EndsAfterItsRaceOrWithOneLineAndStatusOneAtADeadEnd) {
       EXPECT_EQ(run.err.find("autoplay: cannot"), run.err.rfind("autoplay: cannot")) << run.err;
     }
   }
+}
+
+TEST(Autoplay, AfterTwoLossesInARowAtTheFurthestLevelItReplaysAnEarlierOneThenTriesAgain) {
+  TempDir dir;
+  // The free truck against the mountains' last level, which wants a better one.
+  for (const char* key : {"Theme0FLevel", "CurLevel"})
+    ASSERT_EQ(RunGameBinary({"prefs", "set", key, "int", "9", "--data-dir", dir.str()}).status, 0);
+  ASSERT_EQ(
+      RunGameBinary({"prefs", "set", "nickname", "string", "Ann", "--data-dir", dir.str()}).status,
+      0);
+  auto run = RunGameBinary(
+      {"--headless", "--data-dir", dir.str(), "--autoplay=4", "--ads=off", "--seed", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> raced;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("autoplay: finished the race", 0) == 0)
+      raced.push_back(line.substr(line.find("theme "), 15));
+  EXPECT_EQ(raced, (std::vector<std::string>{"theme 0 level 9", "theme 0 level 9",
+                                             "theme 0 level 8", "theme 0 level 9"}))
+      << run.err;
+  EXPECT_NE(run.err.find("autoplay: lost twice at theme 0 level 9; replaying theme 0 level 8"),
+            std::string::npos);
 }
 
 // Light stand-ins for the menu and a race scene (the watchdog goes by build index), so that

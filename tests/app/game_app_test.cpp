@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "app/screenshots.h"
 #include "support/process.h"
@@ -275,6 +276,28 @@ TEST(HeadlessRun, TheSameSeededRunRepeatsExactly) {
   ASSERT_TRUE(truck);
   EXPECT_NE((*truck)["position"], json::array({0.0, 0.6, -120.0}));  // the driver drove
   EXPECT_EQ(first.out, second.out);
+}
+
+// The wallet after the first race of a fresh save: the race pays a random bonus of 100 to 149.
+std::string FirstRaceWallet(const std::vector<std::string>& seed) {
+  TempDir dir;
+  std::vector<std::string> args{"--headless", "--data-dir",   dir.str(),  "--scene",
+                                "2",          "--autoplay=1", "--ads=off"};
+  args.insert(args.end(), seed.begin(), seed.end());
+  auto run = RunGameBinary(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto at = run.err.find(", wallet ");
+  return at == std::string::npos ? "none"
+                                 : run.err.substr(at, run.err.find_first_of(",\n", at + 2) - at);
+}
+
+TEST(HeadlessRun, WithoutASeedEveryLaunchPlaysDifferentlyWithOneItRepeats) {
+  EXPECT_EQ(FirstRaceWallet({"--seed", "3"}), FirstRaceWallet({"--seed", "3"}));
+  // Four launches with the same bonus by chance: one in 125 000.
+  std::set<std::string> wallets;
+  for (int i = 0; i < 4; ++i) wallets.insert(FirstRaceWallet({}));
+  EXPECT_FALSE(wallets.count("none"));
+  EXPECT_GT(wallets.size(), 1u) << *wallets.begin();
 }
 
 TEST(HeadlessRun, ADamagedStoreIsSetAsideAndTheGameStarts) {

@@ -21,6 +21,7 @@
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
+#include "scenes/truck_model.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
@@ -401,8 +402,9 @@ TEST_F(MenuSceneTest, TheUnlockNoticeNamesTheCheapestLockedTruckTheWalletCovers)
     std::vector<int> owned;
     int named;  // -1: no notice
   };
-  for (const Case& c :
-       {Case{5000, {0, 1}, -1}, Case{5000, {0}, 1}, Case{2999, {0}, -1}, Case{100, {}, 0}}) {
+  const int second = kGarageTrucks[1].price, third = kGarageTrucks[2].price;
+  for (const Case& c : {Case{third - 1, {0, 1}, -1}, Case{third - 1, {0}, 1},
+                        Case{second - 1, {0}, -1}, Case{100, {}, 0}}) {
     SCOPED_TRACE(c.coins);
     ReturningPlayer();
     Prefs::SetInt(prefs::kTotalCoins, c.coins);
@@ -425,6 +427,26 @@ TEST_F(MenuSceneTest, TheUnlockNoticeNamesTheCheapestLockedTruckTheWalletCovers)
       EXPECT_FALSE(Menu().orbitController()->zoomEnabled);
     }
     Prefs::DeleteAll();
+  }
+}
+
+TEST_F(MenuSceneTest, TheUnlockNoticePicturesAreInTheGaragesColours) {
+  ReturningPlayer();
+  GameManager::IsNextLevelRequested = true;  // the menu opens on level selection
+  Open();
+  h.Advance(1);
+  auto* levels = FindFirst<LevelSelection>();
+  ASSERT_NE(levels, nullptr);
+  const auto& pictures = levels->TrucksImgsArr;
+  ASSERT_EQ(pictures.size(), static_cast<std::size_t>(kTruckCount));
+  for (int i = 0; i < kTruckCount; ++i) {
+    SCOPED_TRACE(i);
+    const Texture& t = *pictures[static_cast<std::size_t>(i)]->texture;
+    const std::uint8_t* cab = &t.rgba[static_cast<std::size_t>((30 * t.width + 88) * 4)];
+    const Color paint = PaintOf(i);  // what the garage's model wears
+    EXPECT_NEAR(cab[0], paint.r * 255, 1.5);
+    EXPECT_NEAR(cab[1], paint.g * 255, 1.5);
+    EXPECT_NEAR(cab[2], paint.b * 255, 1.5);
   }
 }
 

@@ -39,8 +39,9 @@ class RaceRulesTest : public ::testing::Test {
   // Puts a truck on the finish line of the race's active level.
   void Cross(SceneObject& truck) {
     GameManager& race = *FindFirst<GameManager>();
-    const int level = Prefs::GetInt(prefs::kCurrentLevel, 0);
-    SceneObject* finish = race.levelsArr[level]->Find("Finish");
+    SceneObject* finish = nullptr;
+    for (auto& level : race.levelsArr)
+      if (level && level->IsActiveSelf()) finish = level->Find("Finish");
     ASSERT_NE(finish, nullptr);
     truck.transform().SetPosition(finish->transform().position());
     truck.transform().SetRotation(finish->transform().rotation());
@@ -260,6 +261,9 @@ TEST_F(RaceRulesTest, PlayerFirstWinsWithTheSequenceTimingsAndPaysOnce) {
   EXPECT_FALSE(race.mainCamera->IsActiveSelf());
   EXPECT_FALSE(race.gamePlayPanel->IsActiveSelf());
   EXPECT_TRUE(race.isRacing);  // the clock runs on until the victory panel
+  EXPECT_FALSE(Player().Get<VehicleController>()->canControl);
+  EXPECT_TRUE(Opponent().Get<VehicleController>()->canControl)
+      << "the opponents drive on to the line";
   const double crossed = Time::GameSeconds();
 
   auto at = [&](double t) { h.Advance(crossed + t - Time::GameSeconds()); };
@@ -292,6 +296,7 @@ TEST_F(RaceRulesTest, PlayerFirstWinsWithTheSequenceTimingsAndPaysOnce) {
   Cross(Opponent());  // a later arrival only stops the trucks
   h.Advance(0.2);
   EXPECT_FALSE(log.Contains("AI WOn " + Opponent().name()));
+  EXPECT_FALSE(Opponent().Get<VehicleController>()->canControl);
 }
 
 TEST_F(RaceRulesTest, OpponentFirstLosesChangesNoProgressAndPaysTheSmallerReward) {
@@ -378,33 +383,52 @@ TEST_F(RaceRulesTest, WinningAdvancesLevelsAndThemesAndNeverLowersProgress) {
   }
 }
 
-TEST_F(RaceRulesTest, RestartStepsBackOnlyTheAdvanceOfAWin) {
-  struct Case {
+// Restart undoes what the race's win raised, and nothing when the win raised nothing. Each case
+// plays a sequence in the race scene: W a win's results, L a loss's, R restart (the scene
+// reloads).
+TEST_F(RaceRulesTest, RestartStepsBackOnlyWhatTheWinRaised) {
+  const struct {
     const char* what;
-    bool won;
-    int level, furthest;
-    int levelAfter, furthestAfter;
+    Progress before;
+    const char* steps;
+    Progress after;
+  } cases[] = {
+      {"after winning the furthest level 3", {0, 3, 3, 0}, "WR", {0, 3, 3, 0}},
+      {"won, restarted, won and restarted again", {0, 3, 3, 0}, "WRWR", {0, 3, 3, 0}},
+      {"after winning level 0", {0, 0, 0, 0}, "WR", {0, 0, 0, 0}},
+      {"after winning an earlier level", {0, 2, 5, 0}, "WR", {0, 2, 5, 0}},
+      {"after a loss", {0, 4, 4, 0}, "LR", {0, 4, 4, 0}},
+      {"during the race", {1, 4, 4, 1}, "R", {1, 4, 4, 1}},
+      {"a completed theme's last level won again", {0, 9, 9, 1}, "WR", {0, 9, 9, 1}},
+      {"theme 0 completed, restarted, won again, restarted", {0, 9, 9, 0}, "WRWR", {0, 9, 9, 1}},
+      {"the last theme's last level", {3, 4, 4, 3}, "WRWR", {3, 4, 4, 3}},
   };
-  const Case cases[] = {{"after winning the furthest level 3", true, 4, 4, 3, 3},
-                        {"after winning an earlier level", true, 2, 5, 2, 5},
-                        {"after a loss", false, 4, 4, 4, 4},
-                        {"at level 0", true, 0, 0, 0, 0}};
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Prefs::SetInt(prefs::kCurrentTheme, 0);
-    Prefs::SetInt(prefs::kCurrentLevel, c.level);
-    Prefs::SetInt(prefs::ThemeFLevelKey(0), c.furthest);
-    GameManager& race = Race();
-    GameManager::IsNextLevelRequested = c.won;
+    Prefs::DeleteAll();
+    Prefs::SetInt(prefs::kCurrentTheme, c.before.theme);
+    Prefs::SetInt(prefs::kCurrentLevel, c.before.level);
+    Prefs::SetInt(prefs::ThemeFLevelKey(c.before.theme), c.before.furthest);
+    Prefs::SetInt(prefs::kFinalTheme, c.before.finalTheme);
+    Race(kFirstThemeScene + c.before.theme);
     LogCapture log;
-    Time::SetScale(0);
-    race.RestartRace();
-    EXPECT_EQ(Time::Scale(), 1.0f);
-    EXPECT_EQ(Get(prefs::kCurrentLevel), c.levelAfter);
-    EXPECT_EQ(Get(prefs::ThemeFLevelKey(0)), c.furthestAfter);
-    EXPECT_TRUE(log.Contains("Current Level Replay: " + std::to_string(c.levelAfter)));
-    h.Advance(5);
-    EXPECT_EQ(h.scene().buildIndex(), kFirstThemeScene);
+    for (const char* step = c.steps; *step; ++step) {
+      GameManager& race = *FindFirst<GameManager>();
+      if (*step == 'W') race.ShowGameCompElements();
+      if (*step == 'L') race.ShowGameFailElements();
+      if (*step == 'R') {
+        Time::SetScale(0);
+        race.RestartRace();
+        EXPECT_EQ(Time::Scale(), 1.0f);
+        h.Advance(5);
+        EXPECT_EQ(h.scene().buildIndex(), kFirstThemeScene + c.before.theme);
+      }
+    }
+    EXPECT_EQ(Get(prefs::kCurrentTheme), c.after.theme);
+    EXPECT_EQ(Get(prefs::kCurrentLevel), c.after.level);
+    EXPECT_EQ(Get(prefs::ThemeFLevelKey(c.before.theme)), c.after.furthest);
+    EXPECT_EQ(Get(prefs::kFinalTheme), c.after.finalTheme);
+    EXPECT_TRUE(log.Contains("Current Level Replay: " + std::to_string(c.after.level)));
   }
 }
 
