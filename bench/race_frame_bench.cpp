@@ -9,6 +9,9 @@
 // BM_BareBulletStep: a plain Bullet world with the same level's collision meshes and boxes and
 // the same four truck builds, each steered along its own driving line by a few lines of pursuit
 // here, stepped once per iteration: the floor the frame stands on.
+//
+// Instruction counts of the measured loops alone, where timings are noisy:
+//   valgrind --tool=callgrind --collect-atstart=no rigrally_bench --benchmark_filter=^BM_RaceFrame
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <benchmark/benchmark.h>
@@ -16,6 +19,12 @@
 
 #include <algorithm>
 #include <memory>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "app/autoplay_driver.h"
 #include "bench_track.h"
@@ -38,6 +47,13 @@
 namespace {
 
 using namespace rr;
+
+// Under callgrind with --collect-atstart=no, only the measured loops are counted: instruction
+// counts per frame and per step without the set-up and warm-up around them.
+struct MeasuredLoop {
+  MeasuredLoop() { CALLGRIND_TOGGLE_COLLECT; }
+  ~MeasuredLoop() { CALLGRIND_TOGGLE_COLLECT; }
+};
 
 constexpr int kBenchScene = 40;
 constexpr int kBenchLevel = 6;  // of theme 0: a level with three opponents
@@ -174,6 +190,7 @@ void BM_RaceFrame(benchmark::State& state) {
     for (VehicleController* t : trucks) moving += t->canControl && t->speed() > 5 ? 1 : 0;
     if (trucks.size() != bench::kTrucks || moving != bench::kTrucks)
       state.SkipWithError("the player and three opponents are not all driving");
+    MeasuredLoop on;
     for (auto _ : state) engine.Frame(kFrame);
     state.counters["voices"] = AudioMixer::Instance().VoiceCount();
     AutoplayDriver::Release();
@@ -318,6 +335,7 @@ void BM_BareBulletStep(benchmark::State& state) {
   for (auto& t : w.trucks) slowest = std::min(slowest, t->vehicle->getCurrentSpeedKmHour() / 3.6f);
   state.counters["slowest_mps"] = slowest;
   if (slowest < 5) state.SkipWithError("the bare trucks are not all driving");
+  MeasuredLoop on;
   for (auto _ : state) w.Step();
 }
 BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->Iterations(2000);

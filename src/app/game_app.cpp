@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -25,7 +24,6 @@
 #include "platform/services/random.h"
 #include "platform/services/time.h"
 #include "platform/ui/widgets.h"
-#include "scenes/game_clips.h"
 #include "scenes/game_content.h"
 
 namespace rr {
@@ -71,9 +69,6 @@ int RunHeadless(const Options& options, const std::string& dataDir) {
   engine.AddFrameEndHook(
       [] { AudioMixer::Instance().AdvanceHeadless(Time::UnscaledFrameSeconds()); });
   engine.AddFrameEndHook([&] { screenshots.AfterFrame(nullptr); });
-
-  // The sounds are synthesised while the boot screen shows its bar.
-  auto clips = std::async(std::launch::async, [] { LoadGameClips(); });
 
   CreatePersistentServices();
   engine.StartScene(options.scene.value_or(0));

@@ -62,10 +62,10 @@ std::string FrameTimes::Summary(std::size_t last) const {
     const auto i = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
     return sorted[std::min(i, sorted.size() - 1)];
   };
-  char line[160];
+  char line[200];
   std::snprintf(line, sizeof line,
-                "frame times: %zu frames, median %.2f ms, 99th percentile %.2f ms", sorted.size(),
-                at(0.5), at(0.99));
+                "frame times: %zu frames, median %.2f ms, 99th percentile %.2f ms, longest %.2f ms",
+                sorted.size(), at(0.5), at(0.99), sorted.back());
   return line;
 }
 

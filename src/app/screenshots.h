@@ -36,7 +36,7 @@ class Screenshots {
 class FrameTimes {
  public:
   void Add(double milliseconds) { samples_.push_back(milliseconds); }
-  // "frame times: N frames, median X ms, 99th percentile Y ms" over the last `last` frames (all
+  // "frame times: N frames, median X ms, 99th percentile Y ms, longest Z ms" over the last `last` frames (all
   // when 0); empty when nothing was measured.
   std::string Summary(std::size_t last = 0) const;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <iostream>
 #include <memory>
 
@@ -20,7 +19,6 @@
 #include "platform/services/time.h"
 #include "platform/ui/widget_input.h"
 #include "platform/ui/widgets.h"
-#include "scenes/game_clips.h"
 #include "scenes/game_content.h"
 
 namespace rr {
@@ -61,7 +59,6 @@ std::optional<int> RunWindowed(const Options& options, const std::function<void(
     screenshots.AfterFrame(window.get());
   });
 
-  auto clips = std::async(std::launch::async, [] { LoadGameClips(); });
   CreatePersistentServices();
   engine.StartScene(options.scene.value_or(0));
 

@@ -1,6 +1,9 @@
 #include "platform/engine.h"
 
+#include <exception>
+#include <future>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "platform/audio/audio_mixer.h"
@@ -27,8 +30,9 @@ constexpr double kStepTolerance = 1e-9;
 
 }  // namespace
 
-void Scenes::Register(int buildIndex, std::string name, SceneBuilder builder) {
-  SceneTable()[buildIndex] = {std::move(name), std::move(builder)};
+void Scenes::Register(int buildIndex, std::string name, SceneBuilder builder,
+                      ScenePreparer prepare) {
+  SceneTable()[buildIndex] = {std::move(name), std::move(builder), std::move(prepare)};
 }
 bool Scenes::IsRegistered(int buildIndex) {
   return SceneTable().count(buildIndex) > 0;
@@ -62,6 +66,7 @@ Engine::Engine() : state_(std::make_unique<internal::EngineState>()) {
 }
 
 Engine::~Engine() {
+  FinishWork(alongside_, active_->buildIndex());
   // The running scene ends first, while the persistent objects are still there to be found;
   // each scene ends while an empty one stands in for it, so hooks can still look objects up.
   EndScene(active_);
@@ -96,6 +101,27 @@ void Engine::StartScene(int index) {
     Log("Scene " + std::to_string(index) + " is not in the build");
     return;
   }
+  // Started without a loading bar: what a load makes ahead is made beside the build instead;
+  // the builder and the scene's first frame find it made, or wait for the part they need.
+  FinishWork(alongside_, index);
+  if (it->second.prepare)
+    if (std::function<void()> work = it->second.prepare())
+      alongside_ = std::async(std::launch::async, std::move(work));
+  BuildScene(index);
+}
+
+void Engine::FinishWork(std::future<void>& work, int index) {
+  if (!work.valid()) return;
+  try {
+    work.get();
+  } catch (const std::exception& e) {
+    Log("Scene " + std::to_string(index) + " was not made ahead: " + e.what());
+  }
+}
+
+void Engine::BuildScene(int index) {
+  auto it = SceneTable().find(index);
+  if (it == SceneTable().end()) return;
   // The old scene ends completely before the new one is built.
   EndScene(active_);
   active_ = std::make_unique<Scene>(index, it->second.name);
@@ -107,10 +133,15 @@ void Engine::StartScene(int index) {
 std::shared_ptr<SceneLoad> Engine::LoadScene(int index) {
   auto op = std::shared_ptr<SceneLoad>(new SceneLoad(index));
   op->requestedFrame_ = Time::FrameNumber();
-  if (!SceneTable().count(index)) {
+  auto it = SceneTable().find(index);
+  if (it == SceneTable().end()) {
     Log("Scene " + std::to_string(index) + " is not in the build");
     return op;  // never progresses
   }
+  // Made ahead while the bar runs; the progress the bar follows is unchanged by it.
+  if (it->second.prepare)
+    if (std::function<void()> work = it->second.prepare())
+      op->prepared_ = std::async(std::launch::async, std::move(work));
   loads_.push_back(op);
   return op;
 }
@@ -240,7 +271,8 @@ void Engine::ApplySceneChange() {
   auto op = loads_.front();
   if (op->progress_ < 0.9f || !op->activateWhenReady) return;
   loads_.pop_front();
-  StartScene(op->index_);
+  FinishWork(op->prepared_, op->index_);  // done long ago, unless the bar was skipped
+  BuildScene(op->index_);
   op->progress_ = 1.0f;
   op->done_ = true;
 }

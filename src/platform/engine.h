@@ -24,6 +24,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +103,10 @@ class Engine {
   void EndScene(std::unique_ptr<Scene>& slot);
   void ApplyRemovals();
   void ApplySceneChange();
+  // Replaces the running scene with a fresh build of `index`.
+  void BuildScene(int index);
+  // Waits for work made ahead for scene `index`, logging what went wrong in it.
+  static void FinishWork(std::future<void>& work, int index);
 
   // What the static facades (Time, Input, Prefs, ...) read; first in, last out.
   std::unique_ptr<internal::EngineState> state_;
@@ -118,6 +123,7 @@ class Engine {
   bool inFrame_ = false;
   bool suspended_ = false;
   std::optional<int> pendingStart_;
+  std::future<void> alongside_;  // made ahead beside a scene started without a load
   std::vector<std::function<void(float)>> physicsStepHooks_;
   std::vector<std::function<void()>> frameEndHooks_;
   std::vector<std::function<void()>> frameStartHooks_;

@@ -1,10 +1,14 @@
+#include "core/build_indices.h"
 #include "core/game_loader.h"
+#include "scenes/game_clips.h"
 #include "scenes/scene_builders.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {
 
 void BuildBootScene(Scene& scene) {
+  // The menu's sounds are made while the boot screen shows its bar.
+  RequestSceneClips(kMenuScene);
   SceneObject& canvas = ui::Canvas(scene, "Canvas");
   ui::Panel(scene, canvas, "Background", {0.08f, 0.09f, 0.12f, 1});
   ui::Label(scene, canvas, "Title", "RIG RALLY", {0, 120, 900, 120}, 96).color = {0.98f, 0.7f,

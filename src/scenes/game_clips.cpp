@@ -1,12 +1,21 @@
 #include "scenes/game_clips.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <iterator>
+#include <mutex>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/build_indices.h"
 #include "platform/audio/synth.h"
 
 namespace rr {
@@ -580,9 +589,171 @@ Buffer NitroLoop() {
   return SettledLoop(std::move(b));
 }
 
-ClipRef Finish(const char* name, Buffer samples, float peak) {
-  Normalize(samples, peak);
-  return MakeClip(name, std::move(samples), kSampleRate);
+Buffer FireworksPiece() {
+  // A launch whistle, then bursts of crackle, each a decaying noise burst.
+  Sequencer seq(120.0, 4, 16, Tail::Ring);
+  Buffer whistle = Sweep(Wave::Sine, 900.0, 2200.0, 0.6, 0.25f);
+  ApplyFade(whistle, 0.05, 0.2);
+  seq.Place(0, whistle);
+  for (int burst = 0; burst < 3; ++burst) {
+    Buffer bang = WhiteNoise(0.9, 300u + static_cast<std::uint32_t>(burst), 1.0f);
+    ApplyDecay(bang, 0.18);
+    LowPass(bang, 2500.0 - 500.0 * burst);
+    seq.Place(5.0 + 3.0 * burst, bang, 0.8f - 0.15f * static_cast<float>(burst));
+  }
+  return seq.Take();
+}
+
+constexpr float kEffectPeak = 0.9f;
+constexpr float kMusicPeak = 0.8f;
+
+// Every clip of the game: its name, its field in GameClips (none for the fireworks), how it is
+// made and the peak it is brought to.
+struct Recipe {
+  const char* name;
+  ClipRef GameClips::*field;
+  Buffer (*make)();
+  float peak;
+};
+const Recipe kRecipes[] = {
+    {"clickBtnSound", &GameClips::clickBtnSound, ClickSound, kEffectPeak},
+    {"closeBtnSound", &GameClips::closeBtnSound, CloseSound, kEffectPeak},
+    {"startBtnSound", &GameClips::startBtnSound, StartSound, kEffectPeak},
+    {"countingCoinSound", &GameClips::countingCoinSound, CountingCoinSound, 0.7f},
+    {"coinPickUpSound", &GameClips::coinPickUpSound, CoinPickUpSound, kEffectPeak},
+    {"newtruckUnlockSound", &GameClips::newtruckUnlockSound, NewTruckUnlockSound, kEffectPeak},
+    {"panelMoveSound", &GameClips::panelMoveSound, PanelMoveSound, 0.7f},
+    {"landingScreenMusic", &GameClips::landingScreenMusic, LandingScreenTheme, kMusicPeak},
+    {"castleBGMusic", &GameClips::castleBGMusic, CastleTheme, kMusicPeak},
+    {"cityBGMusic", &GameClips::cityBGMusic, CityTheme, kMusicPeak},
+    {"stadiumBGMusic", &GameClips::stadiumBGMusic, StadiumTheme, kMusicPeak},
+    {"mountainBGMusic", &GameClips::mountainBGMusic, MountainTheme, kMusicPeak},
+    {"openStuntBGMusic", &GameClips::openStuntBGMusic, OpenStuntTheme, kMusicPeak},
+    {"defeatMusic", &GameClips::defeatMusic, DefeatPhrase, kMusicPeak},
+    {"victoryMusic", &GameClips::victoryMusic, VictoryPhrase, kMusicPeak},
+    // Idle at 36 firings a second (a six-cylinder diesel at 720 rpm); the trucks pitch it up.
+    {"engineSound", &GameClips::engineSound,
+     [] { return EngineLoop(36.0, 0.5, 0.25f, 1.5f, 801); }, 0.8f},
+    {"engineLoadSound", &GameClips::engineLoadSound,
+     [] { return EngineLoop(36.0, 2.5, 0.9f, 3.5f, 802); }, 0.8f},
+    {"tyreSquealSound", &GameClips::tyreSquealSound, TyreSquealLoop, 0.6f},
+    {"impactSound", &GameClips::impactSound, ImpactSound, kEffectPeak},
+    {"nitroSound", &GameClips::nitroSound, NitroLoop, 0.6f},
+    {"fireworksSound", nullptr, FireworksPiece, 0.8f},  // last: kFireworks
+};
+constexpr int kRecipeCount = static_cast<int>(std::size(kRecipes));
+constexpr int kFireworks = kRecipeCount - 1;
+
+Buffer Make(const Recipe& recipe) {
+  Buffer samples = recipe.make();
+  Normalize(samples, recipe.peak);
+  return samples;
+}
+
+// The run's clips and the worker thread that makes them, one at a time, first come first made
+// (a clip wanted by a source goes to the front). The thread starts with the first request and
+// is stopped at exit, throwing away the clip it was making.
+class ClipMaker {
+ public:
+  ClipMaker() {
+    for (int i = 0; i < kRecipeCount; ++i) {
+      clips_[i] = MakePendingClip(kRecipes[i].name, kSampleRate, [this, i] { Want(i); });
+      if (kRecipes[i].field) set_.*kRecipes[i].field = clips_[i];
+    }
+  }
+  ~ClipMaker() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  const GameClips& set() const { return set_; }
+  ClipRef clip(int i) const { return clips_[i]; }
+
+  void Request(std::initializer_list<int> wanted) {
+    std::lock_guard lock(mutex_);
+    for (int i : wanted)
+      if (!queued_[i]) {
+        queued_[i] = true;
+        queue_.push_back(i);
+      }
+    StartLocked();
+  }
+  // Made next: a source is about to play it.
+  void Want(int i) {
+    std::lock_guard lock(mutex_);
+    if (clips_[i]->ready()) return;
+    std::erase(queue_, i);
+    if (making_ != i) queue_.push_front(i);
+    queued_[i] = true;
+    StartLocked();
+  }
+  void WaitForAll() {
+    {
+      std::lock_guard lock(mutex_);
+      for (int i = 0; i < kRecipeCount; ++i)
+        if (!queued_[i]) {
+          queued_[i] = true;
+          queue_.push_back(i);
+        }
+      StartLocked();
+    }
+    std::unique_lock lock(mutex_);
+    made_.wait(lock, [this] {
+      return std::all_of(clips_.begin(), clips_.end(), [](const auto& c) { return c->ready(); });
+    });
+  }
+
+ private:
+  void StartLocked() {
+    wake_.notify_one();
+    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+  }
+  void Run() {
+    synth::StopWhen(&stopping_);
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      const int i = queue_.front();
+      queue_.pop_front();
+      if (clips_[i]->ready()) continue;
+      making_ = i;
+      lock.unlock();
+      Buffer samples = Make(kRecipes[i]);
+      lock.lock();
+      making_ = -1;
+      if (stop_) return;  // cut short: thrown away
+      clips_[i]->Fill(std::move(samples));
+      made_.notify_all();
+    }
+  }
+
+  std::array<std::shared_ptr<AudioClip>, kRecipeCount> clips_;
+  GameClips set_;
+  std::mutex mutex_;
+  std::condition_variable wake_, made_;
+  std::deque<int> queue_;
+  std::array<bool, kRecipeCount> queued_{};
+  int making_ = -1;
+  bool stop_ = false;
+  std::atomic<bool> stopping_{false};  // stop_ for the sequencers, read without the lock
+  std::thread worker_;
+};
+
+ClipMaker& Maker() {
+  static ClipMaker maker;
+  return maker;
+}
+
+int Index(ClipRef GameClips::*field) {
+  for (int i = 0; i < kRecipeCount; ++i)
+    if (kRecipes[i].field == field) return i;
+  return 0;
 }
 
 }  // namespace
@@ -605,54 +776,45 @@ ClipRef GameClips::Find(std::string_view name) const {
 }
 
 GameClips BuildGameClips() {
-  constexpr float kEffectPeak = 0.9f;
-  constexpr float kMusicPeak = 0.8f;
   GameClips c;
-  c.clickBtnSound = Finish("clickBtnSound", ClickSound(), kEffectPeak);
-  c.closeBtnSound = Finish("closeBtnSound", CloseSound(), kEffectPeak);
-  c.startBtnSound = Finish("startBtnSound", StartSound(), kEffectPeak);
-  c.countingCoinSound = Finish("countingCoinSound", CountingCoinSound(), 0.7f);
-  c.coinPickUpSound = Finish("coinPickUpSound", CoinPickUpSound(), kEffectPeak);
-  c.newtruckUnlockSound = Finish("newtruckUnlockSound", NewTruckUnlockSound(), kEffectPeak);
-  c.panelMoveSound = Finish("panelMoveSound", PanelMoveSound(), 0.7f);
-  c.landingScreenMusic = Finish("landingScreenMusic", LandingScreenTheme(), kMusicPeak);
-  c.castleBGMusic = Finish("castleBGMusic", CastleTheme(), kMusicPeak);
-  c.cityBGMusic = Finish("cityBGMusic", CityTheme(), kMusicPeak);
-  c.stadiumBGMusic = Finish("stadiumBGMusic", StadiumTheme(), kMusicPeak);
-  c.mountainBGMusic = Finish("mountainBGMusic", MountainTheme(), kMusicPeak);
-  c.openStuntBGMusic = Finish("openStuntBGMusic", OpenStuntTheme(), kMusicPeak);
-  c.defeatMusic = Finish("defeatMusic", DefeatPhrase(), kMusicPeak);
-  c.victoryMusic = Finish("victoryMusic", VictoryPhrase(), kMusicPeak);
-  // Idle at 36 firings a second (a six-cylinder diesel at 720 rpm); the trucks pitch it up.
-  c.engineSound = Finish("engineSound", EngineLoop(36.0, 0.5, 0.25f, 1.5f, 801), 0.8f);
-  c.engineLoadSound = Finish("engineLoadSound", EngineLoop(36.0, 2.5, 0.9f, 3.5f, 802), 0.8f);
-  c.tyreSquealSound = Finish("tyreSquealSound", TyreSquealLoop(), 0.6f);
-  c.impactSound = Finish("impactSound", ImpactSound(), kEffectPeak);
-  c.nitroSound = Finish("nitroSound", NitroLoop(), 0.6f);
+  for (const Recipe& r : kRecipes)
+    if (r.field) c.*r.field = MakeClip(r.name, Make(r), kSampleRate);
   return c;
 }
 
+const GameClips& GameClipsForRun() {
+  return Maker().set();
+}
+
 ClipRef FireworksSound() {
-  static const ClipRef clip = [] {
-    // A launch whistle, then bursts of crackle, each a decaying noise burst.
-    Sequencer seq(120.0, 4, 16, Tail::Ring);
-    Buffer whistle = Sweep(Wave::Sine, 900.0, 2200.0, 0.6, 0.25f);
-    ApplyFade(whistle, 0.05, 0.2);
-    seq.Place(0, whistle);
-    for (int burst = 0; burst < 3; ++burst) {
-      Buffer bang = WhiteNoise(0.9, 300u + static_cast<std::uint32_t>(burst), 1.0f);
-      ApplyDecay(bang, 0.18);
-      LowPass(bang, 2500.0 - 500.0 * burst);
-      seq.Place(5.0 + 3.0 * burst, bang, 0.8f - 0.15f * static_cast<float>(burst));
-    }
-    return Finish("fireworksSound", seq.Take(), 0.8f);
-  }();
-  return clip;
+  return Maker().clip(kFireworks);
+}
+
+void RequestSceneClips(int buildIndex) {
+  using G = GameClips;
+  ClipMaker& maker = Maker();
+  if (buildIndex == kMenuScene) {
+    maker.Request({Index(&G::clickBtnSound), Index(&G::landingScreenMusic),
+                   Index(&G::closeBtnSound), Index(&G::startBtnSound), Index(&G::panelMoveSound),
+                   Index(&G::countingCoinSound), Index(&G::newtruckUnlockSound)});
+    return;
+  }
+  if (buildIndex < kFirstThemeScene || buildIndex > kStuntScene) return;
+  // The race's music as the theme files name their scenes: build index 2 + theme.
+  static constexpr ClipRef G::*kMusic[] = {&G::mountainBGMusic, &G::castleBGMusic,
+                                           &G::stadiumBGMusic, &G::cityBGMusic,
+                                           &G::openStuntBGMusic};
+  maker.Request({Index(&G::clickBtnSound), Index(&G::engineSound),
+                 Index(kMusic[buildIndex - kFirstThemeScene]), Index(&G::engineLoadSound),
+                 Index(&G::startBtnSound), Index(&G::tyreSquealSound), Index(&G::impactSound),
+                 Index(&G::nitroSound), Index(&G::coinPickUpSound), Index(&G::countingCoinSound),
+                 Index(&G::victoryMusic), Index(&G::defeatMusic), Index(&G::closeBtnSound),
+                 kFireworks});
 }
 
 const GameClips& LoadGameClips() {
-  static const GameClips clips = BuildGameClips();
-  return clips;
+  Maker().WaitForAll();
+  return Maker().set();
 }
 
 }  // namespace rr

@@ -1,6 +1,11 @@
 #pragma once
-// Every sound of the game, synthesised in code when first asked for: button and pick-up
-// effects, one looping theme per screen and track, and the end-of-race music.
+// Every sound of the game, synthesised in code: button and pick-up effects, one looping theme
+// per screen and track, the end-of-race music and the trucks' own sounds.
+//
+// For the game the clips are made once per run, one at a time on a worker thread, in the order
+// the scenes ask for them (a scene asks for those it plays): GameClipsForRun hands every clip
+// out at once, still empty, and each fills in when it is made. A clip a source plays before it
+// has been made is made next, and the source starts it from its beginning when it arrives.
 #include <string_view>
 #include <vector>
 
@@ -45,12 +50,17 @@ struct GameClips {
 };
 
 // The fireworks at a finish line: a whistle and three bursts (the fireworks' own source plays
-// it, outside the catalogue above).
+// it, outside the catalogue above). One clip for the run, made after what was asked before it.
 ClipRef FireworksSound();
 
-// The game's clips, synthesised on the first call (from any thread) and shared afterwards.
+// The run's clips, made or still being made (main thread or any other).
+const GameClips& GameClipsForRun();
+// Queues the clips scene `buildIndex` plays (none for the boot screen), behind those asked for
+// before; the fireworks of the race scenes last.
+void RequestSceneClips(int buildIndex);
+// The run's clips, every one of them made (waits for the worker; tests and tools).
 const GameClips& LoadGameClips();
-// Synthesises a fresh set every call; LoadGameClips keeps one of these.
+// Synthesises a fresh set every call, on the calling thread.
 GameClips BuildGameClips();
 
 }  // namespace rr

@@ -2,20 +2,44 @@
 
 #include "ads/ads_controller.h"
 #include "ads/self_ads.h"
+#include "core/prefs_keys.h"
 #include "platform/engine.h"
 #include "platform/objects/scenes.h"
+#include "platform/prefs/prefs.h"
+#include "scenes/game_clips.h"
 #include "scenes/scene_builders.h"
+#include "scenes/track_builder.h"
 #include "scenes/track_props.h"
 
 namespace rr {
 
+namespace {
+
+// While a race scene's bar runs: its sounds, its files and the raced level's meshes and static
+// batch (the level is the one saved progress names when the load is asked for).
+ScenePreparer PrepareRace(int sceneIndex, int theme) {
+  return [sceneIndex, theme]() -> std::function<void()> {
+    RequestSceneClips(sceneIndex);
+    return PrepareRaceScene(theme, Prefs::GetInt(prefs::kCurrentLevel, 0));
+  };
+}
+
+}  // namespace
+
 void RegisterGameContent() {
   Scenes::Register(kBootScene, "Boot", BuildBootScene);
-  Scenes::Register(kMenuScene, "Menu", BuildMenuScene);
+  Scenes::Register(kMenuScene, "Menu", BuildMenuScene, [] {
+    RequestSceneClips(kMenuScene);
+    return std::function<void()>{};
+  });
   for (int theme = 0; theme < 4; ++theme)
-    Scenes::Register(kFirstThemeScene + theme, "Theme" + std::to_string(theme),
-                     [theme](Scene& scene) { BuildRaceScene(scene, theme); });
-  Scenes::Register(kStuntScene, "Stunt", [](Scene& scene) { BuildRaceScene(scene, -1); });
+    Scenes::Register(
+        kFirstThemeScene + theme, "Theme" + std::to_string(theme),
+        [theme](Scene& scene) { BuildRaceScene(scene, theme); },
+        PrepareRace(kFirstThemeScene + theme, theme));
+  Scenes::Register(
+      kStuntScene, "Stunt", [](Scene& scene) { BuildRaceScene(scene, -1); },
+      PrepareRace(kStuntScene, -1));
   RegisterTruckTemplates();
   RegisterEffectTemplates();
 }

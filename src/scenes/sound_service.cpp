@@ -10,7 +10,10 @@ SoundManager& AddSoundService(Scene& scene) {
   sound.soundSource = &scene.CreateObject("SoundSource", &root).Add<AudioSource>();
   sound.musicSource = &scene.CreateObject("MusicSource", &root).Add<AudioSource>();
 
-  const GameClips& clips = LoadGameClips();
+  // Every field gets its clip at once; those this scene plays are made first, off the main
+  // thread, and any clip played before it is made starts when it arrives.
+  RequestSceneClips(scene.buildIndex());
+  const GameClips& clips = GameClipsForRun();
   sound.clickBtnSound = clips.clickBtnSound;
   sound.closeBtnSound = clips.closeBtnSound;
   sound.startBtnSound = clips.startBtnSound;

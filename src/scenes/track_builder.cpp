@@ -1,7 +1,11 @@
 #include "scenes/track_builder.h"
 
 #include <algorithm>
+#include <functional>
+#include <future>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/physics/colliders.h"
 #include "platform/render/camera.h"
@@ -157,7 +161,31 @@ void Dress(Scene& scene, SceneObject& levelObject, const Level& data) {
       view->slowMoTime = data.viewChangers[next++].slowMoTime;
 }
 
-// Everything of one level under `object`, which sits at the level's origin.
+const char* PartName(level::LevelTrack::Part part) {
+  using Part = level::LevelTrack::Part;
+  switch (part) {
+    case Part::Ground:
+      return "Ground";
+    case Part::Road:
+      return "Road";
+    case Part::Barriers:
+      return "Barriers";
+    case Part::Pillars:
+      return "Pillars";
+    case Part::Ramps:
+      return "Ramps";
+    case Part::Obstacles:
+      return "Obstacles";
+    case Part::Scenery:
+      return "Scenery";
+    case Part::FinishBanner:
+      return "FinishBanner";
+    case Part::Fence:
+      break;
+  }
+  return "Fence";
+}
+
 // The objects that draw a level and that the trucks drive on; their meshes are made when the
 // level is first shown (LevelTrack).
 void AddTrackParts(Scene& scene, SceneObject& object, std::shared_ptr<const Level> data,
@@ -175,27 +203,20 @@ void AddTrackParts(Scene& scene, SceneObject& object, std::shared_ptr<const Leve
   };
 
   const float groundY = level::GroundHeight(track, data->arenaSize <= 0);
-  SceneObject& ground = add("Ground", Part::Ground, false);
-  auto& box = ground.Add<BoxShape>();
-  if (data->arenaSize > 0) {
-    box.center = {0, groundY - 1, 0};
-    box.size = {data->arenaSize, 2, data->arenaSize};
-    add("Fence", Part::Fence, true);
-  } else {
-    Vector3 centre, size;
-    level::GroundBounds(track, groundY, level::kGroundMargin, centre, size);
-    box.center = centre - Vector3{0, 1, 0};
-    box.size = {size.x, 2, size.z};
+  for (const level::LevelTrack::PartSpec& spec : level::LevelTrack::PartsOf(*data)) {
+    SceneObject& o = add(PartName(spec.part), spec.part, spec.meshCollider);
+    if (spec.part != Part::Ground) continue;
+    auto& box = o.Add<BoxShape>();
+    if (data->arenaSize > 0) {
+      box.center = {0, groundY - 1, 0};
+      box.size = {data->arenaSize, 2, data->arenaSize};
+    } else {
+      Vector3 centre, size;
+      level::GroundBounds(track, groundY, level::kGroundMargin, centre, size);
+      box.center = centre - Vector3{0, 1, 0};
+      box.size = {size.x, 2, size.z};
+    }
   }
-  add("Road", Part::Road, true);
-  add("Barriers", Part::Barriers, true);
-  if (std::any_of(data->track.begin(), data->track.end(),
-                  [](const level::TrackPoint& p) { return p.bridge; }))
-    add("Pillars", Part::Pillars, true);
-  if (!data->ramps.empty() || !data->stunts.empty()) add("Ramps", Part::Ramps, true);
-  if (!data->obstacles.empty()) add("Obstacles", Part::Obstacles, true);
-  add("Scenery", Part::Scenery, false);
-  if (data->finishStation >= 0) add("FinishBanner", Part::FinishBanner, false);
 }
 
 // Everything of one level under `object`, which sits at the level's origin.
@@ -292,14 +313,64 @@ Theme LoadThemeOrDefault(const std::string& path) {
   return Theme{};
 }
 
+namespace {
+
+std::string ThemeFilePath(int theme) {
+  return AssetsDir() + "/levels/" + ThemeFolder(theme) + "/theme.json";
+}
+
+// The files as read once for the run; a broken one is logged each time it is asked for.
+std::shared_ptr<const Level> SharedLevelOrPlain(const std::string& path, int index) {
+  std::string error;
+  if (auto data = level::ReadLevelFileOnce(path, error)) return data;
+  Log("Level file " + path + " not used: " + error + "; level " + std::to_string(index) +
+      " is a plain straight road instead");
+  return std::make_shared<const Level>(PlainLevel());
+}
+
+std::shared_ptr<const Theme> SharedThemeOrDefault(const std::string& path, bool quiet = false) {
+  std::string error;
+  if (auto theme = level::ReadThemeFileOnce(path, error)) return theme;
+  if (!quiet)
+    Log("Theme file " + path + " not used: " + error + "; the default look is used instead");
+  return std::make_shared<const Theme>();
+}
+
+}  // namespace
+
+std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
+  // The paths are found here, on the caller's thread; the work only reads and makes.
+  const std::string themePath = ThemeFilePath(theme);
+  std::vector<std::string> levelPaths;
+  for (int i = 0; i < (theme < 0 ? 1 : LevelCount(theme)); ++i)
+    levelPaths.push_back(LevelFilePath(theme, i));
+  const auto raced = static_cast<std::size_t>(
+      theme < 0 ? 0 : std::clamp(racedLevel, 0, static_cast<int>(levelPaths.size()) - 1));
+  return [themePath, levelPaths, raced] {
+    // The other files are read beside the raced one, each on a thread of its own; a builder
+    // asking for one meanwhile waits for it instead of reading it again.
+    std::vector<std::future<void>> others;
+    for (std::size_t i = 0; i < levelPaths.size(); ++i)
+      if (i != raced)
+        others.push_back(std::async(std::launch::async, [path = levelPaths[i]] {
+          std::string error;
+          level::ReadLevelFileOnce(path, error);
+        }));
+    const auto look = SharedThemeOrDefault(themePath, true);
+    std::string error;
+    // A broken file is replaced by a fresh plain road at load: nothing to make ahead for it.
+    if (auto data = level::ReadLevelFileOnce(levelPaths[raced], error))
+      level::LevelTrack::Prepare(std::move(data), look);
+  };
+}
+
 void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race) {
-  const auto look = std::make_shared<const Theme>(
-      LoadThemeOrDefault(AssetsDir() + "/levels/" + ThemeFolder(theme) + "/theme.json"));
+  const auto look = SharedThemeOrDefault(ThemeFilePath(theme));
   ApplyThemeLook(scene, *look);
 
   if (theme < 0) {
     // The stunt arena is one place with ten start points; each "level" is one of them.
-    const auto shared = std::make_shared<const Level>(LoadLevelOrPlain(LevelFilePath(theme, 0), 0));
+    const auto shared = SharedLevelOrPlain(LevelFilePath(theme, 0), 0);
     const Level& arena = *shared;
     SceneObject& arenaObject = scene.CreateObject("Arena", &levels);
     BuildLevel(scene, arenaObject, shared, look, false);
@@ -318,7 +389,7 @@ void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race) 
   }
 
   for (int i = 0; i < LevelCount(theme); ++i) {
-    auto data = std::make_shared<const Level>(LoadLevelOrPlain(LevelFilePath(theme, i), i));
+    auto data = SharedLevelOrPlain(LevelFilePath(theme, i), i);
     SceneObject& object = scene.CreateObject("Level" + std::to_string(i), &levels);
     BuildLevel(scene, object, std::move(data), look, true);
     object.SetActive(false);  // the race shows the one it races

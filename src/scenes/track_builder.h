@@ -4,6 +4,7 @@
 // colliders), its start point, the finish trigger, coins, slow-motion view changers, fireworks
 // and the opponents with their driving lines. Fills the race controller's level lists and gives
 // the scene the theme's sky, fog and sun.
+#include <functional>
 #include <string>
 
 #include "platform/objects/scene.h"
@@ -22,6 +23,12 @@ std::string LevelFilePath(int theme, int level);  // the stunt arena's file for 
 // that cannot be used is replaced by a plain straight road, with one log line naming the file
 // and what is wrong with it.
 void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race);
+
+// What a race scene's load can make ahead, off the main thread, while its bar runs: the theme's
+// files read (AddLevels then finds them read or waits for them) and the meshes, colliders and
+// static batch of level `racedLevel` (the stunt arena for -1) made. Called on the main thread;
+// returns the work, for any other thread.
+std::function<void()> PrepareRaceScene(int theme, int racedLevel);
 
 // The level a broken file is replaced with: a straight road with one opponent.
 level::Level PlainLevel();

@@ -17,7 +17,9 @@ void AddTruckSound(SceneObject& root) {
   sound.nitroSource = source("NitroSound");
   sound.hitSource = source("ImpactSound");
 
-  const GameClips& clips = LoadGameClips();
+  // The run's clips, made or still being made: a race scene asks for these early, and a loop
+  // played before it is made starts when it arrives.
+  const GameClips& clips = GameClipsForRun();
   sound.engineClip = clips.engineSound;
   sound.loadClip = clips.engineLoadSound;
   sound.squealClip = clips.tyreSquealSound;

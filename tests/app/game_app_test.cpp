@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "app/screenshots.h"
 #include "support/process.h"
 
 namespace rr {
@@ -330,6 +331,16 @@ TEST(HeadlessRun, ADamagedStoreIsSetAsideAndTheGameStarts) {
   EXPECT_TRUE(setAside);
   auto get = RunGameBinary({"prefs", "set", "totalCoins", "int", "5", "--data-dir", dir.str()});
   EXPECT_EQ(get.status, 0) << get.err;
+}
+
+TEST(FrameTimesTest, TheSummaryGivesTheMedianTheNinetyNinthPercentileAndTheLongestFrame) {
+  FrameTimes times;
+  EXPECT_EQ(times.Summary(), "");
+  for (double ms : {16.0, 17.0, 48.5, 16.5, 16.0}) times.Add(ms);
+  EXPECT_EQ(times.Summary(),
+            "frame times: 5 frames, median 16.50 ms, 99th percentile 48.50 ms, longest 48.50 ms");
+  EXPECT_EQ(times.Summary(2),
+            "frame times: 2 frames, median 16.50 ms, 99th percentile 16.50 ms, longest 16.50 ms");
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ void BuildSettingsScene(Scene& scene) {
 class SoundManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    LoadGameClips();  // the service's timing with its clips made (pending ones: audio_test)
     Scenes::Register(kPlainScene, "Sound", [](Scene& s) { AddSoundService(s); });
     Scenes::Register(kSettingsScene, "Settings", BuildSettingsScene);
   }

@@ -152,6 +152,33 @@ TEST_F(AudioTest, MixedVoicesMatchTheirClipsAtEveryRateAcrossBlocksAndWraps) {
   }
 }
 
+TEST_F(AudioTest, APendingClipWaitsSilentlyAtItsStartAndIsAskedForOnce) {
+  int wanted = 0;
+  std::shared_ptr<AudioClip> pending = MakePendingClip("later", 44100, [&] { ++wanted; });
+  src->clip = pending;
+  src->SetLoop(false);
+  src->Play();
+  src->PlayOnce(pending);
+  EXPECT_EQ(wanted, 2);  // each play asks for it
+  EXPECT_TRUE(src->IsPlaying());
+  EXPECT_EQ(pending->length(), 0.0);
+  mixer().AdvanceHeadless(2.0);  // however long it takes, nothing is heard and nothing ends
+  EXPECT_EQ(mixer().LastStats().peak, 0.0f);
+  EXPECT_EQ(mixer().VoiceCount(), 2);
+  EXPECT_EQ(src->time(), 0.0);
+
+  // Arrived: both start from the beginning and end after the clip's own length.
+  pending->Fill(std::vector<float>(22050, 0.25f));
+  mixer().AdvanceHeadless(0.25);
+  EXPECT_NEAR(mixer().LastStats().peak, 0.5f, 1e-6);
+  EXPECT_NEAR(src->time(), 0.25, 1e-4);
+  mixer().AdvanceHeadless(0.25);
+  EXPECT_FALSE(src->IsPlaying());
+  EXPECT_EQ(mixer().VoiceCount(), 0);
+  src->Play();
+  EXPECT_EQ(wanted, 2);  // made: nobody is asked again
+}
+
 TEST_F(AudioTest, LoopingClipWrapsAndEndsAfterLoopIsTurnedOff) {
   src->clip = Level(0.5f, 0.5);
   src->SetLoop(true);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/internal/engine_only.h"
@@ -673,6 +674,79 @@ TEST(PhysicsTest, TheSameSceneMovesBitIdenticallyOnEveryRun) {
   for (std::size_t frame = 0; frame < first.size(); ++frame)
     ASSERT_EQ(first[frame], second[frame]) << "frame " << frame;
   EXPECT_NE(first.front(), first.back());
+}
+
+// A sloped grid of small triangles (inner edges for the box to slide over), and a wall.
+struct Scenery {
+  std::vector<Vector3> slope, wall;
+  std::vector<int> slopeIndices, wallIndices;
+  Scenery() {
+    constexpr int n = 12;
+    for (int z = 0; z <= n; ++z)
+      for (int x = 0; x <= n; ++x)
+        slope.push_back({x * 2.0f - 12, -0.4f * static_cast<float>(z), z * 2.0f - 12});
+    for (int z = 0; z < n; ++z)
+      for (int x = 0; x < n; ++x) {
+        const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+        slopeIndices.insert(slopeIndices.end(), {a, c, b, b, c, d});
+      }
+    wall = {{-12, -6, 12}, {12, -6, 12}, {12, 4, 12}, {-12, 4, 12}};
+    wallIndices = {0, 1, 2, 0, 2, 3};
+  }
+};
+
+// A box sliding down the scenery (placed at `at`), its pose every step.
+std::vector<std::uint64_t> SlideDown(const Scenery& scenery, Vector3 at) {
+  test::Harness h(kStep);
+  for (auto [name, v, i] : {std::tuple{"Slope", &scenery.slope, &scenery.slopeIndices},
+                            std::tuple{"Wall", &scenery.wall, &scenery.wallIndices}}) {
+    SceneObject& o = h.scene().CreateObject(name);
+    o.transform().localPosition = at;
+    o.Add<MeshShape>().SetMesh(*v, *i);
+  }
+  SceneObject& box = BoxBody(h.scene(), "Box", at + Vector3{0.3f, 2, -9});
+  std::vector<std::uint64_t> poses;
+  for (int i = 0; i < 200; ++i) {
+    h.Frame();
+    const Vector3 p = box.transform().position();
+    const Quaternion r = box.transform().rotation();
+    std::uint64_t hash = 14695981039346656037ull;
+    for (float f : {p.x, p.y, p.z, r.x, r.y, r.z, r.w}) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      hash = (hash ^ bits) * 1099511628211ull;
+    }
+    poses.push_back(hash);
+  }
+  EXPECT_LT(box.transform().position().z, at.z) << "the box slid";
+  return poses;
+}
+
+TEST(PhysicsTest, AStaticBatchMadeAheadIsTakenOnlyForTheSameTrianglesAndMovesTheSame) {
+  const Scenery scenery;
+  const Vector3 at{3, 1, -2};
+  const std::vector<std::uint64_t> madeInStep = SlideDown(scenery, at);
+  const std::vector<std::uint64_t> atOrigin = SlideDown(scenery, {});
+
+  const long before = PhysicsWorld::PreparedBatchesTaken();
+  PhysicsWorld::PrepareStaticBatch({{&scenery.slope, &scenery.slopeIndices, at, Quaternion{}},
+                                    {&scenery.wall, &scenery.wallIndices, at, Quaternion{}}});
+  EXPECT_EQ(SlideDown(scenery, at), madeInStep);
+  EXPECT_EQ(PhysicsWorld::PreparedBatchesTaken(), before + 1);
+
+  // Anything else (a hair off the place, another order) is made in the step as before.
+  const Vector3 off{0, 0.001f, 0};
+  for (const std::vector<PhysicsWorld::StaticMesh>& other :
+       {std::vector<PhysicsWorld::StaticMesh>{
+            {&scenery.slope, &scenery.slopeIndices, off, Quaternion{}},
+            {&scenery.wall, &scenery.wallIndices, {}, Quaternion{}}},
+        std::vector<PhysicsWorld::StaticMesh>{
+            {&scenery.wall, &scenery.wallIndices, {}, Quaternion{}},
+            {&scenery.slope, &scenery.slopeIndices, {}, Quaternion{}}}}) {
+    PhysicsWorld::PrepareStaticBatch(other);
+    EXPECT_EQ(SlideDown(scenery, {}), atOrigin);
+  }
+  EXPECT_EQ(PhysicsWorld::PreparedBatchesTaken(), before + 1);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Loading scenes by build index, and the objects that outlive a load.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "platform/engine.h"
 #include "platform/engine_test_kit.h"
 #include "platform/objects/scenes.h"
@@ -59,6 +63,53 @@ TEST_F(SceneLoading, AHeldBackLoadWaitsAtNinetyPercentAndThenReplacesTheSceneBet
   h.Frame();
   EXPECT_EQ(calls.front(), "Track.OnFirstFrame")
       << "the new scene starts updating in the next frame";
+}
+
+TEST_F(SceneLoading, WhatIsMadeAheadIsDoneOffTheMainThreadBeforeTheBuilderAndKeepsTheTiming) {
+  // The work waits until the test lets it finish, so the builder's wait for it is seen.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> workDone{false};
+  std::thread::id workThread;
+  int asked = 0;
+  bool doneBeforeBuild = false;
+  Scenes::Register(
+      42, "Prepared",
+      [&](Scene& s) {
+        doneBeforeBuild = workDone;
+        s.CreateObject("Track");
+      },
+      [&]() -> std::function<void()> {
+        ++asked;  // on the main thread, when the load is asked for
+        return [&, released] {
+          workThread = std::this_thread::get_id();
+          released.wait();
+          workDone = true;
+        };
+      });
+  auto load = Scenes::Load(42);
+  load->activateWhenReady = false;
+  EXPECT_EQ(asked, 1);
+  h.Frame();
+  EXPECT_FLOAT_EQ(load->progress(), 0.9f) << "the bar's timing does not wait for the work";
+  h.Advance(1);
+  EXPECT_FALSE(workDone);
+  EXPECT_EQ(h.scene().buildIndex(), 40);
+
+  release.set_value();
+  load->activateWhenReady = true;
+  h.Frame();
+  EXPECT_TRUE(load->done());
+  EXPECT_EQ(h.scene().buildIndex(), 42);
+  EXPECT_TRUE(doneBeforeBuild);
+  EXPECT_NE(workThread, std::this_thread::get_id());
+  EXPECT_EQ(asked, 1);
+
+  workDone = false;
+  h.engine().StartScene(42);  // started directly: made beside the build
+  EXPECT_EQ(asked, 2);
+  h.engine().StartScene(40);  // the next start waits for it first
+  EXPECT_TRUE(workDone);
 }
 
 TEST_F(SceneLoading, AnUnregisteredIndexLogsALineAndNeverProgresses) {

@@ -12,6 +12,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/services/input.h"
 #include "platform/vehicle_fixture.h"
+#include "scenes/game_clips.h"
 #include "scenes/truck_model.h"
 #include "support/harness.h"
 
@@ -57,6 +58,8 @@ double FiringRate(std::vector<float> s) {
 
 class TruckSoundTest : public ::testing::Test {
  protected:
+  // What the trucks sound like once their clips are made (a clip not made yet: audio_test).
+  void SetUp() override { LoadGameClips(); }
   VehicleController& AddTruck(Vector3 at, VehicleController::Driver driver) {
     SceneObject& root = h.scene().CreateObject("Truck");
     root.transform().localPosition = at;

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
+
+#include "core/build_indices.h"
 
 namespace rr {
 namespace {
@@ -156,6 +160,37 @@ TEST(GameClipsTest, SynthesisIsRepeatableAndLoadedOnce) {
     EXPECT_EQ((first.*e.field)->samples, (second.*e.field)->samples);
     EXPECT_EQ((first.*e.field)->samples, (loaded.*e.field)->samples);
   }
+}
+
+// Waits for the worker without bounding how long a loaded machine may take.
+void AwaitMade(const ClipRef& clip) {
+  while (!clip->ready()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+TEST(GameClipsTest, ARunMakesWhatItsScenesAskForAndTheRestOnlyWhenPlayed) {
+  const GameClips& run = GameClipsForRun();
+  for (const Entry& e : kClips) {
+    SCOPED_TRACE(e.name);
+    ASSERT_NE(run.*e.field, nullptr);  // handed out at once, named, to be filled in
+    EXPECT_EQ((run.*e.field)->name, e.name);
+  }
+  RequestSceneClips(kFirstThemeScene + 1);  // the castle races
+  AwaitMade(FireworksSound());              // the last of what a race asks for
+  for (const ClipRef& clip : {run.castleBGMusic, run.victoryMusic, run.defeatMusic,
+                              run.coinPickUpSound, run.startBtnSound})
+    EXPECT_TRUE(clip->ready()) << clip->name;
+  for (const ClipRef& clip : {run.landingScreenMusic, run.cityBGMusic, run.newtruckUnlockSound})
+    EXPECT_FALSE(clip->ready()) << clip->name << " was made though nobody asked for it";
+
+  run.cityBGMusic->Want();  // a source plays it: made now
+  AwaitMade(run.cityBGMusic);
+  EXPECT_FALSE(run.landingScreenMusic->ready());
+  // The same clips as a set made in one go, and the same objects once all are made.
+  const GameClips fresh = BuildGameClips();
+  EXPECT_EQ(run.cityBGMusic->samples, fresh.cityBGMusic->samples);
+  EXPECT_EQ(run.castleBGMusic->samples, fresh.castleBGMusic->samples);
+  EXPECT_EQ(LoadGameClips().landingScreenMusic, run.landingScreenMusic);
+  EXPECT_TRUE(run.landingScreenMusic->ready());
 }
 
 }  // namespace

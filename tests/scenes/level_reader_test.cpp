@@ -200,6 +200,36 @@ TEST(LevelReaderTest, FilesThatCannotBeReadAreRefusedUnread) {
   EXPECT_TRUE(ReadLevelFile(dir / "good.json", level, error)) << error;
 }
 
+TEST(LevelReaderTest, AFileIsReadOnceForTheRunUntilItChanges) {
+  test::TempDir dir;
+  const std::string path = dir / "level.json";
+  auto write = [&](const json& content) {
+    std::ofstream(path) << content.dump();
+  };
+  write(GoodLevel());
+  std::string error;
+  const auto first = ReadLevelFileOnce(path, error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(first->name, "Test Run");
+  EXPECT_EQ(ReadLevelFileOnce(path, error), first) << "shared, not read again";
+
+  json renamed = GoodLevel();
+  renamed["name"] = "Other Run, a longer name";
+  write(renamed);
+  const auto second = ReadLevelFileOnce(path, error);
+  ASSERT_NE(second, nullptr) << error;
+  EXPECT_EQ(second->name, "Other Run, a longer name");
+  EXPECT_EQ(first->name, "Test Run") << "what was handed out stays as it was";
+
+  renamed.erase("track");
+  write(renamed);
+  for (int i = 0; i < 2; ++i) {  // refused each time it is asked for, with its reason
+    error.clear();
+    EXPECT_EQ(ReadLevelFileOnce(path, error), nullptr);
+    EXPECT_NE(error.find("track"), std::string::npos) << error;
+  }
+}
+
 TEST(LevelReaderTest, TheStuntArenaHasStartPointsInsteadOfARaceStart) {
   json arena = GoodLevel();
   arena.erase("start");

@@ -9,11 +9,13 @@
 #include "app/autoplay_driver.h"
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/services/input.h"
 #include "platform/services/random.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_content.h"
+#include "scenes/track_builder.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -48,7 +50,9 @@ struct Race {
 
 // Level 0 of the first theme with truck 2, the built-in driver at the wheel. `nudge` steers the
 // player a little off its line from the start, to show the hash sees a different race.
-Race RunRace(std::uint32_t seed, float nudge, double seconds) {
+// `madeAhead`: the level's meshes, colliders and static batch made first, as a load with a
+// loading bar makes them.
+Race RunRace(std::uint32_t seed, float nudge, double seconds, bool madeAhead = false) {
   test::Harness h;
   RegisterGameContent();
   Prefs::SetInt(prefs::kSelectedTruck, 2);
@@ -61,6 +65,7 @@ Race RunRace(std::uint32_t seed, float nudge, double seconds) {
     driver.Steer(*vehicle);
     Input::SetSteerAxis(std::clamp(Input::SteerAxis() + nudge, -1.0f, 1.0f));
   });
+  if (madeAhead) PrepareRaceScene(0, Prefs::GetInt(prefs::kCurrentLevel, 0))();
   h.engine().StartScene(kFirstThemeScene);
   h.Frame();  // scene start: the level is shown
   Race race;
@@ -100,6 +105,14 @@ TEST(RaceDeterminism, TheSameSeedAndInputGiveTheSameRaceFrameByFrame) {
 
   const Race nudged = RunRace(7, 0.05f, 16);
   EXPECT_NE(nudged.frames.back(), first.frames.back()) << "other input, another race";
+
+  // Made ahead off the main thread, as a load behind a loading bar does: the same race.
+  const long taken = PhysicsWorld::PreparedBatchesTaken();
+  const Race ahead = RunRace(7, 0, 16, true);
+  EXPECT_EQ(PhysicsWorld::PreparedBatchesTaken(), taken + 1) << "the batch made ahead was used";
+  ASSERT_EQ(ahead.frames.size(), first.frames.size());
+  for (std::size_t i = 0; i < first.frames.size(); ++i)
+    ASSERT_EQ(ahead.frames[i], first.frames[i]) << "frames part at frame " << i;
 }
 
 }  // namespace

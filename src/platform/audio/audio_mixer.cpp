@@ -54,7 +54,8 @@ const AudioMixer::Voice* AudioMixer::FindLocked(VoiceId voice) const {
 }
 
 AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std::uint64_t owner) {
-  if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return 0;
+  if (!clip || clip->sampleRate <= 0 || (clip->ready() && clip->samples.empty())) return 0;
+  clip->Want();  // a clip still being made: made next, the voice waits at its start
   Voice v;
   v.owner = owner;
   v.clip = std::move(clip);
@@ -293,6 +294,7 @@ void AudioMixer::MixLocked(std::vector<Voice>& voices, float* out, int frames, M
   const float master = master_.load();
   float peak = 0, squares = 0;
   for (Voice& v : voices) {
+    if (!v.clip->ready()) continue;  // silent at its start until its samples arrive
     const std::vector<float>& s = v.clip->samples;
     const std::int64_t end = static_cast<std::int64_t>(s.size()) * kSampleRate;
     const std::int64_t step = v.step;
@@ -334,7 +336,8 @@ void AudioMixer::MixLocked(std::vector<Voice>& voices, float* out, int frames, M
   if (!written) std::fill(out, out + values, 0.0f);
   // A non-looping voice ends as soon as its last sample has been mixed.
   std::erase_if(voices, [](const Voice& v) {
-    return !v.loop && v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
+    return !v.loop && v.clip->ready() &&
+           v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
   });
 
   if (!finished) Finish(out, values, master, peak, squares);
@@ -385,12 +388,14 @@ void AudioMixer::AdvanceHeadless(double seconds) {
   stats_.peak = stats_.rms = 0;
   if (pendingFrames_ == 0) return;
   for (Voice& v : voices_) {  // as the mix would leave them, frame for frame
+    if (!v.clip->ready()) continue;
     const std::int64_t end = static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
     v.position += v.step * frames;
     if (v.loop) v.position %= end;
   }
   std::erase_if(voices_, [](const Voice& v) {
-    return !v.loop && v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
+    return !v.loop && v.clip->ready() &&
+           v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
   });
 }
 

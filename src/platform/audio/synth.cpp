@@ -442,13 +442,25 @@ void Sequencer::Pattern(std::string_view pattern, const Buffer& sound, float gai
       default:
         break;
     }
-    if (level > 0.0f) Place(step, sound, gain * level);
+    if (level > 0.0f && !Stopping()) Place(step, sound, gain * level);
   }
+}
+
+namespace {
+thread_local const std::atomic<bool>* stopFlag = nullptr;
+}  // namespace
+
+void StopWhen(const std::atomic<bool>* flag) {
+  stopFlag = flag;
+}
+bool Stopping() {
+  return stopFlag && stopFlag->load(std::memory_order_relaxed);
 }
 
 void Sequencer::Notes(const std::vector<Note>& notes, const Voice& voice, float gain) {
   std::map<std::pair<double, double>, Buffer> made;
   for (const Note& note : notes) {
+    if (Stopping()) return;
     auto key = std::make_pair(note.midi, note.length);
     auto it = made.find(key);
     if (it == made.end())

@@ -4,6 +4,7 @@
 // same calls give the same samples on every run.
 #include <cmath>
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -104,6 +105,12 @@ void Normalize(Buffer& buffer, float targetPeak);
 // Lays sounds on a beat grid. With Tail::Wrap the result is exactly the length of the grid and
 // whatever rings past the end is folded back onto the start, so the buffer loops without a seam.
 // With Tail::Ring the buffer grows to hold the last sound's tail (a phrase that ends).
+// A maker that may have to stop early (the game quits while a track is being made) names a flag
+// here for its thread: once the flag is set the sequencers of that thread stop adding notes and
+// drum hits, and what they return is to be thrown away. nullptr: never stop.
+void StopWhen(const std::atomic<bool>* flag);
+bool Stopping();
+
 enum class Tail { Wrap, Ring };
 
 class Sequencer {

@@ -68,6 +68,7 @@ struct BackPopup {
 struct SceneEntry {
   std::string name;
   SceneBuilder build;
+  ScenePreparer prepare;
 };
 
 struct EngineState {

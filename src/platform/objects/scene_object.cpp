@@ -57,9 +57,8 @@ Transform::StableScope::~StableScope() {
   if (--stableDepth == 0) stableScope = 0;
 }
 
-const Transform::Pose& Transform::World() const {
+const Transform::Pose& Transform::World(bool turned) const {
   if (stableScope != 0 && checkedIn_ == stableScope) return world_;
-  checkedIn_ = stableScope;
   SceneObject* p = owner_.parent();
   const Transform* parent = p ? &p->transform() : nullptr;
   const Pose* above = parent ? &parent->World() : nullptr;
@@ -68,12 +67,17 @@ const Transform::Pose& Transform::World() const {
                          parentStamp == seenParentStamp_ &&
                          SameBits(localPosition, seenPosition_) && SameBits(localScale, seenScale_);
   if (sameAbove) {
-    if (SameBits(localRotation, seenRotation_)) return world_;
+    if (SameBits(localRotation, seenRotation_)) {
+      checkedIn_ = stableScope;
+      return world_;
+    }
     // Only its own turn changed (a spinning coin, a wheel): position and scale do not depend
-    // on it.
+    // on it, and the turn waits until it is wanted (the pose is not checked in meanwhile).
+    if (!turned) return world_;
     world_.rotation = above ? above->rotation * localRotation : localRotation;
     seenRotation_ = localRotation;
     world_.stamp = nextStamp.fetch_add(1, std::memory_order_relaxed);
+    checkedIn_ = stableScope;
     return world_;
   }
   if (!above) {
@@ -93,6 +97,7 @@ const Transform::Pose& Transform::World() const {
   seenParent_ = parent;
   seenParentStamp_ = parentStamp;
   world_.stamp = nextStamp.fetch_add(1, std::memory_order_relaxed);
+  checkedIn_ = stableScope;
   return world_;
 }
 
@@ -108,8 +113,9 @@ void Transform::SetPosition(const Vector3& world) {
     localPosition = world;
     return;
   }
-  const Vector3 offset = Inverse(p->transform().rotation()) * (world - p->transform().position());
-  const Vector3 s = p->transform().WorldScale();
+  const Pose& above = p->transform().World();  // composed once for all three
+  const Vector3 offset = Inverse(above.rotation) * (world - above.position);
+  const Vector3 s = above.scale;
   // A parent scaled to zero on an axis leaves that axis of the offset as it was.
   auto unscale = [](float v, float scale, float keep) { return scale != 0 ? v / scale : keep; };
   localPosition = {unscale(offset.x, s.x, localPosition.x), unscale(offset.y, s.y, localPosition.y),
@@ -118,7 +124,7 @@ void Transform::SetPosition(const Vector3& world) {
 
 void Transform::SetRotation(const Quaternion& world) {
   SceneObject* p = owner_.parent();
-  localRotation = p ? Inverse(p->transform().rotation()) * world : world;
+  localRotation = p ? Inverse(p->transform().World().rotation) * world : world;
 }
 
 SceneObject::SceneObject(Scene& scene, std::string name)

@@ -28,7 +28,7 @@ class Transform {
   Quaternion localRotation;
   Vector3 localScale{1, 1, 1};
 
-  Vector3 position() const { return World().position; }
+  Vector3 position() const { return World(false).position; }
   Quaternion rotation() const { return World().rotation; }
   // The world scale: the local scales multiplied up the hierarchy, axis by axis (as engines
   // do, exact while no rotated parent scales unevenly).
@@ -60,7 +60,10 @@ class Transform {
     Vector3 scale{1, 1, 1};
     std::uint64_t stamp = 0;  // 0: not composed yet
   };
-  const Pose& World() const;
+  // With `turned` false only the position and scale are sure to be current: a pose whose own
+  // turn alone changed (a spinning coin read for where it is) composes that turn when it is
+  // next asked for.
+  const Pose& World(bool turned = true) const;
 
   SceneObject& owner_;
   mutable Pose world_;

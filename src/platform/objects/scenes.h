@@ -3,6 +3,7 @@
 // its activation is held back (0.9 = ready) and the new scene replaces the old one between
 // frames once activation is allowed. Objects marked to outlive loads survive the change.
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,12 @@ namespace rr {
 class Scene;
 
 using SceneBuilder = std::function<void(Scene&)>;
+// What can be made ahead for a scene while its loading bar runs. Called on the main thread when
+// the load is asked for, it returns the work to do on a worker thread meanwhile (or nothing);
+// the scene is built once that work is done, which it always is long before the bar is full.
+// The work touches no scene: it fills caches the builder then finds full (files read, meshes
+// made).
+using ScenePreparer = std::function<std::function<void()>()>;
 
 class SceneLoad {
  public:
@@ -28,12 +35,14 @@ class SceneLoad {
   float progress_ = 0;
   bool done_ = false;
   long requestedFrame_ = 0;
+  std::future<void> prepared_;  // the preparer's work, when there is any
 };
 
 class Scenes {
  public:
   // The build index table: index -> name and the builder that fills the scene.
-  static void Register(int buildIndex, std::string name, SceneBuilder builder);
+  static void Register(int buildIndex, std::string name, SceneBuilder builder,
+                       ScenePreparer prepare = {});
   static bool IsRegistered(int buildIndex);
   // Starts loading a scene; it replaces the running one between frames once it is ready and
   // activateWhenReady is set.

@@ -6,8 +6,14 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -138,6 +144,89 @@ PartDesc PlaceInBody(std::uint64_t id, const ShapeDesc& shape, const SceneObject
 
 btTransform Offset(const Vector3& center) {
   return btTransform(btQuaternion::getIdentity(), ToBt(center));
+}
+
+// A static mesh's vertices in world space, as the static batch holds them.
+void ToWorld(const btTransform& pose, const std::vector<btScalar>& local,
+             std::vector<btScalar>& world) {
+  world.resize(local.size());
+  for (std::size_t v = 0; v + 2 < local.size(); v += 3) {
+    const btVector3 p = pose * btVector3(local[v], local[v + 1], local[v + 2]);
+    world[v] = p.x();
+    world[v + 1] = p.y();
+    world[v + 2] = p.z();
+  }
+}
+
+// One part per mesh over arrays that outlive the interface.
+std::unique_ptr<btTriangleIndexVertexArray> BatchInterface(
+    const std::vector<std::vector<btScalar>>& vertices,
+    const std::vector<const std::vector<int>*>& indices) {
+  auto mesh = std::make_unique<btTriangleIndexVertexArray>();
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    btIndexedMesh part;
+    part.m_numTriangles = static_cast<int>(indices[i]->size() / 3);
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(indices[i]->data());
+    part.m_triangleIndexStride = 3 * sizeof(int);
+    part.m_numVertices = static_cast<int>(vertices[i].size() / 3);
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(vertices[i].data());
+    part.m_vertexStride = 3 * sizeof(btScalar);
+    mesh->addIndexedMesh(part, PHY_INTEGER);
+  }
+  return mesh;
+}
+
+struct BvhDeleter {
+  void operator()(btOptimizedBvh* bvh) const {
+    bvh->~btOptimizedBvh();
+    btAlignedFree(bvh);
+  }
+};
+
+// A static batch made ahead (PrepareStaticBatch): the triangles it is made from and what is
+// made of them, shared read-only by every world that batches the same triangles. Listed before
+// it is made: a world that needs it meanwhile waits for it rather than making it again.
+struct PreparedBatch {
+  std::vector<std::vector<btScalar>> vertices;  // world space, one list per mesh
+  std::vector<std::vector<int>> indices;
+  std::unique_ptr<btOptimizedBvh, BvhDeleter> bvh;  // set once `made` is ready
+  std::unique_ptr<btTriangleInfoMap> edges;
+  bool complete = false;  // set, with the two above, before `made` is ready
+  std::shared_future<void> made;
+};
+
+std::mutex preparedMutex;
+std::deque<std::shared_ptr<const PreparedBatch>>& Prepared() {
+  static std::deque<std::shared_ptr<const PreparedBatch>> kept;
+  return kept;
+}
+constexpr std::size_t kPreparedKept = 3;
+std::atomic<long> preparedTaken{0};
+
+std::shared_ptr<const PreparedBatch> FindPreparedLocked(
+    const std::vector<std::vector<btScalar>>& vertices,
+    const std::vector<const std::vector<int>*>& indices) {
+  for (const auto& p : Prepared()) {
+    if (p->vertices.size() != vertices.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < vertices.size(); ++i)
+      same = p->vertices[i] == vertices[i] && p->indices[i] == *indices[i];
+    if (same) return p;
+  }
+  return nullptr;
+}
+
+// The batch made ahead from exactly these triangles, waited for if it is still being made.
+std::shared_ptr<const PreparedBatch> FindPrepared(
+    const std::vector<std::vector<btScalar>>& vertices,
+    const std::vector<const std::vector<int>*>& indices) {
+  std::shared_ptr<const PreparedBatch> found;
+  {
+    std::lock_guard lock(preparedMutex);
+    found = FindPreparedLocked(vertices, indices);
+  }
+  if (found) found->made.wait();
+  return found && found->complete ? found : nullptr;  // one that failed is made here instead
 }
 
 std::unique_ptr<btCollisionShape> MakeConvexShape(const ShapeDesc& desc) {
@@ -324,6 +413,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
     std::unique_ptr<btTriangleInfoMap> edges;
+    std::shared_ptr<const PreparedBatch> prepared;  // the tree and edges, when made ahead
     std::unique_ptr<btCollisionObject> object;
     bool dirty = false;
   } batch;
@@ -410,6 +500,7 @@ void PhysicsWorld::Impl::DropBatch() {
   batch.object.reset();
   batch.shape.reset();
   batch.edges.reset();
+  batch.prepared.reset();
   batch.mesh.reset();
   batch.vertices.clear();
   batch.members.clear();
@@ -422,32 +513,25 @@ void PhysicsWorld::Impl::RebuildBatch() {
   for (auto& c : colliders)
     if (c->batched) batch.members.push_back(c.get());
   if (batch.members.empty()) return;
-  batch.mesh = std::make_unique<btTriangleIndexVertexArray>();
   batch.vertices.resize(batch.members.size());
+  std::vector<const std::vector<int>*> indices;
   for (std::size_t i = 0; i < batch.members.size(); ++i) {
-    ColliderEntry& member = *batch.members[i];
-    std::vector<btScalar>& world = batch.vertices[i];
-    world.resize(member.meshVertices.size());
-    for (std::size_t v = 0; v + 2 < member.meshVertices.size(); v += 3) {
-      const btVector3 p =
-          member.pose *
-          btVector3(member.meshVertices[v], member.meshVertices[v + 1], member.meshVertices[v + 2]);
-      world[v] = p.x();
-      world[v + 1] = p.y();
-      world[v + 2] = p.z();
-    }
-    btIndexedMesh part;
-    part.m_numTriangles = static_cast<int>(member.meshIndices.size() / 3);
-    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(member.meshIndices.data());
-    part.m_triangleIndexStride = 3 * sizeof(int);
-    part.m_numVertices = static_cast<int>(world.size() / 3);
-    part.m_vertexBase = reinterpret_cast<const unsigned char*>(world.data());
-    part.m_vertexStride = 3 * sizeof(btScalar);
-    batch.mesh->addIndexedMesh(part, PHY_INTEGER);
+    ToWorld(batch.members[i]->pose, batch.members[i]->meshVertices, batch.vertices[i]);
+    indices.push_back(&batch.members[i]->meshIndices);
   }
-  batch.shape = std::make_unique<btBvhTriangleMeshShape>(batch.mesh.get(), true);
-  batch.edges = std::make_unique<btTriangleInfoMap>();
-  btGenerateInternalEdgeInfo(batch.shape.get(), batch.edges.get());
+  batch.mesh = BatchInterface(batch.vertices, indices);
+  batch.prepared = FindPrepared(batch.vertices, indices);
+  if (batch.prepared) {
+    ++preparedTaken;
+    // Made ahead from the same triangles: the same tree and edges as made here.
+    batch.shape = std::make_unique<btBvhTriangleMeshShape>(batch.mesh.get(), true, false);
+    batch.shape->setOptimizedBvh(batch.prepared->bvh.get());
+    batch.shape->setTriangleInfoMap(batch.prepared->edges.get());
+  } else {
+    batch.shape = std::make_unique<btBvhTriangleMeshShape>(batch.mesh.get(), true);
+    batch.edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(batch.shape.get(), batch.edges.get());
+  }
   batch.object = std::make_unique<btCollisionObject>();
   batch.object->setCollisionShape(batch.shape.get());
   batch.object->setUserPointer(this);
@@ -456,6 +540,50 @@ void PhysicsWorld::Impl::RebuildBatch() {
                                   btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   world.addCollisionObject(batch.object.get(), kStaticGroup, kStaticMask);
   batch.object->setActivationState(ISLAND_SLEEPING);
+}
+
+long PhysicsWorld::PreparedBatchesTaken() {
+  return preparedTaken.load();
+}
+
+void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
+                                      const std::function<void()>& listed) {
+  auto made = std::make_shared<PreparedBatch>();
+  for (const StaticMesh& m : meshes) {
+    if (!m.vertices || !m.indices || m.indices->empty()) continue;  // never batched
+    std::vector<btScalar> local;
+    local.reserve(m.vertices->size() * 3);
+    for (const Vector3& v : *m.vertices) local.insert(local.end(), {v.x, v.y, v.z});
+    made->vertices.emplace_back();
+    ToWorld(btTransform(ToBt(m.rotation), ToBt(m.position)) * Offset({}), local,
+            made->vertices.back());
+    made->indices.push_back(*m.indices);
+  }
+  std::vector<const std::vector<int>*> indices;
+  for (const auto& list : made->indices) indices.push_back(&list);
+  std::promise<void> making;
+  made->made = making.get_future().share();
+  bool fresh = false;
+  if (!made->vertices.empty()) {
+    std::lock_guard lock(preparedMutex);
+    if (!FindPreparedLocked(made->vertices, indices)) {
+      fresh = true;
+      Prepared().push_front(made);
+      if (Prepared().size() > kPreparedKept) Prepared().pop_back();
+    }
+  }
+  if (listed) listed();
+  if (!fresh) return;
+  auto mesh = BatchInterface(made->vertices, indices);
+  btBvhTriangleMeshShape shape(mesh.get(), true, false);
+  made->bvh.reset(new (btAlignedAlloc(sizeof(btOptimizedBvh), 16)) btOptimizedBvh());
+  made->bvh->build(mesh.get(), true, shape.getLocalAabbMin(), shape.getLocalAabbMax());
+  shape.setOptimizedBvh(made->bvh.get());
+  made->edges = std::make_unique<btTriangleInfoMap>();
+  btGenerateInternalEdgeInfo(&shape, made->edges.get());
+  shape.setTriangleInfoMap(nullptr);
+  made->complete = true;
+  making.set_value();
 }
 
 void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {

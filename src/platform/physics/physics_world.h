@@ -10,6 +10,7 @@
 //
 // The engine owns one world (Engine::physics()); the components in rigidbody.h and colliders.h
 // join it while they are live.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,24 @@ class PhysicsWorld {
   void SetVehicleControls(RigidBody& chassis, const VehicleControls& controls);
   // Empty until the vehicle has stepped once.
   const std::vector<WheelState>& VehicleWheels(const RigidBody& chassis) const;
+
+  // The static scenery a scene being loaded will bring, made ready ahead on any thread: its
+  // triangle meshes (vertices in their objects' space, three indices per triangle) in the order
+  // their colliders will join, each with its object's world pose. A world whose static batch
+  // turns out to hold exactly these triangles takes the search tree and edge data made here
+  // instead of making them in the step that needs them (waiting for them if they are still
+  // being made); anything else is made as before. `listed` (may be empty) is called once such a
+  // world would find them, before they are made. The last few are kept for the run.
+  struct StaticMesh {
+    const std::vector<Vector3>* vertices;
+    const std::vector<int>* indices;
+    Vector3 position;
+    Quaternion rotation;
+  };
+  static void PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
+                                 const std::function<void()>& listed = {});
+  // How many static batches of the process were taken from what PrepareStaticBatch made.
+  static long PreparedBatchesTaken();
 
  private:
   friend class RigidBody;

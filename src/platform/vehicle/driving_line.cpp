@@ -100,7 +100,9 @@ DrivingLine::Place DrivingLine::Search(const Vector3& position, int hint) const 
     to = std::clamp(hint + 12, 0, last);
   }
   // Compared squared: the root only matters for the answer, not for which segment is closest.
+  // The answer's roots are taken once, for the closest segment alone.
   float bestDistance = std::numeric_limits<float>::max();
+  float bestT = 0;
   for (int i = from; i <= to; ++i) {
     const Vector3 a = world_[static_cast<std::size_t>(i)];
     const Vector3 b = world_[static_cast<std::size_t>(i) + 1];
@@ -114,9 +116,14 @@ DrivingLine::Place DrivingLine::Search(const Vector3& position, int hint) const 
       bestDistance = d;
       best.segment = i;
       best.point = p;
-      best.distance = along_[static_cast<std::size_t>(i)] + std::sqrt(lengthSq) * t;
-      best.direction = vehicle::Normalized(ab);
+      bestT = t;
     }
+  }
+  if (bestDistance < std::numeric_limits<float>::max()) {
+    const auto i = static_cast<std::size_t>(best.segment);
+    const Vector3 ab = world_[i + 1] - world_[i];
+    best.distance = along_[i] + std::sqrt(Dot(ab, ab)) * bestT;
+    best.direction = vehicle::Normalized(ab);
   }
   Vector3 flat = position - best.point;
   flat.y = 0;

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <map>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <utility>
 
 #include "platform/net/json_reader.h"
@@ -426,6 +429,69 @@ bool ReadLevelFile(const std::string& path, Level& out, std::string& error) {
 bool ReadThemeFile(const std::string& path, Theme& out, std::string& error) {
   std::string text;
   return ReadSmallFile(path, text, error) && ParseTheme(text, out, error);
+}
+
+namespace {
+
+// What one file held when it was last read, by path. A file being read is waited for, not read
+// a second time.
+template <class T>
+struct FileMemo {
+  struct Read {
+    std::shared_ptr<const T> value;
+    std::string error;
+  };
+  struct Entry {
+    long long size = -1, modified = -1;
+    std::shared_future<Read> read;
+  };
+  std::mutex mutex;
+  std::map<std::string, Entry> entries;
+};
+
+template <class T, class ReadFile>
+std::shared_ptr<const T> ReadOnce(FileMemo<T>& memo, const std::string& path, std::string& error,
+                                  ReadFile readFile) {
+  using Read = typename FileMemo<T>::Read;
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  const long long size = exists ? static_cast<long long>(st.st_size) : -1;
+  const long long modified =
+      exists ? static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec : -1;
+  std::promise<Read> reading;
+  const std::shared_future<Read> mine = reading.get_future().share();
+  std::shared_future<Read> read;
+  {
+    std::lock_guard lock(memo.mutex);
+    auto& entry = memo.entries[path];
+    if (exists && entry.read.valid() && entry.size == size && entry.modified == modified) {
+      read = entry.read;
+    } else {
+      entry = {size, modified, mine};
+    }
+  }
+  if (!read.valid()) {  // this caller reads it, outside the lock: other files are read meanwhile
+    Read made;
+    auto value = std::make_shared<T>();
+    if (readFile(path, *value, made.error)) made.value = std::move(value);
+    reading.set_value(std::move(made));
+    read = mine;
+  }
+  const Read& result = read.get();
+  error = result.error;
+  return result.value;
+}
+
+}  // namespace
+
+std::shared_ptr<const Level> ReadLevelFileOnce(const std::string& path, std::string& error) {
+  static FileMemo<Level> memo;
+  return ReadOnce(memo, path, error, ReadLevelFile);
+}
+
+std::shared_ptr<const Theme> ReadThemeFileOnce(const std::string& path, std::string& error) {
+  static FileMemo<Theme> memo;
+  return ReadOnce(memo, path, error, ReadThemeFile);
 }
 
 }  // namespace rr::level

@@ -1,80 +1,182 @@
 #include "scenes/level/level_track.h"
 
-#include <map>
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <utility>
 
+#include "platform/physics/physics_world.h"
 #include "scenes/level/track_mesh.h"
 
 namespace rr::level {
 namespace {
 
-struct Made {
+using Part = LevelTrack::Part;
+
+struct Pieces {
   Mesh drawn;
   Mesh solid;  // empty: collide with the drawn mesh
   bool collides = true;
   Mesh coarse;  // the drawn mesh's look from far away, if it has one
 };
 
+template <class Want>
+LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
+  const TrackGeometry track(level);
+  const float groundY = GroundHeight(track, level.arenaSize <= 0);
+
+  std::map<Part, Pieces> made;
+  if (want(Part::Ground)) {
+    Pieces& g = made[Part::Ground];
+    g.collides = false;  // the ground's box collider is set at load
+    if (level.arenaSize > 0) {
+      AddArena(g.drawn, made[Part::Fence].drawn, level.arenaSize, groundY, theme);
+    } else {
+      Vector3 centre, size;
+      AddGround(g.drawn, track, groundY, kGroundMargin, theme.ground, centre, size);
+    }
+  }
+  if (want(Part::Road) || want(Part::Barriers) || want(Part::Pillars)) {
+    TrackMeshes meshes = BuildTrackMeshes(track, theme, groundY);
+    made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true, {}};
+    made[Part::Barriers] = {std::move(meshes.barriers), std::move(meshes.walls), true, {}};
+    made[Part::Pillars].drawn = std::move(meshes.supports);
+  }
+  for (const Ramp& r : level.ramps) AddRamp(made[Part::Ramps].drawn, track, r, theme.ramp);
+  for (const StuntPiece& p : level.stunts) AddStuntPiece(made[Part::Ramps].drawn, track, p, theme);
+  for (const Obstacle& o : level.obstacles)
+    AddObstacle(made[Part::Obstacles].drawn, track, o, theme.obstacle);
+  if (want(Part::Scenery)) {
+    AddScenery(made[Part::Scenery].drawn, track, level, theme, groundY,
+               &made[Part::Scenery].coarse);
+    made[Part::Scenery].collides = false;
+  }
+  if (level.finishStation >= 0 && want(Part::FinishBanner)) {
+    AddFinishBanner(made[Part::FinishBanner].drawn, track, level.finishStation);
+    made[Part::FinishBanner].collides = false;
+  }
+
+  LevelTrack::Parts parts;
+  for (auto& [part, m] : made) {
+    LevelTrack::Made& out = parts[part];
+    out.collides = m.collides;
+    if (m.collides) {
+      const Mesh& solid = m.solid.indices.empty() ? m.drawn : m.solid;
+      out.solidVertices = solid.positions;
+      out.solidIndices = ColliderIndices(solid);
+    }
+    auto drawn = std::make_shared<Mesh>(std::move(m.drawn));
+    if (!m.coarse.indices.empty()) {
+      drawn->coarse = std::make_shared<const Mesh>(std::move(m.coarse));
+      drawn->coarseFrom = kCoarseSceneryFrom;
+    }
+    out.drawn = std::move(drawn);
+  }
+  return parts;
+}
+
+// Parts made ahead (or being made), by the level and theme they are made from.
+struct Ahead {
+  std::shared_ptr<const Level> level;
+  std::shared_ptr<const Theme> theme;
+  std::shared_future<std::shared_ptr<const LevelTrack::Parts>> parts;
+};
+std::mutex aheadMutex;
+std::deque<Ahead>& MadeAhead() {
+  static std::deque<Ahead> kept;
+  return kept;
+}
+constexpr std::size_t kKeptAhead = 2;
+
+std::shared_future<std::shared_ptr<const LevelTrack::Parts>> FindAheadLocked(const Level* level,
+                                                                            const Theme* theme) {
+  for (const Ahead& a : MadeAhead())
+    if (a.level.get() == level && a.theme.get() == theme) return a.parts;
+  return {};
+}
+
+// Those made ahead, waiting for them if they are still being made; null if none are.
+std::shared_ptr<const LevelTrack::Parts> FindAhead(const Level* level, const Theme* theme) {
+  std::shared_future<std::shared_ptr<const LevelTrack::Parts>> parts;
+  {
+    std::lock_guard lock(aheadMutex);
+    parts = FindAheadLocked(level, theme);
+  }
+  return parts.valid() ? parts.get() : nullptr;
+}
+
 }  // namespace
+
+std::vector<LevelTrack::PartSpec> LevelTrack::PartsOf(const Level& level) {
+  std::vector<PartSpec> parts{{Part::Ground, false}};
+  if (level.arenaSize > 0) parts.push_back({Part::Fence, true});
+  parts.push_back({Part::Road, true});
+  parts.push_back({Part::Barriers, true});
+  if (std::any_of(level.track.begin(), level.track.end(),
+                  [](const TrackPoint& p) { return p.bridge; }))
+    parts.push_back({Part::Pillars, true});
+  if (!level.ramps.empty() || !level.stunts.empty()) parts.push_back({Part::Ramps, true});
+  if (!level.obstacles.empty()) parts.push_back({Part::Obstacles, true});
+  parts.push_back({Part::Scenery, false});
+  if (level.finishStation >= 0) parts.push_back({Part::FinishBanner, false});
+  return parts;
+}
+
+void LevelTrack::Prepare(std::shared_ptr<const Level> level, std::shared_ptr<const Theme> theme) {
+  if (!level || !theme) return;
+  std::promise<std::shared_ptr<const Parts>> making;
+  {
+    std::lock_guard lock(aheadMutex);
+    if (FindAheadLocked(level.get(), theme.get()).valid()) return;  // made or being made
+    MadeAhead().push_front({level, theme, making.get_future().share()});
+    if (MadeAhead().size() > kKeptAhead) MadeAhead().pop_back();
+  }
+  const std::vector<PartSpec> specs = PartsOf(*level);
+  auto parts = std::make_shared<const Parts>(MakeParts(*level, *theme, [&](Part p) {
+    return std::any_of(specs.begin(), specs.end(), [p](const PartSpec& s) { return s.part == p; });
+  }));
+  // The level's colliders join the world in the order of its parts, at the origin. The parts
+  // are handed out as soon as the batch is listed: a world that batches them before it is made
+  // waits for it there, while the level is built meanwhile.
+  std::vector<PhysicsWorld::StaticMesh> batch;
+  for (const PartSpec& spec : specs) {
+    auto it = parts->find(spec.part);
+    if (!spec.meshCollider || it == parts->end() || !it->second.collides) continue;
+    batch.push_back({&it->second.solidVertices, &it->second.solidIndices, {}, Quaternion{}});
+  }
+  PhysicsWorld::PrepareStaticBatch(batch, [&] { making.set_value(parts); });
+}
 
 void LevelTrack::Build() {
   if (built_ || !level || !theme) return;
   built_ = true;
-  const TrackGeometry track(*level);
-  const float groundY = GroundHeight(track, level->arenaSize <= 0);
-
-  std::map<Part, Made> made;
   auto want = [&](Part p) {
     for (const Slot& s : slots)
       if (s.part == p) return true;
     return false;
   };
-  if (want(Part::Ground)) {
-    Made& g = made[Part::Ground];
-    g.collides = false;  // the ground's box collider is set at load
-    if (level->arenaSize > 0) {
-      AddArena(g.drawn, made[Part::Fence].drawn, level->arenaSize, groundY, *theme);
-    } else {
-      Vector3 centre, size;
-      AddGround(g.drawn, track, groundY, kGroundMargin, theme->ground, centre, size);
-    }
+  // Made ahead for the parts the track builder gives a level: these slots, or fewer.
+  std::shared_ptr<const Parts> ahead = FindAhead(level.get(), theme.get());
+  if (ahead) {
+    const std::vector<PartSpec> specs = PartsOf(*level);
+    for (const Slot& s : slots)
+      if (std::none_of(specs.begin(), specs.end(),
+                       [&](const PartSpec& spec) { return spec.part == s.part; }))
+        ahead = nullptr;
   }
-  if (want(Part::Road) || want(Part::Barriers) || want(Part::Pillars)) {
-    TrackMeshes meshes = BuildTrackMeshes(track, *theme, groundY);
-    made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true, {}};
-    made[Part::Barriers] = {std::move(meshes.barriers), std::move(meshes.walls), true, {}};
-    made[Part::Pillars].drawn = std::move(meshes.supports);
-  }
-  for (const Ramp& r : level->ramps) AddRamp(made[Part::Ramps].drawn, track, r, theme->ramp);
-  for (const StuntPiece& p : level->stunts)
-    AddStuntPiece(made[Part::Ramps].drawn, track, p, *theme);
-  for (const Obstacle& o : level->obstacles)
-    AddObstacle(made[Part::Obstacles].drawn, track, o, theme->obstacle);
-  if (want(Part::Scenery)) {
-    AddScenery(made[Part::Scenery].drawn, track, *level, *theme, groundY,
-               &made[Part::Scenery].coarse);
-    made[Part::Scenery].collides = false;
-  }
-  if (level->finishStation >= 0 && want(Part::FinishBanner)) {
-    AddFinishBanner(made[Part::FinishBanner].drawn, track, level->finishStation);
-    made[Part::FinishBanner].collides = false;
-  }
+  Parts own;
+  if (!ahead) own = MakeParts(*level, *theme, want);
+  const Parts& parts = ahead ? *ahead : own;
 
   for (Slot& slot : slots) {
-    auto it = made.find(slot.part);
-    if (it == made.end()) continue;
-    Made& m = it->second;
+    auto it = parts.find(slot.part);
+    if (it == parts.end()) continue;
+    const Made& m = it->second;
     MeshShape* collider = slot.collider.get();
-    if (collider && m.collides) {
-      const Mesh& solid = m.solid.indices.empty() ? m.drawn : m.solid;
-      collider->SetMesh(solid.positions, ColliderIndices(solid));
-    }
+    if (collider && m.collides) collider->SetMesh(m.solidVertices, m.solidIndices);
     if (MeshDrawer* renderer = slot.renderer.get()) {
-      auto drawn = std::make_shared<Mesh>(std::move(m.drawn));
-      if (!m.coarse.indices.empty()) {
-        drawn->coarse = std::make_shared<const Mesh>(std::move(m.coarse));
-        drawn->coarseFrom = kCoarseSceneryFrom;
-      }
-      renderer->mesh = std::move(drawn);
+      renderer->mesh = m.drawn;
       renderer->material.doubleSided = false;  // MeshBuilder winds every face outward
     }
   }

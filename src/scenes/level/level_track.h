@@ -3,6 +3,10 @@
 // level is first shown rather than when the scene loads: a race scene holds every level of its
 // theme but races only one of them. The track builder creates the parts' objects at load (with
 // their renderers and colliders still empty) and lists them here.
+//
+// A scene being loaded can have the raced level's parts made ahead, off the main thread
+// (Prepare): the level then only hands them out when it is shown.
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -32,13 +36,36 @@ class LevelTrack : public Component {
     Ref<MeshDrawer> renderer;
     Ref<MeshShape> collider;  // may be empty: drawn only
   };
+  // The part objects a level gets from the track builder, in the order it creates them, and
+  // whether each has a mesh collider.
+  struct PartSpec {
+    Part part;
+    bool meshCollider;
+  };
+  static std::vector<PartSpec> PartsOf(const Level& level);
+
+  // What the parts are made of: the drawn mesh and, for those that collide, the collider's
+  // triangles. Made from the level's data alone, on any thread, and shared read-only.
+  struct Made {
+    std::shared_ptr<const Mesh> drawn;
+    bool collides = true;
+    std::vector<Vector3> solidVertices;
+    std::vector<int> solidIndices;
+  };
+  using Parts = std::map<Part, Made>;
+
+  // Makes the parts of PartsOf(level) ahead for the next Build of a LevelTrack with this level
+  // and theme, and the physics world's static batch of their colliders (the level at the
+  // origin). Any thread; the last two levels made ahead are kept.
+  static void Prepare(std::shared_ptr<const Level> level, std::shared_ptr<const Theme> theme);
 
   std::shared_ptr<const Level> level;
   std::shared_ptr<const Theme> theme;
   std::vector<Slot> slots;
 
   void OnCreate() override { Build(); }
-  // Makes every part's mesh and collider; does nothing the second time.
+  // Makes every part's mesh and collider (or takes those made ahead); does nothing the second
+  // time.
   void Build();
   bool built() const { return built_; }
 
