@@ -9,6 +9,7 @@
 #include "platform/objects/readout.h"
 #include "platform/services/log.h"
 #include "platform/services/platform.h"
+#include "platform/services/text_escape.h"
 
 namespace rr {
 namespace {
@@ -16,6 +17,14 @@ namespace {
 constexpr long kCatalogueTimeoutMs = 5000;
 constexpr std::size_t kMaxCatalogueBytes = std::size_t{1} << 20;
 constexpr double kPollSeconds = 0.033;
+// Of a catalogue body, the log shows this much (escaped, on one line).
+constexpr std::size_t kLoggedBodyBytes = 4096;
+
+std::string BodyLogLine(const std::string& body) {
+  if (body.size() <= kLoggedBodyBytes) return EscapeControls(body);
+  return EscapeControls(std::string_view(body).substr(0, kLoggedBodyBytes)) + " ... (" +
+         std::to_string(body.size()) + " bytes in all)";
+}
 
 // A sprite over the whole texture, pivot at its bottom-left corner, 0.01 pixels per unit.
 SpriteRef SpriteOver(const TextureRef& texture) {
@@ -74,12 +83,13 @@ Routine SelfAds::RequestAsyncRoutine() {
   HttpRequestOptions options;
   options.timeoutMs = kCatalogueTimeoutMs;
   options.maxBodyBytes = kMaxCatalogueBytes;
+  options.httpsOnly = true;
   HttpResponse response = HttpClient::Get(address, options);
   if (!response.ok()) co_return;
   std::optional<jsonparent> catalogue = ReadCatalogue(response.body);
   if (!catalogue) co_return;
   player = std::move(catalogue);
-  Log(response.body);
+  Log(BodyLogLine(response.body));
 
   const bool landscape = isLandscapeOrientation;
   if (landscape) Log("in landscape ort");

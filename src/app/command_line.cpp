@@ -31,16 +31,12 @@ bool ParseTime(const std::string& text, double& out) {
   return ParseDouble(text, out) && out >= 0;
 }
 
-// scheme://host[:port], http or https, with nothing after the host but an optional "/".
+// https://host[:port], with nothing after the host but an optional "/". Never plain http: the
+// catalogue and its pictures would travel in clear text (a loopback test server speaks https).
 bool ParseServerAddress(std::string text, std::string& out) {
   if (!text.empty() && text.back() == '/') text.pop_back();
-  std::string rest;
-  if (text.rfind("https://", 0) == 0)
-    rest = text.substr(8);
-  else if (text.rfind("http://", 0) == 0)
-    rest = text.substr(7);
-  else
-    return false;
+  if (text.rfind("https://", 0) != 0) return false;
+  const std::string rest = text.substr(8);
   if (rest.empty()) return false;
   for (char c : rest)
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' ||
@@ -267,7 +263,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       o.ads = value;
     } else if (arg == "--house-ads-host") {
       if (!next() || !ParseServerAddress(value, o.houseAdsHost))
-        return fail("--house-ads-host needs an address like https://HOST:PORT");
+        return fail("--house-ads-host needs an https address like https://HOST:PORT");
     } else if (arg == "--house-ads-ca") {
       if (!next() || value.empty()) return fail("--house-ads-ca needs a certificate file");
       if (!std::ifstream(value)) return fail("--house-ads-ca: cannot read '" + value + "'");

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "platform/objects/scene_readout.h"
 #include "platform/services/input.h"
+#include "platform/services/text_escape.h"
 #include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
@@ -56,15 +57,15 @@ void RunScript::FrameStart() {
   std::erase_if(clicks_, [&](const auto& click) {
     if (click.second > now) return false;
     if (!ClickButtonNamed(click.first))
-      std::fprintf(stderr, "rigrally: no active button named '%s' at %.3f s\n", click.first.c_str(),
-                   Time::SecondsSinceLaunch());
+      std::fprintf(stderr, "rigrally: no active button named '%s' at %.3f s\n",
+                   EscapeControls(click.first).c_str(), Time::SecondsSinceLaunch());
     return true;
   });
   std::erase_if(typing_, [&](const Options::TypedText& typed) {
     if (typed.at > now) return false;
     if (!TypeIntoInputFieldNamed(typed.field, typed.text))
       std::fprintf(stderr, "rigrally: no active input field named '%s' at %.3f s\n",
-                   typed.field.c_str(), Time::SecondsSinceLaunch());
+                   EscapeControls(typed.field).c_str(), Time::SecondsSinceLaunch());
     return true;
   });
   if (autoplay_) autoplay_->Tick();

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/render/renderer.h"
+#include "platform/services/text_escape.h"
 #include "platform/services/time.h"
 
 namespace rr {
@@ -45,7 +46,8 @@ void Screenshots::AfterFrame(DesktopWindow* window) {
     pending_.erase(pending_.begin());
     std::string error;
     if (!window->Capture(path, error)) {
-      std::fprintf(stderr, "rigrally: screenshot %s not saved: %s\n", path.c_str(), error.c_str());
+      std::fprintf(stderr, "rigrally: screenshot %s not saved: %s\n", EscapeControls(path).c_str(),
+                   EscapeControls(error).c_str());
       failed_ = true;
     }
   }

@@ -26,7 +26,6 @@ std::map<std::string, ObjectTemplate>& TemplateTable() {
 }
 
 Engine* current = nullptr;
-constexpr int kMaxFixedStepsPerFrame = 8;
 constexpr double kStepTolerance = 1e-9;
 
 }  // namespace
@@ -193,7 +192,8 @@ void Engine::Frame(double unscaledDelta) {
   int steps = 0;
   const double step = Time::StepSeconds();
   while (fixedAccumulator_ + kStepTolerance >= step) {
-    if (steps == kMaxFixedStepsPerFrame) {  // a long stall: drop the backlog, don't spiral
+    // Frame time is capped at these steps, so only a rounding remainder is ever dropped here.
+    if (steps == Time::kMaxStepsPerFrame) {
       fixedAccumulator_ = 0;
       break;
     }

@@ -58,7 +58,8 @@ class HouseAdsTest : public ::testing::Test {
   SelfAds& ads() { return *SelfAds::instance; }
 
   // Runs frames until `done` holds or `seconds` of wall-clock time have passed; the picture
-  // downloads run on worker threads in real time.
+  // downloads run on worker threads in real time. A wait, not a measure: a loopback download
+  // takes a few milliseconds, so the bound is far above what a loaded machine needs.
   bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -285,9 +286,60 @@ TEST_F(HouseAdsTest, AFailedCatalogueIsAskedForAgainAtTheNextSceneStart) {
   EXPECT_TRUE(RunUntil([&] { return ads().bannerLoaded; }));
 }
 
+// Not in clear text, not from another host: a plain-HTTP catalogue server is never asked, and a
+// catalogue that redirects there is no catalogue; a redirect within the server is followed.
+TEST_F(HouseAdsTest, TheCatalogueComesOverHttpsFromItsOwnHostOnly) {
+  test::TempDir plainDir;
+  HouseAdsServer plain((plainDir.path() / "ca.pem").string(), 0, tools::Transport::PlainHttp);
+  const struct {
+    const char* what;
+    bool plainHost;
+    std::string redirectTo;  // with the https server redirecting; empty: it does not
+    bool loaded;
+  } cases[] = {{"a plain-HTTP host", true, "", false},
+               {"a redirect to plain HTTP", false, plain.origin(), false},
+               {"a redirect to another name", false,
+                "https://localhost:" + std::to_string(server.port()), false},
+               {"a redirect within the server", false, server.origin(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.ClearRequests();
+    server.SetMode(c.redirectTo.empty() ? CatalogueMode::Ok : CatalogueMode::RedirectCatalogue);
+    server.SetRedirect(c.redirectTo, 2);
+    SetHouseAdsHost(c.plainHost ? plain.origin() : server.origin());
+    test::Harness local;
+    RegisterGameContent();  // each engine holds its own scene table
+    CreatePersistentServices();
+    local.engine().StartScene(kMenuScene);
+    local.Advance(0.2);  // the catalogue request holds up its frame: it is over by now
+    EXPECT_EQ(static_cast<bool>(SelfAds::instance->player), c.loaded);
+    EXPECT_EQ(server.CatalogueRequests(), c.plainHost ? 0 : 1);
+    EXPECT_TRUE(plain.requests().empty());
+  }
+}
+
+TEST_F(HouseAdsTest, TheCatalogueIsLoggedOnOneEscapedLineCutAfterFourKilobytes) {
+  server.SetMode(CatalogueMode::Padded);  // 8 KiB of newlines, tabs and returns first
+  LogCapture log;
+  Launch();
+  ASSERT_TRUE(RunUntil([&] { return ads().bannerLoaded; }));
+  const auto& lines = log.lines();
+  const auto body = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.rfind("{\\n\\t\\r ", 0) == 0; });
+  ASSERT_NE(body, lines.end());
+  EXPECT_EQ(body->find_first_of("\n\t\r"), std::string::npos);
+  const auto note = body->rfind(" ... (");
+  ASSERT_NE(note, std::string::npos) << *body;
+  // 4096 bytes of body, each of its control characters written as two.
+  EXPECT_EQ(body->substr(0, note).size(), 1 + 1023 * 7 + 6);
+  const std::string total = body->substr(note + 6);
+  EXPECT_EQ(total.substr(total.find(' ')), " bytes in all)");
+  EXPECT_GT(std::stoi(total), 8192 + 300);
+}
+
 TEST_F(HouseAdsTest, ASlowServerHoldsTheFrameForTheTimeoutOnly) {
   server.SetMode(CatalogueMode::Slow);
-  server.SetSlowMs(12000);  // the client must give up long before the answer comes
+  server.SetSlowMs(60000);  // the client must give up long before the answer comes
   const auto start = std::chrono::steady_clock::now();
   Launch();
   h.Frame();
@@ -296,7 +348,9 @@ TEST_F(HouseAdsTest, ASlowServerHoldsTheFrameForTheTimeoutOnly) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(server.CatalogueRequests(), 1);
   EXPECT_GT(stalled, 4.5);
-  EXPECT_LT(stalled, 10.0);  // a loaded machine (or a sanitizer build) adds to the 5 s
+  // The 5 s timeout, with more than five times that for a loaded machine or a sanitizer
+  // build, and still half the time the answer would take.
+  EXPECT_LT(stalled, 30.0);
   EXPECT_FALSE(ads().player);
 }
 

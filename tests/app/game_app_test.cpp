@@ -51,7 +51,10 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
                                                        {"--hold", "up@3-2"},
                                                        {"--hold", "up@1"},
                                                        {"--hold", "left@1-x"},
-                                                       {"--seed", "-4"}};
+                                                       {"--seed", "-4"},
+                                                       // clear text, even on loopback
+                                                       {"--house-ads-host", "http://127.0.0.1:80"},
+                                                       {"--house-ads-host=HTTP://127.0.0.1"}};
   for (auto args : cases) {
     TempDir dir;
     const std::string data = dir / "data";
@@ -186,12 +189,25 @@ TEST(HeadlessRun, TheInspectorReadsPlaceSpeedAndProgressOfARaceDrivenWithHeldKey
   EXPECT_LT(progress[1], 1);
 }
 
-TEST(HeadlessRun, ClickOnAMissingButtonIsReportedAndTheRunGoesOn) {
-  TempDir dir;
-  auto run = RunGameBinary(
-      {"--headless", "--data-dir", dir.str(), "--click", "NoSuchButton@0.5", "--seconds", "1"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.err.find("no active button named 'NoSuchButton'"), std::string::npos) << run.err;
+TEST(HeadlessRun, AMissingButtonOrFieldIsReportedOnOneEscapedLineAndTheRunGoesOn) {
+  const struct {
+    std::string option, value, line;
+  } cases[] = {
+      {"--click", "NoSuchButton@0.5", "rigrally: no active button named 'NoSuchButton' at 0.500 s"},
+      {"--click", "Two\nLines\x1b[2J@0.5",
+       "rigrally: no active button named 'Two\\nLines\\x1b[2J' at 0.500 s"},
+      {"--type", "Field\r\x07=Ann@0.5",
+       "rigrally: no active input field named 'Field\\r\\x07' at 0.500 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDir dir;
+    auto run =
+        RunGameBinary({"--headless", "--data-dir", dir.str(), c.option, c.value, "--seconds", "1"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(("\n" + run.err).find("\n" + c.line + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find_first_of("\r\x07\x1b"), std::string::npos) << "raw control bytes";
+  }
 }
 
 TEST(HeadlessRun, APlayerTypesANicknameAndPlaysTheFurthestLevelOfAMap) {

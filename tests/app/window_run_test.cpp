@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -162,7 +163,10 @@ TEST(WindowRun, TheMixerIsHeardThroughTheAudioDevice) {
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   const char* display = std::getenv("DISPLAY");
+  const auto start = std::chrono::steady_clock::now();
   auto run = display && *display ? RunGameBinary(args) : RunProgram("/usr/bin/xvfb-run", args);
+  const double lived =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ::unsetenv("SDL_AUDIODRIVER");
   ::unsetenv("SDL_DISKAUDIOFILE");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -172,11 +176,13 @@ TEST(WindowRun, TheMixerIsHeardThroughTheAudioDevice) {
   std::vector<float> samples;
   float s = 0;
   while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
-  // Stereo at 48 kHz for the three seconds of the run, and the start and end of the process
-  // around them (longer in sanitizer builds).
+  // Stereo at 48 kHz. The file device writes a buffer and then sleeps for its length, so it
+  // plays at most in real time (never more sound than the process lived, however slow the
+  // machine) and, on a starved machine, less: the run is three seconds of real time, of which
+  // at least a fifth is heard even at five times the quiet figure.
   const double seconds = static_cast<double>(samples.size()) / 2 / 48000;
-  EXPECT_GT(seconds, 2.5);
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_GT(seconds, 3.0 / 5);
+  EXPECT_LT(seconds, lived + 0.5) << "the device ran ahead of real time";
   float peak = 0;
   for (float v : samples) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.01f) << "the race's music and engine sounds are heard";

@@ -67,6 +67,15 @@ TEST_F(OpenUrlTest, ReportsAnOpenerThatFailed) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
+TEST(OpenUrl, AnAddressTooLongForOneArgumentIsReportedAsSuch) {
+  Engine engine;  // no opener set: the system's
+  LogCapture log;
+  const std::string url = "https://rigrally.example/?" + std::string(140000, 'a');
+  EXPECT_FALSE(Platform::OpenAddress(url));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Could not open address: it is 140026 bytes, "
+                                                  "too long to hand to xdg-open"});
+}
+
 TEST(ApplicationSettings, HoldForTheLifeOfTheEngine) {
   {
     Engine engine;

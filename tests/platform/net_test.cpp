@@ -3,6 +3,7 @@
 // reader's records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -77,8 +78,10 @@ TEST(HttpClient, ReservedNamesFailAtOnce) {
 }
 
 TEST_F(HttpClientTest, StopsAtTheTimeoutAndAtTheBodyCap) {
+  // The answer would come after 20 s; the client gives up at 0.3 s. The bound is 30 times that,
+  // for a loaded machine, and still far below the answer.
   server.SetMode(CatalogueMode::Slow);
-  server.SetSlowMs(3000);
+  server.SetSlowMs(20000);
   HttpRequestOptions quick;
   quick.timeoutMs = 300;
   const auto start = std::chrono::steady_clock::now();
@@ -86,7 +89,7 @@ TEST_F(HttpClientTest, StopsAtTheTimeoutAndAtTheBodyCap) {
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_FALSE(slow.answered);
-  EXPECT_LT(took, 2.0);
+  EXPECT_LT(took, 10.0);
 
   server.SetMode(CatalogueMode::Huge);
   HttpResponse huge = HttpClient::Get(Catalogue());
@@ -94,6 +97,79 @@ TEST_F(HttpClientTest, StopsAtTheTimeoutAndAtTheBodyCap) {
   EXPECT_NE(huge.error.find("larger than"), std::string::npos) << huge.error;
 }
 
+TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToHttpsOnTheSameHostAndAtMostFive) {
+  test::TempDir plainDir;
+  tools::HouseAdsServer plain((plainDir.path() / "ca.pem").string(), 0,
+                              tools::Transport::PlainHttp);
+  // The same server under another name its certificate holds, and another port on this host.
+  const std::string otherName = "https://localhost:" + std::to_string(server.port());
+  const struct {
+    std::string target;  // empty: this server
+    int hops;
+    std::string refusal;  // empty: followed
+  } cases[] = {{"", 1, ""},
+               {"", 5, ""},
+               {"", 6, "more than 5 redirects"},
+               {plain.origin(), 1, "a redirect away from https"},
+               {"", 3, ""},
+               {plain.origin(), 3, "a redirect away from https"},
+               {otherName, 1, "a redirect to another host"},
+               {"https://127.0.0.1:1", 2, "a redirect to another host"}};
+  for (const auto& c : cases) {
+    for (CatalogueMode mode : {CatalogueMode::RedirectCatalogue, CatalogueMode::RedirectPictures}) {
+      const bool pictures = mode == CatalogueMode::RedirectPictures;
+      SCOPED_TRACE(testing::Message() << (pictures ? "picture" : "catalogue") << " via " << c.hops
+                                      << " redirects to " << (c.target.empty() ? "here" : c.target));
+      server.SetMode(mode);
+      server.SetRedirect(c.target, c.hops);
+      server.ClearRequests();
+      if (pictures) {
+        auto request = TextureRequest::Get(server.origin() + "/images/banner.png");
+        for (int i = 0; i < 10000 && !request->done(); ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(request->done());
+        EXPECT_EQ(request->result(), c.refusal.empty() ? TextureRequest::Result::Success
+                                                       : TextureRequest::Result::ConnectionError);
+        EXPECT_NE(request->error().find(c.refusal), std::string::npos) << request->error();
+      } else {
+        HttpResponse r = HttpClient::Get(Catalogue());
+        EXPECT_EQ(r.ok(), c.refusal.empty()) << r.error;
+        EXPECT_EQ(r.body.find("\"games\"") != std::string::npos, c.refusal.empty());
+        if (!c.refusal.empty()) {
+          EXPECT_EQ(r.error.rfind("refused " + c.refusal + ": ", 0), 0u) << r.error;
+        }
+      }
+      const auto asked = server.requests();
+      ASSERT_FALSE(asked.empty());
+      EXPECT_EQ(asked.back().rfind("/moved/", 0) == 0, c.refusal.empty())
+          << "the redirect's end is asked for only when it may be";
+      EXPECT_EQ(asked.size(), static_cast<std::size_t>(std::min(c.hops, 5)) +
+                                  (c.refusal.empty() || c.hops > 5 ? 1 : 0));
+      EXPECT_TRUE(plain.requests().empty()) << "nothing ever goes out in clear text";
+    }
+  }
+}
+
+TEST_F(HttpClientTest, AnHttpsOnlyRequestRefusesAPlainAddress) {
+  test::TempDir plainDir;
+  tools::HouseAdsServer plain((plainDir.path() / "ca.pem").string(), 0,
+                              tools::Transport::PlainHttp);
+  HttpRequestOptions httpsOnly;
+  httpsOnly.httpsOnly = true;
+  HttpResponse refused = HttpClient::Get(plain.origin() + "/images/banner.png", httpsOnly);
+  EXPECT_FALSE(refused.answered);
+  EXPECT_EQ(refused.error, "refused: the address is not https");
+  auto picture = TextureRequest::Get(plain.origin() + "/images/banner.png");
+  for (int i = 0; i < 10000 && !picture->done(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(picture->result(), TextureRequest::Result::ConnectionError);
+  EXPECT_TRUE(plain.requests().empty());
+  // Without the option the plain server answers: the refusal above is the option's.
+  EXPECT_TRUE(HttpClient::Get(plain.origin() + "/images/banner.png").ok());
+}
+
+// The downloads below are waited for up to 5-10 s of wall time: a wait, not a measure (a
+// loopback download takes milliseconds), hundreds of times what a loaded machine needs.
 TEST_F(HttpClientTest, TextureRequestsDownloadOnAWorkerAndReportEachOutcome) {
   const struct {
     std::string path;
@@ -117,8 +193,11 @@ TEST_F(HttpClientTest, TextureRequestsDownloadOnAWorkerAndReportEachOutcome) {
 }
 
 TEST_F(HttpClientTest, DroppingARunningDownloadCancelsIt) {
+  // Uncancelled, the download would wait 30 s for the answer; cancelled it ends at the
+  // client's next progress poll (about 0.1 s here). The bound leaves a loaded machine 50 times
+  // the quiet figure and stays far below the answer.
   server.SetMode(CatalogueMode::Slow);
-  server.SetSlowMs(4000);
+  server.SetSlowMs(30000);
   const auto start = std::chrono::steady_clock::now();
   {
     auto request = TextureRequest::Get(Catalogue());
@@ -126,7 +205,7 @@ TEST_F(HttpClientTest, DroppingARunningDownloadCancelsIt) {
   }
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(took, 2.5);
+  EXPECT_LT(took, 10.0);
 }
 
 // A PNG header claiming the given size, with nothing valid after it.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/objects/routine.h"
@@ -55,6 +58,36 @@ TEST(EngineTime, PhysicsStepsEveryTwentyMillisecondsOfGameTime) {
     h.Advance(c.seconds);
     EXPECT_EQ(steps.n, c.steps);
     EXPECT_EQ(hookSteps, c.steps);
+  }
+}
+
+TEST(EngineTime, AFrameAdvancesGameTimeByAtMostWhatPhysicsStepsInIt) {
+  struct Steps : Component {
+    int n = 0;
+    void OnPhysicsStep() override { ++n; }
+  };
+  // Real frame lengths from a smooth frame to a stall of a minute, scaled and not.
+  const struct {
+    double frame;
+    float timeScale;
+  } cases[] = {{0.15, 1}, {0.2, 1}, {0.5, 1}, {1, 1}, {60, 1}, {0.1, 2}, {0.5, 0.25f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frame << " s frames, scale " << c.timeScale);
+    test::Harness h(c.frame);
+    Time::SetScale(c.timeScale);
+    auto& steps = h.scene().CreateObject("Body").Add<Steps>();
+    for (int frame = 1; frame <= 20; ++frame) {
+      const int before = steps.n;
+      const double gameBefore = Time::GameSeconds();
+      h.Frame();
+      const double expected = std::min(c.frame * c.timeScale, 8 * 0.02);
+      EXPECT_NEAR(Time::FrameSeconds(), expected, 1e-6);
+      EXPECT_NEAR(Time::GameSeconds() - gameBefore, expected, 1e-6);
+      EXPECT_LE(steps.n - before, 8);
+      EXPECT_DOUBLE_EQ(Time::SecondsSinceLaunch(), frame * c.frame) << "real time is not capped";
+      // Game time and stepped time never drift apart by a step or more.
+      EXPECT_LT(std::abs(Time::GameSeconds() - steps.n * 0.02), 0.02) << "frame " << frame;
+    }
   }
 }
 

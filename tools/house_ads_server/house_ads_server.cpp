@@ -82,27 +82,50 @@ std::string Png(int width, int height, unsigned char r, unsigned char g, unsigne
 
 struct HouseAdsServer::Impl {
   Credentials credentials;
-  std::unique_ptr<httplib::SSLServer> server;
+  std::unique_ptr<httplib::Server> server;
   std::string bannerPng, featurePng;
 };
 
-HouseAdsServer::HouseAdsServer(const std::string& caFile, int port)
-    : impl_(std::make_unique<Impl>()) {
+HouseAdsServer::HouseAdsServer(const std::string& caFile, int port, Transport transport)
+    : impl_(std::make_unique<Impl>()), transport_(transport) {
   MakeCredentials(impl_->credentials);
   WritePem(impl_->credentials.cert, caFile);
-  impl_->server =
-      std::make_unique<httplib::SSLServer>(impl_->credentials.cert, impl_->credentials.key);
+  if (transport == Transport::Https)
+    impl_->server =
+        std::make_unique<httplib::SSLServer>(impl_->credentials.cert, impl_->credentials.key);
+  else
+    impl_->server = std::make_unique<httplib::Server>();
   impl_->bannerPng = Png(64, 16, 200, 40, 40);
   impl_->featurePng = Png(32, 48, 40, 200, 40);
   auto& server = *impl_->server;
 
+  // The start of a redirect chain for `path`, or false when the mode does not redirect it.
+  auto redirect = [this](const std::string& path, int hopsLeft, httplib::Response& res) {
+    std::string target;
+    {
+      std::lock_guard lock(mutex_);
+      target = redirectTarget_.empty() ? origin() : redirectTarget_;
+      if (hopsLeft < 0) hopsLeft = redirectHops_;
+    }
+    res.status = 302;
+    res.set_header("Location", hopsLeft <= 1 ? target + "/moved" + path
+                                             : origin() + "/hop/" + std::to_string(hopsLeft - 1) +
+                                                   path);
+  };
+  server.Get(R"(/hop/(\d+)(/.*))", [this, redirect](const httplib::Request& req,
+                                                    httplib::Response& res) {
+    Record(req.path);
+    redirect(req.matches[2], std::stoi(req.matches[1]), res);
+  });
+
   server.Get(
-      R"(/admin_dashboard/admin/api/get_android_games/.*)",
-      [this](const httplib::Request& req, httplib::Response& res) {
+      R"((/moved)?/admin_dashboard/admin/api/get_android_games/.*)",
+      [this, redirect](const httplib::Request& req, httplib::Response& res) {
         Record(req.path);
+        const bool moved = req.path.rfind("/moved/", 0) == 0;
         const std::string images = origin() + "/images/";
         std::string banner = images + "banner.png", feature = images + "feature.png";
-        switch (mode_.load()) {
+        switch (moved ? CatalogueMode::Ok : mode_.load()) {
           case CatalogueMode::Slow:
             SleepFor(slowMs_);
             break;
@@ -134,7 +157,11 @@ HouseAdsServer::HouseAdsServer(const std::string& caFile, int port)
           case CatalogueMode::BrokenImages:
             banner = feature = images + "broken.png";
             break;
+          case CatalogueMode::RedirectCatalogue:
+            return redirect(req.path, -1, res);
           case CatalogueMode::Ok:
+          case CatalogueMode::Padded:
+          case CatalogueMode::RedirectPictures:
             break;
         }
         const std::string body =
@@ -146,11 +173,20 @@ HouseAdsServer::HouseAdsServer(const std::string& caFile, int port)
             feature + R"(","feature_potrait":")" + feature +
             R"(?portrait","extra":7},)"
             R"({"game_name":"Second","google_link":"https://play.example/second"}]})";
+        if (!moved && mode_ == CatalogueMode::Padded) {
+          std::string padding;
+          for (int i = 0; i < 2048; ++i) padding += "\n\t\r ";
+          res.set_content("{" + padding + body.substr(1), "application/json");
+          return;
+        }
         res.set_content(body, "application/json");
       });
-  server.Get(R"(/images/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+  server.Get(R"((/moved)?/images/(.*))", [this, redirect](const httplib::Request& req,
+                                                         httplib::Response& res) {
     Record(req.path);
-    const std::string name = req.matches[1];
+    if (req.matches[1].length() == 0 && mode_ == CatalogueMode::RedirectPictures)
+      return redirect(req.path, -1, res);
+    const std::string name = req.matches[2];
     if (name == "banner.png")
       res.set_content(impl_->bannerPng, "image/png");
     else if (name == "feature.png")
@@ -179,7 +215,14 @@ HouseAdsServer::~HouseAdsServer() {
 }
 
 std::string HouseAdsServer::origin() const {
-  return "https://127.0.0.1:" + std::to_string(port_);
+  return (transport_ == Transport::Https ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+         std::to_string(port_);
+}
+
+void HouseAdsServer::SetRedirect(std::string target, int hops) {
+  std::lock_guard lock(mutex_);
+  redirectTarget_ = std::move(target);
+  redirectHops_ = hops;
 }
 
 bool HouseAdsServer::running() const {

@@ -1,7 +1,10 @@
 // house_ads_server: serves a house-ads catalogue and its pictures over HTTPS on loopback, for
 // demos of the game's house ads. Usage:
-//   house_ads_server --ca-out FILE [--port N] [--mode ok|slow|error|bad-json|empty|broken]
-// then run the game with --house-ads-host https://127.0.0.1:N --house-ads-ca FILE.
+//   house_ads_server --ca-out FILE [--port N] [--plain-http]
+//                    [--mode ok|slow|error|bad-json|empty|broken|padded|redirect|redirect-pictures]
+//                    [--redirect-to scheme://HOST:PORT] [--hops N]
+// then run the game with --house-ads-host https://127.0.0.1:N --house-ads-ca FILE. The game
+// refuses a plain-HTTP server, and follows redirects only to https on the same host.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +22,9 @@ void OnSignal(int) {
 
 int main(int argc, char** argv) {
   using rr::tools::CatalogueMode;
-  std::string caOut, mode = "ok";
-  int port = 0;
+  std::string caOut, mode = "ok", redirectTo;
+  int port = 0, hops = 1;
+  bool plain = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--ca-out" && i + 1 < argc)
@@ -29,8 +33,16 @@ int main(int argc, char** argv) {
       port = std::atoi(argv[++i]);
     else if (arg == "--mode" && i + 1 < argc)
       mode = argv[++i];
+    else if (arg == "--plain-http")
+      plain = true;
+    else if (arg == "--redirect-to" && i + 1 < argc)
+      redirectTo = argv[++i];
+    else if (arg == "--hops" && i + 1 < argc)
+      hops = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: house_ads_server --ca-out FILE [--port N] [--mode MODE]\n");
+      std::fprintf(stderr,
+                   "usage: house_ads_server --ca-out FILE [--port N] [--plain-http] [--mode MODE]"
+                   " [--redirect-to ORIGIN] [--hops N]\n");
       return 2;
     }
   }
@@ -46,9 +58,14 @@ int main(int argc, char** argv) {
                {"error", CatalogueMode::ServerError},
                {"bad-json", CatalogueMode::BadJson},
                {"empty", CatalogueMode::EmptyGames},
-               {"broken", CatalogueMode::BrokenImages}};
+               {"broken", CatalogueMode::BrokenImages},
+               {"padded", CatalogueMode::Padded},
+               {"redirect", CatalogueMode::RedirectCatalogue},
+               {"redirect-pictures", CatalogueMode::RedirectPictures}};
   bool known = false;
-  rr::tools::HouseAdsServer server(caOut, port);
+  rr::tools::HouseAdsServer server(
+      caOut, port, plain ? rr::tools::Transport::PlainHttp : rr::tools::Transport::Https);
+  server.SetRedirect(redirectTo, hops);
   for (auto& m : modes)
     if (mode == m.name) {
       server.SetMode(m.mode);

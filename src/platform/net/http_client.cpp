@@ -2,9 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <mutex>
+#include <optional>
+
+#include "platform/services/text_escape.h"
 
 namespace rr {
 namespace {
@@ -66,6 +71,50 @@ bool ReservedNeverResolves(const std::string& url) {
   return reserved;
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The scheme, host and port of an absolute address (the port filled in from the scheme).
+struct Origin {
+  std::string scheme, host, port;
+  bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> OriginOf(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return std::nullopt;
+  std::optional<Origin> origin;
+  char *scheme = nullptr, *host = nullptr, *port = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    std::string name = Lower(host);
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    origin = Origin{Lower(scheme), name, port};
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(parsed);
+  return origin;
+}
+
+// Why a redirect from a request first sent to `first` may not go to `target`; empty: it may.
+std::string RefusedRedirect(const Origin& first, const std::string& target) {
+  const std::optional<Origin> to = OriginOf(target);
+  if (!to) return "a redirect to an address that does not read";
+  if (to->scheme != "https") return "a redirect away from https";
+  if (to->host != first.host || to->port != first.port) return "a redirect to another host";
+  return "";
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 }  // namespace
 
 HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
@@ -73,6 +122,11 @@ HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& o
   HttpResponse response;
   if (ReservedNeverResolves(url)) {
     response.error = "Could not resolve host: the name is reserved and never resolves";
+    return response;
+  }
+  const std::optional<Origin> first = OriginOf(url);
+  if (options.httpsOnly && (!first || first->scheme != "https")) {
+    response.error = "refused: the address is not https";
     return response;
   }
   CURL* curl = curl_easy_init();
@@ -84,13 +138,10 @@ HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& o
   char errorText[CURL_ERROR_SIZE] = {};
   const std::string ca = extraCaFile();
 
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.timeoutMs);
+  // Redirects are followed here, one by one, each checked before it is asked for.
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -103,15 +154,49 @@ HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& o
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
-  const CURLcode rc = curl_easy_perform(curl);
-  if (rc == CURLE_OK) {
-    response.answered = true;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    response.body = std::move(transfer.body);
-  } else if (transfer.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
-    response.error = "the answer is larger than " + std::to_string(options.maxBodyBytes) + " bytes";
-  } else {
-    response.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+  // One timeout for the request and all its redirects.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
+  std::string address = url;
+  CURLcode rc = CURLE_OK;
+  for (int redirects = 0;; ++redirects) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(left, 1)));
+    transfer.body.clear();
+    errorText[0] = '\0';
+    rc = curl_easy_perform(curl);
+    if (rc != CURLE_OK) break;
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    if (!IsRedirect(status) || !location) {
+      response.answered = true;
+      response.status = status;
+      response.body = std::move(transfer.body);
+      break;
+    }
+    const std::string target = location;
+    std::string refused = first ? RefusedRedirect(*first, target) : "a redirect";
+    if (refused.empty() && redirects == kMaxRedirects)
+      refused = "more than " + std::to_string(kMaxRedirects) + " redirects";
+    if (!refused.empty()) {
+      constexpr std::size_t kShown = 200;  // of the address, in the one-line error
+      response.error = "refused " + refused + ": " +
+                       EscapeControls(std::string_view(target).substr(0, kShown)) +
+                       (target.size() > kShown ? "..." : "");
+      break;
+    }
+    address = target;
+  }
+  if (!response.answered && response.error.empty()) {  // the transfer itself failed
+    if (transfer.overflow || rc == CURLE_FILESIZE_EXCEEDED)
+      response.error =
+          "the answer is larger than " + std::to_string(options.maxBodyBytes) + " bytes";
+    else
+      response.error = errorText[0] ? errorText : curl_easy_strerror(rc);
   }
   curl_easy_cleanup(curl);
   return response;

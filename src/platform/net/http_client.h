@@ -1,6 +1,8 @@
 #pragma once
-// HTTP GET over libcurl with the engine's safety rules: http and https only (also across
-// redirects), certificate and host checks on, a timeout and a cap on the body.
+// HTTP GET over libcurl with the engine's safety rules: http and https only, certificate and
+// host checks on, a timeout over the whole request and a cap on the body. Redirects are
+// followed only to https on the host and port first asked (at most kMaxRedirects), so an
+// answer never comes in clear text or from elsewhere because a server said so.
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -21,10 +23,14 @@ struct HttpRequestOptions {
   std::size_t maxBodyBytes = std::size_t{1} << 20;
   // Polled during the transfer; a request whose flag turns true ends early with an error.
   const std::atomic<bool>* cancelled = nullptr;
+  // Refuses an address that is not https (the redirects' rule holds either way).
+  bool httpsOnly = false;
 };
 
 class HttpClient {
  public:
+  static constexpr int kMaxRedirects = 5;
+
   // Blocks until the answer, an error or the timeout. Safe to call from any thread.
   static HttpResponse Get(const std::string& url, const HttpRequestOptions& options = {});
 

@@ -23,6 +23,7 @@ void TextureRequest::Run() {
   options.timeoutMs = kTimeoutMs;
   options.maxBodyBytes = kMaxImageBytes;
   options.cancelled = &cancelled_;
+  options.httpsOnly = true;
   HttpResponse response = HttpClient::Get(url_, options);
   if (!response.answered) {
     result_ = Result::ConnectionError;

@@ -1,6 +1,7 @@
 #pragma once
 // A picture downloaded and decoded on a worker thread. The owner polls done() from the main
 // thread; dropping the request cancels a transfer still running and waits for the worker.
+// Pictures come over https only.
 #include <atomic>
 #include <memory>
 #include <string>

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "platform/internal/engine_state.h"
@@ -30,13 +32,27 @@ bool HasWebScheme(const std::string& url) {
   return true;
 }
 
+// The kernel's limit on one argument of a program, its closing NUL included (MAX_ARG_STRLEN).
+constexpr std::size_t kMaxArgumentBytes = 32 * 4096;
+
 bool SpawnXdgOpen(const std::string& url) {
+  const std::string tooLong = "Could not open address: it is " + std::to_string(url.size()) +
+                              " bytes, too long to hand to xdg-open";
+  if (url.size() >= kMaxArgumentBytes) {
+    Log(tooLong);
+    return false;
+  }
   std::string program = "xdg-open";
   char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
   if (rc != 0) {
-    Log("Could not open address: xdg-open is not available");
+    if (rc == E2BIG)  // with the environment, over the limit of a whole command line
+      Log(tooLong);
+    else if (rc == ENOENT || rc == EACCES)
+      Log("Could not open address: xdg-open is not available");
+    else
+      Log(std::string("Could not open address: xdg-open did not start: ") + std::strerror(rc));
     return false;
   }
   // Reap the opener when it exits, without holding up the frame.

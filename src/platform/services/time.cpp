@@ -1,5 +1,6 @@
 #include "platform/services/time.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/internal/engine_only.h"
@@ -38,7 +39,7 @@ long Time::FrameNumber() {
 void internal::BeginTimeFrame(double unscaledDelta) {
   TimeState& t = Clocks();
   t.unscaledDelta = unscaledDelta;
-  t.delta = unscaledDelta * t.scale;
+  t.delta = std::min(unscaledDelta * t.scale, static_cast<double>(Time::MaxFrameSeconds()));
   t.realtime += unscaledDelta;
   t.time += t.delta;
   ++t.frames;
