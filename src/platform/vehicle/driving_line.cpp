@@ -39,6 +39,12 @@ void DrivingLine::Refresh() const {
     world_.push_back(w);
     along_.push_back(total);
   }
+  // Each segment's span and its squared length, which every search of the closest place needs.
+  spans_.clear();
+  for (std::size_t i = 0; i + 1 < world_.size(); ++i) {
+    const Vector3 ab = world_[i + 1] - world_[i];
+    spans_.push_back({ab, Dot(ab, ab)});
+  }
   // What a driver wants to know about the road ahead, worked out once per change: each
   // segment's turn (the flat heading change from 4 m before it to 4 m after) and crest (the
   // climb before it turning into a drop after it).
@@ -105,9 +111,7 @@ DrivingLine::Place DrivingLine::Search(const Vector3& position, int hint) const 
   float bestT = 0;
   for (int i = from; i <= to; ++i) {
     const Vector3 a = world_[static_cast<std::size_t>(i)];
-    const Vector3 b = world_[static_cast<std::size_t>(i) + 1];
-    const Vector3 ab = b - a;
-    const float lengthSq = Dot(ab, ab);
+    const auto& [ab, lengthSq] = spans_[static_cast<std::size_t>(i)];
     const float t = lengthSq > 0 ? std::clamp(Dot(position - a, ab) / lengthSq, 0.0f, 1.0f) : 0;
     const Vector3 p = a + ab * t;
     const Vector3 away = position - p;
@@ -121,8 +125,8 @@ DrivingLine::Place DrivingLine::Search(const Vector3& position, int hint) const 
   }
   if (bestDistance < std::numeric_limits<float>::max()) {
     const auto i = static_cast<std::size_t>(best.segment);
-    const Vector3 ab = world_[i + 1] - world_[i];
-    best.distance = along_[i] + std::sqrt(Dot(ab, ab)) * bestT;
+    const auto& [ab, lengthSq] = spans_[i];
+    best.distance = along_[i] + std::sqrt(lengthSq) * bestT;
     best.direction = vehicle::Normalized(ab);
   }
   Vector3 flat = position - best.point;

@@ -74,6 +74,11 @@ class DrivingLine : public Component {
   // object moves.
   mutable std::vector<Vector3> world_;
   mutable std::vector<float> along_;
+  struct Span {
+    Vector3 ab;  // from a segment's first point to its second
+    float lengthSq;
+  };
+  mutable std::vector<Span> spans_;  // per segment
   mutable std::vector<float> curvature_;  // per segment
   mutable std::vector<bool> crest_;       // per segment
   std::vector<Vector3> points_;
