@@ -8,6 +8,7 @@
 #include "platform/desktop/desktop_window.h"
 #include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
+#include "platform/render/static_batch.h"
 #include "render_fixture.h"
 #include "scenes/level/track_mesh.h"
 #include "support/harness.h"
@@ -112,17 +113,16 @@ TEST_F(RenderWindowTest, OnlyThePiecesOfABigMeshInViewAreDrawn) {
   EXPECT_LT(drawn, 20000 * 2 / 3) << "the half behind the camera stays out";
 }
 
-TEST_F(RenderWindowTest, BackFacesAndSurfacesPastTheFogAreLeftOut) {
+TEST_F(RenderWindowTest, BackFacesAreLeftOutAndSurfacesPastTheFogOnlyWhereTheSkyHidesThem) {
   SceneObject& cam = h_.scene().CreateObject("Camera");
   Camera& camera = cam.Add<Camera>();
-  camera.skyColor = {0, 0, 1, 1};
   camera.fogColor = {0.5f, 0.5f, 0.5f, 1};
   camera.fogStart = 20;
   camera.fogEnd = 60;
   const Color red{1, 0, 0, 1};
   // Squares 10 m ahead of the camera (which looks along +z), left to right on screen.
   const auto square = [&](const char* name, Vector3 at, float half, Vector3 outward,
-                          bool doubleSided, bool lit) {
+                          bool doubleSided, bool lit, bool merged) {
     auto mesh = std::make_shared<Mesh>();
     const Vector3 x{half, 0, 0}, y{0, half, 0};
     level::MeshBuilder(*mesh).Quad(at - x - y, at + x - y, at + x + y, at - x + y, outward, red);
@@ -130,35 +130,144 @@ TEST_F(RenderWindowTest, BackFacesAndSurfacesPastTheFogAreLeftOut) {
     r.mesh = mesh;
     r.material.doubleSided = doubleSided;
     r.material.lit = lit;
+    r.staticScenery = merged;
   };
   const Vector3 toCamera{0, 0, -1}, away{0, 0, 1};
-  square("FrontOneSided", {-4, 0, 10}, 1, toCamera, false, false);
-  square("BackOneSided", {0, 0, 10}, 1, away, false, false);
-  square("BackDoubleSided", {4, 0, 10}, 1, away, true, false);
-  // Far past the fog's end, above those: a lit square would be plain fog colour and is left
-  // out; an unlit one is not fogged and stays.
-  square("LitPastTheFog", {-60, 30, 150}, 6, toCamera, false, true);
-  square("UnlitPastTheFog", {60, 30, 150}, 6, toCamera, false, false);
+  square("FrontOneSided", {-4, 0, 10}, 1, toCamera, false, false, false);
+  square("BackOneSided", {0, 0, 10}, 1, away, false, false, false);
+  square("BackDoubleSided", {4, 0, 10}, 1, away, true, false, false);
+  // Far past the fog's end, above those: lit squares, one on its own and one merged, are the
+  // fog's colour; an unlit one is not fogged.
+  square("LitPastTheFog", {-60, 30, 150}, 6, toCamera, false, true, false);
+  square("MergedPastTheFog", {-60, -30, 150}, 6, toCamera, false, true, true);
+  square("UnlitPastTheFog", {60, 30, 150}, 6, toCamera, false, false, false);
   h_.scene().Activate();
-  h_.Frame();
-  const Picture p = Capture(640, 360);
   const struct {
-    const char* name;
-    int x;
-    bool red;
-  } cases[] = {{"front of a one-sided square", 195, true},
-               {"back of a one-sided square", 320, false},
-               {"back of a double-sided square", 445, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Color at = p.At(c.x, 180);
-    EXPECT_EQ(at.r > 0.5f && at.b < 0.5f, c.red);
+    const char* sky;
+    Color color;
+    int meshes, culled;
+  } skies[] = {{"a blue sky: what is past the fog shows against it", {0, 0, 1, 1}, 6, 0},
+               {"a sky of the fog's colour: it is left out", camera.fogColor, 4, 2}};
+  for (const auto& sky : skies) {
+    SCOPED_TRACE(sky.sky);
+    camera.skyColor = sky.color;
+    h_.Frame();
+    const Picture p = Capture(640, 360);
+    const struct {
+      const char* name;
+      int x;
+      bool red;
+    } cases[] = {{"front of a one-sided square", 195, true},
+                 {"back of a one-sided square", 320, false},
+                 {"back of a double-sided square", 445, true}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const Color at = p.At(c.x, 180);
+      EXPECT_EQ(at.r > 0.5f && at.b < 0.5f, c.red);
+    }
+    const FrameStats& stats = window_->renderer().stats();
+    EXPECT_EQ(stats.meshes, sky.meshes);
+    EXPECT_EQ(stats.culled, sky.culled);
+    EXPECT_GT(p.At(445, 117).r, 0.5f) << "the unlit square far away is drawn";
+    for (int y : {117, 243}) {  // the lit ones, or the sky where they would be: all fog grey
+      const Color at = p.At(195, y);
+      EXPECT_NEAR(at.r, 0.5f, 0.01f) << y;
+      EXPECT_NEAR(at.b, 0.5f, 0.01f) << y;
+    }
   }
-  const FrameStats& stats = window_->renderer().stats();
-  EXPECT_EQ(stats.meshes, 4) << "all but the lit square past the fog";
-  EXPECT_EQ(stats.culled, 1);
-  EXPECT_GT(p.At(445, 117).r, 0.5f) << "the unlit square far away is drawn";
-  EXPECT_GT(p.At(195, 117).b, 0.5f) << "the sky where the lit one would be";
+}
+
+TEST_F(RenderWindowTest, StaticSceneryIsDrawnMergedUntilAPieceMovesOrHides) {
+  SceneObject& cam = h_.scene().CreateObject("Camera");
+  Camera& camera = cam.Add<Camera>();
+  camera.fog = false;
+  camera.skyColor = {0, 0, 0, 1};
+  // Unlit squares 10 m ahead, in their vertex colours: three of one look, one tinted (another
+  // look), and one that is not static scenery.
+  struct Square {
+    const char* name;
+    float x;
+    Color color;
+    Color tint;
+    bool merged;
+    MeshDrawer* drawer = nullptr;
+  };
+  Square squares[] = {{"Red", -6, {1, 0, 0, 1}, Color::White(), true},
+                      {"Green", -3, {0, 1, 0, 1}, Color::White(), true},
+                      {"Blue", 0, {0, 0, 1, 1}, Color::White(), true},
+                      {"Tinted", 3, Color::White(), {1, 1, 0, 1}, true},
+                      {"Loose", 6, {1, 0, 1, 1}, Color::White(), false}};
+  std::vector<StaticBatch::Member> expected;
+  for (Square& sq : squares) {
+    auto mesh = std::make_shared<Mesh>();
+    const Vector3 at{sq.x, 0, 10}, x{1, 0, 0}, y{0, 1, 0};
+    level::MeshBuilder(*mesh).Quad(at - x - y, at + x - y, at + x + y, at - x + y, {0, 0, -1},
+                                   sq.color);
+    sq.drawer = &h_.scene().CreateObject(sq.name).Add<MeshDrawer>();
+    sq.drawer->mesh = mesh;
+    sq.drawer->material.lit = false;
+    sq.drawer->material.baseColor = sq.tint;
+    sq.drawer->staticScenery = sq.merged;
+    if (sq.merged) expected.push_back({mesh, mesh->revision, sq.drawer->material, {}});
+  }
+  // Made ahead, as a scene being loaded does: the renderer takes it instead of making its own.
+  std::reverse(expected.begin(), expected.end());  // in any order
+  StaticBatch::Prepare(expected);
+  const long taken = StaticBatch::PreparedTaken();
+  h_.scene().Activate();
+  // Where each square is on a 640 x 360 picture (2 m is 58 pixels at 10 m).
+  const auto column = [](float x) { return 320 + static_cast<int>(x * 29); };
+  const auto shown = [&](const Picture& p, float x, int y, Color c) {
+    const Color at = p.At(column(x), y);
+    return std::fabs(at.r - c.r) < 0.02f && std::fabs(at.g - c.g) < 0.02f &&
+           std::fabs(at.b - c.b) < 0.02f;
+  };
+  const Color black{0, 0, 0, 1};
+
+  h_.Frame();
+  Picture p = Capture(640, 360);
+  EXPECT_EQ(StaticBatch::PreparedTaken(), taken + 1);
+  EXPECT_EQ(window_->renderer().stats().merged, 4);
+  EXPECT_EQ(window_->renderer().stats().meshes, 3) << "two looks and the loose square";
+  for (const Square& sq : squares) {
+    SCOPED_TRACE(sq.name);
+    const Color c{sq.color.r * sq.tint.r, sq.color.g * sq.tint.g, sq.color.b * sq.tint.b, 1};
+    EXPECT_TRUE(shown(p, sq.x, 180, c));
+  }
+
+  // One moves up, one hides: each leaves the batch and is drawn (or not) as it now is.
+  squares[0].drawer->transform().localPosition = {0, 3, 0};
+  squares[1].drawer->sceneObject().SetActive(false);
+  h_.Frame();
+  p = Capture(640, 360);
+  EXPECT_EQ(window_->renderer().stats().merged, 2);
+  EXPECT_EQ(window_->renderer().stats().uploads, 1) << "the moved one alone, the batch is kept";
+  EXPECT_TRUE(shown(p, -6, 180, black)) << "the moved square left its place";
+  EXPECT_TRUE(shown(p, -6, 180 - 87, {1, 0, 0, 1})) << "and is drawn where it went";
+  EXPECT_TRUE(shown(p, -3, 180, black)) << "the hidden one is gone";
+  EXPECT_TRUE(shown(p, 0, 180, {0, 0, 1, 1}));
+
+  // Shown again, the hidden one is drawn on its own; new static scenery makes a batch of what
+  // is shown now, the moved square at its new place.
+  squares[1].drawer->sceneObject().SetActive(true);
+  h_.Frame();
+  p = Capture(640, 360);
+  EXPECT_EQ(window_->renderer().stats().merged, 2);
+  EXPECT_TRUE(shown(p, -3, 180, {0, 1, 0, 1}));
+  auto yellow = std::make_shared<Mesh>();
+  level::MeshBuilder(*yellow).Quad({-1, -4, 10}, {1, -4, 10}, {1, -2, 10}, {-1, -2, 10}, {0, 0, -1},
+                                   {1, 1, 0, 1});
+  auto& added = h_.scene().CreateObject("Yellow").Add<MeshDrawer>();
+  added.mesh = yellow;
+  added.material.lit = false;
+  added.staticScenery = true;
+  h_.Frame();
+  p = Capture(640, 360);
+  EXPECT_EQ(window_->renderer().stats().merged, 5);
+  EXPECT_EQ(window_->renderer().stats().meshes, 3);
+  EXPECT_TRUE(shown(p, -6, 180 - 87, {1, 0, 0, 1}));
+  EXPECT_TRUE(shown(p, -3, 180, {0, 1, 0, 1}));
+  EXPECT_TRUE(shown(p, 0, 180 + 87, {1, 1, 0, 1}));
 }
 
 TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHalf) {

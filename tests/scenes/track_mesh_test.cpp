@@ -136,6 +136,47 @@ TEST(TrackMeshTest, EveryStationOfAClosedLineIsOnIt) {
 namespace rr::level {
 namespace {
 
+TEST(TrackMeshTest, TheFarLookOfRoadAndBarriersKeepsThePiecesAndTheTrackWithFewerFaces) {
+  // A straight, a tight bend, a climb onto a bridge and down again.
+  Level level;
+  for (int z = 0; z <= 120; z += 3) level.track.push_back({{0, 0, float(z)}, 12, 0, false});
+  for (int i = 1; i <= 20; ++i) {
+    const float a = 3.14159265f / 2 * i / 20;
+    level.track.push_back({{30 - 30 * std::cos(a), 0, 120 + 30 * std::sin(a)}, 12, 8, false});
+  }
+  for (int i = 1; i <= 30; ++i)
+    level.track.push_back(
+        {{30.0f + i * 3, std::min(i, 30 - i) * 0.5f, 150}, 12, 0, i > 8 && i < 22});
+  const TrackGeometry track(level);
+  const TrackMeshes meshes = BuildTrackMeshes(track, Theme{}, GroundHeight(track));
+  const struct {
+    const char* name;
+    const Mesh &near, &far;
+  } looks[] = {{"road", meshes.road, meshes.roadCoarse},
+               {"barriers", meshes.barriers, meshes.barriersCoarse}};
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.name);
+    ASSERT_TRUE(look.near.Valid() && look.far.Valid());
+    // The same pieces, each starting at the same corner: the renderer puts both looks of a
+    // piece in the same area by it.
+    ASSERT_GT(look.near.pieces.size(), 4u);
+    ASSERT_EQ(look.far.pieces.size(), look.near.pieces.size());
+    for (std::size_t i = 0; i < look.near.pieces.size(); ++i)
+      ASSERT_EQ(look.far.positions[look.far.indices[look.far.pieces[i]]],
+                look.near.positions[look.near.indices[look.near.pieces[i]]]);
+    EXPECT_LT(look.far.TriangleCount() * 2, look.near.TriangleCount());
+    // Stretches short and straight enough to stay on the track: every corner of the far look
+    // within the road, kerbs and barriers of the nearest track point (plus what a chord of a
+    // 5 degree turn over 24 m strays).
+    for (const Vector3& p : look.far.positions) {
+      float nearest = 1e9f;
+      for (const TrackFrame& f : track.frames())
+        nearest = std::min(nearest, Vector3{p.x - f.centre.x, 0, p.z - f.centre.z}.Length());
+      ASSERT_LT(nearest, 6 + 0.9f + 0.35f + 0.3f) << p.x << ", " << p.z;
+    }
+  }
+}
+
 TEST(TrackMeshTest, SceneryNeverStandsOnTheRoadEvenAroundAHairpin) {
   // Out 150 m, a tight hairpin, and back 30 m beside the way out.
   Level level;

@@ -73,6 +73,11 @@ class MeshDrawer : public Component {
  public:
   std::shared_ptr<const Mesh> mesh;
   Material material;
+  // Set by builders of scenery that stays where it was built (a level's road, ground, props):
+  // the renderer may draw it merged with the other static scenery of its look. Moving, hiding or
+  // changing such an object later is still drawn right (it is then drawn on its own), only
+  // without the saving.
+  bool staticScenery = false;
 };
 
 }  // namespace rr

@@ -23,7 +23,30 @@ struct KeyHash {
   }
 };
 
+// Smooth normals from the triangles, for meshes that bring none.
+std::vector<Vector3> ComputeNormals(const Mesh& mesh) {
+  std::vector<Vector3> normals(mesh.positions.size());
+  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    const auto a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+    const Vector3 n =
+        Cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
+    normals[a] += n, normals[b] += n, normals[c] += n;
+  }
+  for (Vector3& n : normals) {
+    const float len = n.Length();
+    n = len > 1e-9f ? n * (1 / len) : Vector3::Up();
+  }
+  return normals;
+}
+
 }  // namespace
+
+Mesh DrawnCopy(const Mesh& mesh) {
+  if (!mesh.normals.empty()) return WeldVertices(mesh);
+  Mesh withNormals = mesh;
+  withNormals.normals = ComputeNormals(mesh);
+  return WeldVertices(withNormals);
+}
 
 Mesh WeldVertices(const Mesh& mesh, float maxAngleDegrees) {
   if (mesh.normals.empty() || !mesh.Valid()) return mesh;

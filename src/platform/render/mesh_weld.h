@@ -12,4 +12,8 @@ namespace rr {
 // (only the indices change). A mesh without normals is returned as it is.
 Mesh WeldVertices(const Mesh& mesh, float maxAngleDegrees = 1.0f);
 
+// What the GPU gets of a mesh: smooth normals from its triangles when it brings none, then
+// welded.
+Mesh DrawnCopy(const Mesh& mesh);
+
 }  // namespace rr

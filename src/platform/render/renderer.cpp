@@ -44,8 +44,8 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
   impl_->scene.Draw(viewport, impl_->textures, impl_->particles);
   impl_->ui.Draw(viewport, impl_->textures);
   const SceneStats& s = impl_->scene.stats();
-  stats_ = {s.meshesDrawn,         s.culled,   s.uploads, s.shadows, s.particles,
-            impl_->ui.drawCalls(), s.triangles};
+  stats_ = {s.meshesDrawn,         s.culled, s.uploads,  s.shadows, s.particles,
+            impl_->ui.drawCalls(), s.merged, s.triangles};
   if (++impl_->frames % 300 == 0) impl_->textures.Sweep();
 }
 

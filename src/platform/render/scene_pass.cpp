@@ -9,6 +9,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
+#include "platform/render/mesh_cells.h"
 #include "platform/render/mesh_weld.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -97,6 +98,24 @@ void main() {
 }
 )";
 
+// Surfaces wholly past the fog's end: every fragment is the fog's colour, whatever the light.
+const char* kFoggedVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+void main() {
+  gl_Position = uViewProj * uModel * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kFoggedFragment = R"(
+uniform vec3 uFogColor;
+out vec4 oColor;
+void main() {
+  oColor = vec4(uFogColor, 1.0);
+}
+)";
+
 const char* kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uViewProj;
@@ -144,34 +163,35 @@ void main() {
 }
 )";
 
-struct Vertex {
-  float position[3];
-  float normal[3];
-  float uv[2];
-  float color[4];
-};
+using Vertex = StaticBatch::Vertex;
+
+// Where the mesh programs find a vertex's parts, for the vertex array bound.
+void SetVertexLayout() {
+  const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offset));
+  };
+  attrib(0, 3, offsetof(Vertex, position));
+  attrib(1, 3, offsetof(Vertex, normal));
+  attrib(2, 2, offsetof(Vertex, uv));
+  attrib(3, 4, offsetof(Vertex, color));
+}
+
+// A fragment wholly in the fog is drawn in the fog's colour: it can be left out only where the
+// sky it would leave showing is that colour too.
+bool FogHidesWhatIsPastIt(const Camera& camera) {
+  constexpr float kHalfStep = 0.5f / 255;
+  const Color &fog = camera.fogColor, &sky = camera.skyColor;
+  return camera.fog && camera.fogEnd > camera.fogStart && std::fabs(fog.r - sky.r) <= kHalfStep &&
+         std::fabs(fog.g - sky.g) <= kHalfStep && std::fabs(fog.b - sky.b) <= kHalfStep;
+}
 
 void SetMat4(GLuint program, const char* name, const Mat4& m) {
   glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, m.m.data());
 }
 void Set3(GLuint program, const char* name, float x, float y, float z) {
   glUniform3f(glGetUniformLocation(program, name), x, y, z);
-}
-
-// Smooth normals from the triangles, for meshes that bring none.
-std::vector<Vector3> ComputeNormals(const Mesh& mesh) {
-  std::vector<Vector3> normals(mesh.positions.size());
-  for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
-    const auto a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
-    const Vector3 n =
-        Cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
-    normals[a] += n, normals[b] += n, normals[c] += n;
-  }
-  for (Vector3& n : normals) {
-    const float len = n.Length();
-    n = len > 1e-9f ? n * (1 / len) : Vector3::Up();
-  }
-  return normals;
 }
 
 // The six planes of the view volume (a x + b y + c z + d >= 0 inside), from the matrix.
@@ -202,28 +222,6 @@ constexpr float kMaxChunkCells = 40;  // along the longer side
 // The engine's space is left-handed (x right, y up, z forward) and GL's is right-handed, so a
 // face wound counter-clockwise around its outward normal turns clockwise on screen.
 constexpr GLenum kFrontFace = GL_CW;
-
-// The cell of each triangle: that of its centre, or for a mesh of pieces, that of its piece's
-// first corner (so a piece is never split, and its coarse look lands in the same cell).
-template <class Grid>
-std::vector<int> TriangleCells(const Mesh& mesh, const Grid& grid) {
-  const std::size_t triangles = mesh.indices.size() / 3;
-  std::vector<int> cells(triangles);
-  if (!mesh.pieces.empty()) {
-    for (std::size_t p = 0; p < mesh.pieces.size(); ++p) {
-      const std::size_t end = p + 1 < mesh.pieces.size() ? mesh.pieces[p + 1] : mesh.indices.size();
-      const int cell = grid.CellOf(mesh.positions[mesh.indices[mesh.pieces[p]]]);
-      for (std::size_t t = mesh.pieces[p] / 3; t < end / 3; ++t) cells[t] = cell;
-    }
-    return cells;
-  }
-  for (std::size_t t = 0; t < triangles; ++t)
-    cells[t] =
-        grid.CellOf((mesh.positions[mesh.indices[t * 3]] + mesh.positions[mesh.indices[t * 3 + 1]] +
-                     mesh.positions[mesh.indices[t * 3 + 2]]) *
-                    (1.0f / 3));
-  return cells;
-}
 
 // Sorts the triangles by cell; each cell's run of indices is one chunk with its own bounds.
 template <class Chunk>
@@ -280,16 +278,19 @@ void ScenePass::Release(GpuMesh& g) {
 
 ScenePass::~ScenePass() {
   for (auto& [key, g] : meshes_) Release(g);
+  ReleaseBatch();
   glDeleteVertexArrays(1, &quadVao_);
   glDeleteBuffers(1, &quadVbo_);
   glDeleteVertexArrays(1, &particleVao_);
   glDeleteBuffers(1, &particleVbo_);
   for (const MeshProgram& p : meshPrograms_) glDeleteProgram(p.id);
   glDeleteProgram(shadowProgram_);
+  glDeleteProgram(foggedProgram_);
   glDeleteProgram(particleProgram_);
 }
 
 bool ScenePass::Init(std::string& error) {
+  StaticBatch::RendererStarted();
   for (bool textured : {false, true}) {
     const std::string define = std::string(textured ? "#define TEXTURED\n" : "");
     MeshProgram& p = meshPrograms_[textured ? 1 : 0];
@@ -302,6 +303,8 @@ bool ScenePass::Init(std::string& error) {
     p.offset = glGetUniformLocation(p.id, "uTexOffset");
     p.scale = glGetUniformLocation(p.id, "uTexScale");
   }
+  foggedProgram_ = BuildProgram(kFoggedVertex, kFoggedFragment, error);
+  if (!foggedProgram_) return false;
   shadowProgram_ = BuildProgram(kShadowVertex, kShadowFragment, error);
   particleProgram_ = BuildProgram(kParticleVertex, kParticleFragment, error);
   if (!shadowProgram_ || !particleProgram_) return false;
@@ -376,14 +379,7 @@ void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
     glGenBuffers(1, &g.ibo);
   }
   // The GPU copy shares the corners its faces repeat (see mesh_weld.h).
-  Mesh drawn;
-  if (mesh.normals.empty()) {
-    Mesh withNormals = mesh;
-    withNormals.normals = ComputeNormals(mesh);
-    drawn = WeldVertices(withNormals);
-  } else {
-    drawn = WeldVertices(mesh);
-  }
+  Mesh drawn = DrawnCopy(mesh);
   std::vector<Vertex> vertices(drawn.positions.size());
   g.boundsMin = g.boundsMax = drawn.positions[0];
   for (std::size_t i = 0; i < vertices.size(); ++i) {
@@ -422,17 +418,106 @@ void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                GL_STATIC_DRAW);
-  const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
-    glEnableVertexAttribArray(index);
-    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offset));
-  };
-  attrib(0, 3, offsetof(Vertex, position));
-  attrib(1, 3, offsetof(Vertex, normal));
-  attrib(2, 2, offsetof(Vertex, uv));
-  attrib(3, 4, offsetof(Vertex, color));
+  SetVertexLayout();
   glBindVertexArray(0);
   g.indexCount = static_cast<GLsizei>(indices.size());
+}
+
+void ScenePass::ReleaseBatch() {
+  if (!batch_) return;
+  for (GpuBatch::Look& l : batch_->looks) {
+    glDeleteVertexArrays(1, &l.vao);
+    glDeleteBuffers(1, &l.vbo);
+    glDeleteBuffers(1, &l.ibo);
+  }
+  batch_.reset();
+}
+
+StaticBatch::Member ScenePass::MemberOf(const MeshDrawer& drawer, const Mat4& world) {
+  return {drawer.mesh, drawer.mesh ? drawer.mesh->revision : 0, drawer.material, world};
+}
+
+bool ScenePass::Merged(const MeshDrawer* drawer) const {
+  if (!batch_) return false;
+  for (const GpuBatch::Member& m : batch_->members)
+    if (m.key == drawer && !m.detached) return true;
+  return false;
+}
+
+void ScenePass::KeepBatch(const std::vector<MeshDrawer*>& drawers) {
+  // Members still drawn as they were merged stay in; the others leave for good. `drawers` holds
+  // only those of active objects.
+  if (batch_) {
+    for (std::size_t i = 0; i < batch_->members.size(); ++i) {
+      GpuBatch::Member& m = batch_->members[i];
+      if (m.detached) continue;
+      const MeshDrawer* d = m.drawer.get();
+      m.detached = !d || !d->enabled() || !d->staticScenery ||
+                   std::find(drawers.begin(), drawers.end(), d) == drawers.end() ||
+                   d->sceneObject().transform().changeStamp() != m.stamp ||
+                   !StaticBatch::SameMember(MemberOf(*d, batch_->batch->members[i].world),
+                                            batch_->batch->members[i]);
+    }
+  }
+  // Static scenery the batch has never held: merge what is shown now.
+  std::vector<MeshDrawer*> scenery;
+  bool unseen = false;
+  for (MeshDrawer* d : drawers) {
+    if (!d->staticScenery || !d->enabled() || !d->mesh) continue;
+    scenery.push_back(d);
+    bool held = false;
+    if (batch_)
+      for (const GpuBatch::Member& m : batch_->members) held = held || m.drawer.get() == d;
+    unseen = unseen || !held;
+  }
+  if (!unseen) {
+    if (batch_ && std::all_of(batch_->members.begin(), batch_->members.end(),
+                              [](const GpuBatch::Member& m) { return m.detached; }))
+      ReleaseBatch();
+    return;
+  }
+  ReleaseBatch();
+  std::vector<StaticBatch::Member> members;
+  std::vector<MeshDrawer*> from;
+  for (MeshDrawer* d : scenery) {
+    StaticBatch::Member m = MemberOf(*d, WorldOf(d->sceneObject()));
+    if (!StaticBatch::Mergeable(m)) continue;
+    members.push_back(std::move(m));
+    from.push_back(d);
+  }
+  if (members.empty()) return;
+  batch_ = std::make_unique<GpuBatch>();
+  batch_->batch = StaticBatch::Get(members);
+  // A batch made ahead lists the members in its own order.
+  const StaticBatch& made = *batch_->batch;
+  batch_->members.resize(made.members.size());
+  std::vector<bool> taken(from.size());
+  for (std::size_t i = 0; i < made.members.size(); ++i)
+    for (std::size_t k = 0; k < from.size(); ++k)
+      if (!taken[k] && StaticBatch::SameMember(made.members[i], members[k])) {
+        taken[k] = true;
+        batch_->members[i] = {from[k], from[k], from[k]->sceneObject().transform().changeStamp(),
+                              false};
+        break;
+      }
+  for (GpuBatch::Member& m : batch_->members) m.detached = !m.key;
+  for (const StaticBatch::Look& look : made.looks) {
+    GpuBatch::Look& g = batch_->looks.emplace_back();
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(look.vertices.size() * sizeof(Vertex)),
+                 look.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(look.indices.size() * sizeof(std::uint32_t)),
+                 look.indices.data(), GL_STATIC_DRAW);
+    SetVertexLayout();
+    glBindVertexArray(0);
+  }
+  ++stats_.uploads;
 }
 
 const Mat4& ScenePass::WorldOf(const SceneObject& object) {
@@ -482,6 +567,10 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   const float intensity = light ? light->intensity : 1.0f;
   const Color ambient = light ? light->ambient : Color{0.35f, 0.38f, 0.45f, 1};
 
+  glUseProgram(foggedProgram_);
+  SetMat4(foggedProgram_, "uViewProj", viewProj);
+  Set3(foggedProgram_, "uFogColor", camera->fogColor.r, camera->fogColor.g, camera->fogColor.b);
+  foggedModel_ = glGetUniformLocation(foggedProgram_, "uModel");
   for (const MeshProgram& p : meshPrograms_) {
     glUseProgram(p.id);
     SetMat4(p.id, "uViewProj", viewProj);
@@ -503,19 +592,79 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   glCullFace(GL_BACK);
 
   struct Item {
-    const MeshDrawer* renderer;
-    GpuMesh* gpu;
+    const Material* material;
+    GLuint vao;
     const Mat4* world;
     float distance;
     std::vector<std::pair<GLsizei, GLsizei>> ranges;  // the chunks in view: first, count
+    bool fogged = false;  // wholly past the fog's end: drawn in its colour
   };
-  std::vector<Item> opaque, transparent;
+  std::vector<Item> opaque, transparent, scenery;
   const Frustum frustum(viewProj);
   constexpr float kNoLimit = 1e30f;
-  const float fogLimit =
-      camera->fog && camera->fogEnd > camera->fogStart ? camera->fogEnd : kNoLimit;
-  for (MeshDrawer* r : FindAll<MeshDrawer>()) {
-    if (!r->enabled() || !r->mesh) continue;
+  const float fogLimit = FogHidesWhatIsPastIt(*camera) ? camera->fogEnd : kNoLimit;
+  const auto add = [](Item& to, GLsizei first, GLsizei count) {
+    if (!to.ranges.empty() && to.ranges.back().first + to.ranges.back().second == first)
+      to.ranges.back().second += count;  // next to the last one: one draw
+    else
+      to.ranges.emplace_back(first, count);
+  };
+  const std::vector<MeshDrawer*> drawers = FindAll<MeshDrawer>();
+  KeepBatch(drawers);
+  if (batch_) {
+    // The merged scenery: its areas in view, near to far, each look in one item. It is drawn
+    // after the other opaque meshes (the trucks near the camera stand in front of it), so what
+    // they hide of it fails the depth test before it is shaded.
+    static const Mat4 kIdentity;
+    const StaticBatch& made = *batch_->batch;
+    std::vector<std::pair<float, std::uint32_t>> inView;  // nearest distance, area
+    for (std::size_t l = 0; l < made.looks.size(); ++l) {
+      const StaticBatch::Look& look = made.looks[l];
+      const float fogEnd = look.material.lit ? fogLimit : kNoLimit;
+      // Beyond this, an area of a lit look is only a silhouette in the fog's colour.
+      const float foggedFrom = look.material.lit && camera->fog && camera->fogEnd > camera->fogStart
+                                   ? camera->fogEnd
+                                   : kNoLimit;
+      const auto visible = [&](const Vector3& lo, const Vector3& hi, float& nearest) {
+        const Vector3 centre = (lo + hi) * 0.5f;
+        const float radius = (hi - lo).Length() * 0.5f;
+        nearest = Distance(centre, eye) - radius;
+        return frustum.SphereVisible(centre, radius) && nearest < fogEnd;
+      };
+      float nearest = 0;
+      if (!visible(look.lo, look.hi, nearest)) {
+        ++stats_.culled;
+        continue;
+      }
+      inView.clear();
+      for (std::uint32_t a = 0; a < look.areas.size(); ++a)
+        if (visible(look.areas[a].lo, look.areas[a].hi, nearest)) inView.emplace_back(nearest, a);
+      std::sort(inView.begin(), inView.end());
+      Item item{&look.material,
+                batch_->looks[l].vao,
+                &kIdentity,
+                inView.empty() ? 0 : inView.front().first,
+                {}};
+      Item fogged = item;
+      fogged.fogged = true;
+      for (const auto& [distance, a] : inView) {
+        const StaticBatch::Area& area = look.areas[a];
+        for (std::uint32_t r = area.firstRun; r < area.firstRun + area.runCount; ++r) {
+          const StaticBatch::Run& run = look.runs[r];
+          if (batch_->members[run.member].detached) continue;
+          const bool far = distance >= run.coarseFrom;
+          if (run.coarse ? !far : run.hasCoarse && far) continue;
+          add(distance >= foggedFrom ? fogged : item, static_cast<GLsizei>(run.first),
+              static_cast<GLsizei>(run.count));
+        }
+      }
+      if (!item.ranges.empty()) scenery.push_back(std::move(item));
+      if (!fogged.ranges.empty()) scenery.push_back(std::move(fogged));
+    }
+    for (const GpuBatch::Member& m : batch_->members) stats_.merged += m.detached ? 0 : 1;
+  }
+  for (MeshDrawer* r : drawers) {
+    if (!r->enabled() || !r->mesh || Merged(r)) continue;
     GpuMesh* gpu = Upload(r->mesh);
     if (!gpu) continue;
     const Mat4& world = WorldOf(r->sceneObject());
@@ -536,14 +685,8 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       continue;
     }
     const float distance = Distance(world.TransformPoint({}), eye);
-    Item item{r, gpu, &world, distance, {}};
-    Item far{r, gpu->coarse.get(), &world, distance, {}};
-    const auto add = [](Item& to, GLsizei first, GLsizei count) {
-      if (!to.ranges.empty() && to.ranges.back().first + to.ranges.back().second == first)
-        to.ranges.back().second += count;  // next to the last one: one draw
-      else
-        to.ranges.emplace_back(first, count);
-    };
+    Item item{&r->material, gpu->vao, &world, distance, {}};
+    Item far{&r->material, gpu->coarse ? gpu->coarse->vao : 0, &world, distance, {}};
     for (const auto& chunk : gpu->chunks) {
       if (gpu->chunks.size() > 1 && !visible(chunk.lo, chunk.hi)) continue;
       if (chunk.coarse >= 0) {
@@ -570,10 +713,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   const MeshProgram* current = nullptr;
   int culling = -1;
   const auto drawItem = [&](const Item& item) {
-    const Material& m = item.renderer->material;
-    const GLuint tex = textures.Get(m.texture);
-    const MeshProgram& p = meshPrograms_[tex ? 1 : 0];
-    if (current != &p) glUseProgram(p.id), current = &p;
+    const Material& m = *item.material;
     if (culling != (m.doubleSided ? 0 : 1)) {
       culling = m.doubleSided ? 0 : 1;
       if (culling)
@@ -581,6 +721,23 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       else
         glDisable(GL_CULL_FACE);
     }
+    if (item.fogged) {
+      glUseProgram(foggedProgram_);
+      current = nullptr;
+      glUniformMatrix4fv(foggedModel_, 1, GL_FALSE, item.world->m.data());
+      glBindVertexArray(item.vao);
+      for (const auto& [first, count] : item.ranges) {
+        glDrawElements(
+            GL_TRIANGLES, count, GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
+        stats_.triangles += count / 3;
+      }
+      ++stats_.meshesDrawn;
+      return;
+    }
+    const GLuint tex = textures.Get(m.texture);
+    const MeshProgram& p = meshPrograms_[tex ? 1 : 0];
+    if (current != &p) glUseProgram(p.id), current = &p;
     glUniformMatrix4fv(p.model, 1, GL_FALSE, item.world->m.data());
     glUniformMatrix3fv(p.normal, 1, GL_FALSE, item.world->NormalMatrix().data());
     glUniform4f(p.base, m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a);
@@ -591,7 +748,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, tex);
     }
-    glBindVertexArray(item.gpu->vao);
+    glBindVertexArray(item.vao);
     for (const auto& [first, count] : item.ranges) {
       glDrawElements(
           GL_TRIANGLES, count, GL_UNSIGNED_INT,
@@ -604,8 +761,10 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   for (const Item& item : opaque) drawItem(item);
+  for (const Item& item : scenery) drawItem(item);
 
   DrawShadows(viewProj);
+  culling = -1;
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -646,6 +805,8 @@ void ScenePass::DrawShadows(const Mat4& viewProj) {
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-2, -2);
+  // The disc is seen from above whichever way it was wound, whatever the last mesh drawn left.
+  glDisable(GL_CULL_FACE);
   glBindVertexArray(quadVao_);
 
   for (VehicleController* truck : FindAll<VehicleController>()) {

@@ -12,6 +12,7 @@
 #include "platform/render/mat4.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particles.h"
+#include "platform/render/static_batch.h"
 
 namespace rr {
 
@@ -24,6 +25,7 @@ struct SceneStats {
   int uploads = 0;  // meshes sent to the GPU this frame
   int shadows = 0;
   int particles = 0;
+  int merged = 0;  // static meshes drawn through the merged batch
 };
 
 class ScenePass {
@@ -64,6 +66,28 @@ class ScenePass {
     std::unique_ptr<GpuMesh> coarse;
     float coarseFrom = 0;
   };
+  // The static scenery in view, merged (StaticBatch) and uploaded. A member found moved, hidden,
+  // disabled or changed leaves it for good and is drawn on its own; static scenery drawn that is
+  // not in it (a level just shown) makes a new one.
+  struct GpuBatch {
+    std::shared_ptr<const StaticBatch> batch;
+    struct Look {
+      GLuint vao = 0, vbo = 0, ibo = 0;
+    };
+    std::vector<Look> looks;
+    struct Member {
+      Ref<MeshDrawer> drawer;
+      const MeshDrawer* key = nullptr;
+      std::uint64_t stamp = 0;
+      bool detached = false;
+    };
+    std::vector<Member> members;  // by the batch's member index
+  };
+  void KeepBatch(const std::vector<MeshDrawer*>& drawers);
+  bool Merged(const MeshDrawer* drawer) const;
+  void ReleaseBatch();
+  static StaticBatch::Member MemberOf(const MeshDrawer& drawer, const Mat4& world);
+
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   // Welds, splits (on `grid` when given, else on a grid over the mesh's own bounds) and uploads.
   void Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid);
@@ -78,10 +102,13 @@ class ScenePass {
   };
   MeshProgram meshPrograms_[2];  // untextured, textured
   GLuint shadowProgram_ = 0, particleProgram_ = 0;
+  GLuint foggedProgram_ = 0;  // surfaces wholly past the fog's end
+  GLint foggedModel_ = -1;
   GLuint quadVao_ = 0, quadVbo_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const SceneObject*, Mat4> worlds_;  // this frame's world matrices
+  std::unique_ptr<GpuBatch> batch_;
   std::vector<float> particleVertices_;
   SceneStats stats_;
   long frame_ = 0;

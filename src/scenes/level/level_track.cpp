@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/physics/physics_world.h"
+#include "platform/render/static_batch.h"
 #include "scenes/level/track_mesh.h"
 
 namespace rr::level {
@@ -14,11 +15,19 @@ namespace {
 
 using Part = LevelTrack::Part;
 
+// Every part is drawn in its vertex colours, and MeshBuilder winds every face outward.
+Material PartMaterial() {
+  Material m;
+  m.doubleSided = false;
+  return m;
+}
+
 struct Pieces {
   Mesh drawn;
   Mesh solid;  // empty: collide with the drawn mesh
   bool collides = true;
   Mesh coarse;  // the drawn mesh's look from far away, if it has one
+  float coarseFrom = kCoarseSceneryFrom;
 };
 
 template <class Want>
@@ -39,8 +48,10 @@ LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
   }
   if (want(Part::Road) || want(Part::Barriers) || want(Part::Pillars)) {
     TrackMeshes meshes = BuildTrackMeshes(track, theme, groundY);
-    made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true, {}};
-    made[Part::Barriers] = {std::move(meshes.barriers), std::move(meshes.walls), true, {}};
+    made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true,
+                        std::move(meshes.roadCoarse), kCoarseTrackFrom};
+    made[Part::Barriers] = {std::move(meshes.barriers), std::move(meshes.walls), true,
+                            std::move(meshes.barriersCoarse), kCoarseTrackFrom};
     made[Part::Pillars].drawn = std::move(meshes.supports);
   }
   for (const Ramp& r : level.ramps) AddRamp(made[Part::Ramps].drawn, track, r, theme.ramp);
@@ -69,7 +80,7 @@ LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
     auto drawn = std::make_shared<Mesh>(std::move(m.drawn));
     if (!m.coarse.indices.empty()) {
       drawn->coarse = std::make_shared<const Mesh>(std::move(m.coarse));
-      drawn->coarseFrom = kCoarseSceneryFrom;
+      drawn->coarseFrom = m.coarseFrom;
     }
     out.drawn = std::move(drawn);
   }
@@ -90,7 +101,7 @@ std::deque<Ahead>& MadeAhead() {
 constexpr std::size_t kKeptAhead = 2;
 
 std::shared_future<std::shared_ptr<const LevelTrack::Parts>> FindAheadLocked(const Level* level,
-                                                                            const Theme* theme) {
+                                                                             const Theme* theme) {
   for (const Ahead& a : MadeAhead())
     if (a.level.get() == level && a.theme.get() == theme) return a.parts;
   return {};
@@ -145,7 +156,21 @@ void LevelTrack::Prepare(std::shared_ptr<const Level> level, std::shared_ptr<con
     if (!spec.meshCollider || it == parts->end() || !it->second.collides) continue;
     batch.push_back({&it->second.solidVertices, &it->second.solidIndices, {}, Quaternion{}});
   }
+  // The parts' drawn meshes merged for the renderer, beside the colliders' search tree. The
+  // ground goes last: it lies under everything else, so most of it is hidden by what is drawn
+  // before it.
+  std::vector<StaticBatch::Member> drawn;
+  for (const PartSpec& spec : specs)
+    if (auto it = parts->find(spec.part); it != parts->end() && it->second.drawn)
+      drawn.push_back({it->second.drawn, it->second.drawn->revision, PartMaterial(), {}});
+  std::stable_partition(drawn.begin(), drawn.end(), [&](const StaticBatch::Member& m) {
+    auto ground = parts->find(Part::Ground);
+    return ground == parts->end() || m.mesh != ground->second.drawn;
+  });
+  auto merging = std::async(std::launch::async,
+                            [drawn = std::move(drawn)]() mutable { StaticBatch::Prepare(drawn); });
   PhysicsWorld::PrepareStaticBatch(batch, [&] { making.set_value(parts); });
+  merging.get();
 }
 
 void LevelTrack::Build() {
@@ -177,7 +202,8 @@ void LevelTrack::Build() {
     if (collider && m.collides) collider->SetMesh(m.solidVertices, m.solidIndices);
     if (MeshDrawer* renderer = slot.renderer.get()) {
       renderer->mesh = m.drawn;
-      renderer->material.doubleSided = false;  // MeshBuilder winds every face outward
+      renderer->material = PartMaterial();
+      renderer->staticScenery = true;
     }
   }
 }

@@ -292,15 +292,92 @@ float GroundHeight(const TrackGeometry& track, bool belowEdges) {
   return track.frames().empty() ? 0 : lowest - 0.25f;
 }
 
+namespace {
+
+// The stretches the coarse look of the track is made of: from how far away it is drawn, a
+// stretch this long or turning this much stays within half a pixel of the track it stands for.
+constexpr float kStretchLength = 24;
+constexpr float kStretchTurnCos = 0.9962f;  // 5 degrees
+
+// The last segment (i: from frames[i - 1] to frames[i]) of the stretch that starts with
+// segment `first`: at most kStretchLength long, turning at most 5 degrees, all bridge or none.
+std::size_t StretchEnd(const std::vector<TrackFrame>& frames, std::size_t first) {
+  const TrackFrame& start = frames[first - 1];
+  const bool bridge = start.bridge || frames[first].bridge;
+  std::size_t last = first;
+  while (last + 1 < frames.size()) {
+    const TrackFrame& next = frames[last + 1];
+    if (next.station - start.station > kStretchLength ||
+        Dot(next.forward, start.forward) < kStretchTurnCos ||
+        (frames[last].bridge || next.bridge) != bridge)
+      break;
+    ++last;
+  }
+  return last;
+}
+
+// The coarse road and barriers of the stretch from frame a to frame b (see TrackMeshes).
+void AddCoarseStretch(MeshBuilder& road, MeshBuilder& barriers, const TrackFrame& a,
+                      const TrackFrame& b, bool bridge, const Theme& theme, float groundY) {
+  const float ha = a.width * 0.5f, hb = b.width * 0.5f;
+  const Vector3 aL = a.centre - a.right * ha, aR = a.centre + a.right * ha;
+  const Vector3 bL = b.centre - b.right * hb, bR = b.centre + b.right * hb;
+  const Vector3 up = Normalized(a.up + b.up);
+  // First the surface from the road's left edge, where the detailed piece starts too.
+  road.Quad(aL, aR, bR, bL, up, theme.road);
+  const Color kerb =
+      bridge ? theme.barrier
+             : Color{(theme.kerbA.r + theme.kerbB.r) * 0.5f, (theme.kerbA.g + theme.kerbB.g) * 0.5f,
+                     (theme.kerbA.b + theme.kerbB.b) * 0.5f, 1};
+  for (int side : {-1, 1}) {
+    const Vector3 ea = side < 0 ? aL : aR, eb = side < 0 ? bL : bR;
+    const Vector3 oa = ea + a.right * (side * kKerbWidth), ob = eb + b.right * (side * kKerbWidth);
+    const Vector3 ka = a.up * kKerbHeight, kb = b.up * kKerbHeight;
+    road.Quad(ea + ka, oa + ka, ob + kb, eb + kb, up, kerb);
+    const float da = bridge ? a.centre.y - kDeckThickness : groundY;
+    const float db = bridge ? b.centre.y - kDeckThickness : groundY;
+    const Vector3 outA = Flat(a.right * static_cast<float>(side)),
+                  outB = Flat(b.right * static_cast<float>(side));
+    if (oa.y > da + 0.01f || ob.y > db + 0.01f)
+      road.Quad(oa + ka, {oa.x, da, oa.z}, {ob.x, db, ob.z}, ob + kb, outA,
+                Shade(theme.barrier, 0.6f));
+    const float h = bridge ? kRailHeight : kBarrierHeight;
+    const Vector3 ta = oa + Vector3{0, h, 0}, tb = ob + Vector3{0, h, 0};
+    const Vector3 tA = outA * kBarrierThickness, tB = outB * kBarrierThickness;
+    const Color wall = bridge ? Shade(theme.barrier, 1.1f) : theme.barrier;
+    barriers.Quad(oa, ob, tb, ta, -outA, wall);
+    barriers.Quad(ta, tb, tb + tB, ta + tA, Vector3::Up(), Shade(wall, 1.1f));
+    barriers.Quad(oa + tA, ob + tB, tb + tB, ta + tA, outA, Shade(wall, 0.8f));
+    if (bridge || oa.y > da + kSeenFromBelow || ob.y > db + kSeenFromBelow)
+      road.Quad(oa, ob, ob + tB, oa + tA, -Vector3::Up(), Shade(theme.barrier, 0.6f));
+  }
+  if (bridge) {
+    const Vector3 down{0, -kDeckThickness, 0};
+    road.Quad(aL + down, aR + down, bR + down, bL + down, -Vector3::Up(),
+              Shade(theme.barrier, 0.5f));
+  }
+}
+
+}  // namespace
+
 TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, float groundY) {
   TrackMeshes out;
   MeshBuilder road(out.road), surface(out.surface), barriers(out.barriers), supports(out.supports),
-      walls(out.walls);
+      walls(out.walls), roadCoarse(out.roadCoarse), barriersCoarse(out.barriersCoarse);
   const auto& frames = track.frames();
   float nextPillar = 0;
+  std::size_t stretchEnd = 0;
   for (std::size_t i = 1; i < frames.size(); ++i) {
     const TrackFrame& a = frames[i - 1];
     const TrackFrame& b = frames[i];
+    if (i > stretchEnd) {
+      // A new stretch: a piece of each look of the road and of the barriers.
+      stretchEnd = StretchEnd(frames, i);
+      for (Mesh* m : {&out.road, &out.roadCoarse, &out.barriers, &out.barriersCoarse})
+        m->pieces.push_back(static_cast<std::uint32_t>(m->indices.size()));
+      AddCoarseStretch(roadCoarse, barriersCoarse, a, frames[stretchEnd], a.bridge || b.bridge,
+                       theme, groundY);
+    }
     const float ha = a.width * 0.5f, hb = b.width * 0.5f;
     const Vector3 aL = a.centre - a.right * ha, aR = a.centre + a.right * ha;
     const Vector3 bL = b.centre - b.right * hb, bR = b.centre + b.right * hb;
@@ -356,7 +433,8 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
       if (!track.closed() && (i == 1 || i + 1 == frames.size())) {
         const bool first = i == 1;
         const Vector3 o = first ? oa : ob, top = first ? ta : tb;
-        road.Quad(o, o + t, top + t, top, first ? -a.forward : b.forward, wall);
+        for (MeshBuilder* m : {&road, &roadCoarse})
+          m->Quad(o, o + t, top + t, top, first ? -a.forward : b.forward, wall);
       }
     }
     // The road's cross-section at the ends of an open track, down to the ground (or the deck),
@@ -375,11 +453,12 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
       const auto down = [bottom](Vector3 p) { return Vector3{p.x, bottom, p.z}; };
       const Vector3 out = first ? -f.forward : f.forward;
       const Color end = Shade(theme.barrier, 0.6f);
-      if (f.centre.y > bottom + 0.01f) {
-        road.Quad(oL + k, eL + k, down(eL), down(oL), out, end);
-        road.Quad(eL, eR, down(eR), down(eL), out, end);
-        road.Quad(eR + k, oR + k, down(oR), down(eR), out, end);
-      }
+      if (f.centre.y > bottom + 0.01f)
+        for (MeshBuilder* m : {&road, &roadCoarse}) {
+          m->Quad(oL + k, eL + k, down(eL), down(oL), out, end);
+          m->Quad(eL, eR, down(eR), down(eL), out, end);
+          m->Quad(eR + k, oR + k, down(oR), down(eR), out, end);
+        }
     }
     if (bridge) {
       const Vector3 down{0, -kDeckThickness, 0};

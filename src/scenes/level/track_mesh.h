@@ -41,6 +41,10 @@ struct TrackMeshes {
   // wheels riding up onto them.
   Mesh walls;
   Mesh supports;  // bridge pillars (drawn and collider)
+  // The road's and the barriers' look from far away (Mesh::coarse): one piece per stretch of
+  // nearly straight track instead of a few faces per track point, the kerbs in one colour,
+  // without the centre dashes. `road` and `barriers` are split into the same pieces.
+  Mesh roadCoarse, barriersCoarse;
 };
 
 TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, float groundY);
@@ -73,6 +77,8 @@ void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, cons
                 float groundY, Mesh* coarse = nullptr);
 // From how far away the props are drawn in their coarse look.
 constexpr float kCoarseSceneryFrom = 250;
+// From how far away the road and the barriers are: there a kerb is about a pixel wide.
+constexpr float kCoarseTrackFrom = 600;
 
 // A coin: an upright disc in its own local space, facing +z.
 Mesh CoinMesh(Color color);

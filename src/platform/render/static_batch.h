@@ -1,0 +1,80 @@
+#pragma once
+// Scenery that never moves once it is built (a level's road, barriers, ground and props), merged
+// per look (texture, colour and drawing state) into a few large meshes in world space, split into
+// areas of one horizontal grid. The renderer draws each look's areas in view with one program and
+// one vertex array instead of mesh by mesh. Plain data, made on any thread: a scene being loaded
+// can have it made ahead (Prepare), and the renderer only uploads it.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/render/mat4.h"
+#include "platform/render/mesh.h"
+
+namespace rr {
+
+struct StaticBatch {
+  // One mesh drawn with its material at a world pose.
+  struct Member {
+    std::shared_ptr<const Mesh> mesh;
+    int revision = 0;  // the mesh's, when the member was listed
+    Material material;
+    Mat4 world;
+  };
+  // The GPU's vertex: what the scene pass's mesh programs read.
+  struct Vertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    float color[4];
+  };
+  // One member's triangles in one area: a run of its look's indices. A member with a coarse
+  // look (Mesh::coarse) has a run of each; `coarse` runs are drawn instead of the others from
+  // `coarseFrom` metres on.
+  struct Run {
+    std::uint32_t member = 0;
+    std::uint32_t first = 0, count = 0;  // indices
+    bool coarse = false;
+    bool hasCoarse = false;  // a detailed run whose member has a coarse one in this area
+    float coarseFrom = 0;
+  };
+  // An area of the grid: the runs of its members, each look's run after the other, and the
+  // bounds of all of them.
+  struct Area {
+    Vector3 lo, hi;
+    std::uint32_t firstRun = 0, runCount = 0;
+  };
+  struct Look {
+    Material material;  // texture, colours and state its members share
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+    std::vector<Area> areas;
+    std::vector<Run> runs;
+    Vector3 lo, hi;
+  };
+  std::vector<Member> members;  // as given; those that cannot be merged have no runs
+  std::vector<Look> looks;
+
+  // Whether a member can be merged: an opaque material and a mesh with triangles that is valid.
+  static bool Mergeable(const Member& member);
+  // Whether two materials draw alike (every field the programs read, and the face culling).
+  static bool SameLook(const Material& a, const Material& b);
+  // Whether a member drawn alone now would look as it does in the batch.
+  static bool SameMember(const Member& a, const Member& b);
+
+  static std::shared_ptr<const StaticBatch> Make(std::vector<Member> members);
+
+  // Makes the batch of these members ahead, on any thread, for a renderer that will find the
+  // same members (in any order) drawing. Does nothing where no renderer was made in this
+  // process. The last two are kept.
+  static void Prepare(std::vector<Member> members);
+  // The batch made ahead for exactly these members (waiting for it while it is being made),
+  // else one made now.
+  static std::shared_ptr<const StaticBatch> Get(const std::vector<Member>& members);
+  // How many batches Get took from those made ahead, in this process.
+  static long PreparedTaken();
+  // Said by a renderer when it starts: batches are worth making ahead from then on.
+  static void RendererStarted();
+};
+
+}  // namespace rr
