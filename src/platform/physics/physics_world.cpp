@@ -136,8 +136,8 @@ PartDesc PlaceInBody(std::uint64_t id, const ShapeDesc& shape, const SceneObject
   PartDesc part{id, shape, {}, {}};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const Transform& t = (*it)->transform();
-    part.position = part.position + part.rotation * t.localPosition;
-    part.rotation = part.rotation * t.localRotation;
+    part.position = part.position + part.rotation * t.localPosition();
+    part.rotation = part.rotation * t.localRotation();
   }
   return part;
 }
@@ -461,7 +461,6 @@ btTransform PhysicsWorld::Impl::WorldPose(const ColliderEntry& entry) const {
 }
 
 void PhysicsWorld::Impl::Sync() {
-  const Transform::StableScope reading;  // poses are only read here
   joined = false;
   for (auto& b : bodies) {
     b->wanted.clear();
@@ -886,8 +885,6 @@ void PhysicsWorld::Step(float dt) {
   std::vector<Enter> enters;
   // Each trigger is tested only against the bodies whose bounds it overlaps (most coins,
   // most of the time, none). Nothing moves until the handlers run.
-  std::optional<Transform::StableScope> reading;
-  reading.emplace();
   std::vector<Impl::BodyBounds>& bounds = w.bounds;
   bounds.clear();
   for (auto& b : w.bodies)
@@ -932,7 +929,6 @@ void PhysicsWorld::Step(float dt) {
     c->inside = std::move(inside);
   }
 
-  reading.reset();
   // Handlers may deactivate or destroy anything, this world's entries included: from here on
   // only the collected references are used, each checked before every call.
   for (const Enter& e : enters) {
