@@ -179,6 +179,13 @@ TEST(PhysicsTest, ABodyBuiltFromChildCollidersRestsOnThemAndRaysReportTheChild) 
   EXPECT_NEAR(hit.distance, 4, 0.03f);
   EXPECT_EQ(hit.gameObject, truck.Find("Chassis"));
   EXPECT_EQ(hit.rigidbody, &BodyOf(truck));
+
+  // The chassis raised on the resting body: the body is rebuilt with it, and the root settles
+  // half a metre lower.
+  Transform& chassis = truck.Find("Chassis")->transform();
+  chassis.SetLocalPosition(chassis.localPosition() + Vector3{0, 0.5f, 0});
+  h.Advance(2);
+  EXPECT_NEAR(truck.transform().position().y, -0.5f, 0.02f);
 }
 
 // Calls `each` on the object's body every fixed step and counts the steps.

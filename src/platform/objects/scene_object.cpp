@@ -43,21 +43,27 @@ inline bool SameBits(const T& a, const T& b) {
 
 }  // namespace
 
+Transform::Transform(SceneObject& owner)
+    : owner_(owner), localStamp_(nextStamp.fetch_add(1, std::memory_order_relaxed)) {}
+
 void Transform::SetLocalPosition(const Vector3& position) {
   if (SameBits(position, localPosition_)) return;
   localPosition_ = position;
+  localStamp_ = nextStamp.fetch_add(1, std::memory_order_relaxed);
   MarkStale();
 }
 
 void Transform::SetLocalScale(const Vector3& scale) {
   if (SameBits(scale, localScale_)) return;
   localScale_ = scale;
+  localStamp_ = nextStamp.fetch_add(1, std::memory_order_relaxed);
   MarkStale();
 }
 
 void Transform::SetLocalRotation(const Quaternion& rotation) {
   if (SameBits(rotation, localRotation_)) return;
   localRotation_ = rotation;
+  localStamp_ = nextStamp.fetch_add(1, std::memory_order_relaxed);
   // Its own position does not depend on its own turn; everything below it does (and below a
   // pose that is stale at all, every pose is stale already).
   if (stale_ != kCurrent) return;

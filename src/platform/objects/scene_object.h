@@ -21,7 +21,7 @@ class SceneObject;
 // query composes again only what is stale, so reading a pose that did not change is a flag test.
 class Transform {
  public:
-  explicit Transform(SceneObject& owner) : owner_(owner) {}
+  explicit Transform(SceneObject& owner);
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -45,6 +45,9 @@ class Transform {
   // A stamp that changes whenever the world pose may have changed: the same stamp means the
   // same local values here and above, under the same parents. Never 0.
   std::uint64_t changeStamp() const { return World().stamp; }
+  // A stamp that changes whenever one of this transform's own local values changes, to a value
+  // larger than any stamp given out before (of either kind). Never 0.
+  std::uint64_t localStamp() const { return localStamp_; }
 
  private:
   friend class SceneObject;
@@ -77,6 +80,7 @@ class Transform {
   Vector3 localScale_{1, 1, 1};
   mutable Pose world_;
   mutable Staleness stale_ = kStale;
+  std::uint64_t localStamp_;
 };
 
 class SceneObject : public Object {
