@@ -236,7 +236,7 @@ TEST_F(RenderWindowTest, StaticSceneryIsDrawnMergedUntilAPieceMovesOrHides) {
   }
 
   // One moves up, one hides: each leaves the batch and is drawn (or not) as it now is.
-  squares[0].drawer->transform().localPosition = {0, 3, 0};
+  squares[0].drawer->transform().SetLocalPosition({0, 3, 0});
   squares[1].drawer->sceneObject().SetActive(false);
   h_.Frame();
   p = Capture(640, 360);
