@@ -612,12 +612,13 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   const std::vector<MeshDrawer*> drawers = FindAll<MeshDrawer>();
   KeepBatch(drawers);
   if (batch_) {
-    // The merged scenery: its areas in view, near to far, each look in one item. It is drawn
-    // after the other opaque meshes (the trucks near the camera stand in front of it), so what
-    // they hide of it fails the depth test before it is shaded.
+    // The merged scenery: the runs of its areas in view, each look in one item, in the order of
+    // its indices so that neighbouring areas are one draw. It is drawn after the other opaque
+    // meshes (the trucks near the camera stand in front of it), so what they hide of it fails
+    // the depth test before it is shaded.
     static const Mat4 kIdentity;
     const StaticBatch& made = *batch_->batch;
-    std::vector<std::pair<float, std::uint32_t>> inView;  // nearest distance, area
+    std::vector<std::pair<GLsizei, GLsizei>> near, fogged;  // first, count
     for (std::size_t l = 0; l < made.looks.size(); ++l) {
       const StaticBatch::Look& look = made.looks[l];
       const float fogEnd = look.material.lit ? fogLimit : kNoLimit;
@@ -636,30 +637,30 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
         ++stats_.culled;
         continue;
       }
-      inView.clear();
-      for (std::uint32_t a = 0; a < look.areas.size(); ++a)
-        if (visible(look.areas[a].lo, look.areas[a].hi, nearest)) inView.emplace_back(nearest, a);
-      std::sort(inView.begin(), inView.end());
-      Item item{&look.material,
-                batch_->looks[l].vao,
-                &kIdentity,
-                inView.empty() ? 0 : inView.front().first,
-                {}};
-      Item fogged = item;
-      fogged.fogged = true;
-      for (const auto& [distance, a] : inView) {
-        const StaticBatch::Area& area = look.areas[a];
+      near.clear();
+      fogged.clear();
+      float closest = kNoLimit;
+      for (const StaticBatch::Area& area : look.areas) {
+        float distance = 0;
+        if (!visible(area.lo, area.hi, distance)) continue;
+        closest = std::min(closest, distance);
         for (std::uint32_t r = area.firstRun; r < area.firstRun + area.runCount; ++r) {
           const StaticBatch::Run& run = look.runs[r];
           if (batch_->members[run.member].detached) continue;
           const bool far = distance >= run.coarseFrom;
           if (run.coarse ? !far : run.hasCoarse && far) continue;
-          add(distance >= foggedFrom ? fogged : item, static_cast<GLsizei>(run.first),
-              static_cast<GLsizei>(run.count));
+          (distance >= foggedFrom ? fogged : near)
+              .emplace_back(static_cast<GLsizei>(run.first), static_cast<GLsizei>(run.count));
         }
       }
-      if (!item.ranges.empty()) scenery.push_back(std::move(item));
-      if (!fogged.ranges.empty()) scenery.push_back(std::move(fogged));
+      for (auto* ranges : {&near, &fogged}) {
+        if (ranges->empty()) continue;
+        std::sort(ranges->begin(), ranges->end());
+        Item item{&look.material, batch_->looks[l].vao, &kIdentity, closest, {}};
+        item.fogged = ranges == &fogged;
+        for (const auto& [first, count] : *ranges) add(item, first, count);
+        scenery.push_back(std::move(item));
+      }
     }
     for (const GpuBatch::Member& m : batch_->members) stats_.merged += m.detached ? 0 : 1;
   }

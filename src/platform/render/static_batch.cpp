@@ -79,11 +79,11 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
   grid.cell = std::max(kAreaCell, std::max(extent.x, extent.z) / kMaxAreaCells);
   grid.columns = std::max(1, static_cast<int>(extent.x / grid.cell) + 1);
 
-  // Every triangle as (area, kind, member, triangle): in each area the detailed runs of the
-  // members with a coarse look come first, then those of the members without, then the coarse
-  // runs, so that both the near and the far look of an area are one stretch of indices.
+  // Every triangle as (kind, area, member, triangle): first the runs of the members without a
+  // coarse look, area by area, then the detailed runs of those with one, then their coarse runs.
+  // The areas in view of one look then make long stretches of indices, drawn in few calls.
   struct Entry {
-    int cell, kind;
+    int kind, cell;
     std::uint32_t member, base, triangle;
     const Mesh* mesh;
   };
@@ -103,42 +103,57 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
       }
     const std::vector<int> cells = TriangleCells(d.fine, grid);
     for (std::uint32_t t = 0; t < cells.size(); ++t)
-      entries.push_back({cells[t], d.hasCoarse ? 0 : 1, id, base, t, &d.fine});
+      entries.push_back({d.hasCoarse ? 1 : 0, cells[t], id, base, t, &d.fine});
     if (d.hasCoarse) {
       const std::vector<int> coarseCells = TriangleCells(d.coarse, grid);
       for (std::uint32_t t = 0; t < coarseCells.size(); ++t)
-        entries.push_back({coarseCells[t], 2, id, coarseBase, t, &d.coarse});
+        entries.push_back({2, coarseCells[t], id, coarseBase, t, &d.coarse});
     }
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return std::tie(a.cell, a.kind, a.member) < std::tie(b.cell, b.kind, b.member);
+    return std::tie(a.kind, a.cell, a.member) < std::tie(b.kind, b.cell, b.member);
   });
 
+  struct Made {
+    int cell;
+    StaticBatch::Run run;
+    Vector3 lo, hi;
+  };
+  std::vector<Made> made;
   look.indices.reserve(entries.size() * 3);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    const bool newArea = i == 0 || entries[i - 1].cell != e.cell;
-    if (newArea) {
+    if (i == 0 || entries[i - 1].kind != e.kind || entries[i - 1].cell != e.cell ||
+        entries[i - 1].member != e.member) {
       const Vector3& p = e.mesh->positions[e.mesh->indices[e.triangle * 3]];
-      look.areas.push_back({p, p, static_cast<std::uint32_t>(look.runs.size()), 0});
-    }
-    StaticBatch::Area& area = look.areas.back();
-    if (newArea || entries[i - 1].kind != e.kind || entries[i - 1].member != e.member) {
       StaticBatch::Run run;
       run.member = e.member;
       run.first = static_cast<std::uint32_t>(look.indices.size());
       run.coarse = e.kind == 2;
-      run.hasCoarse = e.kind == 0;
+      run.hasCoarse = e.kind == 1;
       run.coarseFrom = members[e.member].mesh->coarseFrom;
-      look.runs.push_back(run);
-      ++area.runCount;
+      made.push_back({e.cell, run, p, p});
     }
+    Made& m = made.back();
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t index = e.mesh->indices[e.triangle * 3 + static_cast<std::size_t>(k)];
-      Grow(area.lo, area.hi, e.mesh->positions[index]);
+      Grow(m.lo, m.hi, e.mesh->positions[index]);
       look.indices.push_back(e.base + index);
     }
-    look.runs.back().count += 3;
+    m.run.count += 3;
+  }
+  // The runs listed area by area, each area with the bounds of all its runs.
+  std::stable_sort(made.begin(), made.end(),
+                   [](const Made& a, const Made& b) { return a.cell < b.cell; });
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    if (i == 0 || made[i - 1].cell != made[i].cell)
+      look.areas.push_back(
+          {made[i].lo, made[i].hi, static_cast<std::uint32_t>(look.runs.size()), 0});
+    StaticBatch::Area& area = look.areas.back();
+    Grow(area.lo, area.hi, made[i].lo);
+    Grow(area.lo, area.hi, made[i].hi);
+    look.runs.push_back(made[i].run);
+    ++area.runCount;
   }
   // A detailed run of a member whose coarse look has nothing in this area is drawn at every
   // distance.

@@ -38,8 +38,8 @@ struct StaticBatch {
     bool hasCoarse = false;  // a detailed run whose member has a coarse one in this area
     float coarseFrom = 0;
   };
-  // An area of the grid: the runs of its members, each look's run after the other, and the
-  // bounds of all of them.
+  // An area of the grid: the runs of its members (anywhere in the indices) and the bounds of all
+  // of them.
   struct Area {
     Vector3 lo, hi;
     std::uint32_t firstRun = 0, runCount = 0;
