@@ -8,6 +8,7 @@
 #include "platform/desktop/desktop_window.h"
 #include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
+#include "platform/render/warm_up.h"
 #include "render_fixture.h"
 #include "scenes/level/track_mesh.h"
 #include "support/harness.h"
@@ -190,6 +191,32 @@ TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHa
   const long detailed = (drawn - 12 * kPosts) / 8;
   EXPECT_GT(detailed, 8) << "the near ones in full";
   EXPECT_LT(detailed, 22) << "those past 300 m coarse";
+}
+
+TEST_F(RenderWindowTest, WhileALoadRunsTheNextSceneIsWarmedUpWithoutChangingThePicture) {
+  test::BuildRenderFixture(h_.scene());
+  h_.scene().Activate();
+  h_.Frame();
+  // Not 16:9: the bars beside the picture are only cleared by the frame's first clear.
+  const Picture before = Capture(320, 240);
+  Capture(320, 240);
+  EXPECT_EQ(window_->renderer().stats().warmedUp, 0) << "nothing is loading";
+
+  Scenes::Register(90, "Next", [](Scene&) {});
+  std::shared_ptr<SceneLoad> load = Scenes::Load(90);
+  load->activateWhenReady = false;  // the bar runs
+  int warmed = 0;
+  for (int frame = 0; frame < 2 * WarmUp::Count(); ++frame) {
+    const Picture during = Capture(320, 240);
+    EXPECT_GE(window_->renderer().stats().warmedUp, warmed < WarmUp::Count() ? 1 : 0);
+    warmed += window_->renderer().stats().warmedUp;
+    ASSERT_EQ(during.rgba.size(), before.rgba.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < before.rgba.size(); ++i)
+      differing += during.rgba[i] != before.rgba[i];
+    EXPECT_EQ(differing, 0u) << "frame " << frame << " of the load";
+  }
+  EXPECT_EQ(warmed, WarmUp::Count()) << "every combination, once";
 }
 
 }  // namespace

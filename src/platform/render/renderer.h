@@ -10,6 +10,7 @@ namespace rr {
 struct FrameStats {
   int meshes = 0, culled = 0, uploads = 0, shadows = 0, particles = 0, uiDrawCalls = 0;
   long triangles = 0;
+  int warmedUp = 0;  // combinations drawn ahead for the next scene (warm_up.h)
 };
 
 class Renderer {

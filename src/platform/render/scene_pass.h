@@ -35,6 +35,21 @@ class ScenePass {
   bool Draw(const Viewport& viewport, TextureCache& textures, const ParticleField& particles);
   const SceneStats& stats() const { return stats_; }
   std::size_t MeshesOnGpu() const { return meshes_.size(); }
+  // The programs and fixed vertex arrays the pass draws with, for the warm-up (warm_up.h).
+  struct Handles {
+    GLuint mesh[2] = {0, 0};  // untextured, textured
+    GLuint shadow = 0, particle = 0;
+    GLuint quadVao = 0;                       // the blob shadow's square
+    GLuint particleVao = 0, particleVbo = 0;  // refilled every frame
+  };
+  Handles handles() const {
+    return {{meshPrograms_[0].id, meshPrograms_[1].id},
+            shadowProgram_,
+            particleProgram_,
+            quadVao_,
+            particleVao_,
+            particleVbo_};
+  }
 
  private:
   struct GpuMesh {

@@ -126,14 +126,7 @@ UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
     }
     Atlas a;
     a.atlas = std::make_unique<FontAtlas>(font_, pixelSize);
-    glGenTextures(1, &a.texture);
-    glBindTexture(GL_TEXTURE_2D, a.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED,
-                 GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    a.texture = CreateCoverageTexture(FontAtlas::kSize);
     atlases_.push_front(std::move(a));
     it = atlases_.begin();
   } else if (it->atlas->full()) {
