@@ -219,5 +219,39 @@ TEST_F(RenderWindowTest, WhileALoadRunsTheNextSceneIsWarmedUpWithoutChangingTheP
   EXPECT_EQ(warmed, WarmUp::Count()) << "every combination, once";
 }
 
+TEST_F(RenderWindowTest, TextsThatAddGlyphsAfterOthersOfTheirSizeWereDrawnAllShow) {
+  // The second label needs new glyphs in the atlas the first one was just drawn from.
+  SceneObject& canvas = h_.scene().CreateObject("Canvas");
+  auto& root = canvas.Add<UiBox>();
+  root.anchorMin = {0, 0, 0};
+  root.anchorMax = {1, 1, 0};
+  root.size = {0, 0, 0};
+  canvas.Add<Canvas>();
+  const char* texts[] = {"AAAA", "ZZZZ", "MMMM"};
+  const float columns[] = {-400, 0, 400};
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& o = h_.scene().CreateObject("Label" + std::to_string(i), &canvas);
+    auto& box = o.Add<UiBox>();
+    box.offset = {columns[i], 0, 0};
+    box.size = {300, 100, 0};
+    auto& text = o.Add<Text>();
+    text.SetText(texts[i]);
+    text.fontSize = 60;
+    text.color = Color::White();
+  }
+  h_.scene().Activate();
+  h_.Frame();
+  for (int capture = 0; capture < 2; ++capture) {
+    const Picture p = Capture(640, 360);
+    for (int i = 0; i < 3; ++i) {
+      const int cx = 320 + static_cast<int>(columns[i] / 2);
+      float brightest = 0;
+      for (int y = 165; y < 195; ++y)
+        for (int x = cx - 60; x < cx + 60; ++x) brightest = std::max(brightest, p.At(x, y).g);
+      EXPECT_GT(brightest, 0.8f) << texts[i] << " in capture " << capture;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rr

@@ -26,8 +26,9 @@ struct TextureLevel {
 std::vector<TextureLevel> MipmapLevels(int width, int height,
                                        const std::vector<std::uint8_t>& rgba);
 
-// An 8-bit coverage texture of size x size texels as the font atlases use, contents undefined.
-GLuint CreateCoverageTexture(int size);
+// An 8-bit coverage texture of size x size texels as the font atlases use, filled from `texels`
+// (size x size bytes) or, without them, undefined.
+GLuint CreateCoverageTexture(int size, const std::uint8_t* texels = nullptr);
 
 // Uploads each engine texture once and drops the copy when the texture is gone.
 class TextureCache {

@@ -481,10 +481,18 @@ void UiPass::DrawText(const std::string& text, float fontSize, Color color, Text
     top -= lineH;
   }
   if (atlas.atlas->dirty) {
-    glBindTexture(GL_TEXTURE_2D, atlas.texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kSize, FontAtlas::kSize, GL_RED,
-                    GL_UNSIGNED_BYTE, atlas.atlas->pixels().data());
+    if (atlas.drawnInFrame == frame_) {
+      // This frame's draws so far read the texture, and a software driver would wait for them
+      // to be drawn before changing it: the glyphs go into a new one instead.
+      Flush();
+      glDeleteTextures(1, &atlas.texture);
+      atlas.texture = CreateCoverageTexture(FontAtlas::kSize, atlas.atlas->pixels().data());
+    } else {
+      glBindTexture(GL_TEXTURE_2D, atlas.texture);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kSize, FontAtlas::kSize, GL_RED,
+                      GL_UNSIGNED_BYTE, atlas.atlas->pixels().data());
+    }
     atlas.atlas->dirty = false;
   }
   if (shadow) {
@@ -500,6 +508,7 @@ void UiPass::DrawText(const std::string& text, float fontSize, Color color, Text
     s.top = s.bottom = color;
     Push(s, p, atlas.texture);
   }
+  atlas.drawnInFrame = frame_;
 }
 
 }  // namespace rr

@@ -48,6 +48,7 @@ class UiPass {
     std::unique_ptr<FontAtlas> atlas;
     GLuint texture = 0;
     long lastUsed = 0;
+    long drawnInFrame = -1;  // the last frame whose draws read the texture
   };
 
   void DrawObject(SceneObject& object, Placement placement);
