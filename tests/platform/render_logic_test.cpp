@@ -7,6 +7,7 @@
 #include "platform/render/letterbox.h"
 #include "platform/render/mesh_weld.h"
 #include "platform/render/particles.h"
+#include "platform/ui/font.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/tween.h"
 #include "platform/ui/utf8.h"
@@ -343,6 +344,29 @@ TEST(Mipmaps, EachLevelHalvesDownToOneTexelAndAveragesWhatItCovers) {
       EXPECT_EQ(levels[i].rgba[0], c.firstTexels[i]);
       EXPECT_EQ(levels[i].rgba[3], c.firstTexels[i]) << "alpha is averaged like the colours";
     }
+  }
+}
+
+TEST(FontAtlas, SmallSizesGetSmallBitmapsThatStillHoldTheWholeCharacterSet) {
+  std::shared_ptr<Font> font = Font::LoadDefault();
+  ASSERT_TRUE(font);
+  EXPECT_LT(FontAtlas::SideFor(20), FontAtlas::SideFor(60));
+  for (int size : {6, 16, 26, 40, 64, 100, 160}) {
+    SCOPED_TRACE(size);
+    FontAtlas atlas(font, size);
+    EXPECT_EQ(atlas.side(), FontAtlas::SideFor(size));
+    EXPECT_LE(atlas.side(), FontAtlas::kSize);
+    EXPECT_EQ(atlas.pixels().size(), static_cast<std::size_t>(atlas.side()) * atlas.side());
+    std::u32string all;
+    for (char32_t c = 0x20; c < 0x7f; ++c) all += c;
+    all += U"\u00e9\u00fc\u00df\u00c4\u2605\u00d7";  // accents, the star, the times sign
+    for (char32_t c : all) {
+      const Glyph& g = atlas.Get(c);
+      EXPECT_LE(g.u1, 1.0f);
+      EXPECT_LE(g.v1, 1.0f);
+    }
+    EXPECT_FALSE(atlas.full()) << "side " << atlas.side();
+    EXPECT_GT(atlas.Get(U'W').width, 0) << "a glyph with ink has its bitmap";
   }
 }
 

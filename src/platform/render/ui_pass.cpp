@@ -126,7 +126,7 @@ UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
     }
     Atlas a;
     a.atlas = std::make_unique<FontAtlas>(font_, pixelSize);
-    a.texture = CreateCoverageTexture(FontAtlas::kSize);
+    a.texture = CreateCoverageTexture(a.atlas->side());
     atlases_.push_front(std::move(a));
     it = atlases_.begin();
   } else if (it->atlas->full()) {
@@ -486,11 +486,11 @@ void UiPass::DrawText(const std::string& text, float fontSize, Color color, Text
       // to be drawn before changing it: the glyphs go into a new one instead.
       Flush();
       glDeleteTextures(1, &atlas.texture);
-      atlas.texture = CreateCoverageTexture(FontAtlas::kSize, atlas.atlas->pixels().data());
+      atlas.texture = CreateCoverageTexture(atlas.atlas->side(), atlas.atlas->pixels().data());
     } else {
       glBindTexture(GL_TEXTURE_2D, atlas.texture);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kSize, FontAtlas::kSize, GL_RED,
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, atlas.atlas->side(), atlas.atlas->side(), GL_RED,
                       GL_UNSIGNED_BYTE, atlas.atlas->pixels().data());
     }
     atlas.atlas->dirty = false;
