@@ -902,20 +902,27 @@ void PhysicsWorld::Step(float dt) {
   // most of the time, none). Nothing moves until the handlers run.
   std::vector<Impl::BodyBounds>& bounds = w.bounds;
   bounds.clear();
+  // The bounds of all of them together: a trigger out of reach of that box (most coins, the
+  // trucks being close together on a long track) is out of reach of each.
+  btVector3 allLo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), allHi = -allLo;
   for (auto& b : w.bodies)
     if (b->body) {
       Impl::BodyBounds& box = bounds.emplace_back();
       b->body->getAabb(box.lo, box.hi);
       box.body = b.get();
+      allLo.setMin(box.lo);
+      allHi.setMax(box.hi);
     }
   for (auto& c : w.colliders) {
     if (c->role != Role::Trigger || !c->object) continue;
     // A trigger out of every body's reach (most coins, most of the time) needs no exact pose.
     const btVector3 origin = c->body ? ToBt(c->transform->position()) : c->origin;
     const btVector3 reach(c->reach, c->reach, c->reach);
-    const bool near = std::any_of(bounds.begin(), bounds.end(), [&](const Impl::BodyBounds& b) {
-      return b.body != c->body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
-    });
+    const bool near =
+        !bounds.empty() && TestPointAgainstAabb2(allLo - reach, allHi + reach, origin) &&
+        std::any_of(bounds.begin(), bounds.end(), [&](const Impl::BodyBounds& b) {
+          return b.body != c->body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
+        });
     if (!near) {
       c->inside.clear();  // whoever was inside has left
       continue;
