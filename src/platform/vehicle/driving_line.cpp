@@ -43,7 +43,8 @@ void DrivingLine::Refresh() const {
   spans_.clear();
   for (std::size_t i = 0; i + 1 < world_.size(); ++i) {
     const Vector3 ab = world_[i + 1] - world_[i];
-    spans_.push_back({ab, Dot(ab, ab)});
+    const float lengthSq = Dot(ab, ab);
+    spans_.push_back({ab, lengthSq, world_[i] + ab * 0.5f, std::sqrt(lengthSq) / 2});
   }
   // What a driver wants to know about the road ahead, worked out once per change: each
   // segment's turn (the flat heading change from 4 m before it to 4 m after) and crest (the
@@ -88,46 +89,110 @@ DrivingLine::Place DrivingLine::Locate(const Vector3& position, int hint) const 
   Refresh();
   if (lastLocate_.valid && lastLocate_.hint == hint && lastLocate_.position == position)
     return lastLocate_.place;
-  const Place best = Search(position, hint);
+  const Place best = hint >= 0 ? SearchFrom(position, hint) : Search(position, hint);
   lastLocate_ = {position, hint, best, true};
   return best;
 }
 
-DrivingLine::Place DrivingLine::Search(const Vector3& position, int hint) const {
-  Place best;
-  if (world_.size() < 2) {
-    if (!world_.empty()) best.point = world_[0];
-    return best;
-  }
+DrivingLine::Place DrivingLine::LocateExhaustive(const Vector3& position, int hint) const {
+  Refresh();
+  return Search(position, hint);
+}
+
+namespace {
+
+// The closest point of segment a..a+ab to a position: its squared distance and where it lies
+// along the segment (0..1).
+struct Nearest {
+  float distanceSq;
+  float t;
+  Vector3 point;
+};
+inline Nearest NearestOn(const Vector3& position, const Vector3& a, const Vector3& ab,
+                         float lengthSq) {
+  const float t = lengthSq > 0 ? std::clamp(Dot(position - a, ab) / lengthSq, 0.0f, 1.0f) : 0;
+  const Vector3 p = a + ab * t;
+  const Vector3 away = position - p;
+  return {Dot(away, away), t, p};
+}
+
+}  // namespace
+
+std::pair<int, int> DrivingLine::Reach(int hint) const {
   const int last = static_cast<int>(world_.size()) - 2;
-  int from = 0, to = last;
-  if (hint >= 0) {
-    from = std::clamp(hint - 3, 0, last);
-    to = std::clamp(hint + 12, 0, last);
-  }
-  // Compared squared: the root only matters for the answer, not for which segment is closest.
-  // The answer's roots are taken once, for the closest segment alone.
-  float bestDistance = std::numeric_limits<float>::max();
-  float bestT = 0;
+  if (hint < 0) return {0, last};
+  return {std::clamp(hint - 3, 0, last), std::clamp(hint + 12, 0, last)};
+}
+
+// Compared squared: the root only matters for the answer, not for which segment is closest.
+// The answer's roots are taken once, for the closest segment alone.
+DrivingLine::Place DrivingLine::Search(const Vector3& position, int hint) const {
+  if (world_.size() < 2) return Alone();
+  const auto [from, to] = Reach(hint);
+  Nearest best{std::numeric_limits<float>::max(), 0, {}};
+  int segment = -1;
   for (int i = from; i <= to; ++i) {
-    const Vector3 a = world_[static_cast<std::size_t>(i)];
-    const auto& [ab, lengthSq] = spans_[static_cast<std::size_t>(i)];
-    const float t = lengthSq > 0 ? std::clamp(Dot(position - a, ab) / lengthSq, 0.0f, 1.0f) : 0;
-    const Vector3 p = a + ab * t;
-    const Vector3 away = position - p;
-    const float d = Dot(away, away);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best.segment = i;
-      best.point = p;
-      bestT = t;
+    const auto n = static_cast<std::size_t>(i);
+    const Nearest here = NearestOn(position, world_[n], spans_[n].ab, spans_[n].lengthSq);
+    if (here.distanceSq < best.distanceSq) {
+      best = here;
+      segment = i;
     }
   }
-  if (bestDistance < std::numeric_limits<float>::max()) {
-    const auto i = static_cast<std::size_t>(best.segment);
-    const auto& [ab, lengthSq] = spans_[i];
-    best.distance = along_[i] + std::sqrt(lengthSq) * bestT;
-    best.direction = vehicle::Normalized(ab);
+  return Finish(position, segment, best.t, best.point);
+}
+
+// The same answer as Search, found from the hint outwards: a truck is on the segment it was on
+// at the last step or the next one, and a segment whose every point lies farther away than the
+// best found so far (its middle farther than that and its half length) is not looked at. The
+// allowance keeps rounding from ever passing over a segment that Search could pick; among
+// equally close segments the first is taken, as Search takes it.
+DrivingLine::Place DrivingLine::SearchFrom(const Vector3& position, int hint) const {
+  if (world_.size() < 2) return Alone();
+  const auto [from, to] = Reach(hint);
+  const int start = std::clamp(hint, from, to);
+  const float allowance =
+      0.01f + 1e-5f * (std::fabs(position.x) + std::fabs(position.y) + std::fabs(position.z));
+  Nearest best{std::numeric_limits<float>::max(), 0, {}};
+  int segment = -1;
+  float within = std::numeric_limits<float>::infinity();  // no closer segment lies beyond
+  auto look = [&](int i) {
+    const auto n = static_cast<std::size_t>(i);
+    const Span& span = spans_[n];
+    const Vector3 toMiddle = position - span.middle;
+    const float reach = within + span.half;
+    if (Dot(toMiddle, toMiddle) > reach * reach) return;
+    const Nearest here = NearestOn(position, world_[n], span.ab, span.lengthSq);
+    if (here.distanceSq < best.distanceSq ||
+        (here.distanceSq == best.distanceSq && segment >= 0 && i < segment)) {
+      best = here;
+      segment = i;
+      within = std::sqrt(best.distanceSq) + allowance;
+    }
+  };
+  look(start);
+  for (int i = start + 1; i <= to; ++i) look(i);
+  for (int i = start - 1; i >= from; --i) look(i);
+  return Finish(position, segment, best.t, best.point);
+}
+
+// A line of one point (or none): that point, at no distance from anything.
+DrivingLine::Place DrivingLine::Alone() const {
+  Place only;
+  if (!world_.empty()) only.point = world_[0];
+  return only;
+}
+
+DrivingLine::Place DrivingLine::Finish(const Vector3& position, int segment, float t,
+                                       const Vector3& point) const {
+  Place best;
+  if (segment >= 0) {
+    const auto i = static_cast<std::size_t>(segment);
+    const auto& span = spans_[i];
+    best.segment = segment;
+    best.point = point;
+    best.distance = along_[i] + std::sqrt(span.lengthSq) * t;
+    best.direction = vehicle::Normalized(span.ab);
   }
   Vector3 flat = position - best.point;
   flat.y = 0;

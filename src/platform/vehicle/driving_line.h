@@ -34,8 +34,13 @@ class DrivingLine : public Component {
     float offset = 0;    // metres from the line, measured flat
   };
   // The closest place on the line. With a hint (a segment found before) only segments near it
-  // are searched, so a line that passes itself does not make a driver skip ahead.
+  // are searched, so a line that passes itself does not make a driver skip ahead: from three
+  // before it to twelve after. Within that reach the search starts at the hint and passes over
+  // every segment that cannot be closer than the best found so far, with the same answer as
+  // looking at each of them.
   Place Locate(const Vector3& position, int hint = -1) const;
+  // The same answer, every segment in reach looked at: what Locate is checked against.
+  Place LocateExhaustive(const Vector3& position, int hint = -1) const;
   Vector3 PointAt(float distance) const;
   Vector3 DirectionAt(float distance) const;
   float SpeedLimitAt(float distance) const;  // 0: none
@@ -67,7 +72,12 @@ class DrivingLine : public Component {
 
  private:
   void Refresh() const;
+  // The segments in reach of a hint (all of them without one).
+  std::pair<int, int> Reach(int hint) const;
   Place Search(const Vector3& position, int hint) const;
+  Place SearchFrom(const Vector3& position, int hint) const;
+  Place Finish(const Vector3& position, int segment, float t, const Vector3& point) const;
+  Place Alone() const;
   int SegmentAt(float distance) const;
   Vector3 DirectionNear(float distance) const;  // without the refresh
   // World-space points and their distances, rebuilt when the points are replaced or the
@@ -77,6 +87,8 @@ class DrivingLine : public Component {
   struct Span {
     Vector3 ab;  // from a segment's first point to its second
     float lengthSq;
+    Vector3 middle;  // the segment lies within `half` of its middle
+    float half;
   };
   mutable std::vector<Span> spans_;  // per segment
   mutable std::vector<float> curvature_;  // per segment
