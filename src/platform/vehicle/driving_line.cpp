@@ -119,7 +119,7 @@ inline Nearest NearestOn(const Vector3& position, const Vector3& a, const Vector
 }  // namespace
 
 std::pair<int, int> DrivingLine::Reach(int hint) const {
-  const int last = static_cast<int>(world_.size()) - 2;
+  const int last = static_cast<int>(spans_.size()) - 1;
   if (hint < 0) return {0, last};
   return {std::clamp(hint - 3, 0, last), std::clamp(hint + 12, 0, last)};
 }
@@ -142,37 +142,51 @@ DrivingLine::Place DrivingLine::Search(const Vector3& position, int hint) const 
   return Finish(position, segment, best.t, best.point);
 }
 
-// The same answer as Search, found from the hint outwards: a truck is on the segment it was on
-// at the last step or the next one, and a segment whose every point lies farther away than the
-// best found so far (its middle farther than that and its half length) is not looked at. The
-// allowance keeps rounding from ever passing over a segment that Search could pick; among
-// equally close segments the first is taken, as Search takes it.
+// The same answer as Search, found from the hint: a truck is on the segment it was on at the
+// last step or on the next one, and once those two are looked at, a segment whose every point
+// lies farther away than the best found so far (its middle farther than that and its half
+// length) is passed over. The allowance keeps rounding from ever passing over a segment that
+// Search could pick; among equally close segments the first is taken, as Search takes it.
 DrivingLine::Place DrivingLine::SearchFrom(const Vector3& position, int hint) const {
   if (world_.size() < 2) return Alone();
   const auto [from, to] = Reach(hint);
   const int start = std::clamp(hint, from, to);
+  const int next = std::min(start + 1, to);
+  const auto first = static_cast<std::size_t>(start), second = static_cast<std::size_t>(next);
+  Nearest best = NearestOn(position, world_[first], spans_[first].ab, spans_[first].lengthSq);
+  int segment = start;
+  if (next != start) {
+    const Nearest here =
+        NearestOn(position, world_[second], spans_[second].ab, spans_[second].lengthSq);
+    if (here.distanceSq < best.distanceSq) {
+      best = here;
+      segment = next;
+    }
+  }
   const float allowance =
       0.01f + 1e-5f * (std::fabs(position.x) + std::fabs(position.y) + std::fabs(position.z));
-  Nearest best{std::numeric_limits<float>::max(), 0, {}};
-  int segment = -1;
-  float within = std::numeric_limits<float>::infinity();  // no closer segment lies beyond
-  auto look = [&](int i) {
-    const auto n = static_cast<std::size_t>(i);
-    const Span& span = spans_[n];
-    const Vector3 toMiddle = position - span.middle;
-    const float reach = within + span.half;
-    if (Dot(toMiddle, toMiddle) > reach * reach) return;
-    const Nearest here = NearestOn(position, world_[n], span.ab, span.lengthSq);
-    if (here.distanceSq < best.distanceSq ||
-        (here.distanceSq == best.distanceSq && segment >= 0 && i < segment)) {
-      best = here;
-      segment = i;
-      within = std::sqrt(best.distanceSq) + allowance;
+  float within = std::sqrt(best.distanceSq) + allowance;
+  const auto pass = [&](int begin, int end) {  // the segments begin..end-1
+    for (int i = begin; i < end; ++i) {
+      const auto n = static_cast<std::size_t>(i);
+      const Span& span = spans_[n];
+      const Vector3 toMiddle = position - span.middle;
+      const float reach = within + span.half;
+      if (Dot(toMiddle, toMiddle) > reach * reach) continue;
+      const Nearest here = NearestOn(position, world_[n], span.ab, span.lengthSq);
+      if (here.distanceSq < best.distanceSq ||
+          (here.distanceSq == best.distanceSq && i < segment)) {
+        best = here;
+        segment = i;
+        within = std::sqrt(best.distanceSq) + allowance;
+      }
     }
   };
-  look(start);
-  for (int i = start + 1; i <= to; ++i) look(i);
-  for (int i = start - 1; i >= from; --i) look(i);
+  pass(next + 1, to + 1);
+  pass(from, start);
+  // Nothing nearer than the greatest distance there is (a position of no number): Search finds
+  // no segment either.
+  if (!(best.distanceSq < std::numeric_limits<float>::max())) return Finish(position, -1, 0, {});
   return Finish(position, segment, best.t, best.point);
 }
 
