@@ -48,7 +48,7 @@ void HiddenLevelsRaceFrame(benchmark::State& state) {
       SceneObject& level = s.CreateObject("HiddenLevel" + std::to_string(l), parent);
       for (int i = 0; i < objectsPerLevel; ++i) {
         SceneObject& o = s.CreateObject("Prop" + std::to_string(i), &level);
-        o.transform().localPosition = {static_cast<float>(i), 0, static_cast<float>(l)};
+        o.transform().SetLocalPosition({static_cast<float>(i), 0, static_cast<float>(l)});
         o.Add<Spinner>();
       }
       level.SetActive(false);

@@ -76,8 +76,8 @@ void BuildBenchRace(Scene& scene) {
   SceneObject& track = scene.CreateObject("BenchTrack", level);
   track.Add<MeshShape>().SetMesh(mesh.vertices, mesh.indices);
   SceneObject* start = level->Find("StartPoint");
-  start->transform().localPosition = {bench::CircleRadius(0), 0.5f, 0};
-  start->transform().localRotation = Quaternion::FromAxisAngle(180, Vector3::Up());
+  start->transform().SetLocalPosition({bench::CircleRadius(0), 0.5f, 0});
+  start->transform().SetLocalRotation(Quaternion::FromAxisAngle(180, Vector3::Up()));
   playerLine->Get<DrivingLine>()->SetPoints(bench::CirclePoints(bench::CircleRadius(0)));
   for (int i = 1; i < bench::kTrucks; ++i) {
     const float r = bench::CircleRadius(i);

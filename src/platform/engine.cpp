@@ -162,8 +162,7 @@ void Engine::ForEachLive(List list, Visit visit) {
 
 void Engine::Frame(double unscaledDelta) {
   inFrame_ = true;
-  internal::BeginTimeFrame(unscaledDelta);
-  if (suspended_) internal::HoldGameTime();
+  internal::BeginTimeFrame(unscaledDelta, suspended_);
   internal::BeginInputFrame();
   for (auto& hook : frameStartHooks_) hook();
   internal::GiveBackKeyToPopups();

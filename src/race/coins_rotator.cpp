@@ -16,7 +16,7 @@ void CoinsRotator::OnPhysicsStep() {
     step_ = Quaternion::FromAxisAngle(degrees, Vector3::Up());
   }
   Transform& t = transform();
-  t.localRotation = step_ * t.localRotation;
+  t.SetLocalRotation(step_ * t.localRotation());
 }
 
 void CoinsRotator::OnTriggerContact(SceneObject& other) {

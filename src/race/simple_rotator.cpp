@@ -9,7 +9,7 @@ void SimpleRotator::OnFrame() {
   if (!shouldRotate) return;
   const Vector3 degrees = angleRot * (Time::FrameSeconds() * speedRot);
   Transform& t = transform();
-  t.localRotation = t.localRotation * Quaternion::FromEuler(degrees.x, degrees.y, degrees.z);
+  t.SetLocalRotation(t.localRotation() * Quaternion::FromEuler(degrees.x, degrees.y, degrees.z));
 }
 
 }  // namespace rr

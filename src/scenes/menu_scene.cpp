@@ -136,11 +136,11 @@ void BuildStage(Menu& m) {
 
   SceneObject& sun = scene.CreateObject("Sun");
   sun.Add<Light>();
-  sun.transform().localRotation = Quaternion::FromEuler(50, 30, 0);
+  sun.transform().SetLocalRotation(Quaternion::FromEuler(50, 30, 0));
 
   SceneObject& stage = scene.CreateObject("Stage");
   SceneObject& floor = scene.CreateObject("StageFloor", &stage);
-  floor.transform().localPosition = {0, -0.25f, 0};  // the turntable's top is at height 0
+  floor.transform().SetLocalPosition({0, -0.25f, 0});  // the turntable's top is at height 0
   // A deep box under the top, so a truck kicked down onto it is pushed back up, never out
   // through the bottom.
   auto& ground = floor.Add<BoxShape>();
@@ -153,7 +153,7 @@ void BuildStage(Menu& m) {
   for (int i = 0; i < kTruckCount; ++i) {
     SceneObject& model = scene.CreateObject("Player" + std::to_string(i), &stage);
     model.SetActive(false);                          // the menu shows the selected one
-    model.transform().localPosition = {0, 0.8f, 0};  // it settles onto the turntable
+    model.transform().SetLocalPosition({0, 0.8f, 0});  // it settles onto the turntable
     if (const ObjectTemplate* build = Templates::Find("PlayerTrucks/Player" + std::to_string(i)))
       (*build)(model);
     // On the stage the truck only stands there.
@@ -369,7 +369,7 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   Bind(back, menu, &MenuManager::CloseTruckSelPanel);
 
   SceneObject& effects = scene.CreateObject("GarageEffects");
-  effects.transform().localPosition = {0, 0.5f, 0};
+  effects.transform().SetLocalPosition({0, 0.5f, 0});
   auto& burst = scene.CreateObject("PlayerUnlockEffect", &effects).Add<ParticleSystem>();
   burst.startColor = kGold;
   burst.burstCount = 80;

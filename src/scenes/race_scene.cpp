@@ -20,7 +20,7 @@ SceneObject& AddCamera(Scene& scene, SceneObject& parent, const std::string& nam
                        bool active) {
   SceneObject& object = scene.CreateObject(name, &parent);
   object.Add<Camera>();
-  object.transform().localPosition = at;
+  object.transform().SetLocalPosition(at);
   object.SetActive(active);
   return object;
 }

@@ -45,8 +45,8 @@ MeshDrawer& Draw(SceneObject& object, std::shared_ptr<const Mesh> mesh) {
 SceneObject& AddMarker(Scene& scene, SceneObject& parent, const char* name, Vector3 at,
                        float heading) {
   SceneObject& marker = scene.CreateObject(name, &parent);
-  marker.transform().localPosition = at;
-  marker.transform().localRotation = Quaternion::FromAxisAngle(heading, Vector3::Up());
+  marker.transform().SetLocalPosition(at);
+  marker.transform().SetLocalRotation(Quaternion::FromAxisAngle(heading, Vector3::Up()));
   return marker;
 }
 
@@ -58,8 +58,7 @@ void AddCameraSpots(Scene& scene, SceneObject& levelObject, const Level& data,
   if (start.onTrack) {
     const float width = track.At(start.station).width;
     SceneObject& spot = scene.CreateObject("StartCameraSpot", &levelObject);
-    spot.transform().localPosition =
-        track.Position({true, start.station + 22, width * 0.5f + 1, {}, 0}, 4.5f);
+    spot.transform().SetLocalPosition(track.Position({true, start.station + 22, width * 0.5f + 1, {}, 0}, 4.5f));
     auto& camera = spot.Add<CameraSpot>();
     camera.kind = CameraSpot::Kind::Start;
     camera.focus = track.Position({true, start.station + 4, 0, {}, 0}, 1);
@@ -67,8 +66,7 @@ void AddCameraSpots(Scene& scene, SceneObject& levelObject, const Level& data,
   if (data.finishStation >= 0) {
     const float width = track.At(data.finishStation).width;
     SceneObject& spot = scene.CreateObject("FinishCameraSpot", &levelObject);
-    spot.transform().localPosition =
-        track.Position({true, data.finishStation + 28, -(width * 0.5f + 2.5f), {}, 0}, 4.5f);
+    spot.transform().SetLocalPosition(track.Position({true, data.finishStation + 28, -(width * 0.5f + 2.5f), {}, 0}, 4.5f));
     auto& camera = spot.Add<CameraSpot>();
     camera.kind = CameraSpot::Kind::Finish;
     camera.focus = track.Position({true, data.finishStation, 0, {}, 0}, 1);
@@ -229,8 +227,8 @@ void BuildLevel(Scene& scene, SceneObject& object, std::shared_ptr<const Level> 
   if (withStartPoint) {
     SceneObject& start = scene.CreateObject("StartPoint", &object);
     const level::Placement& p = data.starts.front().place;
-    start.transform().localPosition = track.Position(p, kStartLift);
-    start.transform().localRotation = Quaternion::FromAxisAngle(track.Heading(p), Vector3::Up());
+    start.transform().SetLocalPosition(track.Position(p, kStartLift));
+    start.transform().SetLocalRotation(Quaternion::FromAxisAngle(track.Heading(p), Vector3::Up()));
   }
 
   AddFinishAndFireworks(scene, object, data, track);
@@ -260,7 +258,7 @@ void ApplyThemeLook(Scene& scene, const Theme& theme) {
     }
   SceneObject& sun = scene.CreateObject("Sun");
   // The light shines along its forward axis: down from where the sun stands.
-  sun.transform().localRotation = Quaternion::FromEuler(theme.sunPitch, theme.sunHeading + 180, 0);
+  sun.transform().SetLocalRotation(Quaternion::FromEuler(theme.sunPitch, theme.sunHeading + 180, 0));
   auto& light = sun.Add<Light>();
   light.color = theme.sun;
   light.intensity = theme.sunIntensity;
@@ -379,8 +377,8 @@ void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race) 
       SceneObject& spot = scene.CreateObject("Stunt" + std::to_string(i), &levels);
       SceneObject& start = scene.CreateObject("StartPoint", &spot);
       const level::Placement& p = arena.starts[i % arena.starts.size()].place;
-      start.transform().localPosition = track.Position(p, kStartLift);
-      start.transform().localRotation = Quaternion::FromAxisAngle(track.Heading(p), Vector3::Up());
+      start.transform().SetLocalPosition(track.Position(p, kStartLift));
+      start.transform().SetLocalRotation(Quaternion::FromAxisAngle(track.Heading(p), Vector3::Up()));
       spot.SetActive(false);
       race.levelsArr.push_back(&spot);
       race.startPointArr.push_back(&start);

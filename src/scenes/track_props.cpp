@@ -100,8 +100,8 @@ void DressFinish(Scene& scene, SceneObject& level, SceneObject& finish, TrackPro
     if (child->name() == "FireworksLauncher") launchers.push_back(child);
   if (launchers.empty()) return;
   SceneObject& trigger = scene.CreateObject("FireWorksTrigger", &level);
-  trigger.transform().localPosition = finish.transform().localPosition;
-  trigger.transform().localRotation = finish.transform().localRotation;
+  trigger.transform().SetLocalPosition(finish.transform().localPosition());
+  trigger.transform().SetLocalRotation(finish.transform().localRotation());
   TriggerBox(trigger, {sizes.trackWidth + 4, 6, sizes.triggerDepth});
   auto& fireworks = trigger.Add<FireWorksTrigger>();
   fireworks.destroyTimee = kFireworksSeconds;
@@ -134,7 +134,7 @@ void DressStartFireworks(Scene& scene, SceneObject& marker, TrackPropSizes sizes
   if (marker.Get<fireworskhandler>()) return;
   TriggerBox(marker, {sizes.trackWidth + 4, 6, sizes.triggerDepth});
   SceneObject& show = FireworksShow(scene, marker, "Fireworks");
-  show.transform().localPosition = {sizes.trackWidth / 2 + 6, 0, 0};
+  show.transform().SetLocalPosition({sizes.trackWidth / 2 + 6, 0, 0});
   marker.Add<fireworskhandler>().theFireworks = &show;
 }
 

@@ -305,7 +305,7 @@ VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Dr
   const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
   for (std::size_t i = 0; i < 4; ++i) {
     SceneObject& wheel = scene.CreateObject(names[i], &root);
-    wheel.transform().localPosition = at[i];
+    wheel.transform().SetLocalPosition(at[i]);
     AddRenderer(wheel, meshes.wheel);  // tyre and rim
     controller.wheelObjects[i] = &wheel;
   }
@@ -318,8 +318,8 @@ SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::stri
                               const FollowerTuning& tuning, int paint) {
   SceneObject& truck = scene.CreateObject(name, parent);
   truck.SetTag("AITruck");
-  truck.transform().localPosition = localPosition;
-  truck.transform().localRotation = Quaternion::FromAxisAngle(headingDegrees, Vector3::Up());
+  truck.transform().SetLocalPosition(localPosition);
+  truck.transform().SetLocalRotation(Quaternion::FromAxisAngle(headingDegrees, Vector3::Up()));
   auto& controller = BuildTruck(truck, kind, VehicleController::Driver::Opponent, paint);
   controller.resetLine = line;
   auto& driver = truck.Add<OpponentDriver>();

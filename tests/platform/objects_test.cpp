@@ -141,18 +141,18 @@ TEST(EngineTransform, ComposesPositionAndRotationUpTheHierarchy) {
   test::Harness h;
   SceneObject& truck = h.scene().CreateObject("Truck");
   SceneObject& trailer = h.scene().CreateObject("Trailer", &truck);
-  truck.transform().localPosition = {10, 0, 0};
-  truck.transform().localRotation = Quaternion::FromAxisAngle(90, Vector3::Up());
-  trailer.transform().localPosition = {0, 1, -5};  // behind the truck
+  truck.transform().SetLocalPosition({10, 0, 0});
+  truck.transform().SetLocalRotation(Quaternion::FromAxisAngle(90, Vector3::Up()));
+  trailer.transform().SetLocalPosition({0, 1, -5});  // behind the truck
 
   EXPECT_THAT(trailer.transform().position(), Near(Vector3{5, 1, 0}, 1e-4f));
   EXPECT_THAT(trailer.transform().forward(), Near(Vector3{1, 0, 0}, 1e-4f));
 
   trailer.transform().SetPosition({10, 0, 3});  // 3 m to the truck's left
-  EXPECT_THAT(trailer.transform().localPosition, Near(Vector3{-3, 0, 0}, 1e-4f));
+  EXPECT_THAT(trailer.transform().localPosition(), Near(Vector3{-3, 0, 0}, 1e-4f));
   EXPECT_THAT(trailer.transform().position(), Near(Vector3{10, 0, 3}, 1e-4f));
   trailer.transform().SetRotation(Quaternion::Identity());
-  EXPECT_NEAR(trailer.transform().localRotation.Heading(), 270, 1e-3);
+  EXPECT_NEAR(trailer.transform().localRotation().Heading(), 270, 1e-3);
 }
 
 // The world pose composed from scratch, as the cache must give it.
@@ -163,13 +163,13 @@ struct Composed {
 };
 Composed ComposeFromScratch(const SceneObject& o) {
   const Transform& t = o.transform();
-  if (!o.parent()) return {t.localPosition, t.localRotation, t.localScale};
+  if (!o.parent()) return {t.localPosition(), t.localRotation(), t.localScale()};
   const Composed p = ComposeFromScratch(*o.parent());
-  const Vector3 offset{t.localPosition.x * p.scale.x, t.localPosition.y * p.scale.y,
-                       t.localPosition.z * p.scale.z};
+  const Vector3 offset{t.localPosition().x * p.scale.x, t.localPosition().y * p.scale.y,
+                       t.localPosition().z * p.scale.z};
   return {p.position + p.rotation * offset,
-          p.rotation * t.localRotation,
-          {p.scale.x * t.localScale.x, p.scale.y * t.localScale.y, p.scale.z * t.localScale.z}};
+          p.rotation * t.localRotation(),
+          {p.scale.x * t.localScale().x, p.scale.y * t.localScale().y, p.scale.z * t.localScale().z}};
 }
 
 TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
@@ -182,15 +182,15 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
   const Row rows[] = {
       {"level moved",
        [](auto& level, auto&, auto&, auto&) {
-         level.transform().localPosition = {0, 5, 9};
+         level.transform().SetLocalPosition({0, 5, 9});
        }},
       {"level turned",
        [](auto& level, auto&, auto&, auto&) {
-         level.transform().localRotation = Quaternion::FromAxisAngle(30, Vector3::Up());
+         level.transform().SetLocalRotation(Quaternion::FromAxisAngle(30, Vector3::Up()));
        }},
       {"level scaled",
        [](auto& level, auto&, auto&, auto&) {
-         level.transform().localScale = {2, 1, 3};
+         level.transform().SetLocalScale({2, 1, 3});
        }},
       {"truck placed in world space",
        [](auto&, auto& truck, auto&, auto&) {
@@ -202,50 +202,60 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
        }},
       {"wheel moved",
        [](auto&, auto&, auto& wheel, auto&) {
-         wheel.transform().localPosition = {1, 0, 2};
+         wheel.transform().SetLocalPosition({1, 0, 2});
        }},
       {"wheel turned on its own",
        [](auto&, auto&, auto& wheel, auto&) {
-         wheel.transform().localRotation = Quaternion::FromAxisAngle(35, {1, 0, 0});
+         wheel.transform().SetLocalRotation(Quaternion::FromAxisAngle(35, {1, 0, 0}));
        }},
       {"truck moved to another parent",
        [](auto&, auto& truck, auto&, auto& other) { truck.SetParent(&other); }},
       {"truck made a root", [](auto&, auto& truck, auto&, auto&) { truck.SetParent(nullptr); }},
+      {"truck turned, wheel read, truck turned again",
+       [](auto&, auto& truck, auto& wheel, auto&) {
+         truck.transform().SetLocalRotation(Quaternion::FromAxisAngle(10, Vector3::Up()));
+         (void)wheel.transform().rotation();
+         truck.transform().SetLocalRotation(Quaternion::FromAxisAngle(55, Vector3::Up()));
+       }},
+      {"wheel turned and read for its place, then the truck moved",
+       [](auto&, auto& truck, auto& wheel, auto&) {
+         wheel.transform().SetLocalRotation(Quaternion::FromAxisAngle(35, {1, 0, 0}));
+         (void)wheel.transform().position();
+         truck.transform().SetLocalPosition({-2, 1, 0});
+       }},
       {"zero turned to minus zero",
        [](auto& level, auto&, auto&, auto&) {
-         level.transform().localPosition = {-0.0f, 0, 0};
+         level.transform().SetLocalPosition({-0.0f, 0, 0});
        }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.change);
     test::Harness h;
     SceneObject& other = h.scene().CreateObject("Other");
-    other.transform().localPosition = {100, 0, 0};
-    other.transform().localRotation = Quaternion::FromAxisAngle(90, Vector3::Up());
+    other.transform().SetLocalPosition({100, 0, 0});
+    other.transform().SetLocalRotation(Quaternion::FromAxisAngle(90, Vector3::Up()));
     SceneObject& level = h.scene().CreateObject("Level");
     SceneObject& truck = h.scene().CreateObject("Truck", &level);
     SceneObject& wheel = h.scene().CreateObject("Wheel", &truck);
-    truck.transform().localPosition = {3, 0, 0};
-    truck.transform().localRotation = Quaternion::FromAxisAngle(-20, Vector3::Up());
-    wheel.transform().localPosition = {1, -0.5f, 1.5f};
-    wheel.transform().localScale = {0.5f, 0.5f, 0.5f};
-    // Read once so that what follows reads from the cache; also inside (nested) stable
-    // scopes, which must leave nothing behind that hides the change after them.
+    truck.transform().SetLocalPosition({3, 0, 0});
+    truck.transform().SetLocalRotation(Quaternion::FromAxisAngle(-20, Vector3::Up()));
+    wheel.transform().SetLocalPosition({1, -0.5f, 1.5f});
+    wheel.transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+    // Read once so that what follows reads from the cache.
     const Composed before = ComposeFromScratch(wheel);
-    std::uint64_t stamp = 0;
-    {
-      const Transform::StableScope outer;
-      const Transform::StableScope inner;
-      EXPECT_EQ(wheel.transform().position(), before.position);
-      stamp = wheel.transform().changeStamp();
-    }
-    EXPECT_EQ(wheel.transform().changeStamp(), stamp);  // nothing changed
+    EXPECT_EQ(wheel.transform().position(), before.position);
+    const std::uint64_t stamp = wheel.transform().changeStamp();
+    // Writing the values already there changes nothing.
+    truck.transform().SetLocalPosition(truck.transform().localPosition());
+    truck.transform().SetLocalRotation(truck.transform().localRotation());
+    wheel.transform().SetLocalScale(wheel.transform().localScale());
+    EXPECT_EQ(wheel.transform().changeStamp(), stamp);
 
     row.apply(level, truck, wheel, other);
-    const Transform::StableScope reading;  // a new scope checks everything again
     const Composed after = ComposeFromScratch(wheel);
-    EXPECT_NE(wheel.transform().changeStamp(), stamp);
+    // The place first: a pose whose own turn alone changed answers it without its turn.
     EXPECT_EQ(wheel.transform().position(), after.position);  // bit for bit
+    EXPECT_NE(wheel.transform().changeStamp(), stamp);
     const Quaternion r = wheel.transform().rotation();
     EXPECT_TRUE(r.x == after.rotation.x && r.y == after.rotation.y && r.z == after.rotation.z &&
                 r.w == after.rotation.w);

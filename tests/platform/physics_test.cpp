@@ -50,7 +50,7 @@ SceneObject& Truck(Scene& scene, Vector3 at) {
   root.transform().SetPosition(at);
   root.Add<RigidBody>();
   SceneObject& chassis = scene.CreateObject("Chassis", &root);
-  chassis.transform().localPosition = {0, 0.5f, 0};
+  chassis.transform().SetLocalPosition({0, 0.5f, 0});
   chassis.Add<BoxShape>().size = {2, 1, 4};
   return root;
 }
@@ -132,7 +132,7 @@ TEST(PhysicsTest, MovingTheParentOfADynamicBodyTeleportsItsBody) {
   h.Advance(0.5);
   const float resting = truck.transform().position().y;
 
-  level.transform().localPosition = {5, 3, 0};
+  level.transform().SetLocalPosition({5, 3, 0});
   h.Advance(kStep);
   EXPECT_NEAR(truck.transform().position().x, 5, 1e-3f);
   EXPECT_GT(truck.transform().position().y, resting + 2.9f);
@@ -179,6 +179,13 @@ TEST(PhysicsTest, ABodyBuiltFromChildCollidersRestsOnThemAndRaysReportTheChild) 
   EXPECT_NEAR(hit.distance, 4, 0.03f);
   EXPECT_EQ(hit.gameObject, truck.Find("Chassis"));
   EXPECT_EQ(hit.rigidbody, &BodyOf(truck));
+
+  // The chassis raised on the resting body: the body is rebuilt with it, and the root settles
+  // half a metre lower.
+  Transform& chassis = truck.Find("Chassis")->transform();
+  chassis.SetLocalPosition(chassis.localPosition() + Vector3{0, 0.5f, 0});
+  h.Advance(2);
+  EXPECT_NEAR(truck.transform().position().y, -0.5f, 0.02f);
 }
 
 // Calls `each` on the object's body every fixed step and counts the steps.
@@ -407,7 +414,7 @@ TEST(PhysicsTest, AStaticColliderChangedAfterItJoinedIsRebuilt) {
          return box;
        },
        [](SceneObject& g) {
-         g.parent()->transform().localPosition = {0, 1, 0};
+         g.parent()->transform().SetLocalPosition({0, 1, 0});
        },
        4},
       {"box made a trigger",
@@ -461,15 +468,15 @@ TEST(PhysicsTest, StaticMeshesAnswerAsThemselvesAndFollowTheirChanges) {
   probe(5, "Ramp", 4);
   probe(25, "Wall", 3);
 
-  ramp.transform().localPosition = {0, 1, 0};  // leaves the shared shape, moves on its own
+  ramp.transform().SetLocalPosition({0, 1, 0});  // leaves the shared shape, moves on its own
   h.Advance(kStep);
   probe(-5, "Road", 5);
   probe(5, "Ramp", 3);
-  ramp.transform().localPosition = {0, 2, 0};  // and keeps following
+  ramp.transform().SetLocalPosition({0, 2, 0});  // and keeps following
   h.Advance(kStep);
   probe(5, "Ramp", 2);
 
-  level.transform().localPosition = {0, -1, 0};  // the road's parent moves it
+  level.transform().SetLocalPosition({0, -1, 0});  // the road's parent moves it
   h.Advance(kStep);
   probe(-5, "Road", 6);
   probe(5, "Ramp", 3);
@@ -573,13 +580,13 @@ TEST(PhysicsTriggerTest, ATriggerMovedOntoABodyByItsParentReportsIt) {
   MeshGround(h.scene());
   std::vector<std::string> log;
   SceneObject& holder = h.scene().CreateObject("Holder");
-  holder.transform().localPosition = {40, 0, 0};
+  holder.transform().SetLocalPosition({40, 0, 0});
   Gate(h.scene(), "Gate", log).SetParent(&holder);
   BoxBody(h.scene(), "Box", {0, 0.5f, 0});
   h.Advance(0.5);
   EXPECT_TRUE(log.empty());
 
-  holder.transform().localPosition = {0, 0, 0};  // the gate now stands over the resting box
+  holder.transform().SetLocalPosition({0, 0, 0});  // the gate now stands over the resting box
   h.Advance(kStep);
   EXPECT_EQ(log, (std::vector<std::string>{"Box"}));
   h.Advance(0.2);
@@ -701,7 +708,7 @@ std::vector<std::uint64_t> SlideDown(const Scenery& scenery, Vector3 at) {
   for (auto [name, v, i] : {std::tuple{"Slope", &scenery.slope, &scenery.slopeIndices},
                             std::tuple{"Wall", &scenery.wall, &scenery.wallIndices}}) {
     SceneObject& o = h.scene().CreateObject(name);
-    o.transform().localPosition = at;
+    o.transform().SetLocalPosition(at);
     o.Add<MeshShape>().SetMesh(*v, *i);
   }
   SceneObject& box = BoxBody(h.scene(), "Box", at + Vector3{0.3f, 2, -9});

@@ -46,29 +46,29 @@ struct RenderFixture {
 inline RenderFixture BuildRenderFixture(Scene& scene) {
   RenderFixture f;
   SceneObject& sun = scene.CreateObject("Sun");
-  sun.transform().localRotation = Quaternion::FromEuler(50, 30, 0);
+  sun.transform().SetLocalRotation(Quaternion::FromEuler(50, 30, 0));
   sun.Add<Light>();
 
   SceneObject& cam = scene.CreateObject("Camera");
-  cam.transform().localPosition = {0, 5, -11};
-  cam.transform().localRotation = Quaternion::FromEuler(18, 0, 0);
+  cam.transform().SetLocalPosition({0, 5, -11});
+  cam.transform().SetLocalRotation(Quaternion::FromEuler(18, 0, 0));
   f.camera = &cam.Add<Camera>();
   f.camera->skyColor = {0.4f, 0.65f, 0.95f, 1};
 
   SceneObject& ground = scene.CreateObject("Ground");
-  ground.transform().localPosition = {0, -0.5f, 20};
+  ground.transform().SetLocalPosition({0, -0.5f, 20});
   auto& groundMesh = ground.Add<MeshDrawer>();
   groundMesh.mesh = BoxMesh({60, 1, 80}, {0.3f, 0.7f, 0.3f, 1});
   ground.Add<BoxShape>().size = {60, 1, 80};
 
   SceneObject& truck = scene.CreateObject("Truck");
-  truck.transform().localPosition = {0, 1.2f, 0};
-  truck.transform().localRotation = Quaternion::FromEuler(0, 25, 0);
+  truck.transform().SetLocalPosition({0, 1.2f, 0});
+  truck.transform().SetLocalRotation(Quaternion::FromEuler(0, 25, 0));
   truck.Add<VehicleController>().canControl = false;
   SceneObject& body = scene.CreateObject("Body", &truck);
   body.Add<MeshDrawer>().mesh = BoxMesh({2.2f, 1.4f, 4.6f}, {0.9f, 0.15f, 0.1f, 1});
   SceneObject& glass = scene.CreateObject("Glass", &truck);
-  glass.transform().localPosition = {0, 1.0f, 0.8f};
+  glass.transform().SetLocalPosition({0, 1.0f, 0.8f});
   auto& glassMesh = glass.Add<MeshDrawer>();
   glassMesh.mesh = BoxMesh({2.0f, 0.8f, 1.6f}, Color::White());
   glassMesh.material.baseColor = {0.6f, 0.85f, 1, 0.5f};
@@ -76,11 +76,11 @@ inline RenderFixture BuildRenderFixture(Scene& scene) {
   f.truck = &truck;
 
   SceneObject& behind = scene.CreateObject("BehindTheCamera");
-  behind.transform().localPosition = {0, 5, -40};
+  behind.transform().SetLocalPosition({0, 5, -40});
   behind.Add<MeshDrawer>().mesh = BoxMesh({4, 4, 4}, Color::White());
 
   SceneObject& burst = scene.CreateObject("Sparks");
-  burst.transform().localPosition = {4, 2, 4};
+  burst.transform().SetLocalPosition({4, 2, 4});
   f.sparks = &burst.Add<ParticleSystem>();
   f.sparks->startColor = {1, 0.85f, 0.2f, 1};
   f.sparks->burstCount = 60;

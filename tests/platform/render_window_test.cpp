@@ -101,7 +101,7 @@ TEST_F(RenderWindowTest, OnlyThePiecesOfABigMeshInViewAreDrawn) {
         field->indices.push_back(k);
     }
   SceneObject& cam = h_.scene().CreateObject("Camera");
-  cam.transform().localPosition = {0, 3, 0};
+  cam.transform().SetLocalPosition({0, 3, 0});
   cam.Add<Camera>();
   h_.scene().CreateObject("Field").Add<MeshDrawer>().mesh = field;
   h_.scene().Activate();
@@ -179,7 +179,7 @@ TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHa
   mesh->coarse = coarse;
   mesh->coarseFrom = 300;
   SceneObject& cam = h_.scene().CreateObject("Camera");
-  cam.transform().localPosition = {0, 2, 0};
+  cam.transform().SetLocalPosition({0, 2, 0});
   cam.Add<Camera>().fog = false;
   h_.scene().CreateObject("Posts").Add<MeshDrawer>().mesh = mesh;
   h_.scene().Activate();

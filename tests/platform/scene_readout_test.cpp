@@ -36,7 +36,7 @@ class InspectorTest : public ::testing::Test {
     pause.SetActive(false);
     SceneObject& truck = s.CreateObject("Truck");
     truck.SetTag("Player");
-    truck.transform().localPosition = {1.5f, 0, -2};
+    truck.transform().SetLocalPosition({1.5f, 0, -2});
     truck.Add<VehicleController>().canControl = false;
     SceneObject& radio = s.CreateObject("Radio");
     radio.Add<AudioSource>();

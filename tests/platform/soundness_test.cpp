@@ -251,17 +251,17 @@ TEST(InstantiatePose, AwakeAndOnEnableSeeThePoseAndSoDoesTheBuilder) {
 TEST(TransformScale, ComposesThroughTheHierarchy) {
   test::Harness h;
   SceneObject& trailer = h.scene().CreateObject("Trailer");
-  trailer.transform().localScale = {2, 3, 4};
-  trailer.transform().localPosition = {10, 0, 0};
-  trailer.transform().localRotation = Quaternion::FromAxisAngle(90, Vector3::Up());
+  trailer.transform().SetLocalScale({2, 3, 4});
+  trailer.transform().SetLocalPosition({10, 0, 0});
+  trailer.transform().SetLocalRotation(Quaternion::FromAxisAngle(90, Vector3::Up()));
   SceneObject& crate = h.scene().CreateObject("Crate", &trailer);
-  crate.transform().localScale = {0.5f, 2, 1};
-  crate.transform().localPosition = {0, 1, 1};
+  crate.transform().SetLocalScale({0.5f, 2, 1});
+  crate.transform().SetLocalPosition({0, 1, 1});
   EXPECT_EQ(crate.transform().WorldScale(), (Vector3{1, 6, 4}));
   // Offset scaled by the parent's scale (0, 3, 4), turned 90° to the right (4, 3, 0), moved.
   EXPECT_LT(Distance(crate.transform().position(), {14, 3, 0}), 1e-4f);
   crate.transform().SetPosition({10, 6, 0});
-  EXPECT_LT(Distance(crate.transform().localPosition, {0, 2, 0}), 1e-4f);
+  EXPECT_LT(Distance(crate.transform().localPosition(), {0, 2, 0}), 1e-4f);
   EXPECT_LT(Distance(crate.transform().position(), {10, 6, 0}), 1e-4f);
 }
 

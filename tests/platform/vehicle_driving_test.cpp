@@ -176,7 +176,7 @@ TEST_F(VehicleDriving, AFlippedTruckIsPutBackOnItsWheels) {
     const bool automatic = how == How::AutomaticReset;
     SCOPED_TRACE(automatic ? "automatic reset" : "ResetCarImediate");
     auto& truck = AddTestTruck(h.scene(), "Flipped", {automatic ? 40.0f : -40.0f, 2.5f, 0});
-    truck.transform().localRotation = Quaternion::FromEuler(0, 30, 180);  // on its roof
+    truck.transform().SetLocalRotation(Quaternion::FromEuler(0, 30, 180));  // on its roof
     h.Advance(1.5);
     ASSERT_LT(UpOf(truck).y, -0.9f) << "lies on its roof";
     EXPECT_EQ(truck.groundedWheels(), 0);
@@ -207,7 +207,7 @@ TEST_F(VehicleDriving, AStuckTruckIsResetOntoItsLine) {
   DrivingLine& line = track.AddTurningLine(h.scene());
   // Nose against a wall, off the line, throttle held.
   SceneObject& wall = h.scene().CreateObject("Wall");
-  wall.transform().localPosition = {25, 1.5f, 12};
+  wall.transform().SetLocalPosition({25, 1.5f, 12});
   wall.Add<BoxShape>().size = {10, 3, 1};
   auto& truck = AddTestTruck(h.scene(), "Stuck", {25, 0, 7});
   truck.resetLine = &line;

@@ -67,7 +67,7 @@ inline VehicleController& AddTestTruck(
     Scene& scene, const std::string& name, Vector3 at,
     VehicleController::Driver driver = VehicleController::Driver::Player, TruckBuild build = {}) {
   SceneObject& root = scene.CreateObject(name);
-  root.transform().localPosition = at;
+  root.transform().SetLocalPosition(at);
   auto& truck = VehicleController::Build(root, build, driver);
   for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"})
     scene.CreateObject(wheel, &root);

@@ -58,10 +58,10 @@ TEST(DrivingLineTest, AnswersFollowNewPointsAtOnceAndAMovedObjectFromTheNextFram
   line.SetPoints({{0, 0, 0}, {0, 0, 10}, {20, 0, 10}});
   EXPECT_FLOAT_EQ(line.length(), 30);
   EXPECT_FLOAT_EQ(line.PointAt(20).x, 10);
-  level.transform().localPosition = {0, 5, 0};
+  level.transform().SetLocalPosition({0, 5, 0});
   h.Frame();
   EXPECT_FLOAT_EQ(line.PointAt(20).y, 5);
-  line.transform().localRotation = Quaternion::FromAxisAngle(90, Vector3::Up());
+  line.transform().SetLocalRotation(Quaternion::FromAxisAngle(90, Vector3::Up()));
   h.Frame();
   const Vector3 end = line.PointAt(30);
   EXPECT_NEAR(end.x, 10, 1e-4);

@@ -198,9 +198,9 @@ TEST_F(TrackPropsTest, MoversFollowGameTime) {
 TEST_F(TrackPropsTest, OrbitDragCameraTurnsWithTheDragAndKeepsItsHeightInRange) {
   Racing();
   SceneObject& pivot = h.scene().CreateObject("Pivot");
-  pivot.transform().localPosition = {0, 3, 0};
+  pivot.transform().SetLocalPosition({0, 3, 0});
   SceneObject& camObject = h.scene().CreateObject("OrbitCam");
-  camObject.transform().localPosition = {0, 3, -10};
+  camObject.transform().SetLocalPosition({0, 3, -10});
   auto& orbit = camObject.Add<CameraMovement>();
   orbit.cam = &camObject.Add<Camera>();
   orbit.target = &pivot;

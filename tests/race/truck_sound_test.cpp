@@ -62,7 +62,7 @@ class TruckSoundTest : public ::testing::Test {
   void SetUp() override { LoadGameClips(); }
   VehicleController& AddTruck(Vector3 at, VehicleController::Driver driver) {
     SceneObject& root = h.scene().CreateObject("Truck");
-    root.transform().localPosition = at;
+    root.transform().SetLocalPosition(at);
     return BuildTruck(root, 0, driver);
   }
   // The next `seconds` of the mixer's output (left channel: the mix is centred).

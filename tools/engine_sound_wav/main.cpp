@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   ground.size = {400, 2, 2000};
   ground.center = {0, -1, 600};
   rr::SceneObject& root = scene.CreateObject("Truck");
-  root.transform().localPosition = {0, 0.5f, 0};
+  root.transform().SetLocalPosition({0, 0.5f, 0});
   rr::VehicleController& truck = rr::BuildTruck(root, kind, rr::VehicleController::Driver::Player);
 
   const Step script[] = {{1.5, 11, rr::Key::Accelerate},

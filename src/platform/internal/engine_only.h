@@ -10,11 +10,10 @@ class SceneObject;
 
 namespace internal {
 
-// Starts a frame of the clocks: the given real duration, scaled by the time scale.
-void BeginTimeFrame(double unscaledDelta);
-// Takes this frame's game time back (the game is suspended): frame time 0, game time where it
-// was; real time and the frame count have advanced as usual.
-void HoldGameTime();
+// Starts a frame of the clocks: the given real duration, scaled by the time scale. With the
+// game time held (the game suspended) the frame time is 0 and the game time stays exactly where
+// it was; real time and the frame count advance as usual.
+void BeginTimeFrame(double unscaledDelta, bool gameTimeHeld = false);
 // Turns the raw input state into this frame's edges.
 void BeginInputFrame();
 // Takes a key off the input from this frame until it is let go: it reads as up meanwhile.

@@ -43,61 +43,62 @@ inline bool SameBits(const T& a, const T& b) {
 
 }  // namespace
 
-namespace {
-// The stable scope running (0: none) and how deep scopes are nested.
-std::uint64_t stableScope = 0;
-std::uint64_t nextStableScope = 1;
-int stableDepth = 0;
-}  // namespace
+Transform::Transform(SceneObject& owner)
+    : owner_(owner), localStamp_(nextStamp.fetch_add(1, std::memory_order_relaxed)) {}
 
-Transform::StableScope::StableScope() {
-  if (stableDepth++ == 0) stableScope = nextStableScope++;
-}
-Transform::StableScope::~StableScope() {
-  if (--stableDepth == 0) stableScope = 0;
+void Transform::SetLocalPosition(const Vector3& position) {
+  if (SameBits(position, localPosition_)) return;
+  localPosition_ = position;
+  localStamp_ = nextStamp.fetch_add(1, std::memory_order_relaxed);
+  MarkStale();
 }
 
-const Transform::Pose& Transform::World(bool turned) const {
-  if (stableScope != 0 && checkedIn_ == stableScope) return world_;
+void Transform::SetLocalScale(const Vector3& scale) {
+  if (SameBits(scale, localScale_)) return;
+  localScale_ = scale;
+  localStamp_ = nextStamp.fetch_add(1, std::memory_order_relaxed);
+  MarkStale();
+}
+
+void Transform::SetLocalRotation(const Quaternion& rotation) {
+  if (SameBits(rotation, localRotation_)) return;
+  localRotation_ = rotation;
+  localStamp_ = nextStamp.fetch_add(1, std::memory_order_relaxed);
+  // Its own position does not depend on its own turn; everything below it does (and below a
+  // pose that is stale at all, every pose is stale already).
+  if (stale_ != kCurrent) return;
+  stale_ = kTurnStale;
+  MarkChildrenStale();
+}
+
+void Transform::MarkStale() {
+  if (stale_ == kStale) return;  // and so is everything below
+  stale_ = kStale;
+  MarkChildrenStale();
+}
+
+void Transform::MarkChildrenStale() {
+  for (SceneObject* child : owner_.children_) child->transform_.MarkStale();
+}
+
+const Transform::Pose& Transform::Compose() const {
   SceneObject* p = owner_.parent();
-  const Transform* parent = p ? &p->transform() : nullptr;
-  const Pose* above = parent ? &parent->World() : nullptr;
-  const std::uint64_t parentStamp = above ? above->stamp : 0;
-  const bool sameAbove = world_.stamp != 0 && parent == seenParent_ &&
-                         parentStamp == seenParentStamp_ &&
-                         SameBits(localPosition, seenPosition_) && SameBits(localScale, seenScale_);
-  if (sameAbove) {
-    if (SameBits(localRotation, seenRotation_)) {
-      checkedIn_ = stableScope;
-      return world_;
-    }
-    // Only its own turn changed (a spinning coin, a wheel): position and scale do not depend
-    // on it, and the turn waits until it is wanted (the pose is not checked in meanwhile).
-    if (!turned) return world_;
-    world_.rotation = above ? above->rotation * localRotation : localRotation;
-    seenRotation_ = localRotation;
-    world_.stamp = nextStamp.fetch_add(1, std::memory_order_relaxed);
-    checkedIn_ = stableScope;
-    return world_;
-  }
-  if (!above) {
-    world_.position = localPosition;
-    world_.rotation = localRotation;
-    world_.scale = localScale;
+  const Pose* above = p ? &p->transform().World() : nullptr;
+  if (stale_ == kTurnStale) {
+    world_.rotation = above ? above->rotation * localRotation_ : localRotation_;
+  } else if (!above) {
+    world_.position = localPosition_;
+    world_.rotation = localRotation_;
+    world_.scale = localScale_;
   } else {
     const Vector3 s = above->scale;
-    const Vector3 offset{localPosition.x * s.x, localPosition.y * s.y, localPosition.z * s.z};
+    const Vector3 offset{localPosition_.x * s.x, localPosition_.y * s.y, localPosition_.z * s.z};
     world_.position = above->position + above->rotation * offset;
-    world_.rotation = above->rotation * localRotation;
-    world_.scale = {s.x * localScale.x, s.y * localScale.y, s.z * localScale.z};
+    world_.rotation = above->rotation * localRotation_;
+    world_.scale = {s.x * localScale_.x, s.y * localScale_.y, s.z * localScale_.z};
   }
-  seenPosition_ = localPosition;
-  seenRotation_ = localRotation;
-  seenScale_ = localScale;
-  seenParent_ = parent;
-  seenParentStamp_ = parentStamp;
   world_.stamp = nextStamp.fetch_add(1, std::memory_order_relaxed);
-  checkedIn_ = stableScope;
+  stale_ = kCurrent;
   return world_;
 }
 
@@ -110,7 +111,7 @@ Quaternion Inverse(const Quaternion& q) {
 void Transform::SetPosition(const Vector3& world) {
   SceneObject* p = owner_.parent();
   if (!p) {
-    localPosition = world;
+    SetLocalPosition(world);
     return;
   }
   const Pose& above = p->transform().World();  // composed once for all three
@@ -118,13 +119,14 @@ void Transform::SetPosition(const Vector3& world) {
   const Vector3 s = above.scale;
   // A parent scaled to zero on an axis leaves that axis of the offset as it was.
   auto unscale = [](float v, float scale, float keep) { return scale != 0 ? v / scale : keep; };
-  localPosition = {unscale(offset.x, s.x, localPosition.x), unscale(offset.y, s.y, localPosition.y),
-                   unscale(offset.z, s.z, localPosition.z)};
+  SetLocalPosition({unscale(offset.x, s.x, localPosition_.x),
+                    unscale(offset.y, s.y, localPosition_.y),
+                    unscale(offset.z, s.z, localPosition_.z)});
 }
 
 void Transform::SetRotation(const Quaternion& world) {
   SceneObject* p = owner_.parent();
-  localRotation = p ? Inverse(p->transform().World().rotation) * world : world;
+  SetLocalRotation(p ? Inverse(p->transform().World().rotation) * world : world);
 }
 
 SceneObject::SceneObject(Scene& scene, std::string name)
@@ -224,6 +226,7 @@ void SceneObject::SetParent(SceneObject* parent) {
   parent_ = parent;
   hierarchyChanges.fetch_add(1, std::memory_order_relaxed);
   if (parent_) parent_->children_.push_back(this);
+  transform_.MarkStale();
   bool isLive = IsActive() && scene_->running();
   if (wasLive != isLive) PropagateActivation(isLive);
 }

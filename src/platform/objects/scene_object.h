@@ -16,17 +16,22 @@ class SceneObject;
 
 // Position, rotation and scale relative to the parent; world values are composed up the
 // hierarchy: a child's offset is scaled by its parent's scale, then rotated and moved.
-// The world pose is cached: a query walks up the hierarchy comparing the local values with the
-// ones the cache was made from, and composes again only where something changed (its own
-// values, its parent, or anything above it).
+// The world pose is cached. Setting a local value that differs marks this pose and every pose
+// below it stale (stopping where one is stale already: below a stale pose all are stale), and a
+// query composes again only what is stale, so reading a pose that did not change is a flag test.
 class Transform {
  public:
-  explicit Transform(SceneObject& owner) : owner_(owner) {}
+  explicit Transform(SceneObject& owner);
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
-  Vector3 localPosition;
-  Quaternion localRotation;
-  Vector3 localScale{1, 1, 1};
+
+  const Vector3& localPosition() const { return localPosition_; }
+  const Quaternion& localRotation() const { return localRotation_; }
+  const Vector3& localScale() const { return localScale_; }
+  // Writing the value already there (bit for bit) changes nothing and keeps the stamp.
+  void SetLocalPosition(const Vector3& position);
+  void SetLocalRotation(const Quaternion& rotation);
+  void SetLocalScale(const Vector3& scale);
 
   Vector3 position() const { return World(false).position; }
   Quaternion rotation() const { return World().rotation; }
@@ -40,40 +45,42 @@ class Transform {
   // A stamp that changes whenever the world pose may have changed: the same stamp means the
   // same local values here and above, under the same parents. Never 0.
   std::uint64_t changeStamp() const { return World().stamp; }
-
-  // While one lives, the caller promises that no transform's local values or parents change
-  // (a pass that only reads poses, like the physics world's trigger pass): each pose is then
-  // checked against its values once, and read straight from its cache after that, so many
-  // objects under the same parents do not check those parents again each time. Main thread.
-  class StableScope {
-   public:
-    StableScope();
-    ~StableScope();
-    StableScope(const StableScope&) = delete;
-    StableScope& operator=(const StableScope&) = delete;
-  };
+  // A stamp that changes whenever one of this transform's own local values changes, to a value
+  // larger than any stamp given out before (of either kind). Never 0.
+  std::uint64_t localStamp() const { return localStamp_; }
 
  private:
+  friend class SceneObject;
   struct Pose {
     Vector3 position;
     Quaternion rotation;
     Vector3 scale{1, 1, 1};
-    std::uint64_t stamp = 0;  // 0: not composed yet
+    std::uint64_t stamp = 0;
+  };
+  enum Staleness : unsigned char {
+    kCurrent = 0,
+    kTurnStale = 1,  // only its own turn changed: position and scale are current
+    kStale = 2,      // all of it (its own position or scale, or anything above)
   };
   // With `turned` false only the position and scale are sure to be current: a pose whose own
   // turn alone changed (a spinning coin read for where it is) composes that turn when it is
   // next asked for.
-  const Pose& World(bool turned = true) const;
+  const Pose& World(bool turned = true) const {
+    if (stale_ == kCurrent || (stale_ == kTurnStale && !turned)) return world_;
+    return Compose();
+  }
+  const Pose& Compose() const;
+  // Marks this pose and all below it stale.
+  void MarkStale();
+  void MarkChildrenStale();
 
   SceneObject& owner_;
+  Vector3 localPosition_;
+  Quaternion localRotation_;
+  Vector3 localScale_{1, 1, 1};
   mutable Pose world_;
-  // What world_ was composed from.
-  mutable Vector3 seenPosition_;
-  mutable Quaternion seenRotation_;
-  mutable Vector3 seenScale_;
-  mutable const Transform* seenParent_ = nullptr;
-  mutable std::uint64_t seenParentStamp_ = 0;
-  mutable std::uint64_t checkedIn_ = 0;  // the stable scope this pose was last checked in
+  mutable Staleness stale_ = kStale;
+  std::uint64_t localStamp_;
 };
 
 class SceneObject : public Object {
@@ -134,6 +141,7 @@ class SceneObject : public Object {
  private:
   friend class Scene;
   friend class Engine;
+  friend class Transform;
   void Attach(std::unique_ptr<Component> component);
   // Runs the lifecycle hooks for a change of active-in-hierarchy state.
   void PropagateActivation(bool becameLive);

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -96,7 +97,7 @@ ShapeDesc Describe(const Collider& collider) {
 
 // Whether a collider's fields still describe the shape it was built from (what Describe would
 // give, without making a new description).
-bool SameShape(const Collider& collider, const ShapeDesc& desc, int meshRevision) {
+inline bool SameShape(const Collider& collider, const ShapeDesc& desc, int meshRevision) {
   if (collider.trigger != desc.trigger) return false;
   switch (collider.shape()) {
     case Collider::Shape::Box: {
@@ -136,8 +137,8 @@ PartDesc PlaceInBody(std::uint64_t id, const ShapeDesc& shape, const SceneObject
   PartDesc part{id, shape, {}, {}};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const Transform& t = (*it)->transform();
-    part.position = part.position + part.rotation * t.localPosition;
-    part.rotation = part.rotation * t.localRotation;
+    part.position = part.position + part.rotation * t.localPosition();
+    part.rotation = part.rotation * t.localRotation();
   }
   return part;
 }
@@ -314,6 +315,9 @@ struct PhysicsWorld::BodyEntry {
   float builtMass = 0;
   bool builtKinematic = false;
   bool builtGravity = true;
+  // The drags the body's damping was last set from (NaN: not yet).
+  float dampedDrag = std::numeric_limits<float>::quiet_NaN();
+  float dampedAngularDrag = std::numeric_limits<float>::quiet_NaN();
   // The pose last written to the transform, to tell when the game moved the object.
   Vector3 lastPosition;
   Quaternion lastRotation;
@@ -349,9 +353,9 @@ struct PhysicsWorld::ColliderEntry {
   bool loose = false;
   std::vector<std::uint64_t> inside;  // trigger: ids of the bodies overlapping it, ascending
   bool warned = false;
-  // The hierarchy and world membership it was last placed with (and, as part of a body, its
-  // transform stamp and place there), and the transform stamp its object's pose was last taken
-  // from (0: take it again).
+  // The hierarchy and world membership it was last placed with (and, as part of a body, the
+  // newest local stamp between it and the body, and its place there), and the transform stamp
+  // its object's pose was last taken from (0: take it again).
   std::uint64_t placedHierarchy = 0, placedMembership = 0, placedStamp = 0, poseStamp = 0;
   float reach = 0;   // how far the shape reaches from its object's origin, however turned
   btVector3 origin;  // a trigger on no body: its object's position, taken at the sync
@@ -461,14 +465,22 @@ btTransform PhysicsWorld::Impl::WorldPose(const ColliderEntry& entry) const {
 }
 
 void PhysicsWorld::Impl::Sync() {
-  const Transform::StableScope reading;  // poses are only read here
   joined = false;
   for (auto& b : bodies) {
     b->wanted.clear();
     b->wantedParts.clear();
   }
+  const std::uint64_t hierarchy = SceneObject::HierarchyChanges();
   for (auto& c : colliders) {
-    PlaceCollider(*c);
+    // Most colliders, most steps: scenery and triggers whose fields and grouping did not
+    // change, told apart here without a call.
+    if (!c->built || (c->role != Role::Static && c->role != Role::Trigger) ||
+        hierarchy != c->placedHierarchy || membership != c->placedMembership ||
+        !SameShape(*c->component, c->desc,
+                   c->desc.kind == Kind::Mesh
+                       ? static_cast<const MeshShape&>(*c->component).revision_
+                       : 0))
+      PlaceCollider(*c);
     // Nothing moves a trigger that rides on no body between here and the trigger pass after
     // the step (only bodies' objects are written): its position is taken now, in this pass.
     if (c->role == Role::Trigger && !c->body) c->origin = ToBt(c->transform->position());
@@ -588,15 +600,6 @@ void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
 
 void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   Collider& collider = *entry.component;
-  // Most colliders, most steps: scenery and triggers whose fields and grouping did not change.
-  if (entry.built && (entry.role == Role::Static || entry.role == Role::Trigger) &&
-      SceneObject::HierarchyChanges() == entry.placedHierarchy &&
-      membership == entry.placedMembership &&
-      SameShape(collider, entry.desc,
-                collider.shape() == Collider::Shape::Mesh
-                    ? static_cast<const MeshShape&>(collider).revision_
-                    : 0))
-    return;
   ShapeDesc desc = Describe(collider);
   if (desc.kind == Kind::Mesh)
     desc.meshRevision = static_cast<const MeshShape&>(collider).revision_;
@@ -619,10 +622,15 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   entry.desc = desc;
   entry.body = body;
   if (role == Role::Part) {
-    const std::uint64_t stamp = collider.transform().changeStamp();
+    // Its place in the body is made from the local values between it and the body alone: it
+    // changes with one of those, not when the body moves.
+    const SceneObject& bodyObject = body->component->sceneObject();
+    std::uint64_t stamp = 0;
+    for (const SceneObject* o = &collider.sceneObject(); o && o != &bodyObject; o = o->parent())
+      stamp = std::max(stamp, o->transform().localStamp());
     if (regrouped || stamp != entry.placedStamp || !(entry.part.shape == desc))
       entry.part =
-          PlaceInBody(entry.id, desc, collider.sceneObject(), body->component->sceneObject());
+          PlaceInBody(entry.id, desc, collider.sceneObject(), bodyObject);
     entry.placedStamp = stamp;
     body->wanted.push_back(entry.part);
     body->wantedParts.emplace_back(&collider);
@@ -791,11 +799,17 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& entry) {
   const bool kinematic = rb.isKinematic;
   const float mass = std::max(rb.mass, RigidBody::kMinMass);
   if (!entry.body || kinematic != entry.builtKinematic || (!kinematic && mass != entry.builtMass) ||
-      !(entry.wanted == entry.built))
+      !(entry.wanted == entry.built)) {
     BuildBody(entry, kinematic, mass);
+    entry.dampedDrag = entry.dampedAngularDrag = std::numeric_limits<float>::quiet_NaN();
+  }
   btRigidBody& body = *entry.body;
-  body.setDamping(1 - std::exp(-std::max(rb.drag, 0.0f)),
-                  1 - std::exp(-std::max(rb.angularDrag, 0.0f)));
+  if (!(rb.drag == entry.dampedDrag) || !(rb.angularDrag == entry.dampedAngularDrag)) {
+    entry.dampedDrag = rb.drag;
+    entry.dampedAngularDrag = rb.angularDrag;
+    body.setDamping(1 - std::exp(-std::max(rb.drag, 0.0f)),
+                    1 - std::exp(-std::max(rb.angularDrag, 0.0f)));
+  }
   body.setFriction(std::max(rb.friction, 0.0f));
 
   const Transform& t = rb.transform();
@@ -886,8 +900,6 @@ void PhysicsWorld::Step(float dt) {
   std::vector<Enter> enters;
   // Each trigger is tested only against the bodies whose bounds it overlaps (most coins,
   // most of the time, none). Nothing moves until the handlers run.
-  std::optional<Transform::StableScope> reading;
-  reading.emplace();
   std::vector<Impl::BodyBounds>& bounds = w.bounds;
   bounds.clear();
   for (auto& b : w.bodies)
@@ -932,7 +944,6 @@ void PhysicsWorld::Step(float dt) {
     c->inside = std::move(inside);
   }
 
-  reading.reset();
   // Handlers may deactivate or destroy anything, this world's entries included: from here on
   // only the collected references are used, each checked before every call.
   for (const Enter& e : enters) {

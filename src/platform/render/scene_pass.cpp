@@ -438,7 +438,7 @@ void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
 const Mat4& ScenePass::WorldOf(const SceneObject& object) {
   if (auto it = worlds_.find(&object); it != worlds_.end()) return it->second;
   const Transform& t = object.transform();
-  Mat4 local = Mat4::Trs(t.localPosition, t.localRotation, t.localScale);
+  Mat4 local = Mat4::Trs(t.localPosition(), t.localRotation(), t.localScale());
   Mat4 world = object.parent() ? WorldOf(*object.parent()) * local : local;
   return worlds_[&object] = world;
 }
@@ -665,7 +665,7 @@ void ScenePass::DrawShadows(const Mat4& viewProj) {
       auto it = meshes_.find(r->mesh.get());
       if (it == meshes_.end()) continue;
       const Vector3 p = o->transform().position() - object.transform().position();
-      const Vector3 s = o->transform().localScale;
+      const Vector3 s = o->transform().localScale();
       const Vector3 a{p.x + it->second.boundsMin.x * s.x, 0, p.z + it->second.boundsMin.z * s.z};
       const Vector3 b{p.x + it->second.boundsMax.x * s.x, 0, p.z + it->second.boundsMax.z * s.z};
       if (!any) lo = a, hi = b, any = true;

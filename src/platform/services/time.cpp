@@ -36,20 +36,17 @@ long Time::FrameNumber() {
   return Clocks().frames;
 }
 
-void internal::BeginTimeFrame(double unscaledDelta) {
+void internal::BeginTimeFrame(double unscaledDelta, bool gameTimeHeld) {
   TimeState& t = Clocks();
   t.unscaledDelta = unscaledDelta;
-  t.delta = std::min(unscaledDelta * t.scale, static_cast<double>(Time::MaxFrameSeconds()));
+  // Held (the game suspended), the frame still counts and real time still runs; only the
+  // game's own clock stands still.
+  t.delta = gameTimeHeld
+                ? 0
+                : std::min(unscaledDelta * t.scale, static_cast<double>(Time::MaxFrameSeconds()));
   t.realtime += unscaledDelta;
   t.time += t.delta;
   ++t.frames;
-}
-
-void internal::HoldGameTime() {
-  // The frame still counts and real time still runs; only the game's own clock stands still.
-  TimeState& t = Clocks();
-  t.time -= t.delta;
-  t.delta = 0;
 }
 
 }  // namespace rr

@@ -68,7 +68,7 @@ void OnScreenControls::OnFrame() {
   // The wheel turns with the finger (up to half a turn each way) and springs back.
   if (Image* image = wheelImage.get()) {
     wheelAngle_ = MoveTowards(wheelAngle_, -WheelSteer() * 180, 720 * Time::UnscaledFrameSeconds());
-    image->transform().localRotation = Quaternion::FromAxisAngle(wheelAngle_, {0, 0, 1});
+    image->transform().SetLocalRotation(Quaternion::FromAxisAngle(wheelAngle_, {0, 0, 1}));
   }
   if (Input::Pressed(Key::ResetCar))
     if (SceneObject* truck = FindTagged("Player"))

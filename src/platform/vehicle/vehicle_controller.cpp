@@ -55,7 +55,7 @@ VehicleController& VehicleController::Build(SceneObject& root, const TruckBuild&
   const float top = build.chassisLift + build.chassisSize.y / 2;
   const float bottom = build.chassisLift - build.chassisSize.y / 2 - 0.45f;
   SceneObject& chassis = root.scene().CreateObject("ChassisCollider", &root);
-  chassis.transform().localPosition = {0, (top + bottom) / 2, 0};
+  chassis.transform().SetLocalPosition({0, (top + bottom) / 2, 0});
   chassis.Add<BoxShape>().size = {
       std::max(build.chassisSize.x, 2 * build.halfTrack + build.wheelWidth), top - bottom,
       build.chassisSize.z};
@@ -423,8 +423,8 @@ void VehicleController::OnAfterFrame() {
             : Quaternion::FromAxisAngle(w.steering * vehicle::kRadToDeg, Vector3::Up()) * roll;
     Transform& t = wheel->transform();
     if (wheel->parent() == &sceneObject()) {  // the usual case: straight in the truck's space
-      t.localPosition = toLocal * (w.position - origin);
-      t.localRotation = turn;
+      t.SetLocalPosition(toLocal * (w.position - origin));
+      t.SetLocalRotation(turn);
     } else {
       t.SetPosition(w.position);
       t.SetRotation(chassis * turn);
