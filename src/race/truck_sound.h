@@ -53,6 +53,14 @@ class TruckSound : public Component {
   float airborne_ = 0, hitCooldown_ = 0;
   Vector3 lastVelocity_, lastPosition_;
   bool haveLast_ = false;
+  // The shares of a gap closed over a frame at each rate the layers follow at, worked out again
+  // only when the frame time changes.
+  struct Eases {
+    float dt = -1;
+    float revs, load, squealUp, squealDown, nitroUp, nitroDown;
+  };
+  const Eases& EasesFor(float dt);
+  Eases eases_;
 };
 
 }  // namespace rr

@@ -10,11 +10,9 @@
 
 namespace rr {
 
-void DrivingLine::Refresh() const {
-  // Queried many times a frame. New points are seen at once (their revision); lines and
-  // levels move rarely and never in the middle of a frame, so the transform's stamp is looked
-  // at once a frame.
-  if (revision_ == cachedRevision_ && refreshedFrame_ == Time::FrameNumber()) return;
+void DrivingLine::Rebuild() const {
+  // New points are seen at once (their revision); lines and levels move rarely and never in
+  // the middle of a frame, so the transform's stamp is looked at once a frame.
   refreshedFrame_ = Time::FrameNumber();
   const Transform& t = transform();
   const std::uint64_t stamp = t.changeStamp();

@@ -9,6 +9,7 @@
 
 #include "platform/objects/component.h"
 #include "platform/objects/math.h"
+#include "platform/services/time.h"
 
 namespace rr {
 
@@ -71,7 +72,11 @@ class DrivingLine : public Component {
   }
 
  private:
-  void Refresh() const;
+  // Queried many times a frame: the common case, nothing to do, is answered without a call.
+  void Refresh() const {
+    if (revision_ != cachedRevision_ || refreshedFrame_ != Time::FrameNumber()) Rebuild();
+  }
+  void Rebuild() const;
   // The segments in reach of a hint (all of them without one).
   std::pair<int, int> Reach(int hint) const;
   Place Search(const Vector3& position, int hint) const;
