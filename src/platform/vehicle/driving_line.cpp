@@ -141,10 +141,12 @@ DrivingLine::Place DrivingLine::Search(const Vector3& position, int hint) const 
 }
 
 // The same answer as Search, found from the hint: a truck is on the segment it was on at the
-// last step or on the next one, and once those two are looked at, a segment whose every point
-// lies farther away than the best found so far (its middle farther than that and its half
-// length) is passed over. The allowance keeps rounding from ever passing over a segment that
-// Search could pick; among equally close segments the first is taken, as Search takes it.
+// last step or on the next one. Once those two are looked at, the search walks on both ways. A
+// segment whose every point lies farther away than the best found so far (its middle farther
+// than that and its half length) is passed over, and so are the segments beyond it that lie
+// within the length of line by which it is too far: none of them can come nearer either. The
+// allowance keeps rounding from ever passing over a segment that Search could pick; among
+// equally close segments the first is taken, as Search takes it.
 DrivingLine::Place DrivingLine::SearchFrom(const Vector3& position, int hint) const {
   if (world_.size() < 2) return Alone();
   const auto [from, to] = Reach(hint);
@@ -162,26 +164,40 @@ DrivingLine::Place DrivingLine::SearchFrom(const Vector3& position, int hint) co
     }
   }
   const float allowance =
-      0.01f + 1e-5f * (std::fabs(position.x) + std::fabs(position.y) + std::fabs(position.z));
+      0.01f + 1e-5f * (std::fabs(position.x) + std::fabs(position.y) + std::fabs(position.z) +
+                       along_.back());
   float within = std::sqrt(best.distanceSq) + allowance;
-  const auto pass = [&](int begin, int end) {  // the segments begin..end-1
-    for (int i = begin; i < end; ++i) {
-      const auto n = static_cast<std::size_t>(i);
-      const Span& span = spans_[n];
-      const Vector3 toMiddle = position - span.middle;
-      const float reach = within + span.half;
-      if (Dot(toMiddle, toMiddle) > reach * reach) continue;
-      const Nearest here = NearestOn(position, world_[n], span.ab, span.lengthSq);
-      if (here.distanceSq < best.distanceSq ||
-          (here.distanceSq == best.distanceSq && i < segment)) {
-        best = here;
-        segment = i;
-        within = std::sqrt(best.distanceSq) + allowance;
-      }
+  // How much farther than `within` every point of segment i lies (0: it may be nearer, and is
+  // looked at).
+  const auto tooFar = [&](std::size_t i) {
+    const Span& span = spans_[i];
+    const Vector3 toMiddle = position - span.middle;
+    const float reach = within + span.half;
+    const float apartSq = Dot(toMiddle, toMiddle);
+    if (apartSq > reach * reach) return std::sqrt(apartSq) - reach;
+    const Nearest here = NearestOn(position, world_[i], span.ab, span.lengthSq);
+    const int index = static_cast<int>(i);
+    if (here.distanceSq < best.distanceSq ||
+        (here.distanceSq == best.distanceSq && index < segment)) {
+      best = here;
+      segment = index;
+      within = std::sqrt(best.distanceSq) + allowance;
     }
+    return 0.0f;
   };
-  pass(next + 1, to + 1);
-  pass(from, start);
+  // On: the segments after one that is too far by a margin start within along_ of its end.
+  for (auto i = static_cast<std::size_t>(next) + 1, end = static_cast<std::size_t>(to) + 1;
+       i < end;) {
+    const float margin = tooFar(i);
+    const float base = along_[i + 1];
+    for (++i; i < end && along_[i + 1] - base < margin;) ++i;
+  }
+  // Back: the segments before one end within along_ of its start.
+  for (int i = start - 1; i >= from;) {
+    const float margin = tooFar(static_cast<std::size_t>(i));
+    const float top = along_[static_cast<std::size_t>(i)];
+    for (--i; i >= from && top - along_[static_cast<std::size_t>(i)] < margin;) --i;
+  }
   // Nothing nearer than the greatest distance there is (a position of no number): Search finds
   // no segment either.
   if (!(best.distanceSq < std::numeric_limits<float>::max())) return Finish(position, -1, 0, {});
