@@ -144,6 +144,37 @@ TEST(DrivingLineTest, SearchFromTheHintAnswersAsLookingAtEverySegment) {
   drive(1);
 }
 
+// A distance along the line found from a segment near it (a driver's last place) gives the
+// point and the stretches ahead that the search over the whole line gives: at the line's own
+// points (where two segments meet, and the segment of no length), before it and past its end.
+TEST(DrivingLineTest, DistancesFoundFromANearSegmentAnswerAsTheWholeLineDoes) {
+  test::Harness h;
+  auto& line = h.scene().CreateObject("Hairpin").Add<DrivingLine>();
+  line.SetPoints(HairpinPoints());
+  h.Frame();
+  const int segments = static_cast<int>(line.points().size()) - 1;
+  std::vector<float> distances{-3, 0, 60, 60.0001f, line.length(), line.length() + 4};
+  for (float d = -2; d < line.length() + 3; d += 0.7f) distances.push_back(d);
+  using Stretches = std::vector<std::pair<float, float>>;
+  const auto stretches = [&](float from, int near) {
+    Stretches out;
+    line.ForEachStretch(
+        from, from + 20,
+        [&](const DrivingLine::Stretch& s) { out.emplace_back(s.distance, s.curvature); }, near);
+    return out;
+  };
+  for (const float d : distances) {
+    const Vector3 want = line.PointAt(d);
+    const Stretches ahead = stretches(d, -1);
+    for (int near = 0; near <= segments + 2; ++near) {
+      const Vector3 got = line.PointAt(d, near);
+      ASSERT_TRUE(got.x == want.x && got.y == want.y && got.z == want.z)
+          << d << " m from segment " << near;
+      ASSERT_EQ(stretches(d, near), ahead) << d << " m from segment " << near;
+    }
+  }
+}
+
 TEST(LineFollower, FollowsTheLineThroughATurnSlowingForIt) {
   const FollowRun run = Follow(0, 16);
   EXPECT_GT(run.progress, FixtureTrack::kTurnStart + 55 + 40) << "through the turn and beyond";

@@ -228,16 +228,27 @@ DrivingLine::Place DrivingLine::Finish(const Vector3& position, int segment, flo
   return best;
 }
 
-int DrivingLine::SegmentAt(float distance) const {
+int DrivingLine::SegmentAt(float distance, int near) const {
+  const int last = static_cast<int>(world_.size()) - 2;
+  if (near >= 0 && distance == distance) {  // not for a distance of no number
+    // The last point at or before the distance, as the binary search below finds it.
+    auto i = static_cast<std::size_t>(std::min(near, last));
+    if (along_[i] > distance) {
+      while (i > 0 && along_[i] > distance) --i;
+    } else {
+      while (i + 1 < along_.size() && along_[i + 1] <= distance) ++i;
+    }
+    return std::clamp(static_cast<int>(i), 0, last);
+  }
   const auto it = std::upper_bound(along_.begin(), along_.end(), distance);
   const int index = static_cast<int>(it - along_.begin()) - 1;
   return std::clamp(index, 0, static_cast<int>(world_.size()) - 2);
 }
 
-Vector3 DrivingLine::PointAt(float distance) const {
+Vector3 DrivingLine::PointAt(float distance, int near) const {
   Refresh();
   if (world_.size() < 2) return world_.empty() ? transform().position() : world_[0];
-  const int i = SegmentAt(distance);
+  const int i = SegmentAt(distance, near);
   const auto n = static_cast<std::size_t>(i);
   const float span = along_[n + 1] - along_[n];
   const float t = span > 0 ? std::clamp((distance - along_[n]) / span, 0.0f, 1.0f) : 0;

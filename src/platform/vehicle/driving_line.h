@@ -42,7 +42,8 @@ class DrivingLine : public Component {
   Place Locate(const Vector3& position, int hint = -1) const;
   // The same answer, every segment in reach looked at: what Locate is checked against.
   Place LocateExhaustive(const Vector3& position, int hint = -1) const;
-  Vector3 PointAt(float distance) const;
+  // `near`: a segment close to the distance (a Locate's), where the search for it starts.
+  Vector3 PointAt(float distance, int near = -1) const;
   Vector3 DirectionAt(float distance) const;
   float SpeedLimitAt(float distance) const;  // 0: none
   // Heading change per metre of the line around a distance (how sharp the turn is there).
@@ -61,10 +62,10 @@ class DrivingLine : public Component {
     float speedLimit;  // as SpeedLimitAt
   };
   template <class Visit>
-  void ForEachStretch(float from, float to, Visit visit) const {
+  void ForEachStretch(float from, float to, Visit visit, int near = -1) const {
     Refresh();
     if (world_.size() < 2) return;
-    for (auto i = static_cast<std::size_t>(SegmentAt(from)); i + 1 < world_.size(); ++i) {
+    for (auto i = static_cast<std::size_t>(SegmentAt(from, near)); i + 1 < world_.size(); ++i) {
       const float start = along_[i] > from ? along_[i] : from;
       if (start > to) break;
       visit(Stretch{start, curvature_[i], crest_[i], i < speedLimits.size() ? speedLimits[i] : 0});
@@ -83,7 +84,8 @@ class DrivingLine : public Component {
   Place SearchFrom(const Vector3& position, int hint) const;
   Place Finish(const Vector3& position, int segment, float t, const Vector3& point) const;
   Place Alone() const;
-  int SegmentAt(float distance) const;
+  // The segment a distance along the line falls in; with `near`, walked to from there.
+  int SegmentAt(float distance, int near = -1) const;
   Vector3 DirectionNear(float distance) const;  // without the refresh
   // World-space points and their distances, rebuilt when the points are replaced or the
   // object moves.
