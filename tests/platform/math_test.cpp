@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
 namespace {
@@ -76,6 +79,25 @@ TEST(MathHeading, StaysPutAsThePitchPassesNinetyDegrees) {
       EXPECT_LT(std::fabs(std::remainder(heading - yaw, 360.0f)), 0.05f) << pitch;
     }
   }
+}
+
+// The wheels' turns are made with the quick forms: the same bits as the general one, for any
+// angle a wheel rolls through (thousands of degrees, backwards too) and for the zeros' signs.
+TEST(MathRotation, QuickTurnsAboutXAndYAreTheGeneralOnesToTheBit) {
+  const auto same = [](const Quaternion& a, const Quaternion& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  int checked = 0;
+  for (float degrees = -40000; degrees <= 40000; degrees += 7.37f) {
+    for (const float d : {degrees, degrees * 1e-3f}) {
+      ASSERT_TRUE(same(vehicle::AboutX(d), Quaternion::FromAxisAngle(d, {1, 0, 0}))) << d;
+      ASSERT_TRUE(same(vehicle::AboutY(d), Quaternion::FromAxisAngle(d, Vector3::Up()))) << d;
+      ++checked;
+    }
+  }
+  for (const float d : {0.0f, -0.0f, 180.0f, -180.0f, 360.0f})
+    EXPECT_TRUE(same(vehicle::AboutX(d), Quaternion::FromAxisAngle(d, {1, 0, 0}))) << d;
+  EXPECT_GT(checked, 20000);
 }
 
 }  // namespace
