@@ -46,6 +46,17 @@ TEST(MathHeading, IsTheYawOfATiltedRotation) {
     EXPECT_LT(heading, 360);
     EXPECT_LT(AngleBetween(heading, c.heading), 1e-3f);
   }
+  // Either side of the pitch where the heading stops being the yaw alone, and upside down:
+  // the heading of a rotation that is not near the seam is exactly the yaw of its angles.
+  for (float pitch : {-47.f, -44.f, -43.5f, -20.f, 0.f, 20.f, 43.5f, 44.f, 47.f})
+    for (float yaw = -170; yaw < 360; yaw += 37.5f)
+      for (float roll : {-175.f, -60.f, 0.f, 30.f, 120.f}) {
+        const Quaternion q = Quaternion::FromEuler(pitch, yaw, roll);
+        const Vector3 e = q.EulerAngles();
+        const float p = e.x > 180 ? e.x - 360 : e.x, r = e.z > 180 ? e.z - 360 : e.z;
+        if (std::fabs(p) >= 45 && std::fabs(r) > 90) continue;  // the seam: yaw + 180
+        EXPECT_EQ(q.Heading(), e.y) << pitch << " " << yaw << " " << roll;
+      }
 }
 
 TEST(MathRotation, TurnsForwardToTheRightAndAppliesTheRightHandRotationFirst) {

@@ -598,8 +598,27 @@ void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
   making.set_value();
 }
 
+namespace {
+// The newest local stamp between a collider's object and its body's object: the part's place in
+// the body is made from those local values alone.
+std::uint64_t PartStamp(const Collider& collider, const SceneObject& bodyObject) {
+  std::uint64_t stamp = 0;
+  for (const SceneObject* o = &collider.sceneObject(); o && o != &bodyObject; o = o->parent())
+    stamp = std::max(stamp, o->transform().localStamp());
+  return stamp;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   Collider& collider = *entry.component;
+  // Most parts, most steps: the same body, shape and place in it as the step before.
+  if (entry.role == Role::Part && SceneObject::HierarchyChanges() == entry.placedHierarchy &&
+      membership == entry.placedMembership && SameShape(collider, entry.desc, 0) &&
+      PartStamp(collider, entry.body->component->sceneObject()) == entry.placedStamp) {
+    entry.body->wanted.push_back(entry.part);
+    entry.body->wantedParts.emplace_back(&collider);
+    return;
+  }
   ShapeDesc desc = Describe(collider);
   if (desc.kind == Kind::Mesh)
     desc.meshRevision = static_cast<const MeshShape&>(collider).revision_;
@@ -625,9 +644,7 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
     // Its place in the body is made from the local values between it and the body alone: it
     // changes with one of those, not when the body moves.
     const SceneObject& bodyObject = body->component->sceneObject();
-    std::uint64_t stamp = 0;
-    for (const SceneObject* o = &collider.sceneObject(); o && o != &bodyObject; o = o->parent())
-      stamp = std::max(stamp, o->transform().localStamp());
+    const std::uint64_t stamp = PartStamp(collider, bodyObject);
     if (regrouped || stamp != entry.placedStamp || !(entry.part.shape == desc))
       entry.part =
           PlaceInBody(entry.id, desc, collider.sceneObject(), bodyObject);
