@@ -63,6 +63,8 @@ class Engine {
   PhysicsWorld& physics() { return *physics_; }
   // True while Frame runs: removal waits for the frame's end.
   bool inFrame() const { return inFrame_; }
+  // True while a scene load is asked for and not yet let in (its loading bar runs).
+  bool loading() const { return !loads_.empty(); }
 
   std::shared_ptr<SceneLoad> LoadScene(int index);
   void Remove(SceneObject& object, float delay);

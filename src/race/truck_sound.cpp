@@ -117,8 +117,9 @@ void TruckSound::OnFrame() {
   // spinning at a standstill) the throttle alone winds the engine up.
   float target = GearRevs(share);
   target = std::max(target, throttle * (grounded > 0 ? 0.35f : 0.9f));
-  revs_ += (target - revs_) * Ease(6, dt);
-  load_ += (throttle - load_) * Ease(10, dt);
+  const Eases& ease = EasesFor(dt);
+  revs_ += (target - revs_) * ease.revs;
+  load_ += (throttle - load_) * ease.load;
 
   // Sideways speed and tyres that have lost their grip make the squeal.
   float slide = 0;
@@ -130,9 +131,9 @@ void TruckSound::OnFrame() {
       slide = std::max(Clamp01((sideways - 2.5f) / 5), Clamp01((0.7f - grip) / 0.5f));
     if (input.handbrake && driving && std::fabs(truck->speed()) > 5) slide = std::max(slide, 0.6f);
   }
-  squeal_ += (slide - squeal_) * Ease(slide > squeal_ ? 20.0f : 8.0f, dt);
+  squeal_ += (slide - squeal_) * (slide > squeal_ ? ease.squealUp : ease.squealDown);
   const float burning = driving && input.nitro ? 1.0f : 0.0f;
-  nitro_ += (burning - nitro_) * Ease(burning > nitro_ ? 12.0f : 5.0f, dt);
+  nitro_ += (burning - nitro_) * (burning > nitro_ ? ease.nitroUp : ease.nitroDown);
 
   // Paused, the loops fall silent and pick up again on resume.
   const float gain = Time::Scale() > 0 ? soundVolume_ * ListenerGain() : 0.0f;
@@ -143,6 +144,12 @@ void TruckSound::OnFrame() {
   Loop(squealSource.get(), squealing_, squealClip, gain * 0.45f * squeal_, 0.9f + 0.25f * squeal_);
   Loop(nitroSource.get(), burning_, nitroClip, gain * 0.45f * nitro_, 0.9f + 0.2f * revs_);
   Hits(*truck, grounded > 0, gain, dt);
+}
+
+const TruckSound::Eases& TruckSound::EasesFor(float dt) {
+  if (dt != eases_.dt)
+    eases_ = {dt, Ease(6, dt), Ease(10, dt), Ease(20, dt), Ease(8, dt), Ease(12, dt), Ease(5, dt)};
+  return eases_;
 }
 
 // A thump when the truck comes down from a jump or its velocity changes at a blow (the same

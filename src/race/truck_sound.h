@@ -4,6 +4,8 @@
 // squealing while they slide, a thump on a hard landing or hit, and the burner's whoosh while
 // nitro burns. Everything plays at the "Sound" volume and stops at 0; an opponent's truck is
 // quieter the farther it is from the player's.
+#include <limits>
+
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/objects/component.h"
@@ -53,6 +55,14 @@ class TruckSound : public Component {
   float airborne_ = 0, hitCooldown_ = 0;
   Vector3 lastVelocity_, lastPosition_;
   bool haveLast_ = false;
+  // The shares of a gap closed over a frame at each rate the layers follow at, worked out again
+  // only when the frame time changes.
+  struct Eases {
+    float dt = std::numeric_limits<float>::quiet_NaN();  // none worked out yet
+    float revs = 0, load = 0, squealUp = 0, squealDown = 0, nitroUp = 0, nitroDown = 0;
+  };
+  const Eases& EasesFor(float dt);
+  Eases eases_;
 };
 
 }  // namespace rr

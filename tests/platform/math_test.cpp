@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+
+#include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
 namespace {
@@ -43,6 +46,17 @@ TEST(MathHeading, IsTheYawOfATiltedRotation) {
     EXPECT_LT(heading, 360);
     EXPECT_LT(AngleBetween(heading, c.heading), 1e-3f);
   }
+  // Either side of the pitch where the heading stops being the yaw alone, and upside down:
+  // the heading of a rotation that is not near the seam is exactly the yaw of its angles.
+  for (float pitch : {-47.f, -44.f, -43.5f, -20.f, 0.f, 20.f, 43.5f, 44.f, 47.f})
+    for (float yaw = -170; yaw < 360; yaw += 37.5f)
+      for (float roll : {-175.f, -60.f, 0.f, 30.f, 120.f}) {
+        const Quaternion q = Quaternion::FromEuler(pitch, yaw, roll);
+        const Vector3 e = q.EulerAngles();
+        const float p = e.x > 180 ? e.x - 360 : e.x, r = e.z > 180 ? e.z - 360 : e.z;
+        if (std::fabs(p) >= 45 && std::fabs(r) > 90) continue;  // the seam: yaw + 180
+        EXPECT_EQ(q.Heading(), e.y) << pitch << " " << yaw << " " << roll;
+      }
 }
 
 TEST(MathRotation, TurnsForwardToTheRightAndAppliesTheRightHandRotationFirst) {
@@ -76,6 +90,25 @@ TEST(MathHeading, StaysPutAsThePitchPassesNinetyDegrees) {
       EXPECT_LT(std::fabs(std::remainder(heading - yaw, 360.0f)), 0.05f) << pitch;
     }
   }
+}
+
+// The wheels' turns are made with the quick forms: the same bits as the general one, for any
+// angle a wheel rolls through (thousands of degrees, backwards too) and for the zeros' signs.
+TEST(MathRotation, QuickTurnsAboutXAndYAreTheGeneralOnesToTheBit) {
+  const auto same = [](const Quaternion& a, const Quaternion& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  int checked = 0;
+  for (float degrees = -40000; degrees <= 40000; degrees += 7.37f) {
+    for (const float d : {degrees, degrees * 1e-3f}) {
+      ASSERT_TRUE(same(vehicle::AboutX(d), Quaternion::FromAxisAngle(d, {1, 0, 0}))) << d;
+      ASSERT_TRUE(same(vehicle::AboutY(d), Quaternion::FromAxisAngle(d, Vector3::Up()))) << d;
+      ++checked;
+    }
+  }
+  for (const float d : {0.0f, -0.0f, 180.0f, -180.0f, 360.0f})
+    EXPECT_TRUE(same(vehicle::AboutX(d), Quaternion::FromAxisAngle(d, {1, 0, 0}))) << d;
+  EXPECT_GT(checked, 20000);
 }
 
 }  // namespace

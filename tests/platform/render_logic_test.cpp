@@ -1,11 +1,13 @@
 // The renderer's pure parts: UTF-8 decoding, fitting text into its box, the animator tweens, the
 // letterbox and its pointer mapping, slider positions, particles, the vertices the GPU copy of a
-// mesh shares.
+// mesh shares, the mipmap chain of a texture.
 #include <gtest/gtest.h>
 
+#include "platform/render/gl_util.h"
 #include "platform/render/letterbox.h"
 #include "platform/render/mesh_weld.h"
 #include "platform/render/particles.h"
+#include "platform/ui/font.h"
 #include "platform/ui/text_layout.h"
 #include "platform/ui/tween.h"
 #include "platform/ui/utf8.h"
@@ -306,6 +308,66 @@ TEST(MeshWeld, SharesRepeatedCornersButKeepsEdgesColoursAndTriangles) {
   const Mesh weldedCone = WeldVertices(cone);
   EXPECT_EQ(Corners(weldedCone), Corners(cone));
   EXPECT_LE(weldedCone.positions.size(), cone.positions.size() - 24 + 10);
+}
+
+TEST(Mipmaps, EachLevelHalvesDownToOneTexelAndAveragesWhatItCovers) {
+  // One channel of each texel, the other three alike; rows as given.
+  const auto texture = [](int w, int h, std::vector<int> values) {
+    std::vector<std::uint8_t> rgba;
+    for (int v : values)
+      for (int k = 0; k < 4; ++k) rgba.push_back(static_cast<std::uint8_t>(v));
+    EXPECT_EQ(rgba.size(), static_cast<std::size_t>(w * h * 4));
+    return rgba;
+  };
+  const struct {
+    const char* name;
+    int width, height;
+    std::vector<int> texels;
+    std::vector<std::pair<int, int>> sizes;  // of each smaller level
+    std::vector<int> firstTexels;            // of each smaller level
+  } cases[] = {
+      {"one texel: nothing smaller", 1, 1, {7}, {}, {}},
+      {"4 x 2", 4, 2, {0, 100, 200, 255, 100, 100, 0, 0}, {{2, 1}, {1, 1}}, {75, 95}},
+      {"odd sides round down", 3, 3, {10, 20, 90, 30, 40, 90, 90, 90, 90}, {{1, 1}}, {25}},
+      {"one column: the other side stops at 1", 1, 4, {0, 40, 80, 120}, {{1, 2}, {1, 1}}, {20, 60}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<TextureLevel> levels =
+        MipmapLevels(c.width, c.height, texture(c.width, c.height, c.texels));
+    ASSERT_EQ(levels.size(), c.sizes.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      EXPECT_EQ(levels[i].width, c.sizes[i].first);
+      EXPECT_EQ(levels[i].height, c.sizes[i].second);
+      ASSERT_EQ(levels[i].rgba.size(),
+                static_cast<std::size_t>(levels[i].width) * levels[i].height * 4);
+      EXPECT_EQ(levels[i].rgba[0], c.firstTexels[i]);
+      EXPECT_EQ(levels[i].rgba[3], c.firstTexels[i]) << "alpha is averaged like the colours";
+    }
+  }
+}
+
+TEST(FontAtlas, SmallSizesGetSmallBitmapsThatStillHoldTheWholeCharacterSet) {
+  std::shared_ptr<Font> font = Font::LoadDefault();
+  ASSERT_TRUE(font);
+  EXPECT_LT(FontAtlas::SideFor(20), FontAtlas::SideFor(60));
+  for (int size : {6, 16, 26, 40, 64, 100, 160}) {
+    SCOPED_TRACE(size);
+    FontAtlas atlas(font, size);
+    EXPECT_EQ(atlas.side(), FontAtlas::SideFor(size));
+    EXPECT_LE(atlas.side(), FontAtlas::kSize);
+    EXPECT_EQ(atlas.pixels().size(), static_cast<std::size_t>(atlas.side()) * atlas.side());
+    std::u32string all;
+    for (char32_t c = 0x20; c < 0x7f; ++c) all += c;
+    all += U"\u00e9\u00fc\u00df\u00c4\u2605\u00d7";  // accents, the star, the times sign
+    for (char32_t c : all) {
+      const Glyph& g = atlas.Get(c);
+      EXPECT_LE(g.u1, 1.0f);
+      EXPECT_LE(g.v1, 1.0f);
+    }
+    EXPECT_FALSE(atlas.full()) << "side " << atlas.side();
+    EXPECT_GT(atlas.Get(U'W').width, 0) << "a glyph with ink has its bitmap";
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
 #include "platform/render/static_batch.h"
+#include "platform/render/warm_up.h"
 #include "render_fixture.h"
 #include "scenes/level/track_mesh.h"
 #include "support/harness.h"
@@ -299,6 +300,66 @@ TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHa
   const long detailed = (drawn - 12 * kPosts) / 8;
   EXPECT_GT(detailed, 8) << "the near ones in full";
   EXPECT_LT(detailed, 22) << "those past 300 m coarse";
+}
+
+TEST_F(RenderWindowTest, WhileALoadRunsTheNextSceneIsWarmedUpWithoutChangingThePicture) {
+  test::BuildRenderFixture(h_.scene());
+  h_.scene().Activate();
+  h_.Frame();
+  // Not 16:9: the bars beside the picture are only cleared by the frame's first clear.
+  const Picture before = Capture(320, 240);
+  Capture(320, 240);
+  EXPECT_EQ(window_->renderer().stats().warmedUp, 0) << "nothing is loading";
+
+  Scenes::Register(90, "Next", [](Scene&) {});
+  std::shared_ptr<SceneLoad> load = Scenes::Load(90);
+  load->activateWhenReady = false;  // the bar runs
+  int warmed = 0;
+  for (int frame = 0; frame < 2 * WarmUp::Count(); ++frame) {
+    const Picture during = Capture(320, 240);
+    EXPECT_GE(window_->renderer().stats().warmedUp, warmed < WarmUp::Count() ? 1 : 0);
+    warmed += window_->renderer().stats().warmedUp;
+    ASSERT_EQ(during.rgba.size(), before.rgba.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < before.rgba.size(); ++i)
+      differing += during.rgba[i] != before.rgba[i];
+    EXPECT_EQ(differing, 0u) << "frame " << frame << " of the load";
+  }
+  EXPECT_EQ(warmed, WarmUp::Count()) << "every combination, once";
+}
+
+TEST_F(RenderWindowTest, TextsThatAddGlyphsAfterOthersOfTheirSizeWereDrawnAllShow) {
+  // The second label needs new glyphs in the atlas the first one was just drawn from.
+  SceneObject& canvas = h_.scene().CreateObject("Canvas");
+  auto& root = canvas.Add<UiBox>();
+  root.anchorMin = {0, 0, 0};
+  root.anchorMax = {1, 1, 0};
+  root.size = {0, 0, 0};
+  canvas.Add<Canvas>();
+  const char* texts[] = {"AAAA", "ZZZZ", "MMMM"};
+  const float columns[] = {-400, 0, 400};
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& o = h_.scene().CreateObject("Label" + std::to_string(i), &canvas);
+    auto& box = o.Add<UiBox>();
+    box.offset = {columns[i], 0, 0};
+    box.size = {300, 100, 0};
+    auto& text = o.Add<Text>();
+    text.SetText(texts[i]);
+    text.fontSize = 60;
+    text.color = Color::White();
+  }
+  h_.scene().Activate();
+  h_.Frame();
+  for (int capture = 0; capture < 2; ++capture) {
+    const Picture p = Capture(640, 360);
+    for (int i = 0; i < 3; ++i) {
+      const int cx = 320 + static_cast<int>(columns[i] / 2);
+      float brightest = 0;
+      for (int y = 165; y < 195; ++y)
+        for (int x = cx - 60; x < cx + 60; ++x) brightest = std::max(brightest, p.At(x, y).g);
+      EXPECT_GT(brightest, 0.8f) << texts[i] << " in capture " << capture;
+    }
+  }
 }
 
 }  // namespace

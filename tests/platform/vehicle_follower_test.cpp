@@ -1,7 +1,10 @@
 // The line follower that drives opponents and the built-in driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 #include "platform/services/input.h"
 #include "platform/vehicle/line_follower.h"
@@ -64,6 +67,112 @@ TEST(DrivingLineTest, AnswersFollowNewPointsAtOnceAndAMovedObjectFromTheNextFram
   EXPECT_NEAR(end.x, 10, 1e-4);
   EXPECT_NEAR(end.z, -20, 1e-4);
   EXPECT_EQ(line.Locate({10, 5, -20}).segment, 1);
+}
+
+// Out along +z, a tight U-turn and back 12 m beside the way out, so that a search from a hint
+// has the other leg within reach; one point twice (a segment of no length).
+std::vector<Vector3> HairpinPoints() {
+  std::vector<Vector3> points;
+  for (float z = 0; z <= 60; z += 5) points.push_back({0, 0, z});
+  points.push_back({0, 0, 60});
+  for (int i = 1; i < 6; ++i) {
+    const float a = static_cast<float>(i) / 6 * std::numbers::pi_v<float>;
+    points.push_back({6 - 6 * std::cos(a), 0, 60 + 6 * std::sin(a)});
+  }
+  for (float z = 60; z >= 0; z -= 7.5f) points.push_back({12, 0, z});
+  return points;
+}
+
+// What Locate answers must be what looking at every segment in reach gives, to the bit.
+::testing::AssertionResult SameAnswer(const DrivingLine& line, const Vector3& at, int hint) {
+  const DrivingLine::Place got = line.Locate(at, hint), want = line.LocateExhaustive(at, hint);
+  const auto same = [](const Vector3& a, const Vector3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+  };
+  if (got.segment == want.segment && got.distance == want.distance && same(got.point, want.point) &&
+      same(got.direction, want.direction) && got.offset == want.offset)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "at (" << at.x << ", " << at.y << ", " << at.z << ") hint " << hint << ": segment "
+         << got.segment << " at " << got.distance << " m, looking at all gives " << want.segment
+         << " at " << want.distance << " m";
+}
+
+// Everywhere around the line and from every hint (points as close to two segments as to
+// one, on the middle line between the legs, on the points themselves), then along a truck's
+// drive with the hint carried from step to step as its driver carries it, through a reset
+// back along the line and a jump across to the other leg.
+TEST(DrivingLineTest, SearchFromTheHintAnswersAsLookingAtEverySegment) {
+  test::Harness h;
+  FixtureTrack track(h.scene());
+  auto& line = h.scene().CreateObject("Hairpin").Add<DrivingLine>();
+  line.SetPoints(HairpinPoints());
+  h.Frame();
+  const int segments = static_cast<int>(line.points().size()) - 1;
+  int looked = 0;
+  for (float x = -8; x <= 20; x += 1)
+    for (float z = -6; z <= 74; z += 2.5f)
+      for (int hint = -1; hint <= segments + 1; ++hint) {
+        ASSERT_TRUE(SameAnswer(line, {x, 0.7f, z}, hint));
+        ++looked;
+      }
+  EXPECT_GT(looked, 10000);
+
+  auto& truck =
+      test::AddTestTruck(h.scene(), "Opponent", {0, 0, 0}, VehicleController::Driver::Opponent);
+  truck.sceneObject().Add<OpponentDriver>().line = &line;
+  int hint = -1, steps = 0;
+  float furthest = 0;
+  auto drive = [&](double seconds) {
+    const double until = Time::SecondsSinceLaunch() + seconds;
+    while (Time::SecondsSinceLaunch() < until) {
+      h.Frame();
+      const Vector3 at = truck.transform().position();
+      ASSERT_TRUE(SameAnswer(line, at, hint)) << "step " << steps;
+      hint = line.Locate(at, hint).segment;
+      furthest = std::max(furthest, line.Locate(at, hint).distance);
+      ++steps;
+    }
+  };
+  drive(6);
+  EXPECT_GT(furthest, 40) << "the truck drove along the line";
+  truck.PlaceAt(line.PointAt(line.Locate(truck.transform().position(), hint).distance - 30), 0);
+  drive(1);
+  truck.PlaceAt({12, 0, 20}, 180);  // across to the way back
+  drive(2);
+  hint = -1;  // a driver that starts again
+  drive(1);
+}
+
+// A distance along the line found from a segment near it (a driver's last place) gives the
+// point and the stretches ahead that the search over the whole line gives: at the line's own
+// points (where two segments meet, and the segment of no length), before it and past its end.
+TEST(DrivingLineTest, DistancesFoundFromANearSegmentAnswerAsTheWholeLineDoes) {
+  test::Harness h;
+  auto& line = h.scene().CreateObject("Hairpin").Add<DrivingLine>();
+  line.SetPoints(HairpinPoints());
+  h.Frame();
+  const int segments = static_cast<int>(line.points().size()) - 1;
+  std::vector<float> distances{-3, 0, 60, 60.0001f, line.length(), line.length() + 4};
+  for (float d = -2; d < line.length() + 3; d += 0.7f) distances.push_back(d);
+  using Stretches = std::vector<std::pair<float, float>>;
+  const auto stretches = [&](float from, int near) {
+    Stretches out;
+    line.ForEachStretch(
+        from, from + 20,
+        [&](const DrivingLine::Stretch& s) { out.emplace_back(s.distance, s.curvature); }, near);
+    return out;
+  };
+  for (const float d : distances) {
+    const Vector3 want = line.PointAt(d);
+    const Stretches ahead = stretches(d, -1);
+    for (int near = 0; near <= segments + 2; ++near) {
+      const Vector3 got = line.PointAt(d, near);
+      ASSERT_TRUE(got.x == want.x && got.y == want.y && got.z == want.z)
+          << d << " m from segment " << near;
+      ASSERT_EQ(stretches(d, near), ahead) << d << " m from segment " << near;
+    }
+  }
 }
 
 TEST(LineFollower, FollowsTheLineThroughATurnSlowingForIt) {

@@ -41,12 +41,16 @@ float Quaternion::Heading() const {
   // No heading is continuous over every rotation, so the seam is put where a truck rarely is:
   // upside down with its nose steeper than 45°. A truck rolled onto its roof keeps the
   // direction of its nose; one pitched over the top keeps the direction it had before.
-  const Vector3 e = EulerAngles();
   auto wrap = [](float deg) {
     float d = std::fmod(deg, 360.0f);
     if (d < 0) d += 360.0f;
     return d >= 360.0f ? 0.0f : d;
   };
+  // Pitched less than about 44°, as a truck nearly always is: neither the seam nor the nose
+  // straight up is near, and the yaw alone is the heading, worked out as EulerAngles does.
+  if (std::fabs(2.0f * (w * x - y * z)) < 0.69f)
+    return wrap(std::atan2(2.0f * (w * y + x * z), 1.0f - 2.0f * (x * x + y * y)) / kDeg);
+  const Vector3 e = EulerAngles();
   if (std::fabs(2.0f * (w * x - y * z)) > 0.9998f) {
     // Nose straight up or down: yaw and roll are one angle there. The right-hand side still
     // lies level, and the heading is square to it.

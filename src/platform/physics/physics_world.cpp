@@ -598,8 +598,27 @@ void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
   making.set_value();
 }
 
+namespace {
+// The newest local stamp between a collider's object and its body's object: the part's place in
+// the body is made from those local values alone.
+std::uint64_t PartStamp(const Collider& collider, const SceneObject& bodyObject) {
+  std::uint64_t stamp = 0;
+  for (const SceneObject* o = &collider.sceneObject(); o && o != &bodyObject; o = o->parent())
+    stamp = std::max(stamp, o->transform().localStamp());
+  return stamp;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   Collider& collider = *entry.component;
+  // Most parts, most steps: the same body, shape and place in it as the step before.
+  if (entry.role == Role::Part && SceneObject::HierarchyChanges() == entry.placedHierarchy &&
+      membership == entry.placedMembership && SameShape(collider, entry.desc, 0) &&
+      PartStamp(collider, entry.body->component->sceneObject()) == entry.placedStamp) {
+    entry.body->wanted.push_back(entry.part);
+    entry.body->wantedParts.emplace_back(&collider);
+    return;
+  }
   ShapeDesc desc = Describe(collider);
   if (desc.kind == Kind::Mesh)
     desc.meshRevision = static_cast<const MeshShape&>(collider).revision_;
@@ -625,9 +644,7 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
     // Its place in the body is made from the local values between it and the body alone: it
     // changes with one of those, not when the body moves.
     const SceneObject& bodyObject = body->component->sceneObject();
-    std::uint64_t stamp = 0;
-    for (const SceneObject* o = &collider.sceneObject(); o && o != &bodyObject; o = o->parent())
-      stamp = std::max(stamp, o->transform().localStamp());
+    const std::uint64_t stamp = PartStamp(collider, bodyObject);
     if (regrouped || stamp != entry.placedStamp || !(entry.part.shape == desc))
       entry.part =
           PlaceInBody(entry.id, desc, collider.sceneObject(), bodyObject);
@@ -902,20 +919,27 @@ void PhysicsWorld::Step(float dt) {
   // most of the time, none). Nothing moves until the handlers run.
   std::vector<Impl::BodyBounds>& bounds = w.bounds;
   bounds.clear();
+  // The bounds of all of them together: a trigger out of reach of that box (most coins, the
+  // trucks being close together on a long track) is out of reach of each.
+  btVector3 allLo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), allHi = -allLo;
   for (auto& b : w.bodies)
     if (b->body) {
       Impl::BodyBounds& box = bounds.emplace_back();
       b->body->getAabb(box.lo, box.hi);
       box.body = b.get();
+      allLo.setMin(box.lo);
+      allHi.setMax(box.hi);
     }
   for (auto& c : w.colliders) {
     if (c->role != Role::Trigger || !c->object) continue;
     // A trigger out of every body's reach (most coins, most of the time) needs no exact pose.
     const btVector3 origin = c->body ? ToBt(c->transform->position()) : c->origin;
     const btVector3 reach(c->reach, c->reach, c->reach);
-    const bool near = std::any_of(bounds.begin(), bounds.end(), [&](const Impl::BodyBounds& b) {
-      return b.body != c->body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
-    });
+    const bool near =
+        !bounds.empty() && TestPointAgainstAabb2(allLo - reach, allHi + reach, origin) &&
+        std::any_of(bounds.begin(), bounds.end(), [&](const Impl::BodyBounds& b) {
+          return b.body != c->body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
+        });
     if (!near) {
       c->inside.clear();  // whoever was inside has left
       continue;

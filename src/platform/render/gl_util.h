@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/gl.h"
 #include "platform/ui/texture.h"
@@ -13,6 +14,21 @@ namespace rr {
 // Compiles and links a program from sources written in the common subset of GLSL 330 core and
 // GLSL ES 300; returns 0 and sets error on failure.
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
+
+// The smaller levels of a texture's mipmap chain, each half the one before (rounded down, at
+// least 1) down to 1 x 1, as GL sizes them; each texel the mean of the up to four it covers.
+// Made here rather than by the driver: a software driver builds its mipmap blit the first time
+// one is asked for, which stalls that frame for longer than a frame lasts.
+struct TextureLevel {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+std::vector<TextureLevel> MipmapLevels(int width, int height,
+                                       const std::vector<std::uint8_t>& rgba);
+
+// An 8-bit coverage texture of size x size texels as the font atlases use, filled from `texels`
+// (size x size bytes) or, without them, undefined.
+GLuint CreateCoverageTexture(int size, const std::uint8_t* texels = nullptr);
 
 // Uploads each engine texture once and drops the copy when the texture is gone.
 class TextureCache {

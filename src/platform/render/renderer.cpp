@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/engine.h"
 #include "platform/render/gl.h"
 #include "platform/render/gl_util.h"
 #include "platform/render/letterbox.h"
@@ -10,6 +11,7 @@
 #include "platform/render/png_file.h"
 #include "platform/render/scene_pass.h"
 #include "platform/render/ui_pass.h"
+#include "platform/render/warm_up.h"
 
 namespace rr {
 
@@ -18,6 +20,7 @@ struct Renderer::Impl {
   ScenePass scene;
   UiPass ui;
   ParticleField particles;
+  std::unique_ptr<WarmUp> warmUp;
   long frames = 0;
 };
 
@@ -27,6 +30,7 @@ Renderer::~Renderer() = default;
 std::unique_ptr<Renderer> Renderer::Create(std::string& error) {
   std::unique_ptr<Renderer> r(new Renderer());
   if (!r->impl_->scene.Init(error) || !r->impl_->ui.Init(error)) return nullptr;
+  r->impl_->warmUp = std::make_unique<WarmUp>(r->impl_->scene.handles(), r->impl_->ui.handles());
   return r;
 }
 
@@ -37,6 +41,16 @@ void Renderer::Update(float gameDelta) {
 void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
+  // While a loading bar runs, what the next scene will draw with is drawn once ahead (see
+  // warm_up.h), never in the very first frame.
+  constexpr double kWarmUpBudgetMs = 4;
+  int warmedUp = 0;
+  if (impl_->warmUp && impl_->frames > 0 && Engine::Exists() && Engine::Current().loading()) {
+    const int before = impl_->warmUp->drawn();
+    const bool more = impl_->warmUp->Step(impl_->textures, kWarmUpBudgetMs);
+    warmedUp = impl_->warmUp->drawn() - before;
+    if (!more) impl_->warmUp.reset();
+  }
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);  // the bars beside the 16:9 picture
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -44,8 +58,8 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
   impl_->scene.Draw(viewport, impl_->textures, impl_->particles);
   impl_->ui.Draw(viewport, impl_->textures);
   const SceneStats& s = impl_->scene.stats();
-  stats_ = {s.meshesDrawn,         s.culled, s.uploads,  s.shadows, s.particles,
-            impl_->ui.drawCalls(), s.merged, s.triangles};
+  stats_ = {s.meshesDrawn,         s.culled, s.uploads,   s.shadows, s.particles,
+            impl_->ui.drawCalls(), s.merged, s.triangles, warmedUp};
   if (++impl_->frames % 300 == 0) impl_->textures.Sweep();
 }
 

@@ -11,6 +11,7 @@ struct FrameStats {
   int meshes = 0, culled = 0, uploads = 0, shadows = 0, particles = 0, uiDrawCalls = 0;
   int merged = 0;  // static meshes drawn merged with others (StaticBatch)
   long triangles = 0;
+  int warmedUp = 0;  // combinations drawn ahead for the next scene (warm_up.h)
 };
 
 class Renderer {

@@ -37,6 +37,23 @@ class ScenePass {
   bool Draw(const Viewport& viewport, TextureCache& textures, const ParticleField& particles);
   const SceneStats& stats() const { return stats_; }
   std::size_t MeshesOnGpu() const { return meshes_.size(); }
+  // The programs and fixed vertex arrays the pass draws with, for the warm-up (warm_up.h).
+  struct Handles {
+    GLuint mesh[2] = {0, 0};  // untextured, textured
+    GLuint shadow = 0, particle = 0;
+    GLuint fogged = 0;                        // surfaces wholly past the fog's end
+    GLuint quadVao = 0;                       // the blob shadow's square
+    GLuint particleVao = 0, particleVbo = 0;  // refilled every frame
+  };
+  Handles handles() const {
+    return {{meshPrograms_[0].id, meshPrograms_[1].id},
+            shadowProgram_,
+            particleProgram_,
+            foggedProgram_,
+            quadVao_,
+            particleVao_,
+            particleVbo_};
+  }
 
  private:
   struct GpuMesh {

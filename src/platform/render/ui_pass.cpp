@@ -126,14 +126,7 @@ UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
     }
     Atlas a;
     a.atlas = std::make_unique<FontAtlas>(font_, pixelSize);
-    glGenTextures(1, &a.texture);
-    glBindTexture(GL_TEXTURE_2D, a.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, FontAtlas::kSize, FontAtlas::kSize, 0, GL_RED,
-                 GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    a.texture = CreateCoverageTexture(a.atlas->side());
     atlases_.push_front(std::move(a));
     it = atlases_.begin();
   } else if (it->atlas->full()) {
@@ -488,10 +481,18 @@ void UiPass::DrawText(const std::string& text, float fontSize, Color color, Text
     top -= lineH;
   }
   if (atlas.atlas->dirty) {
-    glBindTexture(GL_TEXTURE_2D, atlas.texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, FontAtlas::kSize, FontAtlas::kSize, GL_RED,
-                    GL_UNSIGNED_BYTE, atlas.atlas->pixels().data());
+    if (atlas.drawnInFrame == frame_) {
+      // This frame's draws so far read the texture, and a software driver would wait for them
+      // to be drawn before changing it: the glyphs go into a new one instead.
+      Flush();
+      glDeleteTextures(1, &atlas.texture);
+      atlas.texture = CreateCoverageTexture(atlas.atlas->side(), atlas.atlas->pixels().data());
+    } else {
+      glBindTexture(GL_TEXTURE_2D, atlas.texture);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, atlas.atlas->side(), atlas.atlas->side(), GL_RED,
+                      GL_UNSIGNED_BYTE, atlas.atlas->pixels().data());
+    }
     atlas.atlas->dirty = false;
   }
   if (shadow) {
@@ -507,6 +508,7 @@ void UiPass::DrawText(const std::string& text, float fontSize, Color color, Text
     s.top = s.bottom = color;
     Push(s, p, atlas.texture);
   }
+  atlas.drawnInFrame = frame_;
 }
 
 }  // namespace rr

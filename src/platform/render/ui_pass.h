@@ -22,6 +22,11 @@ class UiPass {
   ~UiPass();
   void Draw(const Viewport& viewport, TextureCache& textures);
   int drawCalls() const { return drawCalls_; }
+  // The program and the vertex array (refilled for every batch) it draws with, for the warm-up.
+  struct Handles {
+    GLuint program = 0, vao = 0, vbo = 0;
+  };
+  Handles handles() const { return {program_, vao_, vbo_}; }
 
  private:
   // Canvas point p on screen is p * scale + offset (the accumulated panel tweens).
@@ -43,6 +48,7 @@ class UiPass {
     std::unique_ptr<FontAtlas> atlas;
     GLuint texture = 0;
     long lastUsed = 0;
+    long drawnInFrame = -1;  // the last frame whose draws read the texture
   };
 
   void DrawObject(SceneObject& object, Placement placement);

@@ -71,8 +71,17 @@ float Font::LineGap() const {
   return static_cast<float>(impl_->ascent - impl_->descent + impl_->gap) * impl_->unitScale;
 }
 
+int FontAtlas::SideFor(int pixelSize) {
+  int side = 256;
+  while (side < kSize && side < 16 * pixelSize) side *= 2;
+  return side;
+}
+
 FontAtlas::FontAtlas(std::shared_ptr<Font> font, int pixelSize)
-    : font_(std::move(font)), pixelSize_(pixelSize), pixels_(kSize * kSize, 0) {}
+    : font_(std::move(font)),
+      pixelSize_(pixelSize),
+      side_(SideFor(pixelSize)),
+      pixels_(static_cast<std::size_t>(side_) * side_, 0) {}
 
 const Glyph& FontAtlas::Get(char32_t c) {
   if (auto it = glyphs_.find(c); it != glyphs_.end()) return it->second;
@@ -85,20 +94,20 @@ const Glyph& FontAtlas::Get(char32_t c) {
   Glyph g;
   g.advance = static_cast<float>(advance) * scale;
   const int w = x1 - x0, h = y1 - y0;
-  if (w > 0 && h > 0 && w < kSize - 2 && h < kSize - 2) {
-    if (penX_ + w + 1 >= kSize) {  // next shelf
+  if (w > 0 && h > 0 && w < side_ - 2 && h < side_ - 2) {
+    if (penX_ + w + 1 >= side_) {  // next shelf
       penX_ = 1;
       penY_ += rowHeight_ + 1;
       rowHeight_ = 0;
     }
-    if (penY_ + h + 1 < kSize) {
-      stbtt_MakeGlyphBitmap(&f.info, &pixels_[static_cast<std::size_t>(penY_) * kSize + penX_], w,
-                            h, kSize, scale, scale, index);
+    if (penY_ + h + 1 < side_) {
+      stbtt_MakeGlyphBitmap(&f.info, &pixels_[static_cast<std::size_t>(penY_) * side_ + penX_], w,
+                            h, side_, scale, scale, index);
       g.x0 = static_cast<float>(x0), g.y0 = static_cast<float>(y0);
       g.width = static_cast<float>(w), g.height = static_cast<float>(h);
-      constexpr float kInv = 1.0f / kSize;
-      g.u0 = static_cast<float>(penX_) * kInv, g.v0 = static_cast<float>(penY_) * kInv;
-      g.u1 = static_cast<float>(penX_ + w) * kInv, g.v1 = static_cast<float>(penY_ + h) * kInv;
+      const float inv = 1.0f / static_cast<float>(side_);
+      g.u0 = static_cast<float>(penX_) * inv, g.v0 = static_cast<float>(penY_) * inv;
+      g.u1 = static_cast<float>(penX_ + w) * inv, g.v1 = static_cast<float>(penY_ + h) * inv;
       penX_ += w + 1;
       rowHeight_ = std::max(rowHeight_, h);
       dirty = true;

@@ -38,13 +38,17 @@ class Font {
 };
 
 // One pixel size of a font: an 8-bit coverage bitmap that glyphs are packed into on first use.
+// Its side grows with the pixel size (room for a few hundred glyphs), so that small texts do not
+// send a megabyte to the GPU whenever they add a glyph.
 class FontAtlas {
  public:
-  static constexpr int kSize = 1024;
+  static constexpr int kSize = 1024;  // the largest side
+  static int SideFor(int pixelSize);
   FontAtlas(std::shared_ptr<Font> font, int pixelSize);
 
   const Glyph& Get(char32_t c);
   int pixelSize() const { return pixelSize_; }
+  int side() const { return side_; }  // the bitmap is side x side bytes
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
   // Set when glyphs were added since the last upload; the renderer clears it.
   bool dirty = true;
@@ -53,6 +57,7 @@ class FontAtlas {
  private:
   std::shared_ptr<Font> font_;
   int pixelSize_;
+  int side_;
   std::vector<std::uint8_t> pixels_;
   std::map<char32_t, Glyph> glyphs_;
   int penX_ = 1, penY_ = 1, rowHeight_ = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/objects/component.h"
 #include "platform/objects/math.h"
+#include "platform/services/time.h"
 
 namespace rr {
 
@@ -34,9 +35,15 @@ class DrivingLine : public Component {
     float offset = 0;    // metres from the line, measured flat
   };
   // The closest place on the line. With a hint (a segment found before) only segments near it
-  // are searched, so a line that passes itself does not make a driver skip ahead.
+  // are searched, so a line that passes itself does not make a driver skip ahead: from three
+  // before it to twelve after. Within that reach the search starts at the hint and passes over
+  // every segment that cannot be closer than the best found so far, with the same answer as
+  // looking at each of them.
   Place Locate(const Vector3& position, int hint = -1) const;
-  Vector3 PointAt(float distance) const;
+  // The same answer, every segment in reach looked at: what Locate is checked against.
+  Place LocateExhaustive(const Vector3& position, int hint = -1) const;
+  // `near`: a segment close to the distance (a Locate's), where the search for it starts.
+  Vector3 PointAt(float distance, int near = -1) const;
   Vector3 DirectionAt(float distance) const;
   float SpeedLimitAt(float distance) const;  // 0: none
   // Heading change per metre of the line around a distance (how sharp the turn is there).
@@ -55,10 +62,10 @@ class DrivingLine : public Component {
     float speedLimit;  // as SpeedLimitAt
   };
   template <class Visit>
-  void ForEachStretch(float from, float to, Visit visit) const {
+  void ForEachStretch(float from, float to, Visit visit, int near = -1) const {
     Refresh();
     if (world_.size() < 2) return;
-    for (auto i = static_cast<std::size_t>(SegmentAt(from)); i + 1 < world_.size(); ++i) {
+    for (auto i = static_cast<std::size_t>(SegmentAt(from, near)); i + 1 < world_.size(); ++i) {
       const float start = along_[i] > from ? along_[i] : from;
       if (start > to) break;
       visit(Stretch{start, curvature_[i], crest_[i], i < speedLimits.size() ? speedLimits[i] : 0});
@@ -66,9 +73,19 @@ class DrivingLine : public Component {
   }
 
  private:
-  void Refresh() const;
+  // Queried many times a frame: the common case, nothing to do, is answered without a call.
+  void Refresh() const {
+    if (revision_ != cachedRevision_ || refreshedFrame_ != Time::FrameNumber()) Rebuild();
+  }
+  void Rebuild() const;
+  // The segments in reach of a hint (all of them without one).
+  std::pair<int, int> Reach(int hint) const;
   Place Search(const Vector3& position, int hint) const;
-  int SegmentAt(float distance) const;
+  Place SearchFrom(const Vector3& position, int hint) const;
+  Place Finish(const Vector3& position, int segment, float t, const Vector3& point) const;
+  Place Alone() const;
+  // The segment a distance along the line falls in; with `near`, walked to from there.
+  int SegmentAt(float distance, int near = -1) const;
   Vector3 DirectionNear(float distance) const;  // without the refresh
   // World-space points and their distances, rebuilt when the points are replaced or the
   // object moves.
@@ -77,6 +94,8 @@ class DrivingLine : public Component {
   struct Span {
     Vector3 ab;  // from a segment's first point to its second
     float lengthSq;
+    Vector3 middle;  // the segment lies within `half` of its middle
+    float half;
   };
   mutable std::vector<Span> spans_;  // per segment
   mutable std::vector<float> curvature_;  // per segment

@@ -10,7 +10,8 @@
 
 namespace rr {
 
-float LineFollower::SpeedAhead(const DrivingLine& line, float from, float speed, float top) const {
+float LineFollower::SpeedAhead(const DrivingLine& line, float from, int near, float speed,
+                               float top) const {
   // Look as far as it takes to stop from this speed, and a little more.
   const float decel = std::max(tuning.brakeDeceleration, 1.0f);
   const float horizon = speed * speed / (2 * decel) + 15;
@@ -26,7 +27,7 @@ float LineFollower::SpeedAhead(const DrivingLine& line, float from, float speed,
     // The speed it may have now and still be down to `limit` there.
     const float d = s.distance - from;
     allowed = std::min(allowed, std::sqrt(limit * limit + 2 * decel * std::max(d - 2, 0.0f)));
-  });
+  }, near);
   return allowed;
 }
 
@@ -42,7 +43,7 @@ DriveInput LineFollower::Drive(const DrivingLine& line, const VehicleController&
 
   // Steering: pursue a point ahead on the line.
   const float ahead = tuning.lookAhead + std::fabs(speed) * 0.45f;
-  const Vector3 aim = line.PointAt(place.distance + ahead);
+  const Vector3 aim = line.PointAt(place.distance + ahead, place.segment);
   const Vector3 local = vehicle::Inverse(t.rotation()) * (aim - at);
   const float distance = std::max(std::sqrt(local.x * local.x + local.z * local.z), 1.0f);
   const float alpha = std::atan2(local.x, local.z);
@@ -51,7 +52,7 @@ DriveInput LineFollower::Drive(const DrivingLine& line, const VehicleController&
 
   // Speed: as fast as the line ahead allows.
   const float top = truck.build.topSpeed * std::clamp(tuning.skill, 0.1f, 1.5f);
-  target_ = SpeedAhead(line, place.distance, std::max(speed, 0.0f), top);
+  target_ = SpeedAhead(line, place.distance, place.segment, std::max(speed, 0.0f), top);
   if (std::fabs(alpha) > 1.6f) target_ = std::min(target_, 6.0f);  // facing away: turn slowly
   if (target_ < 0.5f) {
     in.brake = speed > 1 ? 1.0f : 0.0f;  // at the end of the line: stop, and stay stopped

@@ -37,7 +37,7 @@ class LineFollower {
   void Restart() { hint_ = -1; }
 
  private:
-  float SpeedAhead(const DrivingLine& line, float from, float speed, float top) const;
+  float SpeedAhead(const DrivingLine& line, float from, int near, float speed, float top) const;
   int hint_ = -1;
   float progress_ = 0;
   float target_ = 0;

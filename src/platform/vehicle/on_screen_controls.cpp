@@ -24,8 +24,9 @@ DriveInput OnScreenControls::KeyInput() {
 }
 
 bool OnScreenControls::Held(const Ref<Image>& button) const {
+  if (!Input::PointerHeld()) return false;  // asked of every button every step: cheapest first
   const Image* image = button.get();
-  if (!image || !image->IsLive() || !image->acceptsTouches || !Input::PointerHeld()) return false;
+  if (!image || !image->IsLive() || !image->acceptsTouches) return false;
   const auto* rect = image->sceneObject().Get<UiBox>();
   const Vector3 p = Input::PointerPosition();
   return rect && rect->CanvasRect().Contains(p.x, p.y);

@@ -80,10 +80,16 @@ const std::vector<WheelState>& VehicleController::wheels() const {
   return rb && Engine::Exists() ? Engine::Current().physics().VehicleWheels(*rb) : none;
 }
 
-int VehicleController::groundedWheels() const {
+namespace {
+int Grounded(const std::vector<WheelState>& wheels) {
   int n = 0;
-  for (const WheelState& w : wheels()) n += w.grounded ? 1 : 0;
+  for (const WheelState& w : wheels) n += w.grounded ? 1 : 0;
   return n;
+}
+}  // namespace
+
+int VehicleController::groundedWheels() const {
+  return Grounded(wheels());
 }
 
 bool VehicleController::upsideDown() const {
@@ -160,13 +166,16 @@ void VehicleController::OnPhysicsStep() {
   const float dt = Time::StepSeconds();
   speed_ = Dot(rb->velocity(), transform().forward());
   applied_ = canControl ? ReadInput() : DriveInput{};
-  Drive(*rb, applied_, dt);
-  Assist(*rb, dt);
-  WatchForReset(dt);
+  // The wheels as the last step left them: what this step's driving works from.
+  const std::vector<WheelState>& wheelState = wheels();
+  const int grounded = Grounded(wheelState);
+  Drive(*rb, applied_, dt, grounded);
+  Assist(*rb, dt, wheelState, grounded);
+  WatchForReset(dt, rb);
   RememberSafePlace();
 }
 
-void VehicleController::Drive(RigidBody& rb, const DriveInput& in, float dt) {
+void VehicleController::Drive(RigidBody& rb, const DriveInput& in, float dt, int grounded) {
   const float v = speed_;
   const bool nitro = in.nitro && canControl;
   const float top = build.topSpeed * (nitro ? build.nitroTopSpeed : 1.0f);
@@ -222,7 +231,6 @@ void VehicleController::Drive(RigidBody& rb, const DriveInput& in, float dt) {
   // pressed on at speed.
   const Vector3 velocity = rb.velocity();
   Vector3 force = velocity * (-build.airDrag * velocity.Length());
-  const int grounded = groundedWheels();
   if (grounded > 0) {
     const float rolling =
         build.rollingResistance * rb.mass * kGravity * Clamp01(std::fabs(v) / 0.5f);
@@ -238,13 +246,13 @@ void VehicleController::Drive(RigidBody& rb, const DriveInput& in, float dt) {
 // Driving help: on the ground, a truck does not spin faster about its vertical axis than its
 // steering asks for (a wheel that loses the ground would otherwise slew it round); in the air
 // it levels out, so that a jump lands on the wheels.
-void VehicleController::Assist(RigidBody& rb, float dt) {
+void VehicleController::Assist(RigidBody& rb, float dt, const std::vector<WheelState>& wheelState,
+                               int grounded) {
   const Quaternion rotation = transform().rotation();
   const Vector3 up = rotation * Vector3::Up();
   const Vector3 spin = rb.angularVelocity();
   const Vector3 size = build.chassisSize;
   const float inertia = rb.mass * (size.x * size.x + size.z * size.z) / 12;
-  const int grounded = groundedWheels();
   airborne_ = grounded == 0 ? airborne_ + dt : 0;
 
   if (grounded >= 3 && std::fabs(speed_) > 3) {
@@ -256,7 +264,7 @@ void VehicleController::Assist(RigidBody& rb, float dt) {
       rb.AddTorque(up * (-over * inertia * 6));
     }
   }
-  if (grounded >= 2) KeepUpright(rb);
+  if (grounded >= 2) KeepUpright(rb, wheelState);
   if (airborne_ > 0.15f && std::fabs(rb.velocity().y) > 0.5f) {
     const Vector3 tilt = Cross(up, Vector3::Up());  // axis that turns the truck upright
     const Vector3 tumble = spin - Vector3::Up() * Dot(spin, Vector3::Up());
@@ -266,9 +274,9 @@ void VehicleController::Assist(RigidBody& rb, float dt) {
 
 // Roll resistance of an arcade truck: with wheels on the ground it leans in turns and over kerbs
 // but is held towards the ground's own tilt, so a kerb or a barrier does not tip it over.
-void VehicleController::KeepUpright(RigidBody& rb) {
+void VehicleController::KeepUpright(RigidBody& rb, const std::vector<WheelState>& wheelState) {
   Vector3 ground;
-  for (const WheelState& w : wheels())
+  for (const WheelState& w : wheelState)
     if (w.grounded) ground += w.contactNormal;
   if (ground.Length() < 0.5f) return;
   ground = Normalized(ground);
@@ -281,8 +289,7 @@ void VehicleController::KeepUpright(RigidBody& rb) {
   rb.AddTorque(forward * (rollInertia * (build.uprightStiffness * lean - 5 * rollRate)));
 }
 
-void VehicleController::WatchForReset(float dt) {
-  RigidBody* rb = body();
+void VehicleController::WatchForReset(float dt, const RigidBody* rb) {
   const float moving = rb ? rb->velocity().Length() : 0;
   const Vector3 up = transform().rotation() * Vector3::Up();
   // On its roof, or on its side (or hanging at a steep lean) and hardly moving.
@@ -415,12 +422,10 @@ void VehicleController::OnAfterFrame() {
     SceneObject* wheel = wheelObjects[i].get();
     if (!wheel) continue;
     const WheelState& w = state[i];
-    const Quaternion roll = Quaternion::FromAxisAngle(w.spin * vehicle::kRadToDeg, {1, 0, 0});
+    const Quaternion roll = vehicle::AboutX(w.spin * vehicle::kRadToDeg);
     // Rear wheels never steer: no turn to work out for them.
     const Quaternion turn =
-        w.steering == 0
-            ? roll
-            : Quaternion::FromAxisAngle(w.steering * vehicle::kRadToDeg, Vector3::Up()) * roll;
+        w.steering == 0 ? roll : vehicle::AboutY(w.steering * vehicle::kRadToDeg) * roll;
     Transform& t = wheel->transform();
     if (wheel->parent() == &sceneObject()) {  // the usual case: straight in the truck's space
       t.SetLocalPosition(toLocal * (w.position - origin));

@@ -85,10 +85,11 @@ class VehicleController : public Component {
  private:
   DriveInput ReadInput();
   void EnsureVehicle(RigidBody& rb);
-  void Drive(RigidBody& rb, const DriveInput& input, float dt);
-  void Assist(RigidBody& rb, float dt);
-  void KeepUpright(RigidBody& rb);
-  void WatchForReset(float dt);
+  // `grounded` of the wheels in `wheelState`, as the last step left them.
+  void Drive(RigidBody& rb, const DriveInput& input, float dt, int grounded);
+  void Assist(RigidBody& rb, float dt, const std::vector<WheelState>& wheelState, int grounded);
+  void KeepUpright(RigidBody& rb, const std::vector<WheelState>& wheelState);
+  void WatchForReset(float dt, const RigidBody* rb);
   void AutoReset();
   void RememberSafePlace();
   void SettleOnGround();

@@ -20,6 +20,18 @@ inline Quaternion Inverse(const Quaternion& q) {
 inline Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
   return a + (b - a) * t;
 }
+// Quaternion::FromAxisAngle about the x and the y axis, to the bit, without the axis's length
+// (one) that the general case divides by: the wheels turn about these every frame.
+inline Quaternion AboutX(float degrees) {
+  const float half = degrees * (std::numbers::pi_v<float> / 180.0f) * 0.5f;
+  const float s = std::sin(half);
+  return {s, 0.0f * s, 0.0f * s, std::cos(half)};
+}
+inline Quaternion AboutY(float degrees) {
+  const float half = degrees * (std::numbers::pi_v<float> / 180.0f) * 0.5f;
+  const float s = std::sin(half);
+  return {0.0f * s, s, 0.0f * s, std::cos(half)};
+}
 // The rotation about the vertical axis alone, in degrees (0 faces +z, 90 faces +x).
 inline Quaternion HeadingRotation(float degrees) {
   return Quaternion::FromAxisAngle(degrees, Vector3::Up());

@@ -1,0 +1,245 @@
+#include "platform/render/warm_up.h"
+
+#include <chrono>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "platform/render/mat4.h"
+
+namespace rr {
+namespace {
+
+enum class Pass { Ui, Opaque, Transparent, Shadow, Particles, Fogged };
+enum class Kind { None, White, Coverage, Pot, Npot };
+
+struct Combination {
+  Pass pass;
+  int textured;  // which mesh program: 0 untextured, 1 textured
+  Kind texture;  // what is bound on unit 0
+};
+
+// The texture kinds differ in what the driver compiles into a shader: format, filtering, wrap,
+// mipmaps, and whether the sides are powers of two. The menu's 3D view and its panels come
+// first, as the boot screen hands over to them. No material of the game has a texture, so the
+// textured mesh program is left out: each combination costs a software driver tens of
+// milliseconds the first time it meets it.
+constexpr Combination kCombinations[] = {
+    {Pass::Opaque, 0, Kind::None},      {Pass::Shadow, 0, Kind::None},
+    {Pass::Ui, 0, Kind::Pot},           {Pass::Ui, 0, Kind::Npot},
+    {Pass::Ui, 0, Kind::White},         {Pass::Ui, 0, Kind::Coverage},
+    {Pass::Transparent, 0, Kind::None}, {Pass::Particles, 0, Kind::None},
+    {Pass::Fogged, 0, Kind::None},
+};
+
+// The vertex layout ScenePass::Fill gives every mesh.
+struct MeshVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+  float color[4];
+};
+
+TextureRef SolidTexture(int width, int height) {
+  auto t = std::make_shared<Texture>();
+  t->width = width;
+  t->height = height;
+  t->rgba.assign(static_cast<std::size_t>(width) * height * 4, 255);
+  return t;
+}
+
+void Identity(GLuint program, const char* name) {
+  const Mat4 identity;
+  glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, identity.m.data());
+}
+
+}  // namespace
+
+int WarmUp::Count() {
+  return static_cast<int>(std::size(kCombinations));
+}
+
+WarmUp::WarmUp(ScenePass::Handles scene, UiPass::Handles ui) : scene_(scene), ui_(ui) {}
+
+WarmUp::~WarmUp() {
+  Release();
+}
+
+void WarmUp::Release() {
+  if (meshVao_) glDeleteVertexArrays(1, &meshVao_);
+  if (meshVbo_) glDeleteBuffers(1, &meshVbo_);
+  if (meshIbo_) glDeleteBuffers(1, &meshIbo_);
+  if (coverage_) glDeleteTextures(1, &coverage_);
+  meshVao_ = meshVbo_ = meshIbo_ = coverage_ = 0;
+  potTexture_.reset();  // the texture cache lets its copies go at its next sweep
+  npotTexture_.reset();
+}
+
+bool WarmUp::done() const {
+  return next_ >= Count();
+}
+
+bool WarmUp::Step(TextureCache& textures, double budgetMs) {
+  if (done()) return false;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point began = Clock::now();
+  // One pixel of the framebuffer; the frame clears it before drawing.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  do {
+    Draw(next_++, textures);
+  } while (!done() &&
+           std::chrono::duration<double, std::milli>(Clock::now() - began).count() < budgetMs);
+  // The state the passes start from.
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (done()) Release();
+  return !done();
+}
+
+void WarmUp::Draw(int index, TextureCache& textures) {
+  const Combination& c = kCombinations[index];
+  GLuint texture = 0;
+  switch (c.texture) {
+    case Kind::None:
+      break;
+    case Kind::White:
+      texture = textures.White();
+      break;
+    case Kind::Coverage:
+      if (!coverage_) coverage_ = CreateCoverageTexture(4);
+      texture = coverage_;
+      break;
+    case Kind::Pot:
+      if (!potTexture_) potTexture_ = SolidTexture(4, 4);
+      texture = textures.Get(potTexture_);
+      break;
+    case Kind::Npot:
+      if (!npotTexture_) npotTexture_ = SolidTexture(3, 3);
+      texture = textures.Get(npotTexture_);
+      break;
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+
+  // Every draw covers the whole viewport, of which the scissor keeps one pixel.
+  switch (c.pass) {
+    case Pass::Ui: {
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_CULL_FACE);
+      glDepthMask(GL_TRUE);
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glUseProgram(ui_.program);
+      glUniform1i(glGetUniformLocation(ui_.program, "uTexture"), 0);
+      // Position, uv, colour, local, half size, shape: UiPass::Push's vertex.
+      const float text = c.texture == Kind::Coverage ? 1.0f : 0.0f;
+      std::vector<float> vertices;
+      const float corners[6][2] = {{0, 0}, {1280, 0}, {1280, 720}, {0, 0}, {1280, 720}, {0, 720}};
+      for (const auto& p : corners)
+        vertices.insert(vertices.end(), {p[0], p[1], p[0] / 1280, p[1] / 720, 1, 1, 1, 1,
+                                         p[0] - 640, p[1] - 360, 640, 360, 0, 0, text, 1});
+      glBindVertexArray(ui_.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, ui_.vbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                   vertices.data(), GL_STREAM_DRAW);
+      glDrawArrays(GL_TRIANGLES, 0, 6);
+      break;
+    }
+    case Pass::Opaque:
+    case Pass::Transparent:
+    case Pass::Fogged: {
+      if (!meshVao_) {
+        const MeshVertex vertices[3] = {{{-1, -1, 0}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}},
+                                        {{3, -1, 0}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}},
+                                        {{-1, 3, 0}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}}};
+        const std::uint32_t indices[3] = {0, 1, 2};
+        glGenVertexArrays(1, &meshVao_);
+        glGenBuffers(1, &meshVbo_);
+        glGenBuffers(1, &meshIbo_);
+        glBindVertexArray(meshVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+        glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+        const auto attrib = [](GLuint i, GLint size, std::size_t offset) {
+          glEnableVertexAttribArray(i);
+          glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                reinterpret_cast<const void*>(offset));
+        };
+        attrib(0, 3, offsetof(MeshVertex, position));
+        attrib(1, 3, offsetof(MeshVertex, normal));
+        attrib(2, 2, offsetof(MeshVertex, uv));
+        attrib(3, 4, offsetof(MeshVertex, color));
+      }
+      const GLuint program = c.pass == Pass::Fogged ? scene_.fogged : scene_.mesh[c.textured];
+      glUseProgram(program);
+      Identity(program, "uViewProj");
+      Identity(program, "uModel");
+      const float normal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+      glUniformMatrix3fv(glGetUniformLocation(program, "uNormalMatrix"), 1, GL_FALSE, normal);
+      glUniform4f(glGetUniformLocation(program, "uBaseColor"), 1, 1, 1, 1);
+      glUniform1f(glGetUniformLocation(program, "uLit"), 1);
+      glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      if (c.pass != Pass::Transparent) {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+      } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      }
+      glBindVertexArray(meshVao_);
+      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+      break;
+    }
+    case Pass::Shadow: {
+      glUseProgram(scene_.shadow);
+      Identity(scene_.shadow, "uViewProj");
+      Mat4 flat;  // the square lies in x and z: turn z into y
+      flat.at(1, 1) = 0, flat.at(1, 2) = 1, flat.at(2, 1) = 1, flat.at(2, 2) = 0;
+      glUniformMatrix4fv(glGetUniformLocation(scene_.shadow, "uModel"), 1, GL_FALSE, flat.m.data());
+      glUniform1f(glGetUniformLocation(scene_.shadow, "uStrength"), 0.5f);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-2, -2);
+      glBindVertexArray(scene_.quadVao);
+      glDrawArrays(GL_TRIANGLES, 0, 6);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      break;
+    }
+    case Pass::Particles: {
+      glUseProgram(scene_.particle);
+      Identity(scene_.particle, "uViewProj");
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      // Position, corner, colour: ScenePass::DrawParticles' vertex.
+      const float vertices[3][9] = {{-1, -1, 0, -1, -1, 1, 1, 1, 1},
+                                    {3, -1, 0, 1, -1, 1, 1, 1, 1},
+                                    {-1, 3, 0, -1, 1, 1, 1, 1, 1}};
+      glBindVertexArray(scene_.particleVao);
+      glBindBuffer(GL_ARRAY_BUFFER, scene_.particleVbo);
+      glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STREAM_DRAW);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      break;
+    }
+  }
+}
+
+}  // namespace rr
