@@ -14,6 +14,12 @@
 namespace rr {
 namespace {
 
+// Counts the physics steps it is given.
+struct Steps : Component {
+  int n = 0;
+  void OnPhysicsStep() override { ++n; }
+};
+
 TEST(EngineTime, FrameTimeIsRealFrameTimeTimesTheTimeScale) {
   test::Harness h(0.1);
   Time::SetScale(0.5f);
@@ -33,10 +39,6 @@ TEST(EngineTime, FrameTimeIsRealFrameTimeTimesTheTimeScale) {
 }
 
 TEST(EngineTime, PhysicsStepsEveryTwentyMillisecondsOfGameTime) {
-  struct Steps : Component {
-    int n = 0;
-    void OnPhysicsStep() override { ++n; }
-  };
   const struct {
     int fps;
     float scale;
@@ -62,10 +64,6 @@ TEST(EngineTime, PhysicsStepsEveryTwentyMillisecondsOfGameTime) {
 }
 
 TEST(EngineTime, AFrameAdvancesGameTimeByAtMostWhatPhysicsStepsInIt) {
-  struct Steps : Component {
-    int n = 0;
-    void OnPhysicsStep() override { ++n; }
-  };
   // Real frame lengths from a smooth frame to a stall of a minute, scaled and not.
   const struct {
     double frame;

@@ -165,19 +165,6 @@ void main() {
 
 using Vertex = StaticBatch::Vertex;
 
-// Where the mesh programs find a vertex's parts, for the vertex array bound.
-void SetVertexLayout() {
-  const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
-    glEnableVertexAttribArray(index);
-    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offset));
-  };
-  attrib(0, 3, offsetof(Vertex, position));
-  attrib(1, 3, offsetof(Vertex, normal));
-  attrib(2, 2, offsetof(Vertex, uv));
-  attrib(3, 4, offsetof(Vertex, color));
-}
-
 // A fragment wholly in the fog is drawn in the fog's colour: it can be left out only where the
 // sky it would leave showing is that colour too.
 bool FogHidesWhatIsPastIt(const Camera& camera) {
@@ -261,6 +248,18 @@ Camera* DrawingCamera() {
 }
 
 }  // namespace
+
+void SetMeshVertexLayout() {
+  const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offset));
+  };
+  attrib(0, 3, offsetof(Vertex, position));
+  attrib(1, 3, offsetof(Vertex, normal));
+  attrib(2, 2, offsetof(Vertex, uv));
+  attrib(3, 4, offsetof(Vertex, color));
+}
 
 int ScenePass::GpuMesh::Grid::CellOf(const Vector3& p) const {
   const int cx = std::clamp(static_cast<int>((p.x - origin.x) / cell), 0, columns - 1);
@@ -418,7 +417,7 @@ void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                GL_STATIC_DRAW);
-  SetVertexLayout();
+  SetMeshVertexLayout();
   glBindVertexArray(0);
   g.indexCount = static_cast<GLsizei>(indices.size());
 }
@@ -514,7 +513,7 @@ void ScenePass::KeepBatch(const std::vector<MeshDrawer*>& drawers) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(look.indices.size() * sizeof(std::uint32_t)),
                  look.indices.data(), GL_STATIC_DRAW);
-    SetVertexLayout();
+    SetMeshVertexLayout();
     glBindVertexArray(0);
   }
   ++stats_.uploads;
@@ -713,6 +712,16 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
 
   const MeshProgram* current = nullptr;
   int culling = -1;
+  const auto drawRanges = [&](const Item& item) {
+    glBindVertexArray(item.vao);
+    for (const auto& [first, count] : item.ranges) {
+      glDrawElements(
+          GL_TRIANGLES, count, GL_UNSIGNED_INT,
+          reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
+      stats_.triangles += count / 3;
+    }
+    ++stats_.meshesDrawn;
+  };
   const auto drawItem = [&](const Item& item) {
     const Material& m = *item.material;
     if (culling != (m.doubleSided ? 0 : 1)) {
@@ -726,14 +735,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       glUseProgram(foggedProgram_);
       current = nullptr;
       glUniformMatrix4fv(foggedModel_, 1, GL_FALSE, item.world->m.data());
-      glBindVertexArray(item.vao);
-      for (const auto& [first, count] : item.ranges) {
-        glDrawElements(
-            GL_TRIANGLES, count, GL_UNSIGNED_INT,
-            reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
-        stats_.triangles += count / 3;
-      }
-      ++stats_.meshesDrawn;
+      drawRanges(item);
       return;
     }
     const GLuint tex = textures.Get(m.texture);
@@ -749,14 +751,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, tex);
     }
-    glBindVertexArray(item.vao);
-    for (const auto& [first, count] : item.ranges) {
-      glDrawElements(
-          GL_TRIANGLES, count, GL_UNSIGNED_INT,
-          reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
-      stats_.triangles += count / 3;
-    }
-    ++stats_.meshesDrawn;
+    drawRanges(item);
   };
 
   glDisable(GL_BLEND);

@@ -18,6 +18,10 @@ namespace rr {
 
 class Camera;
 
+// Points the bound vertex array at the parts of StaticBatch::Vertex, where the mesh programs
+// read them (the buffer holding the vertices bound as GL_ARRAY_BUFFER).
+void SetMeshVertexLayout();
+
 struct SceneStats {
   int meshesDrawn = 0;
   int culled = 0;  // outside the camera's view

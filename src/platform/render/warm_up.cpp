@@ -33,14 +33,6 @@ constexpr Combination kCombinations[] = {
     {Pass::Fogged, 0, Kind::None},
 };
 
-// The vertex layout ScenePass::Fill gives every mesh.
-struct MeshVertex {
-  float position[3];
-  float normal[3];
-  float uv[2];
-  float color[4];
-};
-
 TextureRef SolidTexture(int width, int height) {
   auto t = std::make_shared<Texture>();
   t->width = width;
@@ -157,7 +149,7 @@ void WarmUp::Draw(int index, TextureCache& textures) {
     case Pass::Transparent:
     case Pass::Fogged: {
       if (!meshVao_) {
-        const MeshVertex vertices[3] = {{{-1, -1, 0}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}},
+        const StaticBatch::Vertex vertices[3] = {{{-1, -1, 0}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}},
                                         {{3, -1, 0}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}},
                                         {{-1, 3, 0}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}}};
         const std::uint32_t indices[3] = {0, 1, 2};
@@ -169,15 +161,7 @@ void WarmUp::Draw(int index, TextureCache& textures) {
         glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
-        const auto attrib = [](GLuint i, GLint size, std::size_t offset) {
-          glEnableVertexAttribArray(i);
-          glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                                reinterpret_cast<const void*>(offset));
-        };
-        attrib(0, 3, offsetof(MeshVertex, position));
-        attrib(1, 3, offsetof(MeshVertex, normal));
-        attrib(2, 2, offsetof(MeshVertex, uv));
-        attrib(3, 4, offsetof(MeshVertex, color));
+        SetMeshVertexLayout();
       }
       const GLuint program = c.pass == Pass::Fogged ? scene_.fogged : scene_.mesh[c.textured];
       glUseProgram(program);
