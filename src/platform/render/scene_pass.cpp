@@ -247,6 +247,20 @@ Camera* DrawingCamera() {
   return best;
 }
 
+// Index ranges of the bound vertex array, in this order, in one call where GL has one.
+void DrawRanges(const std::vector<GLsizei>& counts, const std::vector<const void*>& offsets) {
+#if defined(__ANDROID__)
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    glDrawElements(GL_TRIANGLES, counts[i], GL_UNSIGNED_INT, offsets[i]);
+#else
+  if (counts.size() == 1)
+    glDrawElements(GL_TRIANGLES, counts[0], GL_UNSIGNED_INT, offsets[0]);
+  else if (!counts.empty())
+    glMultiDrawElements(GL_TRIANGLES, counts.data(), GL_UNSIGNED_INT, offsets.data(),
+                        static_cast<GLsizei>(counts.size()));
+#endif
+}
+
 }  // namespace
 
 void SetMeshVertexLayout() {
@@ -611,13 +625,18 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   const std::vector<MeshDrawer*> drawers = FindAll<MeshDrawer>();
   KeepBatch(drawers);
   if (batch_) {
-    // The merged scenery: the runs of its areas in view, each look in one item, in the order of
-    // its indices so that neighbouring areas are one draw. It is drawn after the other opaque
-    // meshes (the trucks near the camera stand in front of it), so what they hide of it fails
-    // the depth test before it is shaded.
+    // The merged scenery: the runs of its areas in view, each look in one item. It is drawn
+    // after the other opaque meshes (the trucks near the camera stand in front of it), its runs
+    // near to far and the floor under the rest last, so that most of what is hidden fails the
+    // depth test before it is shaded.
     static const Mat4 kIdentity;
     const StaticBatch& made = *batch_->batch;
-    std::vector<std::pair<GLsizei, GLsizei>> near, fogged;  // first, count
+    struct Piece {
+      bool under;
+      float distance;
+      GLsizei first, count;  // indices
+    };
+    std::vector<Piece> near, fogged;
     for (std::size_t l = 0; l < made.looks.size(); ++l) {
       const StaticBatch::Look& look = made.looks[l];
       const float fogEnd = look.material.lit ? fogLimit : kNoLimit;
@@ -646,18 +665,24 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
         for (std::uint32_t r = area.firstRun; r < area.firstRun + area.runCount; ++r) {
           const StaticBatch::Run& run = look.runs[r];
           if (batch_->members[run.member].detached) continue;
+          // The look is chosen by the area's distance, so that an area is never half and half.
           const bool far = distance >= run.coarseFrom;
           if (run.coarse ? !far : run.hasCoarse && far) continue;
+          float from = 0;
+          if (!visible(run.lo, run.hi, from)) continue;
           (distance >= foggedFrom ? fogged : near)
-              .emplace_back(static_cast<GLsizei>(run.first), static_cast<GLsizei>(run.count));
+              .push_back({run.under, from, static_cast<GLsizei>(run.first),
+                          static_cast<GLsizei>(run.count)});
         }
       }
-      for (auto* ranges : {&near, &fogged}) {
-        if (ranges->empty()) continue;
-        std::sort(ranges->begin(), ranges->end());
+      for (auto* pieces : {&near, &fogged}) {
+        if (pieces->empty()) continue;
+        std::sort(pieces->begin(), pieces->end(), [](const Piece& a, const Piece& b) {
+          return a.under != b.under ? b.under : a.distance < b.distance;
+        });
         Item item{&look.material, batch_->looks[l].vao, &kIdentity, closest, {}};
-        item.fogged = ranges == &fogged;
-        for (const auto& [first, count] : *ranges) add(item, first, count);
+        item.fogged = pieces == &fogged;
+        for (const Piece& piece : *pieces) add(item, piece.first, piece.count);
         scenery.push_back(std::move(item));
       }
     }
@@ -714,12 +739,15 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   int culling = -1;
   const auto drawRanges = [&](const Item& item) {
     glBindVertexArray(item.vao);
+    counts_.clear();
+    offsets_.clear();
     for (const auto& [first, count] : item.ranges) {
-      glDrawElements(
-          GL_TRIANGLES, count, GL_UNSIGNED_INT,
+      counts_.push_back(count);
+      offsets_.push_back(
           reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
       stats_.triangles += count / 3;
     }
+    DrawRanges(counts_, offsets_);
     ++stats_.meshesDrawn;
   };
   const auto drawItem = [&](const Item& item) {

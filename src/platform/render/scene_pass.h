@@ -131,6 +131,8 @@ class ScenePass {
   std::unordered_map<const SceneObject*, Mat4> worlds_;  // this frame's world matrices
   std::unique_ptr<GpuBatch> batch_;
   std::vector<float> particleVertices_;
+  std::vector<GLsizei> counts_;  // the index ranges of one draw
+  std::vector<const void*> offsets_;
   SceneStats stats_;
   long frame_ = 0;
 };

@@ -153,7 +153,26 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
     Grow(area.lo, area.hi, made[i].lo);
     Grow(area.lo, area.hi, made[i].hi);
     look.runs.push_back(made[i].run);
+    look.runs.back().lo = made[i].lo;
+    look.runs.back().hi = made[i].hi;
     ++area.runCount;
+  }
+  // The floor under the rest, if one member is.
+  std::vector<float> lowest(memberIds.size(), 1e30f);
+  for (std::size_t i = 0; i < memberIds.size(); ++i)
+    for (const Mesh* m : {&drawn[memberIds[i]].fine, &drawn[memberIds[i]].coarse})
+      for (const Vector3& p : m->positions) lowest[i] = std::min(lowest[i], p.y);
+  for (std::size_t i = 0; i < memberIds.size(); ++i) {
+    constexpr float kFlat = 1e-3f;
+    const Mesh& fine = drawn[memberIds[i]].fine;
+    const bool floor =
+        std::all_of(fine.positions.begin(), fine.positions.end(),
+                    [&](const Vector3& p) { return p.y <= lowest[i] + kFlat; }) &&
+        std::all_of(fine.normals.begin(), fine.normals.end(),
+                    [](const Vector3& n) { return n.y > 0.999f; }) &&
+        std::all_of(lowest.begin(), lowest.end(), [&](float y) { return y >= lowest[i]; });
+    if (!floor) continue;
+    for (StaticBatch::Run& run : look.runs) run.under = run.under || run.member == memberIds[i];
   }
   // A detailed run of a member whose coarse look has nothing in this area is drawn at every
   // distance.

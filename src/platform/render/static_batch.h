@@ -37,6 +37,10 @@ struct StaticBatch {
     bool coarse = false;
     bool hasCoarse = false;  // a detailed run whose member has a coarse one in this area
     float coarseFrom = 0;
+    // A flat floor facing up that lies under every other member of its look (the ground): it
+    // hides nothing of them from a camera above it, so it is drawn after them.
+    bool under = false;
+    Vector3 lo, hi;  // the bounds of its triangles
   };
   // An area of the grid: the runs of its members (anywhere in the indices) and the bounds of all
   // of them.
