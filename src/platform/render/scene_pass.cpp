@@ -666,8 +666,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
           const StaticBatch::Run& run = look.runs[r];
           if (batch_->members[run.member].detached) continue;
           // The look is chosen by the area's distance, so that an area is never half and half.
-          const bool far = distance >= run.coarseFrom;
-          if (run.coarse ? !far : run.hasCoarse && far) continue;
+          if (distance < run.from || distance >= run.to) continue;
           float from = 0;
           if (!visible(run.lo, run.hi, from)) continue;
           (distance >= foggedFrom ? fogged : near)

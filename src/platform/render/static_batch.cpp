@@ -58,18 +58,19 @@ bool Drawable(const Mesh* mesh) {
   return mesh && !mesh->positions.empty() && !mesh->indices.empty() && mesh->Valid();
 }
 
-// The members that were merged, each with its GPU copies in world space.
+// The members that were merged, each with its GPU copies in world space: the mesh itself, then
+// its coarse looks, each drawn from `from` metres on.
 struct Drawn {
-  Mesh fine, coarse;
-  bool hasCoarse = false;
+  std::vector<Mesh> looks;
+  std::vector<float> from;
 };
 
 void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberIds,
-              const std::vector<Drawn>& drawn, const std::vector<StaticBatch::Member>& members) {
+              const std::vector<Drawn>& drawn) {
   bool any = false;
   for (std::uint32_t id : memberIds)
-    for (const Mesh* m : {&drawn[id].fine, &drawn[id].coarse})
-      for (const Vector3& p : m->positions) {
+    for (const Mesh& m : drawn[id].looks)
+      for (const Vector3& p : m.positions) {
         if (!any) look.lo = look.hi = p, any = true;
         Grow(look.lo, look.hi, p);
       }
@@ -79,35 +80,34 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
   grid.cell = std::max(kAreaCell, std::max(extent.x, extent.z) / kMaxAreaCells);
   grid.columns = std::max(1, static_cast<int>(extent.x / grid.cell) + 1);
 
-  // Every triangle as (kind, area, member, triangle): first the runs of the members without a
-  // coarse look, area by area, then the detailed runs of those with one, then their coarse runs.
-  // The areas in view of one look then make long stretches of indices, drawn in few calls.
+  // Every triangle as (kind, area, member, triangle): first the runs of the members with one
+  // look, area by area, then the detailed runs of those with coarse ones, then each coarser
+  // look's. The areas in view of one look then make long stretches of indices.
   struct Entry {
     int kind, cell;
     std::uint32_t member, base, triangle;
     const Mesh* mesh;
+    int level;
   };
   std::vector<Entry> entries;
   for (std::uint32_t id : memberIds) {
     const Drawn& d = drawn[id];
-    const auto base = static_cast<std::uint32_t>(look.vertices.size());
-    const auto coarseBase = base + static_cast<std::uint32_t>(d.fine.positions.size());
-    for (const Mesh* m : {&d.fine, &d.coarse})
-      for (std::size_t i = 0; i < m->positions.size(); ++i) {
-        const Vector3& p = m->positions[i];
-        const Vector3& n = m->normals[i];
-        const Vector2 uv = m->uvs.empty() ? Vector2{} : m->uvs[i];
-        const Color c = m->colors.empty() ? Color::White() : m->colors[i];
+    auto base = static_cast<std::uint32_t>(look.vertices.size());
+    for (std::size_t level = 0; level < d.looks.size(); ++level) {
+      const Mesh& m = d.looks[level];
+      for (std::size_t i = 0; i < m.positions.size(); ++i) {
+        const Vector3& p = m.positions[i];
+        const Vector3& n = m.normals[i];
+        const Vector2 uv = m.uvs.empty() ? Vector2{} : m.uvs[i];
+        const Color c = m.colors.empty() ? Color::White() : m.colors[i];
         look.vertices.push_back(
             {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {c.r, c.g, c.b, c.a}});
       }
-    const std::vector<int> cells = TriangleCells(d.fine, grid);
-    for (std::uint32_t t = 0; t < cells.size(); ++t)
-      entries.push_back({d.hasCoarse ? 1 : 0, cells[t], id, base, t, &d.fine});
-    if (d.hasCoarse) {
-      const std::vector<int> coarseCells = TriangleCells(d.coarse, grid);
-      for (std::uint32_t t = 0; t < coarseCells.size(); ++t)
-        entries.push_back({2, coarseCells[t], id, coarseBase, t, &d.coarse});
+      const std::vector<int> cells = TriangleCells(m, grid);
+      const int kind = d.looks.size() > 1 ? 1 + static_cast<int>(level) : 0;
+      for (std::uint32_t t = 0; t < cells.size(); ++t)
+        entries.push_back({kind, cells[t], id, base, t, &m, static_cast<int>(level)});
+      base += static_cast<std::uint32_t>(m.positions.size());
     }
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -116,6 +116,7 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
 
   struct Made {
     int cell;
+    int level;
     StaticBatch::Run run;
     Vector3 lo, hi;
   };
@@ -129,10 +130,7 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
       StaticBatch::Run run;
       run.member = e.member;
       run.first = static_cast<std::uint32_t>(look.indices.size());
-      run.coarse = e.kind == 2;
-      run.hasCoarse = e.kind == 1;
-      run.coarseFrom = members[e.member].mesh->coarseFrom;
-      made.push_back({e.cell, run, p, p});
+      made.push_back({e.cell, e.level, run, p, p});
     }
     Made& m = made.back();
     for (int k = 0; k < 3; ++k) {
@@ -141,6 +139,18 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
       look.indices.push_back(e.base + index);
     }
     m.run.count += 3;
+  }
+  // The distances each look of a member is drawn at, area by area: from its own start to where
+  // the next look that has something in the area takes over.
+  std::stable_sort(made.begin(), made.end(), [](const Made& a, const Made& b) {
+    return std::tie(a.cell, a.run.member, a.level) < std::tie(b.cell, b.run.member, b.level);
+  });
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const std::vector<float>& from = drawn[made[i].run.member].from;
+    made[i].run.from = from[static_cast<std::size_t>(made[i].level)];
+    if (i + 1 < made.size() && made[i + 1].cell == made[i].cell &&
+        made[i + 1].run.member == made[i].run.member)
+      made[i].run.to = from[static_cast<std::size_t>(made[i + 1].level)];
   }
   // The runs listed area by area, each area with the bounds of all its runs.
   std::stable_sort(made.begin(), made.end(),
@@ -160,11 +170,11 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
   // The floor under the rest, if one member is.
   std::vector<float> lowest(memberIds.size(), 1e30f);
   for (std::size_t i = 0; i < memberIds.size(); ++i)
-    for (const Mesh* m : {&drawn[memberIds[i]].fine, &drawn[memberIds[i]].coarse})
-      for (const Vector3& p : m->positions) lowest[i] = std::min(lowest[i], p.y);
+    for (const Mesh& m : drawn[memberIds[i]].looks)
+      for (const Vector3& p : m.positions) lowest[i] = std::min(lowest[i], p.y);
   for (std::size_t i = 0; i < memberIds.size(); ++i) {
     constexpr float kFlat = 1e-3f;
-    const Mesh& fine = drawn[memberIds[i]].fine;
+    const Mesh& fine = drawn[memberIds[i]].looks.front();
     const bool floor =
         std::all_of(fine.positions.begin(), fine.positions.end(),
                     [&](const Vector3& p) { return p.y <= lowest[i] + kFlat; }) &&
@@ -174,17 +184,6 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
     if (!floor) continue;
     for (StaticBatch::Run& run : look.runs) run.under = run.under || run.member == memberIds[i];
   }
-  // A detailed run of a member whose coarse look has nothing in this area is drawn at every
-  // distance.
-  for (const StaticBatch::Area& area : look.areas)
-    for (std::uint32_t r = area.firstRun; r < area.firstRun + area.runCount; ++r) {
-      StaticBatch::Run& run = look.runs[r];
-      if (!run.hasCoarse) continue;
-      bool found = false;
-      for (std::uint32_t o = area.firstRun; o < area.firstRun + area.runCount; ++o)
-        found = found || (look.runs[o].coarse && look.runs[o].member == run.member);
-      run.hasCoarse = found;
-    }
 }
 
 struct Ahead {
@@ -247,14 +246,16 @@ std::shared_ptr<const StaticBatch> StaticBatch::Make(std::vector<Member> members
       lookMembers.emplace_back();
     }
     lookMembers[look].push_back(i);
-    drawn[i].fine = ToWorld(DrawnCopy(*m.mesh), m.world);
-    if (const Mesh* coarse = m.mesh->coarse.get(); Drawable(coarse)) {
-      drawn[i].coarse = ToWorld(DrawnCopy(*coarse), m.world);
-      drawn[i].hasCoarse = true;
+    drawn[i].looks.push_back(ToWorld(DrawnCopy(*m.mesh), m.world));
+    drawn[i].from.push_back(-1e30f);  // an area the camera is in is nearer than 0 m
+    for (const Mesh* finer = m.mesh.get(); Drawable(finer->coarse.get());
+         finer = finer->coarse.get()) {
+      drawn[i].looks.push_back(ToWorld(DrawnCopy(*finer->coarse), m.world));
+      drawn[i].from.push_back(std::max(drawn[i].from.back(), finer->coarseFrom));
     }
   }
   for (std::size_t l = 0; l < batch->looks.size(); ++l)
-    FillLook(batch->looks[l], lookMembers[l], drawn, batch->members);
+    FillLook(batch->looks[l], lookMembers[l], drawn);
   return batch;
 }
 

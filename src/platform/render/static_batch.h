@@ -28,15 +28,14 @@ struct StaticBatch {
     float uv[2];
     float color[4];
   };
-  // One member's triangles in one area: a run of its look's indices. A member with a coarse
-  // look (Mesh::coarse) has a run of each; `coarse` runs are drawn instead of the others from
-  // `coarseFrom` metres on.
+  // One member's triangles in one area: a run of its look's indices. A member with coarse
+  // looks (Mesh::coarse, and the coarse look's own) has a run of each, drawn while the area is
+  // between `from` and `to` metres away: each coarser look takes over from its mesh's
+  // `coarseFrom` on. One that has nothing in an area leaves it to the finer one.
   struct Run {
     std::uint32_t member = 0;
     std::uint32_t first = 0, count = 0;  // indices
-    bool coarse = false;
-    bool hasCoarse = false;  // a detailed run whose member has a coarse one in this area
-    float coarseFrom = 0;
+    float from = -1e30f, to = 1e30f;
     // A flat floor facing up that lies under every other member of its look (the ground): it
     // hides nothing of them from a camera above it, so it is drawn after them.
     bool under = false;

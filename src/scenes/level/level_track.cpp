@@ -28,6 +28,7 @@ struct Pieces {
   bool collides = true;
   Mesh coarse;  // the drawn mesh's look from far away, if it has one
   float coarseFrom = kCoarseSceneryFrom;
+  Mesh far;  // the coarse look's own look from farther still, if it has one
 };
 
 template <class Want>
@@ -49,9 +50,9 @@ LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
   if (want(Part::Road) || want(Part::Barriers) || want(Part::Pillars)) {
     TrackMeshes meshes = BuildTrackMeshes(track, theme, groundY);
     made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true,
-                        std::move(meshes.roadCoarse), kCoarseTrackFrom};
+                        std::move(meshes.roadCoarse), kCoarseTrackFrom, {}};
     made[Part::Barriers] = {std::move(meshes.barriers), std::move(meshes.walls), true,
-                            std::move(meshes.barriersCoarse), kCoarseTrackFrom};
+                            std::move(meshes.barriersCoarse), kCoarseTrackFrom, {}};
     made[Part::Pillars].drawn = std::move(meshes.supports);
   }
   for (const Ramp& r : level.ramps) AddRamp(made[Part::Ramps].drawn, track, r, theme.ramp);
@@ -60,7 +61,7 @@ LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
     AddObstacle(made[Part::Obstacles].drawn, track, o, theme.obstacle);
   if (want(Part::Scenery)) {
     AddScenery(made[Part::Scenery].drawn, track, level, theme, groundY,
-               &made[Part::Scenery].coarse);
+               &made[Part::Scenery].coarse, &made[Part::Scenery].far);
     made[Part::Scenery].collides = false;
   }
   if (level.finishStation >= 0 && want(Part::FinishBanner)) {
@@ -79,7 +80,12 @@ LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
     }
     auto drawn = std::make_shared<Mesh>(std::move(m.drawn));
     if (!m.coarse.indices.empty()) {
-      drawn->coarse = std::make_shared<const Mesh>(std::move(m.coarse));
+      auto coarse = std::make_shared<Mesh>(std::move(m.coarse));
+      if (!m.far.indices.empty()) {
+        coarse->coarse = std::make_shared<const Mesh>(std::move(m.far));
+        coarse->coarseFrom = kFarSceneryFrom;
+      }
+      drawn->coarse = std::move(coarse);
       drawn->coarseFrom = m.coarseFrom;
     }
     out.drawn = std::move(drawn);

@@ -119,43 +119,54 @@ Footprint FootprintOf(PropKind kind, float scale) {
   return {2, 0};
 }
 
-// `coarse`: the look from far away, round parts with fewer sides. Either look starts with the
-// same corner and takes the same numbers from `dice`.
+// How much of a prop is built: `Fine` near, `Coarse` from kCoarseSceneryFrom (round parts with
+// fewer sides), `Far` from kFarSceneryFrom, where a metre is about a pixel: the outline only,
+// without the small parts on top and the faces that can only be seen from below. Every look
+// starts with the same corner and takes the same numbers from `dice`.
+enum class Detail { Fine, Coarse, Far };
+
 void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float scale,
-             const Theme& t, Dice& dice, bool coarse = false) {
-  const auto sides = [coarse](int near, int far) { return coarse ? far : near; };
+             const Theme& t, Dice& dice, Detail detail = Detail::Fine) {
+  const auto sides = [detail](int fine, int coarse, int far) {
+    return detail == Detail::Fine ? fine : detail == Detail::Coarse ? coarse : far;
+  };
+  const bool far = detail == Detail::Far;
   const Vector3 fwd = HeadingDirection(heading);
   switch (kind) {
     case PropKind::Rock: {
       const Vector3 size{dice.Uniform(2, 4) * scale, dice.Uniform(1.2f, 3) * scale,
                          dice.Uniform(2, 4) * scale};
       b.UprightBox(base - Vector3::Up() * 0.3f, heading, size, Shade(t.propPrimary, 1));
-      b.UprightBox(base + Vector3{0, size.y - 0.4f, 0}, heading + 35,
-                   {size.x * 0.7f, size.y * 0.5f, size.z * 0.7f}, Shade(t.propPrimary, 1.12f));
+      if (!far)
+        b.UprightBox(base + Vector3{0, size.y - 0.4f, 0}, heading + 35,
+                     {size.x * 0.7f, size.y * 0.5f, size.z * 0.7f}, Shade(t.propPrimary, 1.12f));
       break;
     }
     case PropKind::Pine: {
       // The trunk ends inside the lowest cone.
-      b.Cylinder(base, 0.35f * scale, 2.5f * scale, sides(6, 4), Shade(t.propPrimary, 0.7f), false);
+      b.Cylinder(base, 0.35f * scale, 2.5f * scale, sides(6, 4, 3), Shade(t.propPrimary, 0.7f),
+                 false);
       for (int i = 0; i < 3; ++i) {
         const float y = (2 + i * 2.2f) * scale;
-        b.Cone(base + Vector3{0, y, 0}, (2.6f - i * 0.7f) * scale, 3.2f * scale, sides(8, 5),
-               Shade(kPineNeedles, 1 - i * 0.08f));
+        b.Cone(base + Vector3{0, y, 0}, (2.6f - i * 0.7f) * scale, 3.2f * scale, sides(8, 5, 4),
+               Shade(kPineNeedles, 1 - i * 0.08f), !far);
       }
       break;
     }
     case PropKind::Wall: {
       const Vector3 size{1.4f, 5 * scale, 10};
       b.UprightBox(base, heading, size, t.propPrimary);
-      for (int i = -2; i <= 2; ++i)
-        b.UprightBox(base + fwd * (i * 2.0f) + Vector3{0, size.y, 0}, heading, {1.4f, 1, 1},
-                     Shade(t.propPrimary, 0.9f));
+      if (!far)  // the battlements: a metre each
+        for (int i = -2; i <= 2; ++i)
+          b.UprightBox(base + fwd * (i * 2.0f) + Vector3{0, size.y, 0}, heading, {1.4f, 1, 1},
+                       Shade(t.propPrimary, 0.9f));
       break;
     }
     case PropKind::Tower: {
       const float h = 12 * scale;
-      b.Cylinder(base, 3 * scale, h, sides(10, 6), t.propPrimary, false);  // under the roof
-      b.Cone(base + Vector3{0, h, 0}, 3.6f * scale, 5 * scale, sides(10, 6), t.propSecondary);
+      b.Cylinder(base, 3 * scale, h, sides(10, 6, 4), t.propPrimary, false);  // under the roof
+      b.Cone(base + Vector3{0, h, 0}, 3.6f * scale, 5 * scale, sides(10, 6, 4), t.propSecondary,
+             !far);
       break;
     }
     case PropKind::Stand: {
@@ -170,7 +181,8 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
     }
     case PropKind::FloodLight: {
       const float h = 16 * scale;
-      b.Cylinder(base, 0.3f, h, sides(6, 4), Shade(t.propPrimary, 0.8f), false);  // under the lamp
+      b.Cylinder(base, 0.3f, h, sides(6, 4, 3), Shade(t.propPrimary, 0.8f),
+                 false);  // under the lamp
       b.UprightBox(base + Vector3{0, h, 0}, heading, {0.8f, 1.6f, 3.2f}, Color{1, 1, 0.85f, 1});
       break;
     }
@@ -178,14 +190,23 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
       const float h = dice.Uniform(10, 36) * scale;
       const Vector3 size{dice.Uniform(9, 16), h, dice.Uniform(9, 16)};
       b.UprightBox(base, heading, size, t.propPrimary);
-      for (float y = 3; y < h - 1; y += 3.2f)  // window bands
-        b.UprightBox(base + Vector3{0, y, 0}, heading, {size.x + 0.1f, 1.1f, size.z + 0.1f},
-                     t.propSecondary);
+      for (float y = 3; y < h - 1; y += 3.2f) {  // window bands
+        const Vector3 band{size.x + 0.1f, 1.1f, size.z + 0.1f};
+        if (far)  // their sides alone
+          b.UprightWalls(base + Vector3{0, y, 0}, heading, band, t.propSecondary);
+        else
+          b.UprightBox(base + Vector3{0, y, 0}, heading, band, t.propSecondary);
+      }
       break;
     }
     case PropKind::Lamp: {
       const float h = 6.5f * scale;
-      b.Cylinder(base, 0.15f, h, sides(6, 4), Shade(t.propPrimary, 0.8f), false);  // into the lamp
+      if (far) {  // a pole a fraction of a pixel wide: nothing is drawn of it
+        b.Marker(base + Vector3{0, 0, 0.15f});
+        break;
+      }
+      b.Cylinder(base, 0.15f, h, sides(6, 4, 4), Shade(t.propPrimary, 0.8f),
+                 false);  // into the lamp
       b.UprightBox(base + Vector3{0, h - 0.2f, 0}, heading, {0.5f, 0.3f, 1.4f},
                    Color{1, 0.95f, 0.7f, 1});
       break;
@@ -255,6 +276,25 @@ void MeshBuilder::UprightBox(Vector3 base, float heading, Vector3 size, Color co
   Box(base + Vector3{0, size.y * 0.5f, 0}, r, Vector3::Up(), f, size * 0.5f, color);
 }
 
+void MeshBuilder::UprightWalls(Vector3 base, float heading, Vector3 size, Color color) {
+  const Vector3 f = HeadingDirection(heading);
+  const Vector3 r = Cross(Vector3::Up(), f);
+  const Vector3 x = r * (size.x * 0.5f), z = f * (size.z * 0.5f), y{0, size.y, 0};
+  const Color side = Shade(color, 0.9f);
+  const auto wall = [&](Vector3 a, Vector3 b, Vector3 out, Color c) {
+    Quad(a, b, b + y, a + y, out, c);
+  };
+  wall(base + x - z, base + x + z, r, side);
+  wall(base - x - z, base - x + z, -r, side);
+  wall(base - x + z, base + x + z, f, color);
+  wall(base - x - z, base + x - z, -f, color);
+}
+
+void MeshBuilder::Marker(Vector3 at) {
+  const auto i = Vertex(at, Vector3::Up(), Color::White());
+  mesh_.indices.insert(mesh_.indices.end(), {i, i, i});
+}
+
 void MeshBuilder::Cylinder(Vector3 base, float radius, float height, int sides, Color color,
                            bool capped) {
   const Vector3 top = base + Vector3{0, height, 0};
@@ -268,7 +308,8 @@ void MeshBuilder::Cylinder(Vector3 base, float radius, float height, int sides, 
   }
 }
 
-void MeshBuilder::Cone(Vector3 base, float radius, float height, int sides, Color color) {
+void MeshBuilder::Cone(Vector3 base, float radius, float height, int sides, Color color,
+                       bool closed) {
   const Vector3 tip = base + Vector3{0, height, 0};
   for (int i = 0; i < sides; ++i) {
     const float a0 = 2 * kPi * i / sides, a1 = 2 * kPi * (i + 1) / sides;
@@ -276,7 +317,7 @@ void MeshBuilder::Cone(Vector3 base, float radius, float height, int sides, Colo
     const Vector3 a = base + d0 * radius, b = base + d1 * radius;
     const Vector3 out = Normalized(d0 + d1) * height + Vector3::Up() * radius;
     Triangle(a, b, tip, out, Shade(color, i % 2 ? 0.92f : 1));
-    Triangle(base, b, a, -Vector3::Up(), Shade(color, 0.7f));
+    if (closed) Triangle(base, b, a, -Vector3::Up(), Shade(color, 0.7f));
   }
 }
 
@@ -703,7 +744,7 @@ void AddFinishBanner(Mesh& mesh, const TrackGeometry& track, float station) {
 }
 
 void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, const Theme& theme,
-                float groundY, Mesh* coarse) {
+                float groundY, Mesh* coarse, Mesh* far) {
   if (level.sceneryDensity <= 0 || track.length() <= 0) return;
   MeshBuilder b(mesh);
   const Clearance clearance(track);
@@ -738,11 +779,12 @@ void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, cons
         float heading = HeadingOf(f.forward);
         if (rule.kind == PropKind::Stand && side < 0) heading += 180;
         mesh.pieces.push_back(static_cast<std::uint32_t>(mesh.indices.size()));
-        if (coarse) {
-          coarse->pieces.push_back(static_cast<std::uint32_t>(coarse->indices.size()));
+        for (auto [look, detail] : {std::pair{coarse, Detail::Coarse}, std::pair{far, Detail::Far}}) {
+          if (!look) continue;
+          look->pieces.push_back(static_cast<std::uint32_t>(look->indices.size()));
           Dice same = dice;
-          MeshBuilder far(*coarse);
-          AddProp(far, rule.kind, at, heading, scale, theme, same, true);
+          MeshBuilder builder(*look);
+          AddProp(builder, rule.kind, at, heading, scale, theme, same, detail);
         }
         AddProp(b, rule.kind, at, heading, scale, theme, dice);
       }

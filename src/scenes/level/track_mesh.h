@@ -22,10 +22,15 @@ class MeshBuilder {
   // A box with edges along the given axes (unit vectors), half-extents along each.
   void Box(Vector3 centre, Vector3 right, Vector3 up, Vector3 forward, Vector3 half, Color color);
   void UprightBox(Vector3 base, float heading, Vector3 size, Color color);  // base: bottom centre
+  // The four upright sides of that box, without its top and bottom.
+  void UprightWalls(Vector3 base, float heading, Vector3 size, Color color);
   // `capped` false leaves out the top, for one that ends inside or under something else.
   void Cylinder(Vector3 base, float radius, float height, int sides, Color color,
                 bool capped = true);
-  void Cone(Vector3 base, float radius, float height, int sides, Color color);
+  // `closed` false leaves out the base, for one that is never seen from below.
+  void Cone(Vector3 base, float radius, float height, int sides, Color color, bool closed = true);
+  // A triangle of no size at `at`: holds a piece's place in a look that draws nothing of it.
+  void Marker(Vector3 at);
 
  private:
   std::uint32_t Vertex(Vector3 p, Vector3 n, Color c);
@@ -72,11 +77,12 @@ void AddArena(Mesh& ground, Mesh& fence, float size, float groundY, const Theme&
 void AddFinishBanner(Mesh& mesh, const TrackGeometry& track, float station);
 // The theme's props along both sides of the track, kept clear of the road everywhere; each prop
 // is one of the mesh's pieces. With `coarse`, their look from far away goes there (see
-// Mesh::coarse).
+// Mesh::coarse), with `far` their look from farther still (the coarse look's own coarse one).
 void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, const Theme& theme,
-                float groundY, Mesh* coarse = nullptr);
-// From how far away the props are drawn in their coarse look.
+                float groundY, Mesh* coarse = nullptr, Mesh* far = nullptr);
+// From how far away the props are drawn in their coarse look, and in their far one.
 constexpr float kCoarseSceneryFrom = 250;
+constexpr float kFarSceneryFrom = 600;
 // From how far away the road and the barriers are: there a kerb is about a pixel wide.
 constexpr float kCoarseTrackFrom = 600;
 
