@@ -622,6 +622,16 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     else
       to.ranges.emplace_back(first, count);
   };
+  // A mesh drawn on its own (a coin far down the road) that would cover less than a pixel and
+  // a half across is left out: a speck that comes and goes between frames anyway, for a draw.
+  constexpr float kTinyPixels = 1.5f;
+  const float focalPixels = static_cast<float>(viewport.height) /
+                                (2 * std::tan(std::clamp(camera->fieldOfView, 1.0f, 170.0f) *
+                                              3.14159265f / 360));
+  const auto Tiny = [&](const Vector3& centre, float radius) {
+    const float distance = Distance(centre, eye);
+    return distance > radius && 2 * radius * focalPixels < kTinyPixels * distance;
+  };
   const std::vector<MeshDrawer*> drawers = FindAll<MeshDrawer>();
   KeepBatch(drawers);
   if (batch_) {
@@ -704,7 +714,9 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       const float radius = (hi - lo).Length() * 0.5f * scale;
       return frustum.SphereVisible(centre, radius) && Distance(centre, eye) - radius < fogEnd;
     };
-    if (!visible(gpu->boundsMin, gpu->boundsMax)) {
+    if (!visible(gpu->boundsMin, gpu->boundsMax) ||
+        Tiny(world.TransformPoint((gpu->boundsMin + gpu->boundsMax) * 0.5f),
+             (gpu->boundsMax - gpu->boundsMin).Length() * 0.5f * scale)) {
       ++stats_.culled;
       continue;
     }

@@ -120,9 +120,9 @@ Footprint FootprintOf(PropKind kind, float scale) {
 }
 
 // How much of a prop is built: `Fine` near, `Coarse` from kCoarseSceneryFrom (round parts with
-// fewer sides), `Far` from kFarSceneryFrom, where a metre is about a pixel: the outline only,
-// without the small parts on top and the faces that can only be seen from below. Every look
-// starts with the same corner and takes the same numbers from `dice`.
+// fewer sides, no undersides of cones: from that far the camera never looks up at them), `Far`
+// from kFarSceneryFrom, where a metre is about a pixel: the outline only, without the small parts
+// on top. Every look starts with the same corner and takes the same numbers from `dice`.
 enum class Detail { Fine, Coarse, Far };
 
 void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float scale,
@@ -130,7 +130,7 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
   const auto sides = [detail](int fine, int coarse, int far) {
     return detail == Detail::Fine ? fine : detail == Detail::Coarse ? coarse : far;
   };
-  const bool far = detail == Detail::Far;
+  const bool far = detail == Detail::Far, closed = detail == Detail::Fine;
   const Vector3 fwd = HeadingDirection(heading);
   switch (kind) {
     case PropKind::Rock: {
@@ -149,7 +149,7 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
       for (int i = 0; i < 3; ++i) {
         const float y = (2 + i * 2.2f) * scale;
         b.Cone(base + Vector3{0, y, 0}, (2.6f - i * 0.7f) * scale, 3.2f * scale, sides(8, 5, 4),
-               Shade(kPineNeedles, 1 - i * 0.08f), !far);
+               Shade(kPineNeedles, 1 - i * 0.08f), closed);
       }
       break;
     }
@@ -166,7 +166,7 @@ void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float s
       const float h = 12 * scale;
       b.Cylinder(base, 3 * scale, h, sides(10, 6, 4), t.propPrimary, false);  // under the roof
       b.Cone(base + Vector3{0, h, 0}, 3.6f * scale, 5 * scale, sides(10, 6, 4), t.propSecondary,
-             !far);
+             closed);
       break;
     }
     case PropKind::Stand: {
