@@ -302,6 +302,81 @@ TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHa
   EXPECT_LT(detailed, 22) << "those past 300 m coarse";
 }
 
+TEST_F(RenderWindowTest, MergedPropsTakeTheLookOfTheirDistanceAndTheFloorAroundTheCameraIsDrawn) {
+  // Merged scenery in vertex colours, unlit: a floor of 25 m tiles around the camera (which
+  // stands inside one of its areas) and three posts at 60, 200 and 450 m, red near, yellow from
+  // 100 m (the coarse look), blue from 300 m (the coarse look's own).
+  auto floor = std::make_shared<Mesh>();
+  level::MeshBuilder tiles(*floor);
+  for (float x = -300; x < 300; x += 25)
+    for (float z = -50; z < 1000; z += 25)
+      tiles.Quad({x, 0, z}, {x + 25, 0, z}, {x + 25, 0, z + 25}, {x, 0, z + 25}, Vector3::Up(),
+                 {0.5f, 0.5f, 0.5f, 1});
+  const Vector3 posts[] = {{-20, 0, 60}, {0, 0, 200}, {60, 0, 450}};
+  const Color looks[] = {{1, 0, 0, 1}, {1, 1, 0, 1}, {0, 0, 1, 1}};
+  std::shared_ptr<Mesh> chain[3];
+  for (int l = 0; l < 3; ++l) {
+    chain[l] = std::make_shared<Mesh>();
+    level::MeshBuilder b(*chain[l]);
+    for (const Vector3& at : posts) {
+      chain[l]->pieces.push_back(static_cast<std::uint32_t>(chain[l]->indices.size()));
+      b.UprightBox(at, 0, {8, 30, 8}, looks[l]);
+    }
+  }
+  chain[1]->coarse = chain[2];
+  chain[1]->coarseFrom = 300;
+  chain[0]->coarse = chain[1];
+  chain[0]->coarseFrom = 100;
+  SceneObject& cam = h_.scene().CreateObject("Camera");
+  cam.transform().SetLocalPosition({0, 3, 0});
+  Camera& camera = cam.Add<Camera>();
+  camera.fog = false;
+  camera.skyColor = {0, 0, 0, 1};
+  for (const auto& mesh :
+       {std::shared_ptr<const Mesh>(floor), std::shared_ptr<const Mesh>(chain[0])}) {
+    auto& r = h_.scene().CreateObject("Scenery").Add<MeshDrawer>();
+    r.mesh = mesh;
+    r.material.lit = false;
+    r.staticScenery = true;
+  }
+  h_.scene().Activate();
+  h_.Frame();
+  const Picture p = Capture(640, 360);
+  EXPECT_EQ(window_->renderer().stats().merged, 2);
+  // On a 640 x 360 picture, a point x m aside and y m up at z m ahead is 312 x / z pixels right
+  // of the middle and 312 (y - 3) / z up.
+  const auto pixel = [&](float x, float y, float z) {
+    return p.At(320 + static_cast<int>(312 * x / z), 180 - static_cast<int>(312 * (y - 3) / z));
+  };
+  const auto near = [](Color a, Color b) {
+    return std::fabs(a.r - b.r) < 0.02f && std::fabs(a.g - b.g) < 0.02f &&
+           std::fabs(a.b - b.b) < 0.02f;
+  };
+  EXPECT_TRUE(near(pixel(0, 0, 8), {0.5f, 0.5f, 0.5f, 1})) << "the floor the camera stands on";
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Vector3 front = posts[i] - Vector3{0, 0, 4};
+    EXPECT_TRUE(near(pixel(front.x, 15, front.z), looks[i]));
+  }
+}
+
+TEST_F(RenderWindowTest, AMeshOnItsOwnSmallerThanAPixelAndAHalfIsLeftOut) {
+  SceneObject& cam = h_.scene().CreateObject("Camera");
+  cam.Add<Camera>().fog = false;
+  // Half-metre boxes (0.87 m across their corners) straight ahead: about 14 pixels across at
+  // 20 m on a 360-pixel picture, 1.4 at 200 m.
+  for (float z : {20.0f, 150.0f, 200.0f}) {
+    SceneObject& box = h_.scene().CreateObject("Box");
+    box.transform().SetLocalPosition({0, 0, z});
+    box.Add<MeshDrawer>().mesh = test::BoxMesh({0.5f, 0.5f, 0.5f}, Color::White());
+  }
+  h_.scene().Activate();
+  h_.Frame();
+  Capture(640, 360);
+  EXPECT_EQ(window_->renderer().stats().meshes, 2) << "those at 20 and 150 m";
+  EXPECT_EQ(window_->renderer().stats().culled, 1);
+}
+
 TEST_F(RenderWindowTest, WhileALoadRunsTheNextSceneIsWarmedUpWithoutChangingThePicture) {
   test::BuildRenderFixture(h_.scene());
   h_.scene().Activate();

@@ -193,24 +193,28 @@ TEST(TrackMeshTest, SceneryNeverStandsOnTheRoadEvenAroundAHairpin) {
     SCOPED_TRACE(static_cast<int>(kind));
     Theme theme;
     theme.props = {{kind, 10, 0, 30, 0.8f, 1.4f}};
-    Mesh scenery, coarse;
-    AddScenery(scenery, track, level, theme, 0, &coarse);
+    Mesh scenery, coarse, far;
+    AddScenery(scenery, track, level, theme, 0, &coarse, &far);
     ASSERT_FALSE(scenery.positions.empty()) << "some room is left for every kind";
-    for (const Mesh* m : {&scenery, &coarse})
+    for (const Mesh* m : {&scenery, &coarse, &far})
       for (const Vector3& p : m->positions) {
         float nearest = 1e9f;
         for (const TrackFrame& f : track.frames())
           nearest = std::min(nearest, Vector3{p.x - f.centre.x, 0, p.z - f.centre.z}.Length());
         ASSERT_GT(nearest, 6 + 0.9f) << "a prop on the road or kerb at " << p.x << ", " << p.z;
       }
-    // The look from far away: the same props, each starting at the same corner (the renderer
-    // puts a prop's two looks in the same area by it), never more triangles.
-    ASSERT_TRUE(scenery.Valid() && coarse.Valid());
-    ASSERT_EQ(coarse.pieces.size(), scenery.pieces.size());
-    for (std::size_t i = 0; i < scenery.pieces.size(); ++i)
-      ASSERT_EQ(coarse.positions[coarse.indices[coarse.pieces[i]]],
-                scenery.positions[scenery.indices[scenery.pieces[i]]]);
-    EXPECT_LE(coarse.TriangleCount(), scenery.TriangleCount());
+    // The looks from far away and from farther: the same props, each starting at the same
+    // corner (the renderer puts a prop's looks in the same area by it), never more triangles.
+    const Mesh* finer = &scenery;
+    for (const Mesh* look : {&coarse, &far}) {
+      ASSERT_TRUE(look->Valid());
+      ASSERT_EQ(look->pieces.size(), scenery.pieces.size());
+      for (std::size_t i = 0; i < scenery.pieces.size(); ++i)
+        ASSERT_EQ(look->positions[look->indices[look->pieces[i]]],
+                  scenery.positions[scenery.indices[scenery.pieces[i]]]);
+      EXPECT_LE(look->TriangleCount(), finer->TriangleCount());
+      finer = look;
+    }
   }
 }
 

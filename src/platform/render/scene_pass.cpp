@@ -625,9 +625,9 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   // A mesh drawn on its own (a coin far down the road) that would cover less than a pixel and
   // a half across is left out: a speck that comes and goes between frames anyway, for a draw.
   constexpr float kTinyPixels = 1.5f;
-  const float focalPixels = static_cast<float>(viewport.height) /
-                                (2 * std::tan(std::clamp(camera->fieldOfView, 1.0f, 170.0f) *
-                                              3.14159265f / 360));
+  const float focalPixels =
+      static_cast<float>(viewport.height) /
+      (2 * std::tan(std::clamp(camera->fieldOfView, 1.0f, 170.0f) * 3.14159265f / 360));
   const auto Tiny = [&](const Vector3& centre, float radius) {
     const float distance = Distance(centre, eye);
     return distance > radius && 2 * radius * focalPixels < kTinyPixels * distance;

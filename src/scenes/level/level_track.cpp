@@ -49,10 +49,10 @@ LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
   }
   if (want(Part::Road) || want(Part::Barriers) || want(Part::Pillars)) {
     TrackMeshes meshes = BuildTrackMeshes(track, theme, groundY);
-    made[Part::Road] = {std::move(meshes.road), std::move(meshes.surface), true,
-                        std::move(meshes.roadCoarse), kCoarseTrackFrom, {}};
-    made[Part::Barriers] = {std::move(meshes.barriers), std::move(meshes.walls), true,
-                            std::move(meshes.barriersCoarse), kCoarseTrackFrom, {}};
+    made[Part::Road] = {std::move(meshes.road),       std::move(meshes.surface), true,
+                        std::move(meshes.roadCoarse), kCoarseTrackFrom,          {}};
+    made[Part::Barriers] = {std::move(meshes.barriers),       std::move(meshes.walls), true,
+                            std::move(meshes.barriersCoarse), kCoarseTrackFrom,        {}};
     made[Part::Pillars].drawn = std::move(meshes.supports);
   }
   for (const Ramp& r : level.ramps) AddRamp(made[Part::Ramps].drawn, track, r, theme.ramp);
@@ -60,8 +60,8 @@ LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
   for (const Obstacle& o : level.obstacles)
     AddObstacle(made[Part::Obstacles].drawn, track, o, theme.obstacle);
   if (want(Part::Scenery)) {
-    AddScenery(made[Part::Scenery].drawn, track, level, theme, groundY,
-               &made[Part::Scenery].coarse, &made[Part::Scenery].far);
+    AddScenery(made[Part::Scenery].drawn, track, level, theme, groundY, &made[Part::Scenery].coarse,
+               &made[Part::Scenery].far);
     made[Part::Scenery].collides = false;
   }
   if (level.finishStation >= 0 && want(Part::FinishBanner)) {

@@ -779,7 +779,8 @@ void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, cons
         float heading = HeadingOf(f.forward);
         if (rule.kind == PropKind::Stand && side < 0) heading += 180;
         mesh.pieces.push_back(static_cast<std::uint32_t>(mesh.indices.size()));
-        for (auto [look, detail] : {std::pair{coarse, Detail::Coarse}, std::pair{far, Detail::Far}}) {
+        for (auto [look, detail] :
+             {std::pair{coarse, Detail::Coarse}, std::pair{far, Detail::Far}}) {
           if (!look) continue;
           look->pieces.push_back(static_cast<std::uint32_t>(look->indices.size()));
           Dice same = dice;
