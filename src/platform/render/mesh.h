@@ -34,7 +34,8 @@ struct Mesh {
   std::vector<std::uint32_t> pieces;
   // Optional level of detail: a simpler look with the same pieces in the same order (each
   // piece's first corner where this one's is), drawn instead of this one for the areas at least
-  // `coarseFrom` metres from the camera.
+  // `coarseFrom` metres from the camera. Merged scenery (StaticBatch) also draws the coarse
+  // look's own coarse look from its `coarseFrom` on.
   std::shared_ptr<const Mesh> coarse;
   float coarseFrom = 0;
 

@@ -623,12 +623,13 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       to.ranges.emplace_back(first, count);
   };
   // A mesh drawn on its own (a coin far down the road) that would cover less than a pixel and
-  // a half across is left out: a speck that comes and goes between frames anyway, for a draw.
+  // a half across is left out: a speck that flickers from frame to frame anyway, and a draw
+  // call saved.
   constexpr float kTinyPixels = 1.5f;
   const float focalPixels =
       static_cast<float>(viewport.height) /
       (2 * std::tan(std::clamp(camera->fieldOfView, 1.0f, 170.0f) * 3.14159265f / 360));
-  const auto Tiny = [&](const Vector3& centre, float radius) {
+  const auto tiny = [&](const Vector3& centre, float radius) {
     const float distance = Distance(centre, eye);
     return distance > radius && 2 * radius * focalPixels < kTinyPixels * distance;
   };
@@ -715,7 +716,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       return frustum.SphereVisible(centre, radius) && Distance(centre, eye) - radius < fogEnd;
     };
     if (!visible(gpu->boundsMin, gpu->boundsMax) ||
-        Tiny(world.TransformPoint((gpu->boundsMin + gpu->boundsMax) * 0.5f),
+        tiny(world.TransformPoint((gpu->boundsMin + gpu->boundsMax) * 0.5f),
              (gpu->boundsMax - gpu->boundsMin).Length() * 0.5f * scale)) {
       ++stats_.culled;
       continue;

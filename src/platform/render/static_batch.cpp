@@ -167,7 +167,9 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
     look.runs.back().hi = made[i].hi;
     ++area.runCount;
   }
-  // The floor under the rest, if one member is.
+  // The floor under the rest, if one member is: what stands on it may reach a little into it
+  // (a rock's foot).
+  constexpr float kSunk = 1;
   std::vector<float> lowest(memberIds.size(), 1e30f);
   for (std::size_t i = 0; i < memberIds.size(); ++i)
     for (const Mesh& m : drawn[memberIds[i]].looks)
@@ -180,7 +182,7 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
                     [&](const Vector3& p) { return p.y <= lowest[i] + kFlat; }) &&
         std::all_of(fine.normals.begin(), fine.normals.end(),
                     [](const Vector3& n) { return n.y > 0.999f; }) &&
-        std::all_of(lowest.begin(), lowest.end(), [&](float y) { return y >= lowest[i]; });
+        std::all_of(lowest.begin(), lowest.end(), [&](float y) { return y >= lowest[i] - kSunk; });
     if (!floor) continue;
     for (StaticBatch::Run& run : look.runs) run.under = run.under || run.member == memberIds[i];
   }
