@@ -636,18 +636,13 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   const std::vector<MeshDrawer*> drawers = FindAll<MeshDrawer>();
   KeepBatch(drawers);
   if (batch_) {
-    // The merged scenery: the runs of its areas in view, each look in one item. It is drawn
-    // after the other opaque meshes (the trucks near the camera stand in front of it), its runs
-    // near to far and the floor under the rest last, so that most of what is hidden fails the
-    // depth test before it is shaded.
+    // The merged scenery: the runs of its areas in view, each look in one item, in the order of
+    // its indices (the floor under the rest last) so that neighbouring runs are one range. It is
+    // drawn after the other opaque meshes (the trucks near the camera stand in front of it), so
+    // what they hide of it fails the depth test before it is shaded.
     static const Mat4 kIdentity;
     const StaticBatch& made = *batch_->batch;
-    struct Piece {
-      bool under;
-      float distance;
-      GLsizei first, count;  // indices
-    };
-    std::vector<Piece> near, fogged;
+    std::vector<std::pair<GLsizei, GLsizei>> near, fogged;  // first, count
     for (std::size_t l = 0; l < made.looks.size(); ++l) {
       const StaticBatch::Look& look = made.looks[l];
       const float fogEnd = look.material.lit ? fogLimit : kNoLimit;
@@ -678,21 +673,18 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
           if (batch_->members[run.member].detached) continue;
           // The look is chosen by the area's distance, so that an area is never half and half.
           if (distance < run.from || distance >= run.to) continue;
-          float from = 0;
-          if (!visible(run.lo, run.hi, from)) continue;
+          float nearestOfRun = 0;
+          if (!visible(run.lo, run.hi, nearestOfRun)) continue;
           (distance >= foggedFrom ? fogged : near)
-              .push_back({run.under, from, static_cast<GLsizei>(run.first),
-                          static_cast<GLsizei>(run.count)});
+              .emplace_back(static_cast<GLsizei>(run.first), static_cast<GLsizei>(run.count));
         }
       }
-      for (auto* pieces : {&near, &fogged}) {
-        if (pieces->empty()) continue;
-        std::sort(pieces->begin(), pieces->end(), [](const Piece& a, const Piece& b) {
-          return a.under != b.under ? b.under : a.distance < b.distance;
-        });
+      for (auto* ranges : {&near, &fogged}) {
+        if (ranges->empty()) continue;
+        std::sort(ranges->begin(), ranges->end());
         Item item{&look.material, batch_->looks[l].vao, &kIdentity, closest, {}};
-        item.fogged = pieces == &fogged;
-        for (const Piece& piece : *pieces) add(item, piece.first, piece.count);
+        item.fogged = ranges == &fogged;
+        for (const auto& [first, count] : *ranges) add(item, first, count);
         scenery.push_back(std::move(item));
       }
     }

@@ -80,17 +80,40 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
   grid.cell = std::max(kAreaCell, std::max(extent.x, extent.z) / kMaxAreaCells);
   grid.columns = std::max(1, static_cast<int>(extent.x / grid.cell) + 1);
 
-  // Every triangle as (kind, area, member, triangle): first the runs of the members with one
-  // look, area by area, then the detailed runs of those with coarse ones, then each coarser
-  // look's. The areas in view of one look then make long stretches of indices.
+  // The floor under the rest, if one member is (the ground; what stands on it may reach a
+  // metre into it): it hides nothing of them from a camera above it, so its indices go last and
+  // what stands on it hides most of it before it is shaded.
+  constexpr float kSunk = 1;
+  std::vector<float> lowest(memberIds.size(), 1e30f);
+  for (std::size_t i = 0; i < memberIds.size(); ++i)
+    for (const Mesh& m : drawn[memberIds[i]].looks)
+      for (const Vector3& p : m.positions) lowest[i] = std::min(lowest[i], p.y);
+  std::vector<bool> under(memberIds.size());
+  for (std::size_t i = 0; i < memberIds.size(); ++i) {
+    constexpr float kFlat = 1e-3f;
+    const Mesh& fine = drawn[memberIds[i]].looks.front();
+    under[i] =
+        std::all_of(fine.positions.begin(), fine.positions.end(),
+                    [&](const Vector3& p) { return p.y <= lowest[i] + kFlat; }) &&
+        std::all_of(fine.normals.begin(), fine.normals.end(),
+                    [](const Vector3& n) { return n.y > 0.999f; }) &&
+        std::all_of(lowest.begin(), lowest.end(), [&](float y) { return y >= lowest[i] - kSunk; });
+  }
+
+  // Every triangle as (floor, kind, area, member, triangle): first the runs of the members with
+  // one look, area by area, then the detailed runs of those with coarse ones, then each coarser
+  // look's, and the floor's last. The areas in view of one look then make long stretches of
+  // indices.
   struct Entry {
+    bool floor;
     int kind, cell;
     std::uint32_t member, base, triangle;
     const Mesh* mesh;
     int level;
   };
   std::vector<Entry> entries;
-  for (std::uint32_t id : memberIds) {
+  for (std::size_t i = 0; i < memberIds.size(); ++i) {
+    const std::uint32_t id = memberIds[i];
     const Drawn& d = drawn[id];
     auto base = static_cast<std::uint32_t>(look.vertices.size());
     for (std::size_t level = 0; level < d.looks.size(); ++level) {
@@ -106,12 +129,13 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
       const std::vector<int> cells = TriangleCells(m, grid);
       const int kind = d.looks.size() > 1 ? 1 + static_cast<int>(level) : 0;
       for (std::uint32_t t = 0; t < cells.size(); ++t)
-        entries.push_back({kind, cells[t], id, base, t, &m, static_cast<int>(level)});
+        entries.push_back({under[i], kind, cells[t], id, base, t, &m, static_cast<int>(level)});
       base += static_cast<std::uint32_t>(m.positions.size());
     }
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return std::tie(a.kind, a.cell, a.member) < std::tie(b.kind, b.cell, b.member);
+    return std::tie(a.floor, a.kind, a.cell, a.member) <
+           std::tie(b.floor, b.kind, b.cell, b.member);
   });
 
   struct Made {
@@ -166,25 +190,6 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
     look.runs.back().lo = made[i].lo;
     look.runs.back().hi = made[i].hi;
     ++area.runCount;
-  }
-  // The floor under the rest, if one member is: what stands on it may reach a little into it
-  // (a rock's foot).
-  constexpr float kSunk = 1;
-  std::vector<float> lowest(memberIds.size(), 1e30f);
-  for (std::size_t i = 0; i < memberIds.size(); ++i)
-    for (const Mesh& m : drawn[memberIds[i]].looks)
-      for (const Vector3& p : m.positions) lowest[i] = std::min(lowest[i], p.y);
-  for (std::size_t i = 0; i < memberIds.size(); ++i) {
-    constexpr float kFlat = 1e-3f;
-    const Mesh& fine = drawn[memberIds[i]].looks.front();
-    const bool floor =
-        std::all_of(fine.positions.begin(), fine.positions.end(),
-                    [&](const Vector3& p) { return p.y <= lowest[i] + kFlat; }) &&
-        std::all_of(fine.normals.begin(), fine.normals.end(),
-                    [](const Vector3& n) { return n.y > 0.999f; }) &&
-        std::all_of(lowest.begin(), lowest.end(), [&](float y) { return y >= lowest[i] - kSunk; });
-    if (!floor) continue;
-    for (StaticBatch::Run& run : look.runs) run.under = run.under || run.member == memberIds[i];
   }
 }
 

@@ -36,10 +36,6 @@ struct StaticBatch {
     std::uint32_t member = 0;
     std::uint32_t first = 0, count = 0;  // indices
     float from = -1e30f, to = 1e30f;
-    // A flat floor facing up that lies under every other member of its look (the ground; what
-    // stands on it may reach a metre into it): it hides nothing of them from a camera above it,
-    // so it is drawn after them.
-    bool under = false;
     Vector3 lo, hi;  // the bounds of its triangles
   };
   // An area of the grid: the runs of its members (anywhere in the indices) and the bounds of all
