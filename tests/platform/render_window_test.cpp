@@ -328,6 +328,57 @@ TEST_F(RenderWindowTest, WhileALoadRunsTheNextSceneIsWarmedUpWithoutChangingTheP
   EXPECT_EQ(warmed, WarmUp::Count()) << "every combination, once";
 }
 
+TEST_F(RenderWindowTest, WhatAnOpaqueFullScreenLayerHidesIsNotDrawnAndThePictureStaysTheSame) {
+  test::BuildRenderFixture(h_.scene());
+  // A loading screen over everything, with the backdrop on a canvas of its own.
+  SceneObject& screen = h_.scene().CreateObject("LoadingCanvas");
+  auto& box = screen.Add<UiBox>();
+  box.anchorMin = {0, 0, 0};
+  box.anchorMax = {1, 1, 0};
+  box.size = {0, 0, 0};
+  screen.Add<Canvas>().sortingOrder = 10;
+  Image& backdrop = screen.Add<Image>();
+  SceneObject& title = h_.scene().CreateObject("Title", &screen);
+  title.Add<UiBox>().size = {500, 100, 0};
+  title.Add<Text>().SetText("LOADING");
+  h_.scene().Activate();
+  h_.Frame();
+
+  struct Case {
+    const char* what;
+    float alpha;
+    Vector3 offset, grow;  // from the whole canvas
+    bool button;
+    bool hides;
+  };
+  const Case cases[] = {
+      {"an opaque backdrop", 1, {}, {}, false, true},
+      {"one bigger than the screen", 1, {}, {40, 40, 0}, false, true},
+      {"a nearly opaque one", 0.99f, {}, {}, false, false},
+      {"one moved off by a pixel", 1, {0, 1, 0}, {}, false, false},
+      {"a button's face", 1, {}, {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    backdrop.color = {0.08f, 0.09f, 0.12f, c.alpha};
+    box.offset = c.offset;
+    box.size = c.grow;
+    if (c.button) screen.Add<Button>();
+    const Picture over = Capture(640, 360);
+    EXPECT_EQ(window_->renderer().stats().meshes == 0, c.hides);
+    if (!c.hides) continue;
+    // Without anything under it the screen looks exactly the same.
+    for (SceneObject* o : h_.scene().Roots())
+      if (o != &screen) o->SetActive(false);
+    const Picture alone = Capture(640, 360);
+    for (SceneObject* o : h_.scene().Roots()) o->SetActive(true);
+    ASSERT_EQ(alone.rgba.size(), over.rgba.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < over.rgba.size(); ++i) differing += over.rgba[i] != alone.rgba[i];
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
 TEST_F(RenderWindowTest, TextsThatAddGlyphsAfterOthersOfTheirSizeWereDrawnAllShow) {
   // The second label needs new glyphs in the atlas the first one was just drawn from.
   SceneObject& canvas = h_.scene().CreateObject("Canvas");

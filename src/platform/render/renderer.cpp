@@ -55,9 +55,11 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
   glClearColor(0, 0, 0, 1);  // the bars beside the 16:9 picture
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const Viewport viewport = LetterboxViewport(width, height);
-  impl_->scene.Draw(viewport, impl_->textures, impl_->particles);
+  // Under a layer that hides the whole canvas (a loading screen) the 3D scene cannot show.
+  const bool covered = impl_->ui.FindCover();
+  if (!covered) impl_->scene.Draw(viewport, impl_->textures, impl_->particles);
   impl_->ui.Draw(viewport, impl_->textures);
-  const SceneStats& s = impl_->scene.stats();
+  const SceneStats s = covered ? SceneStats{} : impl_->scene.stats();
   stats_ = {s.meshesDrawn,         s.culled, s.uploads,   s.shadows, s.particles,
             impl_->ui.drawCalls(), s.merged, s.triangles, warmedUp};
   if (++impl_->frames % 300 == 0) impl_->textures.Sweep();

@@ -199,6 +199,14 @@ void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   batchTexture_ = textures.White();
 
+  visited_ = 0;
+  for (SceneObject* root : Roots()) DrawObject(*root, {});
+  Flush();
+  glBindVertexArray(0);
+  cover_ = -1;  // found again for the next frame
+}
+
+std::vector<SceneObject*> UiPass::Roots() const {
   // Canvases in sorting order; equal orders keep the scene's order (persistent objects last,
   // so the ad cards cover the running scene).
   struct Root {
@@ -214,9 +222,31 @@ void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
       }
   std::stable_sort(roots.begin(), roots.end(),
                    [](const Root& a, const Root& b) { return a.order < b.order; });
-  for (const Root& root : roots) DrawObject(*root.object, {});
-  Flush();
-  glBindVertexArray(0);
+  std::vector<SceneObject*> objects;
+  for (const Root& root : roots) objects.push_back(root.object);
+  return objects;
+}
+
+bool UiPass::FindCover() {
+  cover_ = -1;
+  if (!Engine::Exists()) return false;
+  finding_ = true;
+  visited_ = 0;
+  for (SceneObject* root : Roots()) DrawObject(*root, {});
+  finding_ = false;
+  return cover_ >= 0;
+}
+
+bool UiPass::HidesCanvas(const Image& image, const UiBox::Rect& r, const Placement& p) {
+  // DrawImage's square full-screen backdrop, opaque at every pixel: alpha 1 blends the colour
+  // in as it is, whatever was under it. Pictures, fills and buttons have soft or rounded edges.
+  if (!image.enabled() || (image.sprite && image.sprite->texture) ||
+      image.fillMethod != Image::FillMethod::None || image.color.a < 1.0f || p.alpha < 1.0f ||
+      p.disabled || !CoversCanvas(r))
+    return false;
+  return r.x * p.scale + p.x <= 0 && r.y * p.scale + p.y <= 0 &&
+         (r.x + r.width) * p.scale + p.x >= UiBox::kCanvasWidth &&
+         (r.y + r.height) * p.scale + p.y >= UiBox::kCanvasHeight;
 }
 
 void UiPass::DrawObject(SceneObject& object, Placement p) {
@@ -248,30 +278,38 @@ void UiPass::DrawObject(SceneObject& object, Placement p) {
     own.disabled = disabled;
 
     auto* image = object.Get<Image>();
-    if (image && image->enabled()) {
+    const int index = visited_++;
+    const bool hidden = index < cover_;
+    if (image && image->enabled() && !hidden) {
       Placement ip = own;
       if (CoversCanvas(r) && !live) ip.x = backdrop.x, ip.y = backdrop.y, ip.scale = backdrop.scale;
-      DrawImage(*image, r, ip, live, pressed, over, disabled);
+      if (finding_) {
+        if (!live && image->color.a > 0.002f && HidesCanvas(*image, r, ip)) cover_ = index;
+      } else {
+        DrawImage(*image, r, ip, live, pressed, over, disabled);
+      }
     }
-    if (auto* slider = object.Get<Slider>(); slider && slider->enabled()) {
-      Placement sp = own;
-      sp.disabled = sp.disabled || !slider->interactable;
-      DrawSlider(*slider, r, sp);
-    }
-    auto* text = object.Get<Text>();
-    if (auto* field = object.Get<TextField>(); field && field->enabled()) {
-      bool hasLabel = text != nullptr;
-      for (SceneObject* c : object.children()) hasLabel = hasLabel || c->Get<Text>();
-      Placement fp = own;
-      fp.disabled = fp.disabled || !field->interactable;
-      DrawInputField(*field, r, fp, hasLabel);
-    }
-    if (text && text->enabled()) {
-      // Dark text on a button face needs no shadow; light text anywhere gets one.
-      const bool onLightButton = (live || p.onButton) && Luminance(text->color) < 0.45f;
-      Placement tp = own;
-      if (pressed) tp.y -= 4 * tp.scale;
-      DrawText(text->text(), text->fontSize, text->color, text->alignment, r, tp, !onLightButton);
+    if (!finding_ && !hidden) {
+      if (auto* slider = object.Get<Slider>(); slider && slider->enabled()) {
+        Placement sp = own;
+        sp.disabled = sp.disabled || !slider->interactable;
+        DrawSlider(*slider, r, sp);
+      }
+      auto* text = object.Get<Text>();
+      if (auto* field = object.Get<TextField>(); field && field->enabled()) {
+        bool hasLabel = text != nullptr;
+        for (SceneObject* c : object.children()) hasLabel = hasLabel || c->Get<Text>();
+        Placement fp = own;
+        fp.disabled = fp.disabled || !field->interactable;
+        DrawInputField(*field, r, fp, hasLabel);
+      }
+      if (text && text->enabled()) {
+        // Dark text on a button face needs no shadow; light text anywhere gets one.
+        const bool onLightButton = (live || p.onButton) && Luminance(text->color) < 0.45f;
+        Placement tp = own;
+        if (pressed) tp.y -= 4 * tp.scale;
+        DrawText(text->text(), text->fontSize, text->color, text->alignment, r, tp, !onLightButton);
+      }
     }
     p.disabled = disabled;
     p.onButton = p.onButton || live;

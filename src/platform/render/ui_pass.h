@@ -20,6 +20,11 @@ class UiPass {
  public:
   bool Init(std::string& error);
   ~UiPass();
+  // Looks for this frame's topmost layer that hides the whole canvas (an opaque full-screen
+  // backdrop): what would be drawn under it, the 3D scene included, cannot show and is left out
+  // of the next Draw. True when there is one. Reads the same state Draw does, so nothing may
+  // change in between.
+  bool FindCover();
   void Draw(const Viewport& viewport, TextureCache& textures);
   int drawCalls() const { return drawCalls_; }
   // The program and the vertex array (refilled for every batch) it draws with, for the warm-up.
@@ -51,7 +56,11 @@ class UiPass {
     long drawnInFrame = -1;  // the last frame whose draws read the texture
   };
 
+  std::vector<SceneObject*> Roots() const;
+  // Walks an object and its children in drawing order: draws them, or while `finding_` only
+  // notes the last object whose image hides the canvas.
   void DrawObject(SceneObject& object, Placement placement);
+  static bool HidesCanvas(const Image& image, const UiBox::Rect& r, const Placement& p);
   void DrawImage(const Image& image, const UiBox::Rect& r, const Placement& p, bool isButton,
                  bool pressed, bool hovered, bool disabled);
   void DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p);
@@ -73,6 +82,9 @@ class UiPass {
   Viewport viewport_;
   long frame_ = 0;
   int drawCalls_ = 0;
+  // Objects in drawing order this frame; those before `cover_` draw nothing (-1: no cover).
+  int visited_ = 0, cover_ = -1;
+  bool finding_ = false;
   double realTime_ = 0;
 };
 
