@@ -34,6 +34,8 @@ void main() {
 }
 )";
 
+// One program per kind of shape (UiPass::Kind), each with only its own part of the work: a
+// software rasteriser runs every line of a shader for every pixel, branches included.
 const char* kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -47,23 +49,30 @@ float RoundBox(vec2 p, vec2 b, float r) {
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
+#if defined(TEXT)  // coverage in the red channel
   vec4 t = texture(uTexture, vUv);
-  if (vShape.z > 0.5 && vShape.z < 1.5) {  // text: coverage in the red channel
-    oColor = vec4(vColor.rgb, vColor.a * t.r);
-    return;
-  }
+  oColor = vec4(vColor.rgb, vColor.a * t.r);
+#else
+#if defined(PLAIN)  // the white texture: the colour as it is
+  vec4 c = vColor;
+#else
+  vec4 t = texture(uTexture, vUv);
   vec4 c = vColor * t;
+#endif
   float d = RoundBox(vLocal, vHalf, min(vShape.x, min(vHalf.x, vHalf.y)));
   float w = max(fwidth(d), vShape.y);
   float a = 1.0 - smoothstep(-0.5 * w, 0.5 * w, d);
-  if (vShape.z > 1.5) {  // radial fill, clockwise from the top
-    float angle = atan(vLocal.x, vLocal.y);
-    if (angle < 0.0) angle += 6.2831853;
-    if (angle > vShape.w * 6.2831853) a = 0.0;
-  }
+#if defined(RADIAL)  // clockwise from the top
+  float angle = atan(vLocal.x, vLocal.y);
+  if (angle < 0.0) angle += 6.2831853;
+  if (angle > vShape.w * 6.2831853) a = 0.0;
+#endif
   oColor = vec4(c.rgb, c.a * a);
+#endif
 }
 )";
+
+const char* const kKindDefines[] = {"#define PLAIN\n", "", "#define TEXT\n", "#define RADIAL\n"};
 
 constexpr int kFloatsPerVertex = 16;
 constexpr std::size_t kMaxAtlases = 12;
@@ -84,12 +93,18 @@ UiPass::~UiPass() {
   for (Atlas& a : atlases_) glDeleteTextures(1, &a.texture);
   glDeleteBuffers(1, &vbo_);
   glDeleteVertexArrays(1, &vao_);
-  glDeleteProgram(program_);
+  for (GLuint program : programs_) glDeleteProgram(program);
 }
 
 bool UiPass::Init(std::string& error) {
-  program_ = BuildProgram(kUiVertex, kUiFragment, error);
-  if (!program_) return false;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    const std::string fragment = std::string(kKindDefines[kind]) + kUiFragment;
+    programs_[kind] = BuildProgram(kUiVertex, fragment.c_str(), error);
+    if (!programs_[kind]) return false;
+    glUseProgram(programs_[kind]);
+    glUniform1i(glGetUniformLocation(programs_[kind], "uTexture"), 0);
+  }
+  glUseProgram(0);
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -138,9 +153,14 @@ UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
 }
 
 void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
-  if (texture != batchTexture_) {
+  const Kind kind = s.mode > 1.5f   ? Kind::Radial
+                    : s.mode > 0.5f ? Kind::Text
+                    : texture == textures_->White() ? Kind::Plain
+                                                    : Kind::Picture;
+  if (texture != batchTexture_ || kind != batchKind_) {
     Flush();
     batchTexture_ = texture;
+    batchKind_ = kind;
   }
   auto tint = [&](Color c) {
     if (p.disabled) {
@@ -173,6 +193,7 @@ void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
 
 void UiPass::Flush() {
   if (vertices_.empty()) return;
+  glUseProgram(programs_[static_cast<int>(batchKind_)]);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, batchTexture_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
@@ -193,8 +214,6 @@ void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   batchTexture_ = textures.White();

@@ -27,11 +27,19 @@ class UiPass {
   bool FindCover();
   void Draw(const Viewport& viewport, TextureCache& textures);
   int drawCalls() const { return drawCalls_; }
-  // The program and the vertex array (refilled for every batch) it draws with, for the warm-up.
+  // What a shape is drawn as, each kind with a program of its own: a plain shape in one colour
+  // or a gradient, a picture, a text's glyphs, a radial fill.
+  enum class Kind { Plain, Picture, Text, Radial };
+  static constexpr int kKinds = 4;
+  // The programs (by Kind) and the vertex array (refilled for every batch) they draw with, for
+  // the warm-up.
   struct Handles {
-    GLuint program = 0, vao = 0, vbo = 0;
+    GLuint programs[kKinds] = {};
+    GLuint vao = 0, vbo = 0;
   };
-  Handles handles() const { return {program_, vao_, vbo_}; }
+  Handles handles() const {
+    return {{programs_[0], programs_[1], programs_[2], programs_[3]}, vao_, vbo_};
+  }
 
  private:
   // Canvas point p on screen is p * scale + offset (the accumulated panel tweens).
@@ -72,8 +80,10 @@ class UiPass {
   void Flush();
   Atlas& AtlasFor(int pixelSize);
 
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0;
+  GLuint programs_[kKinds] = {};
+  GLuint vao_ = 0, vbo_ = 0;
   GLuint batchTexture_ = 0;
+  Kind batchKind_ = Kind::Plain;
   std::vector<float> vertices_;
   std::shared_ptr<Font> font_;
   TextMetrics metrics_;
