@@ -49,7 +49,9 @@ float RoundBox(vec2 p, vec2 b, float r) {
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
-#if defined(TEXT)  // coverage in the red channel
+#if defined(WHOLE)  // a square over the whole canvas: no pixel of it is on a softened edge
+  oColor = vColor;
+#elif defined(TEXT)  // coverage in the red channel
   vec4 t = texture(uTexture, vUv);
   oColor = vec4(vColor.rgb, vColor.a * t.r);
 #else
@@ -72,7 +74,8 @@ void main() {
 }
 )";
 
-const char* const kKindDefines[] = {"#define PLAIN\n", "", "#define TEXT\n", "#define RADIAL\n"};
+const char* const kKindDefines[] = {"#define PLAIN\n", "", "#define TEXT\n", "#define RADIAL\n",
+                                    "#define WHOLE\n"};
 
 constexpr int kFloatsPerVertex = 16;
 constexpr std::size_t kMaxAtlases = 12;
@@ -153,10 +156,13 @@ UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
 }
 
 void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
-  const Kind kind = s.mode > 1.5f   ? Kind::Radial
-                    : s.mode > 0.5f ? Kind::Text
-                    : texture == textures_->White() ? Kind::Plain
-                                                    : Kind::Picture;
+  if (muted_) return;
+  const GLuint white = textures_->White();
+  const Kind kind = s.mode > 1.5f                           ? Kind::Radial
+                    : s.mode > 0.5f                         ? Kind::Text
+                    : texture != white                      ? Kind::Picture
+                    : s.whole && s.radius <= 0 && s.feather <= 0 ? Kind::Whole
+                                                                  : Kind::Plain;
   if (texture != batchTexture_ || kind != batchKind_) {
     Flush();
     batchTexture_ = texture;
@@ -223,6 +229,7 @@ void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
   Flush();
   glBindVertexArray(0);
   cover_ = -1;  // found again for the next frame
+  muted_ = false;
 }
 
 std::vector<SceneObject*> UiPass::Roots() const {
@@ -263,6 +270,10 @@ bool UiPass::HidesCanvas(const Image& image, const UiBox::Rect& r, const Placeme
       image.fillMethod != Image::FillMethod::None || image.color.a < 1.0f || p.alpha < 1.0f ||
       p.disabled || !CoversCanvas(r))
     return false;
+  return OverWholeCanvas(r, p);
+}
+
+bool UiPass::OverWholeCanvas(const UiBox::Rect& r, const Placement& p) {
   return r.x * p.scale + p.x <= 0 && r.y * p.scale + p.y <= 0 &&
          (r.x + r.width) * p.scale + p.x >= UiBox::kCanvasWidth &&
          (r.y + r.height) * p.scale + p.y >= UiBox::kCanvasHeight;
@@ -298,8 +309,10 @@ void UiPass::DrawObject(SceneObject& object, Placement p) {
 
     auto* image = object.Get<Image>();
     const int index = visited_++;
-    const bool hidden = index < cover_;
-    if (image && image->enabled() && !hidden) {
+    // What is hidden is still laid out, so the glyphs and pictures it would bring are made as
+    // always, and its texts' glyphs stay where they would be in their atlases.
+    muted_ = index < cover_;
+    if (image && image->enabled()) {
       Placement ip = own;
       if (CoversCanvas(r) && !live) ip.x = backdrop.x, ip.y = backdrop.y, ip.scale = backdrop.scale;
       if (finding_) {
@@ -308,7 +321,7 @@ void UiPass::DrawObject(SceneObject& object, Placement p) {
         DrawImage(*image, r, ip, live, pressed, over, disabled);
       }
     }
-    if (!finding_ && !hidden) {
+    if (!finding_) {
       if (auto* slider = object.Get<Slider>(); slider && slider->enabled()) {
         Placement sp = own;
         sp.disabled = sp.disabled || !slider->interactable;
@@ -412,6 +425,7 @@ void UiPass::DrawImage(const Image& image, const UiBox::Rect& rect, const Placem
   if (CoversCanvas(r)) {  // a full-screen backdrop: square, a gentle vertical shade
     s.top = Scale(base, 1.12f);
     s.bottom = Scale(base, 0.88f);
+    s.whole = OverWholeCanvas(r, p);
     Push(s, p, white);
     return;
   }

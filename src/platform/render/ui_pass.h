@@ -28,9 +28,10 @@ class UiPass {
   void Draw(const Viewport& viewport, TextureCache& textures);
   int drawCalls() const { return drawCalls_; }
   // What a shape is drawn as, each kind with a program of its own: a plain shape in one colour
-  // or a gradient, a picture, a text's glyphs, a radial fill.
-  enum class Kind { Plain, Picture, Text, Radial };
-  static constexpr int kKinds = 4;
+  // or a gradient, a picture, a text's glyphs, a radial fill, and a plain square over the whole
+  // canvas (whose every pixel is inside it, so nothing is softened).
+  enum class Kind { Plain, Picture, Text, Radial, Whole };
+  static constexpr int kKinds = 5;
   // The programs (by Kind) and the vertex array (refilled for every batch) they draw with, for
   // the warm-up.
   struct Handles {
@@ -38,7 +39,7 @@ class UiPass {
     GLuint vao = 0, vbo = 0;
   };
   Handles handles() const {
-    return {{programs_[0], programs_[1], programs_[2], programs_[3]}, vao_, vbo_};
+    return {{programs_[0], programs_[1], programs_[2], programs_[3], programs_[4]}, vao_, vbo_};
   }
 
  private:
@@ -56,6 +57,7 @@ class UiPass {
     float radius = 0, feather = 0;
     float mode = 0, fill = 1;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    bool whole = false;  // placed over the whole canvas
   };
   struct Atlas {
     std::unique_ptr<FontAtlas> atlas;
@@ -65,10 +67,12 @@ class UiPass {
   };
 
   std::vector<SceneObject*> Roots() const;
-  // Walks an object and its children in drawing order: draws them, or while `finding_` only
-  // notes the last object whose image hides the canvas.
+  // Walks an object and its children in drawing order: draws them (those under the cover
+  // without a pixel), or while `finding_` only notes the last object whose image hides the
+  // canvas.
   void DrawObject(SceneObject& object, Placement placement);
   static bool HidesCanvas(const Image& image, const UiBox::Rect& r, const Placement& p);
+  static bool OverWholeCanvas(const UiBox::Rect& r, const Placement& p);
   void DrawImage(const Image& image, const UiBox::Rect& r, const Placement& p, bool isButton,
                  bool pressed, bool hovered, bool disabled);
   void DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p);
@@ -95,6 +99,7 @@ class UiPass {
   // Objects in drawing order this frame; those before `cover_` draw nothing (-1: no cover).
   int visited_ = 0, cover_ = -1;
   bool finding_ = false;
+  bool muted_ = false;  // drawing an object under the cover: nothing is pushed
   double realTime_ = 0;
 };
 

@@ -23,6 +23,7 @@ constexpr int kPlain = static_cast<int>(UiPass::Kind::Plain);
 constexpr int kPicture = static_cast<int>(UiPass::Kind::Picture);
 constexpr int kText = static_cast<int>(UiPass::Kind::Text);
 constexpr int kRadial = static_cast<int>(UiPass::Kind::Radial);
+constexpr int kWhole = static_cast<int>(UiPass::Kind::Whole);
 
 // The texture kinds differ in what the driver compiles into a shader: format, filtering, wrap,
 // mipmaps, and whether the sides are powers of two. The menu's 3D view and its panels come
@@ -34,8 +35,9 @@ constexpr Combination kCombinations[] = {
     {Pass::Opaque, 0, Kind::None},        {Pass::Shadow, 0, Kind::None},
     {Pass::Ui, kPicture, Kind::Pot},      {Pass::Ui, kPicture, Kind::Npot},
     {Pass::Ui, kPlain, Kind::White},      {Pass::Ui, kText, Kind::Coverage},
-    {Pass::Ui, kRadial, Kind::White},     {Pass::Transparent, 0, Kind::None},
-    {Pass::Particles, 0, Kind::None},     {Pass::Fogged, 0, Kind::None},
+    {Pass::Ui, kRadial, Kind::White},     {Pass::Ui, kWhole, Kind::White},
+    {Pass::Transparent, 0, Kind::None},   {Pass::Particles, 0, Kind::None},
+    {Pass::Fogged, 0, Kind::None},
 };
 
 TextureRef SolidTexture(int width, int height) {
