@@ -459,9 +459,15 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 PhysicsWorld::BodyEntry* PhysicsWorld::Impl::BodyOf(const Collider& collider) const {
+  // The nearest object on the way up whose first RigidBody is in this world. Only the objects of
+  // this world's bodies can be that: the few of them are looked for before any component is.
   for (const SceneObject* o = &collider.sceneObject(); o; o = o->parent())
-    if (RigidBody* rb = o->Get<RigidBody>(); rb && rb->entry_ && rb->world_ == &self)
-      return rb->entry_;
+    for (const auto& b : bodies)
+      if (&b->component->sceneObject() == o) {
+        if (RigidBody* rb = o->Get<RigidBody>(); rb && rb->entry_ && rb->world_ == &self)
+          return rb->entry_;
+        break;
+      }
   return nullptr;
 }
 
