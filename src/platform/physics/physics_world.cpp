@@ -1121,11 +1121,14 @@ void PhysicsWorld::Impl::DriveVehicle(BodyEntry& entry) {
   if (!v.vehicle || v.builtOn != entry.body.get()) BuildVehicle(entry);
   btRaycastVehicle& vehicle = *v.vehicle;
   const VehicleControls& c = v.controls;
-  for (int i = 0; i < vehicle.getNumWheels(); ++i) {
+  // Written into the wheels as their setters would, without a call per value.
+  const int count = vehicle.getNumWheels();
+  for (int i = 0; i < count; ++i) {
     const auto n = static_cast<std::size_t>(i);
-    vehicle.setSteeringValue(vehicle.getWheelInfo(i).m_bIsFrontWheel ? c.steering : 0, i);
-    vehicle.applyEngineForce(n < c.engineForce.size() ? c.engineForce[n] : 0, i);
-    vehicle.setBrake(n < c.brakeImpulse.size() ? std::max(c.brakeImpulse[n], 0.0f) : 0, i);
+    btWheelInfo& wheel = vehicle.m_wheelInfo[i];
+    wheel.m_steering = wheel.m_bIsFrontWheel ? c.steering : 0;
+    wheel.m_engineForce = n < c.engineForce.size() ? c.engineForce[n] : 0;
+    wheel.m_brake = n < c.brakeImpulse.size() ? std::max(c.brakeImpulse[n], 0.0f) : 0;
   }
 }
 
@@ -1133,7 +1136,7 @@ void PhysicsWorld::Impl::ReadWheels(VehicleEntry& v) {
   btRaycastVehicle& vehicle = *v.vehicle;
   v.wheels.resize(static_cast<std::size_t>(vehicle.getNumWheels()));
   for (int i = 0; i < vehicle.getNumWheels(); ++i) {
-    const btWheelInfo& info = vehicle.getWheelInfo(i);
+    const btWheelInfo& info = vehicle.m_wheelInfo[i];
     WheelState& out = v.wheels[static_cast<std::size_t>(i)];
     const btWheelInfo::RaycastInfo& ray = info.m_raycastInfo;
     out.grounded = ray.m_isInContact;
