@@ -323,7 +323,7 @@ struct PhysicsWorld::BodyEntry {
   Quaternion lastRotation;
   // Gathered while syncing.
   std::vector<PartDesc> wanted;
-  std::vector<Ref<Collider>> wantedParts;
+  std::vector<Collider*> wantedParts;  // all live while the sync runs
   // A raycast vehicle riding on this body; declared after the body so it goes first.
   std::unique_ptr<VehicleEntry> vehicle;
 };
@@ -842,7 +842,7 @@ void PhysicsWorld::Impl::BuildBody(BodyEntry& entry, bool kinematic, float mass)
     world.addRigidBody(&body, kDynamicGroup, kDynamicMask);
   }
   entry.built = entry.wanted;
-  entry.parts = entry.wantedParts;
+  entry.parts.assign(entry.wantedParts.begin(), entry.wantedParts.end());
   entry.builtMass = mass;
   entry.builtKinematic = kinematic;
   entry.builtGravity = rb.useGravity;
