@@ -9,6 +9,8 @@
 #include "platform/engine.h"
 #include "platform/prefs/prefs.h"
 #include "scenes/game_content.h"
+#include "scenes/level/level_reader.h"
+#include "scenes/track_builder.h"
 #include "scenes/scene_builders.h"
 
 namespace {
@@ -41,5 +43,21 @@ void BM_StartRaceScene(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartRaceScene)->DenseRange(2, 6)->Unit(benchmark::kMillisecond);
+
+// Reading and checking the ten level files of a theme, one after the other on one thread (the
+// game reads them side by side while a bar runs, or before a launch's first frame).
+void BM_ReadLevelFiles(benchmark::State& state) {
+  const int theme = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    for (int i = 0; i < rr::LevelCount(theme); ++i) {
+      rr::level::Level level;
+      std::string error;
+      if (!rr::level::ReadLevelFile(rr::LevelFilePath(theme, i), level, error))
+        state.SkipWithError(error.c_str());
+      benchmark::DoNotOptimize(level);
+    }
+  }
+}
+BENCHMARK(BM_ReadLevelFiles)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "scenes/track_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -345,15 +346,23 @@ std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
   const auto raced = static_cast<std::size_t>(
       theme < 0 ? 0 : std::clamp(racedLevel, 0, static_cast<int>(levelPaths.size()) - 1));
   return [themePath, levelPaths, raced] {
-    // The other files are read beside the raced one, each on a thread of its own; a builder
-    // asking for one meanwhile waits for it instead of reading it again.
-    std::vector<std::future<void>> others;
+    // The other files are read beside the raced one, in order, by a few threads that take the
+    // next unread one; a builder asking for one meanwhile waits for it instead of reading it
+    // again. More threads than this only contend for the memory they all allocate.
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    std::vector<std::string> rest;
     for (std::size_t i = 0; i < levelPaths.size(); ++i)
-      if (i != raced)
-        others.push_back(std::async(std::launch::async, [path = levelPaths[i]] {
+      if (i != raced) rest.push_back(levelPaths[i]);
+    auto shared = std::make_shared<const std::vector<std::string>>(std::move(rest));
+    std::vector<std::future<void>> others;
+    const std::size_t readers = std::min<std::size_t>(3, shared->size());
+    for (std::size_t r = 0; r < readers; ++r)
+      others.push_back(std::async(std::launch::async, [next, shared] {
+        for (std::size_t i; (i = next->fetch_add(1)) < shared->size();) {
           std::string error;
-          level::ReadLevelFileOnce(path, error);
-        }));
+          level::ReadLevelFileOnce((*shared)[i], error);
+        }
+      }));
     const auto look = SharedThemeOrDefault(themePath, true);
     std::string error;
     // A broken file is replaced by a fresh plain road at load: nothing to make ahead for it.

@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "app/game_app.h"
 #include "app/screenshots.h"
+#include "support/mapped_libraries.h"
 #include "support/process.h"
 
 namespace rr {
@@ -122,6 +124,23 @@ TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
 
   EXPECT_EQ(lines[1]["scene"], 1);
   EXPECT_EQ(lines[1]["timeScale"], 1.0);
+}
+
+// The window's and the network's libraries, with the seventy-odd behind them, are opened only
+// when a window, a sound device or a real download is wanted: a headless run through the boot
+// screen into the menu (whose house-ad catalogue lives on a reserved name) maps neither.
+TEST(HeadlessRun, MapsNeitherTheWindowNorTheNetworkLibrary) {
+  if (test::LibraryMapped("libSDL2-2.0.so.0") || test::LibraryMapped("libcurl.so.4"))
+    GTEST_SKIP() << "an earlier test in this process opened them";
+  TempDir dir;
+  std::vector<std::string> args = {"rigrally", "--headless", "--data-dir", dir.str(),
+                                   "--seconds", "6"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ASSERT_EQ(RunGame(static_cast<int>(args.size()), argv.data()), 0);
+  EXPECT_FALSE(test::LibraryMapped("libSDL2-2.0.so.0"));
+  EXPECT_FALSE(test::LibraryMapped("libcurl.so.4"));
 }
 
 TEST(HeadlessRun, RaceSceneCountsDownAndReleasesEveryTruck) {

@@ -29,9 +29,9 @@ TEST(DesktopKeyboard, ATapBetweenTwoFramesIsSeenForOneFrame) {
     input.Handle(KeyEvent(SDL_KEYDOWN, c.code), 1280, 720, 1280, 720);
     input.Handle(KeyEvent(SDL_KEYUP, c.code), 1280, 720, 1280, 720);
     h.Frame();
-    EXPECT_TRUE(Input::Pressed(c.key)) << SDL_GetScancodeName(c.code);
+    EXPECT_TRUE(Input::Pressed(c.key)) << "scancode " << c.code;
     h.Frame();
-    EXPECT_FALSE(Input::Held(c.key)) << SDL_GetScancodeName(c.code) << " stays down";
+    EXPECT_FALSE(Input::Held(c.key)) << "scancode " << c.code << " stays down";
   }
 }
 

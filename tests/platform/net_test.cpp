@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -15,6 +19,7 @@
 #include "platform/net/image_decoder.h"
 #include "platform/net/json_reader.h"
 #include "platform/net/texture_request.h"
+#include "support/mapped_libraries.h"
 #include "support/temp_dir.h"
 
 namespace rr {
@@ -68,12 +73,18 @@ TEST_F(HttpClientTest, SpeaksOnlyHttpAndHttps) {
 }
 
 TEST(HttpClient, ReservedNamesFailAtOnce) {
-  for (const char* url :
-       {"https://games.rigrally.invalid/x", "https://INVALID./", "http://a.b.invalid:8/"}) {
+  // The game's default catalogue host is one of these: asking it must not even load the HTTP
+  // library, which is most of a launch when it is mapped up front.
+  const bool loadedBefore = test::LibraryMapped("libcurl.so.4");
+  for (const char* url : {"https://games.rigrally.invalid/x", "https://INVALID./",
+                          "http://a.b.invalid:8/", "https://user:pw@x.INVALID:443?q#f"}) {
     SCOPED_TRACE(url);
     HttpResponse r = HttpClient::Get(url);
     EXPECT_FALSE(r.answered);
     EXPECT_NE(r.error.find("reserved"), std::string::npos);
+  }
+  if (!loadedBefore) {
+    EXPECT_FALSE(test::LibraryMapped("libcurl.so.4"));
   }
 }
 
@@ -327,6 +338,131 @@ TEST(JsonReader, ReadsAWholeDocumentAsATreeOfValues) {
     EXPECT_FALSE(ParseJson(c.text, why));
     EXPECT_EQ(why, c.error);
   }
+}
+
+// The reference: the same tree as a general JSON library reads it (its objects keep their
+// members by name, the last of a repeated name winning).
+bool SameAsReference(const nlohmann::json& ref, const JsonValue& v, std::string& where) {
+  using K = JsonValue::Kind;
+  using T = nlohmann::json::value_t;
+  const auto bits = [](double d) {
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+  };
+  switch (ref.type()) {
+    case T::null: return v.kind() == K::Null;
+    case T::boolean: return v.kind() == K::Bool && v.Bool() == ref.get<bool>();
+    case T::number_integer:
+      return v.kind() == K::Integer && v.Integer() == ref.get<long long>() &&
+             bits(v.Number()) == bits(static_cast<double>(ref.get<long long>()));
+    case T::number_unsigned: {
+      const auto u = ref.get<unsigned long long>();
+      return v.kind() == K::Integer &&
+             v.Integer() == static_cast<long long>(std::min<unsigned long long>(
+                                u, std::numeric_limits<long long>::max())) &&
+             bits(v.Number()) == bits(static_cast<double>(u));
+    }
+    case T::number_float:
+      return v.kind() == K::Number && bits(v.Number()) == bits(ref.get<double>());
+    case T::string: return v.kind() == K::String && v.String() == ref.get<std::string>();
+    case T::array:
+      if (v.kind() != K::Array || v.size() != ref.size()) return false;
+      for (std::size_t i = 0; i < ref.size(); ++i)
+        if (!SameAsReference(ref[i], v[i], where)) {
+          where = "[" + std::to_string(i) + "]" + where;
+          return false;
+        }
+      return true;
+    case T::object: {
+      if (v.kind() != K::Object || v.size() != ref.size()) return false;
+      std::size_t i = 0;
+      for (auto it = ref.begin(); it != ref.end(); ++it, ++i)
+        if (v.Members()[i].first != it.key() ||
+            !SameAsReference(it.value(), v.Members()[i].second, where)) {
+          where = "." + it.key() + where;
+          return false;
+        }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// Every document, good or bad, reads as the general library reads it: the same tree, down to the
+// bits of each number, or a refusal where it refuses (at the same byte, for a syntax error).
+TEST(JsonReader, ReadsEveryDocumentAsAStrictGeneralReaderDoes) {
+  std::vector<std::string> docs = {
+      "0", "-0", "1", "-1", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+      "-9223372036854775809", "18446744073709551615", "18446744073709551616", "1.5", "-0.0",
+      "1e2", "1E+2", "1e-2", "2.5e-400", "1e400", "-1e400", "0.1", "123456789012345678901234567890",
+      "01", "1.", ".5", "-", "+1", "1e", "1e+", "0x10", "Infinity", "NaN", "--1",
+      "true", "false", "null", "tru", "nul", "True", "", " ", "\xEF\xBB\xBF{}", "\xEF\xBB{}",
+      "\"\"", "\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"", "\"\\u0041\\u00e9\\u20AC\"",
+      "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\\ude00\"", "\"\\ud83d\\u0041\"", "\"\\u00G1\"",
+      "\"\\x\"", "\"a\nb\"", "\"a\tb\"", "\"\x7f\"", "\"unterminated", "\"\xc3\xa9\"",
+      "\"\xe2\x82\xac\"", "\"\xf0\x9f\x98\x80\"", "\"\xc0\xaf\"", "\"\xe0\x80\xaf\"",
+      "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xf5\x80\x80\x80\"", "\"\xc3\"",
+      "\"\xe2\x82\"", "\"\x80\"", "\"\xff\"", "[]", "[ ]", "[1,2]", "[1,]", "[,1]", "[1 2]",
+      "[[[]]]", "[", "]", "{}", "{ }", "{\"a\":1}", "{\"a\":1,}", "{\"a\" 1}", "{a:1}",
+      "{\"b\":1,\"a\":2}", "{\"a\":1,\"a\":2}", "{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":{\"a\":[]}}",
+      "{1:2}", "{\"a\":}", "{} {}", "[] x", "1 2", "\t\r\n 1 \t\r\n", "[1e5,-2.25,3]",
+      std::string("\"a\0b\"", 5)};
+  // Every file the game reads, and a few hundred damaged copies of one level.
+  const std::filesystem::path assets = std::filesystem::path(RR_SOURCE_DIR) / "assets";
+  std::string level;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(assets)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    docs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (level.empty() && entry.path().filename() == "3.json") level = docs.back();
+  }
+  ASSERT_FALSE(level.empty());
+  std::mt19937 random(7);
+  const std::string alphabet = "{}[]\",:-+.eE0123456789 \\u\xc3\xa9tfn";
+  for (int i = 0; i < 300; ++i) {
+    std::string damaged = level.substr(0, 1 + random() % 600);
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t at = random() % damaged.size();
+      switch (random() % 3) {
+        case 0: damaged[at] = alphabet[random() % alphabet.size()]; break;
+        case 1: damaged.erase(at, 1 + random() % 3); break;
+        default: damaged.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+      }
+      if (damaged.empty()) damaged = "x";
+    }
+    docs.push_back(damaged);
+  }
+
+  int accepted = 0;
+  for (const std::string& doc : docs) {
+    SCOPED_TRACE(doc.substr(0, 60));
+    std::string error;
+    const std::optional<JsonValue> ours = ParseJson(doc, error);
+    nlohmann::json ref;
+    std::string refError;
+    try {
+      ref = nlohmann::json::parse(doc);
+    } catch (const nlohmann::json::parse_error& e) {
+      refError = "not valid JSON (at byte " + std::to_string(e.byte) + ")";
+    } catch (const nlohmann::json::exception&) {
+      refError = "not valid JSON";
+    }
+    if (!refError.empty()) {
+      EXPECT_FALSE(ours);
+      // Where a syntax error is counted from may differ by a byte or two.
+      if (refError == "not valid JSON")
+        EXPECT_EQ(error, refError);
+      else
+        EXPECT_EQ(error.rfind("not valid JSON (at byte ", 0), 0u) << error;
+      continue;
+    }
+    ASSERT_TRUE(ours) << error;
+    std::string where;
+    EXPECT_TRUE(SameAsReference(ref, *ours, where)) << "differs at " << where;
+    ++accepted;
+  }
+  EXPECT_GT(accepted, 40) << "the table reads some documents";
 }
 
 }  // namespace

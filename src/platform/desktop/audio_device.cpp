@@ -1,12 +1,13 @@
 #include "platform/desktop/audio_device.h"
 
-#include <SDL2/SDL.h>
-
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/audio/audio_mixer.h"
+#include "platform/desktop/sdl_library.h"
 #include "platform/services/log.h"
 
 namespace rr {
@@ -22,17 +23,17 @@ bool Exists(const std::string& path) {
 // The sound systems worth trying on this machine. A driver whose hardware is plainly absent is
 // left out, so that its library does not print its own complaints before our one line.
 std::string CandidateDrivers() {
-  if (const char* chosen = SDL_getenv("SDL_AUDIODRIVER"); chosen && *chosen) return chosen;
-  const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  if (const char* chosen = std::getenv("SDL_AUDIODRIVER"); chosen && *chosen) return chosen;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   const std::string run = runtime && *runtime ? runtime : "";
   bool anyCard = false;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec))
     anyCard = anyCard || entry.path().filename().string().rfind("pcm", 0) == 0;
   std::string list;
-  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
-    const std::string name = SDL_GetAudioDriver(i);
-    const bool present = name == "pulseaudio" ? SDL_getenv("PULSE_SERVER") ||
+  for (int i = 0; i < Sdl().SDL_GetNumAudioDrivers(); ++i) {
+    const std::string name = Sdl().SDL_GetAudioDriver(i);
+    const bool present = name == "pulseaudio" ? std::getenv("PULSE_SERVER") ||
                                                     (!run.empty() && Exists(run + "/pulse/native"))
                          : name == "pipewire" ? !run.empty() && Exists(run + "/pipewire-0")
                          : name == "alsa"     ? anyCard
@@ -53,23 +54,23 @@ struct AudioDevice::Impl {
   std::array<float, kBlockFrames * AudioMixer::kChannels> block{};
 
   ~Impl() {
-    if (device) SDL_CloseAudioDevice(device);  // waits for the callback to finish
-    if (stream) SDL_FreeAudioStream(stream);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device) Sdl().SDL_CloseAudioDevice(device);  // waits for the callback to finish
+    if (stream) Sdl().SDL_FreeAudioStream(stream);
+    Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   // On SDL's audio thread: mix blocks until the device's request can be served.
   static void Callback(void* user, Uint8* out, int bytes) {
     auto* self = static_cast<Impl*>(user);
-    while (SDL_AudioStreamAvailable(self->stream) < bytes) {
+    while (Sdl().SDL_AudioStreamAvailable(self->stream) < bytes) {
       self->mixer.Render(self->block.data(), kBlockFrames);
-      if (SDL_AudioStreamPut(self->stream, self->block.data(),
+      if (Sdl().SDL_AudioStreamPut(self->stream, self->block.data(),
                              static_cast<int>(self->block.size() * sizeof(float))) != 0)
         break;
     }
-    const int got = SDL_AudioStreamGet(self->stream, out, bytes);
+    const int got = Sdl().SDL_AudioStreamGet(self->stream, out, bytes);
     if (got < bytes)
-      SDL_memset(out + (got > 0 ? got : 0), 0,
+      std::memset(out + (got > 0 ? got : 0), 0,
                  static_cast<std::size_t>(bytes - (got > 0 ? got : 0)));
   }
 };
@@ -78,18 +79,22 @@ AudioDevice::AudioDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AudioDevice::~AudioDevice() = default;
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMixer& mixer) {
+  if (std::string why; !SdlLibrary::Open(&why)) {
+    Log("rigrally: no audio device (" + why + "); the game runs silent");
+    return nullptr;
+  }
   const std::string drivers = CandidateDrivers();
   if (drivers.empty()) {
     Log("rigrally: no audio device; the game runs silent");
     return nullptr;
   }
-  SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log(std::string("rigrally: no audio device (") + SDL_GetError() + "); the game runs silent");
+  Sdl().SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Log(std::string("rigrally: no audio device (") + Sdl().SDL_GetError() + "); the game runs silent");
     return nullptr;
   }
   auto impl = std::make_unique<Impl>(mixer);
-  impl->stream = SDL_NewAudioStream(AUDIO_F32SYS, AudioMixer::kChannels, AudioMixer::kSampleRate,
+  impl->stream = Sdl().SDL_NewAudioStream(AUDIO_F32SYS, AudioMixer::kChannels, AudioMixer::kSampleRate,
                                     AUDIO_F32SYS, AudioMixer::kChannels, kDeviceRate);
   SDL_AudioSpec want{}, have{};
   want.freq = kDeviceRate;
@@ -98,12 +103,12 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMixer& mixer) {
   want.samples = 1024;
   want.callback = &Impl::Callback;
   want.userdata = impl.get();
-  if (impl->stream) impl->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (impl->stream) impl->device = Sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!impl->device) {
-    Log(std::string("rigrally: no audio device (") + SDL_GetError() + "); the game runs silent");
+    Log(std::string("rigrally: no audio device (") + Sdl().SDL_GetError() + "); the game runs silent");
     return nullptr;
   }
-  SDL_PauseAudioDevice(impl->device, 0);
+  Sdl().SDL_PauseAudioDevice(impl->device, 0);
   return std::unique_ptr<AudioDevice>(new AudioDevice(std::move(impl)));
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/camera_rig/orbit_camera.h"
+#include "platform/desktop/sdl_library.h"
 #include "platform/render/letterbox.h"
 #include "platform/ui/widget_input.h"
 
@@ -75,13 +76,13 @@ constexpr std::size_t Idx(Key k) {
 }  // namespace
 
 DesktopInput::~DesktopInput() {
-  for (auto& [id, pad] : controllers_) SDL_GameControllerClose(pad);
+  for (auto& [id, pad] : controllers_) Sdl().SDL_GameControllerClose(pad);
 }
 
 void DesktopInput::OpenController(int deviceIndex) {
-  if (!SDL_IsGameController(deviceIndex)) return;
-  if (SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex))
-    controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+  if (!Sdl().SDL_IsGameController(deviceIndex)) return;
+  if (SDL_GameController* pad = Sdl().SDL_GameControllerOpen(deviceIndex))
+    controllers_[Sdl().SDL_JoystickInstanceID(Sdl().SDL_GameControllerGetJoystick(pad))] = pad;
 }
 
 void DesktopInput::Apply() {
@@ -167,7 +168,7 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
       break;
     case SDL_CONTROLLERDEVICEREMOVED:
       if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
-        SDL_GameControllerClose(it->second);
+        Sdl().SDL_GameControllerClose(it->second);
         controllers_.erase(it);
         pad_ = {};
         stick_ = 0;

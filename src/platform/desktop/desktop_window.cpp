@@ -1,11 +1,10 @@
 #include "platform/desktop/desktop_window.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdlib>
 #include <map>
 
 #include "platform/desktop/desktop_input.h"
+#include "platform/desktop/sdl_library.h"
 #include "platform/render/renderer.h"
 #include "platform/services/time.h"
 #include "platform/ui/widget_input.h"
@@ -21,11 +20,11 @@ struct DesktopWindow::Impl {
 
   ~Impl() {
     renderer.reset();  // its GL objects go while the context is still current
-    if (context) SDL_GL_DeleteContext(context);
-    if (window) SDL_DestroyWindow(window);
+    if (context) Sdl().SDL_GL_DeleteContext(context);
+    if (window) Sdl().SDL_DestroyWindow(window);
     // The video subsystem stays up for the rest of the process, with the GL library (see
     // KeepGlLoaded).
-    if (!hidden) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (!hidden) Sdl().SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
 };
 
@@ -42,10 +41,11 @@ bool HasDisplay() {
 // (tests open several) would load the driver all over again.
 void KeepGlLoaded() {
   static bool kept = false;
-  if (!kept && SDL_GL_LoadLibrary(nullptr) == 0) kept = true;
+  if (!kept && Sdl().SDL_GL_LoadLibrary(nullptr) == 0) kept = true;
 }
 
 bool InitVideo(bool hidden, std::string& error) {
+  if (!SdlLibrary::Open(&error)) return false;
   // A window someone can see needs a display (or a video driver chosen on purpose, such as a
   // console's); SDL would otherwise fall back to drivers that show nothing.
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
@@ -54,25 +54,25 @@ bool InitVideo(bool hidden, std::string& error) {
     return false;
   }
   // Without a display a hidden window still gets a GL context from the off-screen driver.
-  if (hidden && !HasDisplay()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (hidden && !HasDisplay()) Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    const std::string driver = Sdl().SDL_GetCurrentVideoDriver() ? Sdl().SDL_GetCurrentVideoDriver() : "";
     if (!hidden && (driver == "offscreen" || driver == "dummy")) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
       error = "no display";
       return false;
     }
     KeepGlLoaded();
     return true;
   }
-  error = SDL_GetError();
+  error = Sdl().SDL_GetError();
   if (!hidden) return false;
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+  Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     KeepGlLoaded();
     return true;
   }
-  error = SDL_GetError();
+  error = Sdl().SDL_GetError();
   return false;
 }
 
@@ -90,42 +90,42 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& o, std::
   auto impl = std::make_unique<Impl>();
   impl->hidden = o.hidden;
   if (!o.hidden) {
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);     // optional: no controllers without it
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as fingers
+    Sdl().SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);     // optional: no controllers without it
+    Sdl().SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as fingers
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  Sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
   if (o.fullscreen && !o.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  impl->window = SDL_CreateWindow("Rig Rally", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  impl->window = Sdl().SDL_CreateWindow("Rig Rally", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   o.width, o.height, flags);
   if (!impl->window) {
-    error = std::string("no window: ") + SDL_GetError();
+    error = std::string("no window: ") + Sdl().SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(impl->window, 320, 180);
-  impl->context = SDL_GL_CreateContext(impl->window);
+  Sdl().SDL_SetWindowMinimumSize(impl->window, 320, 180);
+  impl->context = Sdl().SDL_GL_CreateContext(impl->window);
   if (!impl->context) {
-    error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+    error = std::string("no OpenGL 3.3 context: ") + Sdl().SDL_GetError();
     return nullptr;
   }
-  SDL_GL_MakeCurrent(impl->window, impl->context);
-  SDL_GL_SetSwapInterval(o.vsync && !o.hidden ? 1 : 0);
+  Sdl().SDL_GL_MakeCurrent(impl->window, impl->context);
+  Sdl().SDL_GL_SetSwapInterval(o.vsync && !o.hidden ? 1 : 0);
   impl->renderer = Renderer::Create(error);
   if (!impl->renderer) return nullptr;
-  if (!o.hidden) SDL_StartTextInput();
+  if (!o.hidden) Sdl().SDL_StartTextInput();
   return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
 }
 
 bool DesktopWindow::PumpEvents() {
   bool open = true;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (Sdl().SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) open = false;
     // F11 toggles full screen, except while a field has the keyboard.
     if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat &&
@@ -134,25 +134,25 @@ bool DesktopWindow::PumpEvents() {
       continue;
     }
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    Sdl().SDL_GetWindowSize(impl_->window, &ww, &wh);
     impl_->input.Handle(e, ww, wh, drawableWidth(), drawableHeight());
   }
   return open;
 }
 
 void DesktopWindow::ToggleFullscreen() {
-  const bool full = SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool full = Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  Sdl().SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 int DesktopWindow::drawableWidth() const {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  Sdl().SDL_GL_GetDrawableSize(impl_->window, &w, &h);
   return w;
 }
 int DesktopWindow::drawableHeight() const {
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  Sdl().SDL_GL_GetDrawableSize(impl_->window, &w, &h);
   return h;
 }
 Renderer& DesktopWindow::renderer() {
@@ -165,7 +165,7 @@ void DesktopWindow::Render() {
 }
 
 void DesktopWindow::Present() {
-  if (!impl_->hidden) SDL_GL_SwapWindow(impl_->window);
+  if (!impl_->hidden) Sdl().SDL_GL_SwapWindow(impl_->window);
 }
 
 bool DesktopWindow::Capture(const std::string& path, std::string& error) {

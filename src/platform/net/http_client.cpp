@@ -1,7 +1,5 @@
 #include "platform/net/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -9,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/net/curl_library.h"
 #include "platform/services/text_escape.h"
 
 namespace rr {
@@ -21,11 +20,6 @@ std::mutex& SettingsMutex() {
 std::string& ExtraCa() {
   static std::string path;
   return path;
-}
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct Transfer {
@@ -53,21 +47,40 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // Names under ".invalid" never resolve (RFC 6761); they fail here at once instead of waiting
 // on a name server that may not answer.
-bool ReservedNeverResolves(const std::string& url) {
-  CURLU* parsed = curl_url();
+bool IsReservedName(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  return name == "invalid" || (name.size() > 8 && name.compare(name.size() - 8, 8, ".invalid") == 0);
+}
+
+// The host of an address of the plain form scheme://[user@]host[:port][/?#...], without asking
+// the HTTP library; empty when the address is not of that form (a bracketed address included).
+std::string PlainHostOf(const std::string& url) {
+  const std::size_t mark = url.find("://");
+  if (mark == std::string::npos || mark == 0) return "";
+  const std::size_t start = mark + 3;
+  std::size_t end = url.find_first_of("/?#", start);
+  if (end == std::string::npos) end = url.size();
+  std::string authority = url.substr(start, end - start);
+  if (const std::size_t at = authority.rfind('@'); at != std::string::npos)
+    authority.erase(0, at + 1);
+  if (authority.empty() || authority.front() == '[') return "";
+  if (const std::size_t colon = authority.find(':'); colon != std::string::npos)
+    authority.erase(colon);
+  return authority;
+}
+
+// The same, by the HTTP library's reading of the address, for the forms the plain one skips.
+bool ReservedNeverResolves(const CurlLibrary& net, const std::string& url) {
+  CURLU* parsed = net.url();
   if (!parsed) return false;
   bool reserved = false;
   char* host = nullptr;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
-    std::string name = host;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!name.empty() && name.back() == '.') name.pop_back();
-    reserved =
-        name == "invalid" || (name.size() > 8 && name.compare(name.size() - 8, 8, ".invalid") == 0);
-  }
-  curl_free(host);
-  curl_url_cleanup(parsed);
+  if (net.url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      net.url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host)
+    reserved = IsReservedName(host);
+  net.free(host);
+  net.url_cleanup(parsed);
   return reserved;
 }
 
@@ -82,29 +95,30 @@ struct Origin {
   bool operator==(const Origin&) const = default;
 };
 
-std::optional<Origin> OriginOf(const std::string& url) {
-  CURLU* parsed = curl_url();
+std::optional<Origin> OriginOf(const CurlLibrary& net, const std::string& url) {
+  CURLU* parsed = net.url();
   if (!parsed) return std::nullopt;
   std::optional<Origin> origin;
   char *scheme = nullptr, *host = nullptr, *port = nullptr;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+  if (net.url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      net.url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      net.url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      net.url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
     std::string name = Lower(host);
     if (!name.empty() && name.back() == '.') name.pop_back();
     origin = Origin{Lower(scheme), name, port};
   }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_url_cleanup(parsed);
+  net.free(scheme);
+  net.free(host);
+  net.free(port);
+  net.url_cleanup(parsed);
   return origin;
 }
 
 // Why a redirect from a request first sent to `first` may not go to `target`; empty: it may.
-std::string RefusedRedirect(const Origin& first, const std::string& target) {
-  const std::optional<Origin> to = OriginOf(target);
+std::string RefusedRedirect(const CurlLibrary& net, const Origin& first,
+                            const std::string& target) {
+  const std::optional<Origin> to = OriginOf(net, target);
   if (!to) return "a redirect to an address that does not read";
   if (to->scheme != "https") return "a redirect away from https";
   if (to->host != first.host || to->port != first.port) return "a redirect to another host";
@@ -118,18 +132,29 @@ bool IsRedirect(long status) {
 }  // namespace
 
 HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
-  GlobalInit();
   HttpResponse response;
-  if (ReservedNeverResolves(url)) {
-    response.error = "Could not resolve host: the name is reserved and never resolves";
+  const char* const kReserved = "Could not resolve host: the name is reserved and never resolves";
+  if (IsReservedName(PlainHostOf(url))) {  // before the library is even opened
+    response.error = kReserved;
     return response;
   }
-  const std::optional<Origin> first = OriginOf(url);
+  std::string why;
+  const CurlLibrary* library = CurlLibrary::Open(&why);
+  if (!library) {
+    response.error = "no network: " + why;
+    return response;
+  }
+  const CurlLibrary& net = *library;
+  if (ReservedNeverResolves(net, url)) {
+    response.error = kReserved;
+    return response;
+  }
+  const std::optional<Origin> first = OriginOf(net, url);
   if (options.httpsOnly && (!first || first->scheme != "https")) {
     response.error = "refused: the address is not https";
     return response;
   }
-  CURL* curl = curl_easy_init();
+  CURL* curl = net.easy_init();
   if (!curl) {
     response.error = "could not start a request";
     return response;
@@ -138,21 +163,21 @@ HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& o
   char errorText[CURL_ERROR_SIZE] = {};
   const std::string ca = extraCaFile();
 
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  net.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  net.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirects are followed here, one by one, each checked before it is asked for.
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  net.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  net.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  net.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  net.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!ca.empty()) net.easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+  net.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+  net.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  net.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  net.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  net.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  net.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  net.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
   // One timeout for the request and all its redirects.
   using Clock = std::chrono::steady_clock;
@@ -162,16 +187,16 @@ HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& o
   for (int redirects = 0;; ++redirects) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(left, 1)));
+    net.easy_setopt(curl, CURLOPT_URL, address.c_str());
+    net.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(left, 1)));
     transfer.body.clear();
     errorText[0] = '\0';
-    rc = curl_easy_perform(curl);
+    rc = net.easy_perform(curl);
     if (rc != CURLE_OK) break;
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    net.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     char* location = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    net.easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
     if (!IsRedirect(status) || !location) {
       response.answered = true;
       response.status = status;
@@ -179,7 +204,7 @@ HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& o
       break;
     }
     const std::string target = location;
-    std::string refused = first ? RefusedRedirect(*first, target) : "a redirect";
+    std::string refused = first ? RefusedRedirect(net, *first, target) : "a redirect";
     if (refused.empty() && redirects == kMaxRedirects)
       refused = "more than " + std::to_string(kMaxRedirects) + " redirects";
     if (!refused.empty()) {
@@ -196,9 +221,9 @@ HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& o
       response.error =
           "the answer is larger than " + std::to_string(options.maxBodyBytes) + " bytes";
     else
-      response.error = errorText[0] ? errorText : curl_easy_strerror(rc);
+      response.error = errorText[0] ? errorText : net.easy_strerror(rc);
   }
-  curl_easy_cleanup(curl);
+  net.easy_cleanup(curl);
   return response;
 }
 

@@ -391,8 +391,18 @@ struct PhysicsWorld::Impl {
   void RebuildBatch();
   void DropBatch();
 
+  // Bullet's default pools hold 4096 contacts and 4096 collision algorithms, and laying them
+  // out was a tenth of a launch; a race has a few dozen pairs at a time, and a pool that runs
+  // out takes from the heap.
+  static btDefaultCollisionConstructionInfo Pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+  }
+
   PhysicsWorld& self;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{Pools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

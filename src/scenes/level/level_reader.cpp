@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -43,7 +44,15 @@ class Node {
     if (!member) throw Refusal{Join(name), "is missing"};
     return Node(*member, Join(name));
   }
-  Node Item(std::size_t i) const { return Node(value_[i], key_ + "[" + std::to_string(i) + "]"); }
+  Node Item(std::size_t i) const {
+    // Made for every number of a track, so in one piece: "track[12]" fits a short string.
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    std::string key;
+    key.reserve(key_.size() + static_cast<std::size_t>(end - digits) + 2);
+    key.append(key_).append(1, '[').append(digits, end).append(1, ']');
+    return Node(value_[i], std::move(key));
+  }
 
   void RequireObject() const {
     if (!value_.IsObject()) Refuse("must be an object");
