@@ -496,10 +496,9 @@ btTransform PhysicsWorld::Impl::WorldPose(const ColliderEntry& entry) const {
 bool PhysicsWorld::Impl::Settles(const ColliderEntry& c, std::uint64_t hierarchy) const {
   return c.built && (c.role == Role::Static || c.role == Role::Trigger) &&
          hierarchy == c.placedHierarchy && membership == c.placedMembership &&
-         SameShape(*c.component, c.desc,
-                   c.desc.kind == Kind::Mesh
-                       ? static_cast<const MeshShape&>(*c.component).revision_
-                       : 0);
+         SameShape(
+             *c.component, c.desc,
+             c.desc.kind == Kind::Mesh ? static_cast<const MeshShape&>(*c.component).revision_ : 0);
 }
 
 void PhysicsWorld::Impl::Sync() {
