@@ -138,15 +138,16 @@ TrackCopy CopyBenchTrack() {
       if (!o || !o->IsActive()) continue;
       for (SceneObject* child : o->children()) walk.push_back(child);
       const Transform& t = o->transform();
-      if (auto* mesh = o->Get<MeshShape>(); mesh && !mesh->trigger) {
+      if (auto* mesh = o->Get<MeshShape>(); mesh && !mesh->trigger()) {
         const int base = static_cast<int>(copy.vertices.size());
         for (const Vector3& v : mesh->vertices())
           copy.vertices.push_back(t.position() + t.rotation() * v);
         for (int i : mesh->indices()) copy.indices.push_back(base + i);
       }
       if (auto* box = o->Get<BoxShape>();  // not a truck's own chassis box
-          box && !box->trigger && !o->parent()->Get<VehicleController>())
-        copy.boxes.push_back({box->size, t.position() + t.rotation() * box->center, t.rotation()});
+          box && !box->trigger() && !o->parent()->Get<VehicleController>())
+        copy.boxes.push_back(
+            {box->size(), t.position() + t.rotation() * box->center(), t.rotation()});
     }
     for (VehicleController* truck : FindAll<VehicleController>()) {
       TrackCopy::Truck t{

@@ -56,7 +56,12 @@ void Screenshots::AfterFrame(DesktopWindow* window) {
 std::string FrameTimes::Summary(std::size_t last) const {
   if (samples_.empty()) return {};
   const std::size_t from = last > 0 && last < samples_.size() ? samples_.size() - last : 0;
-  std::vector<double> sorted(samples_.begin() + static_cast<long>(from), samples_.end());
+  std::vector<double> sorted;
+  const Sample* longest = &samples_[from];
+  for (std::size_t i = from; i < samples_.size(); ++i) {
+    sorted.push_back(samples_[i].milliseconds);
+    if (samples_[i].milliseconds > longest->milliseconds) longest = &samples_[i];
+  }
   std::sort(sorted.begin(), sorted.end());
   const auto at = [&](double q) {
     const auto i = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
@@ -64,8 +69,9 @@ std::string FrameTimes::Summary(std::size_t last) const {
   };
   char line[200];
   std::snprintf(line, sizeof line,
-                "frame times: %zu frames, median %.2f ms, 99th percentile %.2f ms, longest %.2f ms",
-                sorted.size(), at(0.5), at(0.99), sorted.back());
+                "frame times: %zu frames, median %.2f ms, 99th percentile %.2f ms, longest %.2f ms "
+                "(at %.3f s)",
+                sorted.size(), at(0.5), at(0.99), sorted.back(), longest->at);
   return line;
 }
 

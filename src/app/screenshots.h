@@ -35,13 +35,18 @@ class Screenshots {
 // Frame-time summary of a window run (`--frame-times`).
 class FrameTimes {
  public:
-  void Add(double milliseconds) { samples_.push_back(milliseconds); }
-  // "frame times: N frames, median X ms, 99th percentile Y ms, longest Z ms" over the last `last` frames (all
-  // when 0); empty when nothing was measured.
+  // A frame that took `milliseconds` and ended `at` seconds after launch.
+  void Add(double milliseconds, double at) { samples_.push_back({milliseconds, at}); }
+  // "frame times: N frames, median X ms, 99th percentile Y ms, longest Z ms (at T s)" over the
+  // last `last` frames (all when 0), T being when the longest one ended; empty when nothing was
+  // measured.
   std::string Summary(std::size_t last = 0) const;
 
  private:
-  std::vector<double> samples_;
+  struct Sample {
+    double milliseconds, at;
+  };
+  std::vector<Sample> samples_;
 };
 
 }  // namespace rr

@@ -72,7 +72,8 @@ std::optional<int> RunWindowed(const Options& options, const std::function<void(
     window->Present();
     script.AfterFrame(std::cout);
     const Clock::time_point now = Clock::now();
-    frameTimes.Add(std::chrono::duration<double, std::milli>(now - began).count());
+    frameTimes.Add(std::chrono::duration<double, std::milli>(now - began).count(),
+                   Time::SecondsSinceLaunch());
     delta = std::chrono::duration<double>(now - last).count();
     last = now;
     if (script.Ended()) break;

@@ -15,8 +15,12 @@ void CoinsRotator::OnPhysicsStep() {
     stepDegrees_ = degrees;
     step_ = Quaternion::FromAxisAngle(degrees, Vector3::Up());
   }
+  // step_ * q with step_ about the up axis alone (its x and z are zero): the general product
+  // without the terms that are zero, the same values up to the sign of a zero component.
   Transform& t = transform();
-  t.SetLocalRotation(step_ * t.localRotation());
+  const Quaternion& q = t.localRotation();
+  const float s = step_.y, c = step_.w;
+  t.SetLocalRotation({c * q.x + s * q.z, c * q.y + s * q.w, c * q.z - s * q.x, c * q.w - s * q.y});
 }
 
 void CoinsRotator::OnTriggerContact(SceneObject& other) {

@@ -144,8 +144,8 @@ void BuildStage(Menu& m) {
   // A deep box under the top, so a truck kicked down onto it is pushed back up, never out
   // through the bottom.
   auto& ground = floor.Add<BoxShape>();
-  ground.size = {14, 6, 14};
-  ground.center = {0, -2.75f, 0};
+  ground.SetSize({14, 6, 14});
+  ground.SetCenter({0, -2.75f, 0});
   auto& look = floor.Add<MeshDrawer>();
   look.mesh = StageMesh(6.5f, 0.5f);
   look.material.baseColor = {0.32f, 0.34f, 0.4f, 1};

@@ -207,13 +207,13 @@ void AddTrackParts(Scene& scene, SceneObject& object, std::shared_ptr<const Leve
     if (spec.part != Part::Ground) continue;
     auto& box = o.Add<BoxShape>();
     if (data->arenaSize > 0) {
-      box.center = {0, groundY - 1, 0};
-      box.size = {data->arenaSize, 2, data->arenaSize};
+      box.SetCenter({0, groundY - 1, 0});
+      box.SetSize({data->arenaSize, 2, data->arenaSize});
     } else {
       Vector3 centre, size;
       level::GroundBounds(track, groundY, level::kGroundMargin, centre, size);
-      box.center = centre - Vector3{0, 1, 0};
-      box.size = {size.x, 2, size.z};
+      box.SetCenter(centre - Vector3{0, 1, 0});
+      box.SetSize({size.x, 2, size.z});
     }
   }
 }

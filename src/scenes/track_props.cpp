@@ -70,9 +70,9 @@ std::shared_ptr<const Mesh> CoinMesh() {
 
 BoxShape& TriggerBox(SceneObject& object, Vector3 size) {
   auto& box = object.Add<BoxShape>();
-  box.trigger = true;
-  box.size = size;
-  box.center = {0, size.y / 2, 0};
+  box.SetTrigger(true);
+  box.SetSize(size);
+  box.SetCenter({0, size.y / 2, 0});
   return box;
 }
 
@@ -114,8 +114,8 @@ void DressFinish(Scene& scene, SceneObject& level, SceneObject& finish, TrackPro
 void DressCoin(SceneObject& coin, TrackPropSizes sizes) {
   if (coin.Get<CoinsRotator>()) return;
   auto& reach = coin.Add<SphereShape>();
-  reach.trigger = true;
-  reach.radius = sizes.coinRadius;
+  reach.SetTrigger(true);
+  reach.SetRadius(sizes.coinRadius);
   coin.Add<CoinsRotator>().PickUpEffect = kCoinPickUpEffect;
   if (!coin.Get<MeshDrawer>()) {
     auto& look = coin.Add<MeshDrawer>();

@@ -355,11 +355,12 @@ TEST(HeadlessRun, ADamagedStoreIsSetAsideAndTheGameStarts) {
 TEST(FrameTimesTest, TheSummaryGivesTheMedianTheNinetyNinthPercentileAndTheLongestFrame) {
   FrameTimes times;
   EXPECT_EQ(times.Summary(), "");
-  for (double ms : {16.0, 17.0, 48.5, 16.5, 16.0}) times.Add(ms);
-  EXPECT_EQ(times.Summary(),
-            "frame times: 5 frames, median 16.50 ms, 99th percentile 48.50 ms, longest 48.50 ms");
-  EXPECT_EQ(times.Summary(2),
-            "frame times: 2 frames, median 16.50 ms, 99th percentile 16.50 ms, longest 16.50 ms");
+  double at = 0;
+  for (double ms : {16.0, 17.0, 48.5, 16.5, 16.0}) times.Add(ms, at += 0.25);
+  EXPECT_EQ(times.Summary(), "frame times: 5 frames, median 16.50 ms, 99th percentile 48.50 ms, "
+                             "longest 48.50 ms (at 0.750 s)");
+  EXPECT_EQ(times.Summary(2), "frame times: 2 frames, median 16.50 ms, 99th percentile 16.50 ms, "
+                              "longest 16.50 ms (at 1.000 s)");
 }
 
 }  // namespace

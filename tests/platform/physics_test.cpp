@@ -23,7 +23,7 @@ constexpr float kStep = 0.02f;
 SceneObject& StaticBox(Scene& scene, const std::string& name, Vector3 at, Vector3 size) {
   SceneObject& o = scene.CreateObject(name);
   o.transform().SetPosition(at);
-  o.Add<BoxShape>().size = size;
+  o.Add<BoxShape>().SetSize(size);
   return o;
 }
 
@@ -39,7 +39,7 @@ SceneObject& BoxBody(Scene& scene, const std::string& name, Vector3 at, Vector3 
   SceneObject& o = scene.CreateObject(name);
   o.transform().SetPosition(at);
   o.Add<RigidBody>();
-  o.Add<BoxShape>().size = size;
+  o.Add<BoxShape>().SetSize(size);
   return o;
 }
 
@@ -51,7 +51,7 @@ SceneObject& Truck(Scene& scene, Vector3 at) {
   root.Add<RigidBody>();
   SceneObject& chassis = scene.CreateObject("Chassis", &root);
   chassis.transform().SetLocalPosition({0, 0.5f, 0});
-  chassis.Add<BoxShape>().size = {2, 1, 4};
+  chassis.Add<BoxShape>().SetSize({2, 1, 4});
   return root;
 }
 
@@ -287,7 +287,7 @@ class PhysicsRaycastTest : public ::testing::Test {
     crate = &BoxBody(h.scene(), "Crate", {3, 2, 0});
     BodyOf(*crate).useGravity = false;
     SceneObject& zone = StaticBox(h.scene(), "Zone", {-3, 1, 0}, {2, 2, 2});
-    zone.Get<BoxShape>()->trigger = true;
+    zone.Get<BoxShape>()->SetTrigger(true);
     h.Advance(0.1);
   }
   test::Harness h;
@@ -395,7 +395,7 @@ TEST(PhysicsTest, AStaticColliderChangedAfterItJoinedIsRebuilt) {
          return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
        },
        [](SceneObject& g) {
-         g.Get<BoxShape>()->size = {20, 3, 20};
+         g.Get<BoxShape>()->SetSize({20, 3, 20});
        },
        4},
       {"box moved",
@@ -421,7 +421,7 @@ TEST(PhysicsTest, AStaticColliderChangedAfterItJoinedIsRebuilt) {
        [](Scene& s) -> SceneObject& {
          return StaticBox(s, "Ground", {0, -0.5f, 0}, {20, 1, 20});
        },
-       [](SceneObject& g) { g.Get<BoxShape>()->trigger = true; }, -1},
+       [](SceneObject& g) { g.Get<BoxShape>()->SetTrigger(true); }, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -512,7 +512,7 @@ class EnterLog : public Component {
 // A trigger volume at the origin that things cross along x.
 SceneObject& Gate(Scene& scene, const std::string& name, std::vector<std::string>& log) {
   SceneObject& gate = StaticBox(scene, name, {0, 1, 0}, {2, 4, 2});
-  gate.Get<BoxShape>()->trigger = true;
+  gate.Get<BoxShape>()->SetTrigger(true);
   gate.Add<EnterLog>().log = &log;
   return gate;
 }

@@ -59,7 +59,7 @@ inline RenderFixture BuildRenderFixture(Scene& scene) {
   ground.transform().SetLocalPosition({0, -0.5f, 20});
   auto& groundMesh = ground.Add<MeshDrawer>();
   groundMesh.mesh = BoxMesh({60, 1, 80}, {0.3f, 0.7f, 0.3f, 1});
-  ground.Add<BoxShape>().size = {60, 1, 80};
+  ground.Add<BoxShape>().SetSize({60, 1, 80});
 
   SceneObject& truck = scene.CreateObject("Truck");
   truck.transform().SetLocalPosition({0, 1.2f, 0});

@@ -271,6 +271,47 @@ TEST_F(RenderWindowTest, StaticSceneryIsDrawnMergedUntilAPieceMovesOrHides) {
   EXPECT_TRUE(shown(p, 0, 180 + 87, {1, 1, 0, 1}));
 }
 
+TEST_F(RenderWindowTest, WhileALoadRunsTheSceneryMadeAheadIsSentSoTheSceneShowsItWithoutUploading) {
+  SceneObject& cam = h_.scene().CreateObject("Camera");
+  Camera& camera = cam.Add<Camera>();
+  camera.fog = false;
+  camera.skyColor = {0, 0, 0, 1};
+  // Two unlit squares of two looks 10 m ahead, hidden until the scene they stand for is shown.
+  SceneObject& scenery = h_.scene().CreateObject("Scenery");
+  std::vector<StaticBatch::Member> members;
+  for (float x : {-3.0f, 3.0f}) {
+    auto mesh = std::make_shared<Mesh>();
+    const Vector3 at{x, 0, 10}, dx{1, 0, 0}, dy{0, 1, 0};
+    level::MeshBuilder(*mesh).Quad(at - dx - dy, at + dx - dy, at + dx + dy, at - dx + dy,
+                                   {0, 0, -1}, Color::White());
+    auto& drawer = h_.scene().CreateObject("Square", &scenery).Add<MeshDrawer>();
+    drawer.mesh = mesh;
+    drawer.material.lit = false;
+    drawer.material.baseColor = x < 0 ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1};
+    drawer.staticScenery = true;
+    members.push_back({mesh, mesh->revision, drawer.material, {}});
+  }
+  scenery.SetActive(false);
+  StaticBatch::Prepare(members);
+  const long taken = StaticBatch::PreparedTaken();
+  h_.scene().Activate();
+  Scenes::Register(91, "Next", [](Scene&) {});
+  std::shared_ptr<SceneLoad> load = Scenes::Load(91);
+  load->activateWhenReady = false;  // the bar runs
+  for (int frame = 0; frame < 3; ++frame) {
+    h_.Frame();
+    Capture(320, 180);
+  }
+  scenery.SetActive(true);
+  h_.Frame();
+  const Picture p = Capture(320, 180);
+  EXPECT_EQ(StaticBatch::PreparedTaken(), taken + 1);
+  EXPECT_EQ(window_->renderer().stats().merged, 2);
+  EXPECT_EQ(window_->renderer().stats().uploads, 0) << "both looks were sent during the load";
+  EXPECT_GT(p.At(160 - 43, 90).r, 0.9f);
+  EXPECT_GT(p.At(160 + 43, 90).b, 0.9f);
+}
+
 TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHalf) {
   // A row of 40 posts, one every 20 m ahead of the camera: near, a box with a pointed top (20
   // triangles); far, the box alone (12).
@@ -401,6 +442,57 @@ TEST_F(RenderWindowTest, WhileALoadRunsTheNextSceneIsWarmedUpWithoutChangingTheP
     EXPECT_EQ(differing, 0u) << "frame " << frame << " of the load";
   }
   EXPECT_EQ(warmed, WarmUp::Count()) << "every combination, once";
+}
+
+TEST_F(RenderWindowTest, WhatAnOpaqueFullScreenLayerHidesIsNotDrawnAndThePictureStaysTheSame) {
+  test::BuildRenderFixture(h_.scene());
+  // A loading screen over everything, with the backdrop on a canvas of its own.
+  SceneObject& screen = h_.scene().CreateObject("LoadingCanvas");
+  auto& box = screen.Add<UiBox>();
+  box.anchorMin = {0, 0, 0};
+  box.anchorMax = {1, 1, 0};
+  box.size = {0, 0, 0};
+  screen.Add<Canvas>().sortingOrder = 10;
+  Image& backdrop = screen.Add<Image>();
+  SceneObject& title = h_.scene().CreateObject("Title", &screen);
+  title.Add<UiBox>().size = {500, 100, 0};
+  title.Add<Text>().SetText("LOADING");
+  h_.scene().Activate();
+  h_.Frame();
+
+  struct Case {
+    const char* what;
+    float alpha;
+    Vector3 offset, grow;  // from the whole canvas
+    bool button;
+    bool hides;
+  };
+  const Case cases[] = {
+      {"an opaque backdrop", 1, {}, {}, false, true},
+      {"one bigger than the screen", 1, {}, {40, 40, 0}, false, true},
+      {"a nearly opaque one", 0.99f, {}, {}, false, false},
+      {"one moved off by a pixel", 1, {0, 1, 0}, {}, false, false},
+      {"a button's face", 1, {}, {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    backdrop.color = {0.08f, 0.09f, 0.12f, c.alpha};
+    box.offset = c.offset;
+    box.size = c.grow;
+    if (c.button) screen.Add<Button>();
+    const Picture over = Capture(640, 360);
+    EXPECT_EQ(window_->renderer().stats().meshes == 0, c.hides);
+    if (!c.hides) continue;
+    // Without anything under it the screen looks exactly the same.
+    for (SceneObject* o : h_.scene().Roots())
+      if (o != &screen) o->SetActive(false);
+    const Picture alone = Capture(640, 360);
+    for (SceneObject* o : h_.scene().Roots()) o->SetActive(true);
+    ASSERT_EQ(alone.rgba.size(), over.rgba.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < over.rgba.size(); ++i) differing += over.rgba[i] != alone.rgba[i];
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 TEST_F(RenderWindowTest, TextsThatAddGlyphsAfterOthersOfTheirSizeWereDrawnAllShow) {

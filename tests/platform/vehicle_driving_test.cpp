@@ -208,7 +208,7 @@ TEST_F(VehicleDriving, AStuckTruckIsResetOntoItsLine) {
   // Nose against a wall, off the line, throttle held.
   SceneObject& wall = h.scene().CreateObject("Wall");
   wall.transform().SetLocalPosition({25, 1.5f, 12});
-  wall.Add<BoxShape>().size = {10, 3, 1};
+  wall.Add<BoxShape>().SetSize({10, 3, 1});
   auto& truck = AddTestTruck(h.scene(), "Stuck", {25, 0, 7});
   truck.resetLine = &line;
   Input::SetKey(Key::Accelerate, true);

@@ -39,7 +39,7 @@ constexpr ThemeCase kThemes[] = {{0, 10}, {1, 10}, {2, 5}, {3, 5}};
 
 bool HasTrigger(const SceneObject& o) {
   for (auto& c : o.components())
-    if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->trigger)
+    if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->trigger())
       return true;
   return false;
 }

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
   rr::Engine engine;
   rr::Scene& scene = engine.runningScene();
   auto& ground = scene.CreateObject("Ground").Add<rr::BoxShape>();
-  ground.size = {400, 2, 2000};
-  ground.center = {0, -1, 600};
+  ground.SetSize({400, 2, 2000});
+  ground.SetCenter({0, -1, 600});
   rr::SceneObject& root = scene.CreateObject("Truck");
   root.transform().SetLocalPosition({0, 0.5f, 0});
   rr::VehicleController& truck = rr::BuildTruck(root, kind, rr::VehicleController::Driver::Player);

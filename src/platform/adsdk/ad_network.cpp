@@ -172,6 +172,10 @@ void AdNetwork::Tick() {
   // Only what is due now and was queued before this frame; what the actions queue waits.
   const double now = Time::SecondsSinceLaunch() + 1e-9;
   const long frame = Time::FrameNumber();
+  if (events_.empty()) {  // most frames: nothing queued, nothing to make room for
+    UpdateSession();
+    return;
+  }
   std::deque<Event> due;
   for (auto it = events_.begin(); it != events_.end();) {
     if (it->at <= now && it->afterFrame < frame) {

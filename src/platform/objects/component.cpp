@@ -6,10 +6,6 @@
 
 namespace rr {
 
-Transform& Component::transform() const {
-  return owner_->transform();
-}
-
 bool Component::IsLive() const {
   return enabled_ && owner_ && owner_->IsActive() && owner_->scene().running();
 }

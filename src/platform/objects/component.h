@@ -25,7 +25,7 @@ class Component : public Object {
   ~Component() override = default;
 
   SceneObject& sceneObject() const { return *owner_; }
-  Transform& transform() const;
+  inline Transform& transform() const;  // defined in scene_object.h
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   // The object is active in the hierarchy of a running scene and this component is enabled.

@@ -163,6 +163,11 @@ class SceneObject : public Object {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Read many times a step (every coin's turn, every truck's pose): defined here, inline.
+inline Transform& Component::transform() const {
+  return owner_->transform();
+}
+
 // Shows or hides an object held by a reference that may be unset or gone (then nothing happens).
 inline void SetActive(const Ref<SceneObject>& object, bool active) {
   if (object) object->SetActive(active);

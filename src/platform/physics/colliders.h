@@ -10,6 +10,10 @@
 // Colliders follow the object's position and rotation; scale is not applied. A static collider
 // may be moved now and then (it wakes the bodies resting anywhere); scenery that keeps moving
 // wants a kinematic RigidBody.
+//
+// A collider's own values are set through setters, so that the physics world can tell from one
+// count (ShapeChanges) that no collider anywhere changed and pass over the settled ones.
+#include <cstdint>
 #include <vector>
 
 #include "platform/objects/component.h"
@@ -22,31 +26,51 @@ class Collider : public Component {
  public:
   enum class Shape { Box, Sphere, Mesh };
   explicit Collider(Shape shape) : shape_(shape) {}
-  bool trigger = false;
+  bool trigger() const { return trigger_; }
+  void SetTrigger(bool trigger);
   Shape shape() const { return shape_; }
+  // Counts the changes of every collider's own values (trigger, centre, size, radius, mesh), in
+  // every scene: the same count, the same shapes.
+  static std::uint64_t ShapeChanges();
 
   void OnActivate() override;
   void OnDeactivate() override;
+
+ protected:
+  static void CountShapeChange();
 
  private:
   friend class PhysicsWorld;
   PhysicsWorld* world_ = nullptr;
   PhysicsWorld::ColliderEntry* entry_ = nullptr;
   const Shape shape_;
+  bool trigger_ = false;
 };
 
 class BoxShape : public Collider {
  public:
   BoxShape() : Collider(Shape::Box) {}
-  Vector3 center;         // in the object's local space
-  Vector3 size{1, 1, 1};  // full edge lengths
+  const Vector3& center() const { return center_; }  // in the object's local space
+  void SetCenter(const Vector3& center);
+  const Vector3& size() const { return size_; }  // full edge lengths
+  void SetSize(const Vector3& size);
+
+ private:
+  Vector3 center_;
+  Vector3 size_{1, 1, 1};
 };
 
 class SphereShape : public Collider {
  public:
   SphereShape() : Collider(Shape::Sphere) {}
-  Vector3 center;
-  float radius = 0.5f;
+  const Vector3& center() const { return center_; }
+  void SetCenter(const Vector3& center);
+  float radius() const { return radius_; }
+  void SetRadius(float radius);
+
+ private:
+  Vector3 center_;
+  float radius_ = 0.5f;
 };
 
 // A fixed triangle mesh (track surfaces, walls), vertices in the object's local space and three

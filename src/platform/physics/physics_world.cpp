@@ -72,20 +72,20 @@ struct ShapeDesc {
 
 ShapeDesc Describe(const Collider& collider) {
   ShapeDesc desc;
-  desc.trigger = collider.trigger;
+  desc.trigger = collider.trigger();
   switch (collider.shape()) {
     case Collider::Shape::Box: {
       const auto& box = static_cast<const BoxShape&>(collider);
       desc.kind = Kind::Box;
-      desc.center = box.center;
-      desc.size = {std::fabs(box.size.x), std::fabs(box.size.y), std::fabs(box.size.z)};
+      desc.center = box.center();
+      desc.size = {std::fabs(box.size().x), std::fabs(box.size().y), std::fabs(box.size().z)};
       break;
     }
     case Collider::Shape::Sphere: {
       const auto& sphere = static_cast<const SphereShape&>(collider);
       desc.kind = Kind::Sphere;
-      desc.center = sphere.center;
-      desc.radius = std::fabs(sphere.radius);
+      desc.center = sphere.center();
+      desc.radius = std::fabs(sphere.radius());
       break;
     }
     case Collider::Shape::Mesh:
@@ -98,18 +98,18 @@ ShapeDesc Describe(const Collider& collider) {
 // Whether a collider's fields still describe the shape it was built from (what Describe would
 // give, without making a new description).
 inline bool SameShape(const Collider& collider, const ShapeDesc& desc, int meshRevision) {
-  if (collider.trigger != desc.trigger) return false;
+  if (collider.trigger() != desc.trigger) return false;
   switch (collider.shape()) {
     case Collider::Shape::Box: {
       const auto& box = static_cast<const BoxShape&>(collider);
-      return desc.kind == Kind::Box && box.center == desc.center &&
-             std::fabs(box.size.x) == desc.size.x && std::fabs(box.size.y) == desc.size.y &&
-             std::fabs(box.size.z) == desc.size.z;
+      return desc.kind == Kind::Box && box.center() == desc.center &&
+             std::fabs(box.size().x) == desc.size.x && std::fabs(box.size().y) == desc.size.y &&
+             std::fabs(box.size().z) == desc.size.z;
     }
     case Collider::Shape::Sphere: {
       const auto& sphere = static_cast<const SphereShape&>(collider);
-      return desc.kind == Kind::Sphere && sphere.center == desc.center &&
-             std::fabs(sphere.radius) == desc.radius;
+      return desc.kind == Kind::Sphere && sphere.center() == desc.center &&
+             std::fabs(sphere.radius()) == desc.radius;
     }
     case Collider::Shape::Mesh:
       return desc.kind == Kind::Mesh && meshRevision == desc.meshRevision;
@@ -323,7 +323,7 @@ struct PhysicsWorld::BodyEntry {
   Quaternion lastRotation;
   // Gathered while syncing.
   std::vector<PartDesc> wanted;
-  std::vector<Ref<Collider>> wantedParts;
+  std::vector<Collider*> wantedParts;  // all live while the sync runs
   // A raycast vehicle riding on this body; declared after the body so it goes first.
   std::unique_ptr<VehicleEntry> vehicle;
 };
@@ -331,34 +331,35 @@ struct PhysicsWorld::BodyEntry {
 enum class Role { None, Static, Trigger, Part, LeftOut };
 
 struct PhysicsWorld::ColliderEntry {
-  Ref<Collider> ref;
-  Collider* component = nullptr;
+  // What the passes of every step read, kept together at the front.
   const Transform* transform = nullptr;  // the component's, kept at hand for the per-step passes
-  std::uint64_t id = 0;
-  Role role = Role::None;
-  ShapeDesc desc;
   BodyEntry* body = nullptr;  // the body it belongs to (a trigger: the one it rides on)
-  // The stand-alone object of a static collider or trigger (none for an empty mesh).
+  Role role = Role::None;
   bool built = false;
+  // A static mesh whose triangles sit in the world's static batch instead of an object of its
+  // own; `loose` once it moved after joining (it keeps an object of its own from then on).
+  bool batched = false;
+  bool loose = false;
+  float reach = 0;  // how far the shape reaches from its object's origin, however turned
+  // The transform stamp its object's pose was last taken from (0: take it again).
+  std::uint64_t poseStamp = 0;
+  std::vector<std::uint64_t> inside;  // trigger: ids of the bodies overlapping it, ascending
+  // The stand-alone object of a static collider or trigger (none for an empty mesh).
   std::vector<btScalar> meshVertices;
   std::vector<int> meshIndices;
   std::unique_ptr<btTriangleIndexVertexArray> mesh;
   std::unique_ptr<btTriangleInfoMap> edges;  // a static mesh's internal edges
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
+  Ref<Collider> ref;
+  Collider* component = nullptr;
+  std::uint64_t id = 0;
+  ShapeDesc desc;
   btTransform pose;
-  // A static mesh whose triangles sit in the world's static batch instead of an object of its
-  // own; `loose` once it moved after joining (it keeps an object of its own from then on).
-  bool batched = false;
-  bool loose = false;
-  std::vector<std::uint64_t> inside;  // trigger: ids of the bodies overlapping it, ascending
   bool warned = false;
   // The hierarchy and world membership it was last placed with (and, as part of a body, the
-  // newest local stamp between it and the body, and its place there), and the transform stamp
-  // its object's pose was last taken from (0: take it again).
-  std::uint64_t placedHierarchy = 0, placedMembership = 0, placedStamp = 0, poseStamp = 0;
-  float reach = 0;   // how far the shape reaches from its object's origin, however turned
-  btVector3 origin;  // a trigger on no body: its object's position, taken at the sync
+  // newest local stamp between it and the body, and its place there).
+  std::uint64_t placedHierarchy = 0, placedMembership = 0, placedStamp = 0;
   PartDesc part;
 };
 
@@ -372,6 +373,7 @@ struct PhysicsWorld::Impl {
   ~Impl();
 
   void Sync();
+  bool Settles(const ColliderEntry& c, std::uint64_t hierarchy) const;
   void PlaceCollider(ColliderEntry& entry);
   void BuildObject(ColliderEntry& entry);
   void DropObject(ColliderEntry& entry);
@@ -417,6 +419,15 @@ struct PhysicsWorld::Impl {
   std::vector<BodyBounds> bounds;
   bool joined = false;           // bodies or colliders joined or left since the last sync
   std::uint64_t membership = 1;  // counts bodies and colliders joining and leaving
+  // What the last pass over every collider found, with the counts it was made under: while
+  // none of the three counts moves, scenery and triggers stay as they were placed and only the
+  // colliders that need it each step are placed again.
+  struct Settled {
+    std::uint64_t hierarchy = 0, membership = 0, shapes = 0;
+    std::vector<ColliderEntry*> placedEachStep;  // parts of bodies and any not yet settled
+    std::vector<ColliderEntry*> scenery;         // static colliders: their poses are checked
+    std::vector<ColliderEntry*> triggers;
+  } settled;
 
   // The static batch: every static triangle mesh of the world in one shape, one mesh part per
   // collider (in join order) with its vertices in world space. Wheel rays and contacts then walk
@@ -458,9 +469,15 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 PhysicsWorld::BodyEntry* PhysicsWorld::Impl::BodyOf(const Collider& collider) const {
+  // The nearest object on the way up whose first RigidBody is in this world. Only the objects of
+  // this world's bodies can be that: the few of them are looked for before any component is.
   for (const SceneObject* o = &collider.sceneObject(); o; o = o->parent())
-    if (RigidBody* rb = o->Get<RigidBody>(); rb && rb->entry_ && rb->world_ == &self)
-      return rb->entry_;
+    for (const auto& b : bodies)
+      if (&b->component->sceneObject() == o) {
+        if (RigidBody* rb = o->Get<RigidBody>(); rb && rb->entry_ && rb->world_ == &self)
+          return rb->entry_;
+        break;
+      }
   return nullptr;
 }
 
@@ -474,6 +491,16 @@ btTransform PhysicsWorld::Impl::WorldPose(const ColliderEntry& entry) const {
   return btTransform(ToBt(t.rotation()), ToBt(t.position())) * Offset(entry.desc.center);
 }
 
+// Whether a placed collider is settled: scenery or a trigger whose fields and grouping have
+// not changed since it was placed.
+bool PhysicsWorld::Impl::Settles(const ColliderEntry& c, std::uint64_t hierarchy) const {
+  return c.built && (c.role == Role::Static || c.role == Role::Trigger) &&
+         hierarchy == c.placedHierarchy && membership == c.placedMembership &&
+         SameShape(
+             *c.component, c.desc,
+             c.desc.kind == Kind::Mesh ? static_cast<const MeshShape&>(*c.component).revision_ : 0);
+}
+
 void PhysicsWorld::Impl::Sync() {
   joined = false;
   for (auto& b : bodies) {
@@ -481,23 +508,32 @@ void PhysicsWorld::Impl::Sync() {
     b->wantedParts.clear();
   }
   const std::uint64_t hierarchy = SceneObject::HierarchyChanges();
-  for (auto& c : colliders) {
-    // Most colliders, most steps: scenery and triggers whose fields and grouping did not
-    // change, told apart here without a call.
-    if (!c->built || (c->role != Role::Static && c->role != Role::Trigger) ||
-        hierarchy != c->placedHierarchy || membership != c->placedMembership ||
-        !SameShape(*c->component, c->desc,
-                   c->desc.kind == Kind::Mesh
-                       ? static_cast<const MeshShape&>(*c->component).revision_
-                       : 0))
-      PlaceCollider(*c);
-    // Nothing moves a trigger that rides on no body between here and the trigger pass after
-    // the step (only bodies' objects are written): its position is taken now, in this pass.
-    if (c->role == Role::Trigger && !c->body) c->origin = ToBt(c->transform->position());
+  const std::uint64_t shapes = Collider::ShapeChanges();
+  if (hierarchy == settled.hierarchy && membership == settled.membership &&
+      shapes == settled.shapes) {
+    // Nothing that places scenery or triggers changed since the last full pass: those stay as
+    // they are, without a look at their fields.
+    for (ColliderEntry* c : settled.placedEachStep)
+      if (!Settles(*c, hierarchy)) PlaceCollider(*c);
+  } else {
+    settled.placedEachStep.clear();
+    settled.scenery.clear();
+    settled.triggers.clear();
+    for (auto& c : colliders) {
+      if (!Settles(*c, hierarchy)) PlaceCollider(*c);
+      // One whose fields do not describe even the shape just made of them (a NaN size) is
+      // placed again every step, as any other collider that did not settle.
+      if (!Settles(*c, hierarchy)) settled.placedEachStep.push_back(c.get());
+      if (c->role == Role::Static) settled.scenery.push_back(c.get());
+      if (c->role == Role::Trigger) settled.triggers.push_back(c.get());
+    }
+    settled.hierarchy = hierarchy;
+    settled.membership = membership;
+    settled.shapes = shapes;
   }
   for (auto& b : bodies) SyncBody(*b);
-  for (auto& c : colliders) {
-    if (c->object && c->role != Role::Trigger)
+  for (ColliderEntry* c : settled.scenery) {
+    if (c->object)
       SyncPose(*c);  // triggers: after the step
     else if (c->batched)
       CheckBatchedPose(*c);
@@ -815,7 +851,7 @@ void PhysicsWorld::Impl::BuildBody(BodyEntry& entry, bool kinematic, float mass)
     world.addRigidBody(&body, kDynamicGroup, kDynamicMask);
   }
   entry.built = entry.wanted;
-  entry.parts = entry.wantedParts;
+  entry.parts.assign(entry.wantedParts.begin(), entry.wantedParts.end());
   entry.builtMass = mass;
   entry.builtKinematic = kinematic;
   entry.builtGravity = rb.useGravity;
@@ -940,10 +976,13 @@ void PhysicsWorld::Step(float dt) {
       allLo.setMin(box.lo);
       allHi.setMax(box.hi);
     }
-  for (auto& c : w.colliders) {
-    if (c->role != Role::Trigger || !c->object) continue;
+  // The sync at the start of this step listed the triggers; nothing has joined or left since.
+  for (ColliderEntry* c : w.settled.triggers) {
+    if (!c->object) continue;
     // A trigger out of every body's reach (most coins, most of the time) needs no exact pose.
-    const btVector3 origin = c->body ? ToBt(c->transform->position()) : c->origin;
+    // One riding on a body has just moved with it; one on none is where the sync found it
+    // (only bodies' objects have been written since).
+    const btVector3 origin = ToBt(c->transform->position());
     const btVector3 reach(c->reach, c->reach, c->reach);
     const bool near =
         !bounds.empty() && TestPointAgainstAabb2(allLo - reach, allHi + reach, origin) &&
@@ -1091,11 +1130,14 @@ void PhysicsWorld::Impl::DriveVehicle(BodyEntry& entry) {
   if (!v.vehicle || v.builtOn != entry.body.get()) BuildVehicle(entry);
   btRaycastVehicle& vehicle = *v.vehicle;
   const VehicleControls& c = v.controls;
-  for (int i = 0; i < vehicle.getNumWheels(); ++i) {
+  // Written into the wheels as their setters would, without a call per value.
+  const int count = vehicle.getNumWheels();
+  for (int i = 0; i < count; ++i) {
     const auto n = static_cast<std::size_t>(i);
-    vehicle.setSteeringValue(vehicle.getWheelInfo(i).m_bIsFrontWheel ? c.steering : 0, i);
-    vehicle.applyEngineForce(n < c.engineForce.size() ? c.engineForce[n] : 0, i);
-    vehicle.setBrake(n < c.brakeImpulse.size() ? std::max(c.brakeImpulse[n], 0.0f) : 0, i);
+    btWheelInfo& wheel = vehicle.m_wheelInfo[i];
+    wheel.m_steering = wheel.m_bIsFrontWheel ? c.steering : 0;
+    wheel.m_engineForce = n < c.engineForce.size() ? c.engineForce[n] : 0;
+    wheel.m_brake = n < c.brakeImpulse.size() ? std::max(c.brakeImpulse[n], 0.0f) : 0;
   }
 }
 
@@ -1103,7 +1145,7 @@ void PhysicsWorld::Impl::ReadWheels(VehicleEntry& v) {
   btRaycastVehicle& vehicle = *v.vehicle;
   v.wheels.resize(static_cast<std::size_t>(vehicle.getNumWheels()));
   for (int i = 0; i < vehicle.getNumWheels(); ++i) {
-    const btWheelInfo& info = vehicle.getWheelInfo(i);
+    const btWheelInfo& info = vehicle.m_wheelInfo[i];
     WheelState& out = v.wheels[static_cast<std::size_t>(i)];
     const btWheelInfo::RaycastInfo& ray = info.m_raycastInfo;
     out.grounded = ray.m_isInContact;

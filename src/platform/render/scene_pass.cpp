@@ -1,6 +1,7 @@
 #include "platform/render/scene_pass.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <span>
 
@@ -292,6 +293,7 @@ void ScenePass::Release(GpuMesh& g) {
 ScenePass::~ScenePass() {
   for (auto& [key, g] : meshes_) Release(g);
   ReleaseBatch();
+  ReleaseLooks(aheadLooks_);
   glDeleteVertexArrays(1, &quadVao_);
   glDeleteBuffers(1, &quadVbo_);
   glDeleteVertexArrays(1, &particleVao_);
@@ -436,14 +438,52 @@ void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
   g.indexCount = static_cast<GLsizei>(indices.size());
 }
 
-void ScenePass::ReleaseBatch() {
-  if (!batch_) return;
-  for (GpuBatch::Look& l : batch_->looks) {
+void ScenePass::ReleaseLooks(std::vector<GpuBatch::Look>& looks) {
+  for (GpuBatch::Look& l : looks) {
     glDeleteVertexArrays(1, &l.vao);
     glDeleteBuffers(1, &l.vbo);
     glDeleteBuffers(1, &l.ibo);
   }
+  looks.clear();
+}
+
+void ScenePass::ReleaseBatch() {
+  if (!batch_) return;
+  ReleaseLooks(batch_->looks);
   batch_.reset();
+}
+
+ScenePass::GpuBatch::Look ScenePass::UploadLook(const StaticBatch::Look& look) {
+  GpuBatch::Look g;
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ibo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(look.vertices.size() * sizeof(Vertex)),
+               look.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(look.indices.size() * sizeof(std::uint32_t)),
+               look.indices.data(), GL_STATIC_DRAW);
+  SetMeshVertexLayout();
+  glBindVertexArray(0);
+  return g;
+}
+
+void ScenePass::UploadAhead(double budgetMs) {
+  std::shared_ptr<const StaticBatch> next = StaticBatch::Untaken();
+  if (!next) return;
+  if (next != ahead_) {  // a batch for another load: what was sent of the old one goes
+    ReleaseLooks(aheadLooks_);
+    ahead_ = std::move(next);
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point began = Clock::now();
+  while (aheadLooks_.size() < ahead_->looks.size()) {
+    aheadLooks_.push_back(UploadLook(ahead_->looks[aheadLooks_.size()]));
+    if (std::chrono::duration<double, std::milli>(Clock::now() - began).count() >= budgetMs) break;
+  }
 }
 
 StaticBatch::Member ScenePass::MemberOf(const MeshDrawer& drawer, const Mat4& world) {
@@ -514,23 +554,16 @@ void ScenePass::KeepBatch(const std::vector<MeshDrawer*>& drawers) {
         break;
       }
   for (GpuBatch::Member& m : batch_->members) m.detached = !m.key;
-  for (const StaticBatch::Look& look : made.looks) {
-    GpuBatch::Look& g = batch_->looks.emplace_back();
-    glGenVertexArrays(1, &g.vao);
-    glGenBuffers(1, &g.vbo);
-    glGenBuffers(1, &g.ibo);
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(look.vertices.size() * sizeof(Vertex)),
-                 look.vertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(look.indices.size() * sizeof(std::uint32_t)),
-                 look.indices.data(), GL_STATIC_DRAW);
-    SetMeshVertexLayout();
-    glBindVertexArray(0);
+  // The looks sent ahead while the scene loaded are taken as they are; the rest are sent now.
+  if (ahead_ == batch_->batch) {
+    batch_->looks = std::move(aheadLooks_);
+    aheadLooks_.clear();
+    ahead_.reset();
   }
-  ++stats_.uploads;
+  const bool sending = batch_->looks.size() < made.looks.size();
+  while (batch_->looks.size() < made.looks.size())
+    batch_->looks.push_back(UploadLook(made.looks[batch_->looks.size()]));
+  if (sending) ++stats_.uploads;
 }
 
 const Mat4& ScenePass::WorldOf(const SceneObject& object) {

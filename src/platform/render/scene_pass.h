@@ -41,6 +41,9 @@ class ScenePass {
   bool Draw(const Viewport& viewport, TextureCache& textures, const ParticleField& particles);
   const SceneStats& stats() const { return stats_; }
   std::size_t MeshesOnGpu() const { return meshes_.size(); }
+  // While a scene loads: sends the static batch made ahead for it to the GPU, a look at a time
+  // for about `budgetMs` (always at least one), so the scene's first frame finds it there.
+  void UploadAhead(double budgetMs);
   // The programs and fixed vertex arrays the pass draws with, for the warm-up (warm_up.h).
   struct Handles {
     GLuint mesh[2] = {0, 0};  // untextured, textured
@@ -104,6 +107,8 @@ class ScenePass {
     };
     std::vector<Member> members;  // by the batch's member index
   };
+  static GpuBatch::Look UploadLook(const StaticBatch::Look& look);
+  static void ReleaseLooks(std::vector<GpuBatch::Look>& looks);
   void KeepBatch(const std::vector<MeshDrawer*>& drawers);
   bool Merged(const MeshDrawer* drawer) const;
   void ReleaseBatch();
@@ -130,6 +135,9 @@ class ScenePass {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const SceneObject*, Mat4> worlds_;  // this frame's world matrices
   std::unique_ptr<GpuBatch> batch_;
+  // The batch made ahead for a scene being loaded, and those of its looks sent so far.
+  std::shared_ptr<const StaticBatch> ahead_;
+  std::vector<GpuBatch::Look> aheadLooks_;
   std::vector<float> particleVertices_;
   std::vector<GLsizei> counts_;  // the index ranges of one draw
   std::vector<const void*> offsets_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -196,6 +197,7 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
 struct Ahead {
   std::vector<StaticBatch::Member> members;
   std::shared_future<std::shared_ptr<const StaticBatch>> batch;
+  bool taken = false;  // by Get, since it was last asked for
 };
 std::mutex aheadMutex;
 std::deque<Ahead>& MadeAhead() {
@@ -271,8 +273,11 @@ void StaticBatch::Prepare(std::vector<Member> members) {
   std::promise<std::shared_ptr<const StaticBatch>> making;
   {
     std::lock_guard lock(aheadMutex);
-    for (const Ahead& a : MadeAhead())
-      if (SameMembers(a.members, members)) return;  // made or being made
+    for (Ahead& a : MadeAhead())
+      if (SameMembers(a.members, members)) {  // made or being made
+        a.taken = false;
+        return;
+      }
     MadeAhead().push_front({members, making.get_future().share()});
     if (MadeAhead().size() > kKeptAhead) MadeAhead().pop_back();
   }
@@ -283,15 +288,24 @@ std::shared_ptr<const StaticBatch> StaticBatch::Get(const std::vector<Member>& m
   std::shared_future<std::shared_ptr<const StaticBatch>> ahead;
   {
     std::lock_guard lock(aheadMutex);
-    for (const Ahead& a : MadeAhead())
+    for (Ahead& a : MadeAhead())
       if (SameMembers(a.members, members)) {
         ahead = a.batch;
+        a.taken = true;
         break;
       }
   }
   if (!ahead.valid()) return Make(members);
   ++preparedTaken;
   return ahead.get();
+}
+
+std::shared_ptr<const StaticBatch> StaticBatch::Untaken() {
+  std::lock_guard lock(aheadMutex);
+  for (const Ahead& a : MadeAhead())
+    if (!a.taken && a.batch.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      return a.batch.get();
+  return nullptr;
 }
 
 long StaticBatch::PreparedTaken() {

@@ -71,6 +71,9 @@ struct StaticBatch {
   // The batch made ahead for exactly these members (waiting for it while it is being made),
   // else one made now.
   static std::shared_ptr<const StaticBatch> Get(const std::vector<Member>& members);
+  // A batch made ahead and not yet taken by Get, once it is made (never waiting for it); null
+  // when there is none. The renderer sends it to the GPU while the load's bar runs.
+  static std::shared_ptr<const StaticBatch> Untaken();
   // How many batches Get took from those made ahead, in this process.
   static long PreparedTaken();
   // Said by a renderer when it starts: batches are worth making ahead from then on.

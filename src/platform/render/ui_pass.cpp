@@ -34,6 +34,8 @@ void main() {
 }
 )";
 
+// One program per kind of shape (UiPass::Kind), each with only its own part of the work: a
+// software rasteriser runs every line of a shader for every pixel, branches included.
 const char* kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -47,23 +49,33 @@ float RoundBox(vec2 p, vec2 b, float r) {
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
+#if defined(WHOLE)  // a square over the whole canvas: no pixel of it is on a softened edge
+  oColor = vColor;
+#elif defined(TEXT)  // coverage in the red channel
   vec4 t = texture(uTexture, vUv);
-  if (vShape.z > 0.5 && vShape.z < 1.5) {  // text: coverage in the red channel
-    oColor = vec4(vColor.rgb, vColor.a * t.r);
-    return;
-  }
+  oColor = vec4(vColor.rgb, vColor.a * t.r);
+#else
+#if defined(PLAIN)  // the white texture: the colour as it is
+  vec4 c = vColor;
+#else
+  vec4 t = texture(uTexture, vUv);
   vec4 c = vColor * t;
+#endif
   float d = RoundBox(vLocal, vHalf, min(vShape.x, min(vHalf.x, vHalf.y)));
   float w = max(fwidth(d), vShape.y);
   float a = 1.0 - smoothstep(-0.5 * w, 0.5 * w, d);
-  if (vShape.z > 1.5) {  // radial fill, clockwise from the top
-    float angle = atan(vLocal.x, vLocal.y);
-    if (angle < 0.0) angle += 6.2831853;
-    if (angle > vShape.w * 6.2831853) a = 0.0;
-  }
+#if defined(RADIAL)  // clockwise from the top
+  float angle = atan(vLocal.x, vLocal.y);
+  if (angle < 0.0) angle += 6.2831853;
+  if (angle > vShape.w * 6.2831853) a = 0.0;
+#endif
   oColor = vec4(c.rgb, c.a * a);
+#endif
 }
 )";
+
+const char* const kKindDefines[] = {"#define PLAIN\n", "", "#define TEXT\n", "#define RADIAL\n",
+                                    "#define WHOLE\n"};
 
 constexpr int kFloatsPerVertex = 16;
 constexpr std::size_t kMaxAtlases = 12;
@@ -84,12 +96,18 @@ UiPass::~UiPass() {
   for (Atlas& a : atlases_) glDeleteTextures(1, &a.texture);
   glDeleteBuffers(1, &vbo_);
   glDeleteVertexArrays(1, &vao_);
-  glDeleteProgram(program_);
+  for (GLuint program : programs_) glDeleteProgram(program);
 }
 
 bool UiPass::Init(std::string& error) {
-  program_ = BuildProgram(kUiVertex, kUiFragment, error);
-  if (!program_) return false;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    const std::string fragment = std::string(kKindDefines[kind]) + kUiFragment;
+    programs_[kind] = BuildProgram(kUiVertex, fragment.c_str(), error);
+    if (!programs_[kind]) return false;
+    glUseProgram(programs_[kind]);
+    glUniform1i(glGetUniformLocation(programs_[kind], "uTexture"), 0);
+  }
+  glUseProgram(0);
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -138,9 +156,17 @@ UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
 }
 
 void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
-  if (texture != batchTexture_) {
+  if (muted_) return;
+  const GLuint white = textures_->White();
+  const Kind kind = s.mode > 1.5f                           ? Kind::Radial
+                    : s.mode > 0.5f                         ? Kind::Text
+                    : texture != white                      ? Kind::Picture
+                    : s.whole && s.radius <= 0 && s.feather <= 0 ? Kind::Whole
+                                                                  : Kind::Plain;
+  if (texture != batchTexture_ || kind != batchKind_) {
     Flush();
     batchTexture_ = texture;
+    batchKind_ = kind;
   }
   auto tint = [&](Color c) {
     if (p.disabled) {
@@ -173,6 +199,7 @@ void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
 
 void UiPass::Flush() {
   if (vertices_.empty()) return;
+  glUseProgram(programs_[static_cast<int>(batchKind_)]);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, batchTexture_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
@@ -193,12 +220,19 @@ void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   batchTexture_ = textures.White();
 
+  visited_ = 0;
+  for (SceneObject* root : Roots()) DrawObject(*root, {});
+  Flush();
+  glBindVertexArray(0);
+  cover_ = -1;  // found again for the next frame
+  muted_ = false;
+}
+
+std::vector<SceneObject*> UiPass::Roots() const {
   // Canvases in sorting order; equal orders keep the scene's order (persistent objects last,
   // so the ad cards cover the running scene).
   struct Root {
@@ -214,9 +248,35 @@ void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
       }
   std::stable_sort(roots.begin(), roots.end(),
                    [](const Root& a, const Root& b) { return a.order < b.order; });
-  for (const Root& root : roots) DrawObject(*root.object, {});
-  Flush();
-  glBindVertexArray(0);
+  std::vector<SceneObject*> objects;
+  for (const Root& root : roots) objects.push_back(root.object);
+  return objects;
+}
+
+bool UiPass::FindCover() {
+  cover_ = -1;
+  if (!Engine::Exists()) return false;
+  finding_ = true;
+  visited_ = 0;
+  for (SceneObject* root : Roots()) DrawObject(*root, {});
+  finding_ = false;
+  return cover_ >= 0;
+}
+
+bool UiPass::HidesCanvas(const Image& image, const UiBox::Rect& r, const Placement& p) {
+  // DrawImage's square full-screen backdrop, opaque at every pixel: alpha 1 blends the colour
+  // in as it is, whatever was under it. Pictures, fills and buttons have soft or rounded edges.
+  if (!image.enabled() || (image.sprite && image.sprite->texture) ||
+      image.fillMethod != Image::FillMethod::None || image.color.a < 1.0f || p.alpha < 1.0f ||
+      p.disabled || !CoversCanvas(r))
+    return false;
+  return OverWholeCanvas(r, p);
+}
+
+bool UiPass::OverWholeCanvas(const UiBox::Rect& r, const Placement& p) {
+  return r.x * p.scale + p.x <= 0 && r.y * p.scale + p.y <= 0 &&
+         (r.x + r.width) * p.scale + p.x >= UiBox::kCanvasWidth &&
+         (r.y + r.height) * p.scale + p.y >= UiBox::kCanvasHeight;
 }
 
 void UiPass::DrawObject(SceneObject& object, Placement p) {
@@ -248,30 +308,40 @@ void UiPass::DrawObject(SceneObject& object, Placement p) {
     own.disabled = disabled;
 
     auto* image = object.Get<Image>();
+    const int index = visited_++;
+    // What is hidden is still laid out, so the glyphs and pictures it would bring are made as
+    // always, and its texts' glyphs stay where they would be in their atlases.
+    muted_ = index < cover_;
     if (image && image->enabled()) {
       Placement ip = own;
       if (CoversCanvas(r) && !live) ip.x = backdrop.x, ip.y = backdrop.y, ip.scale = backdrop.scale;
-      DrawImage(*image, r, ip, live, pressed, over, disabled);
+      if (finding_) {
+        if (!live && image->color.a > 0.002f && HidesCanvas(*image, r, ip)) cover_ = index;
+      } else {
+        DrawImage(*image, r, ip, live, pressed, over, disabled);
+      }
     }
-    if (auto* slider = object.Get<Slider>(); slider && slider->enabled()) {
-      Placement sp = own;
-      sp.disabled = sp.disabled || !slider->interactable;
-      DrawSlider(*slider, r, sp);
-    }
-    auto* text = object.Get<Text>();
-    if (auto* field = object.Get<TextField>(); field && field->enabled()) {
-      bool hasLabel = text != nullptr;
-      for (SceneObject* c : object.children()) hasLabel = hasLabel || c->Get<Text>();
-      Placement fp = own;
-      fp.disabled = fp.disabled || !field->interactable;
-      DrawInputField(*field, r, fp, hasLabel);
-    }
-    if (text && text->enabled()) {
-      // Dark text on a button face needs no shadow; light text anywhere gets one.
-      const bool onLightButton = (live || p.onButton) && Luminance(text->color) < 0.45f;
-      Placement tp = own;
-      if (pressed) tp.y -= 4 * tp.scale;
-      DrawText(text->text(), text->fontSize, text->color, text->alignment, r, tp, !onLightButton);
+    if (!finding_) {
+      if (auto* slider = object.Get<Slider>(); slider && slider->enabled()) {
+        Placement sp = own;
+        sp.disabled = sp.disabled || !slider->interactable;
+        DrawSlider(*slider, r, sp);
+      }
+      auto* text = object.Get<Text>();
+      if (auto* field = object.Get<TextField>(); field && field->enabled()) {
+        bool hasLabel = text != nullptr;
+        for (SceneObject* c : object.children()) hasLabel = hasLabel || c->Get<Text>();
+        Placement fp = own;
+        fp.disabled = fp.disabled || !field->interactable;
+        DrawInputField(*field, r, fp, hasLabel);
+      }
+      if (text && text->enabled()) {
+        // Dark text on a button face needs no shadow; light text anywhere gets one.
+        const bool onLightButton = (live || p.onButton) && Luminance(text->color) < 0.45f;
+        Placement tp = own;
+        if (pressed) tp.y -= 4 * tp.scale;
+        DrawText(text->text(), text->fontSize, text->color, text->alignment, r, tp, !onLightButton);
+      }
     }
     p.disabled = disabled;
     p.onButton = p.onButton || live;
@@ -355,6 +425,7 @@ void UiPass::DrawImage(const Image& image, const UiBox::Rect& rect, const Placem
   if (CoversCanvas(r)) {  // a full-screen backdrop: square, a gentle vertical shade
     s.top = Scale(base, 1.12f);
     s.bottom = Scale(base, 0.88f);
+    s.whole = OverWholeCanvas(r, p);
     Push(s, p, white);
     return;
   }

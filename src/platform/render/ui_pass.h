@@ -20,13 +20,27 @@ class UiPass {
  public:
   bool Init(std::string& error);
   ~UiPass();
+  // Looks for this frame's topmost layer that hides the whole canvas (an opaque full-screen
+  // backdrop): what would be drawn under it, the 3D scene included, cannot show and is left out
+  // of the next Draw. True when there is one. Reads the same state Draw does, so nothing may
+  // change in between.
+  bool FindCover();
   void Draw(const Viewport& viewport, TextureCache& textures);
   int drawCalls() const { return drawCalls_; }
-  // The program and the vertex array (refilled for every batch) it draws with, for the warm-up.
+  // What a shape is drawn as, each kind with a program of its own: a plain shape in one colour
+  // or a gradient, a picture, a text's glyphs, a radial fill, and a plain square over the whole
+  // canvas (whose every pixel is inside it, so nothing is softened).
+  enum class Kind { Plain, Picture, Text, Radial, Whole };
+  static constexpr int kKinds = 5;
+  // The programs (by Kind) and the vertex array (refilled for every batch) they draw with, for
+  // the warm-up.
   struct Handles {
-    GLuint program = 0, vao = 0, vbo = 0;
+    GLuint programs[kKinds] = {};
+    GLuint vao = 0, vbo = 0;
   };
-  Handles handles() const { return {program_, vao_, vbo_}; }
+  Handles handles() const {
+    return {{programs_[0], programs_[1], programs_[2], programs_[3], programs_[4]}, vao_, vbo_};
+  }
 
  private:
   // Canvas point p on screen is p * scale + offset (the accumulated panel tweens).
@@ -43,6 +57,7 @@ class UiPass {
     float radius = 0, feather = 0;
     float mode = 0, fill = 1;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    bool whole = false;  // placed over the whole canvas
   };
   struct Atlas {
     std::unique_ptr<FontAtlas> atlas;
@@ -51,7 +66,13 @@ class UiPass {
     long drawnInFrame = -1;  // the last frame whose draws read the texture
   };
 
+  std::vector<SceneObject*> Roots() const;
+  // Walks an object and its children in drawing order: draws them (those under the cover
+  // without a pixel), or while `finding_` only notes the last object whose image hides the
+  // canvas.
   void DrawObject(SceneObject& object, Placement placement);
+  static bool HidesCanvas(const Image& image, const UiBox::Rect& r, const Placement& p);
+  static bool OverWholeCanvas(const UiBox::Rect& r, const Placement& p);
   void DrawImage(const Image& image, const UiBox::Rect& r, const Placement& p, bool isButton,
                  bool pressed, bool hovered, bool disabled);
   void DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p);
@@ -63,8 +84,10 @@ class UiPass {
   void Flush();
   Atlas& AtlasFor(int pixelSize);
 
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0;
+  GLuint programs_[kKinds] = {};
+  GLuint vao_ = 0, vbo_ = 0;
   GLuint batchTexture_ = 0;
+  Kind batchKind_ = Kind::Plain;
   std::vector<float> vertices_;
   std::shared_ptr<Font> font_;
   TextMetrics metrics_;
@@ -73,6 +96,10 @@ class UiPass {
   Viewport viewport_;
   long frame_ = 0;
   int drawCalls_ = 0;
+  // Objects in drawing order this frame; those before `cover_` draw nothing (-1: no cover).
+  int visited_ = 0, cover_ = -1;
+  bool finding_ = false;
+  bool muted_ = false;  // drawing an object under the cover: nothing is pushed
   double realTime_ = 0;
 };
 

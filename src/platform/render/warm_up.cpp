@@ -16,20 +16,27 @@ enum class Kind { None, White, Coverage, Pot, Npot };
 
 struct Combination {
   Pass pass;
-  int textured;  // which mesh program: 0 untextured, 1 textured
+  int program;   // which mesh program (0 untextured, 1 textured), or UI one (UiPass::Kind)
   Kind texture;  // what is bound on unit 0
 };
+constexpr int kPlain = static_cast<int>(UiPass::Kind::Plain);
+constexpr int kPicture = static_cast<int>(UiPass::Kind::Picture);
+constexpr int kText = static_cast<int>(UiPass::Kind::Text);
+constexpr int kRadial = static_cast<int>(UiPass::Kind::Radial);
+constexpr int kWhole = static_cast<int>(UiPass::Kind::Whole);
 
 // The texture kinds differ in what the driver compiles into a shader: format, filtering, wrap,
 // mipmaps, and whether the sides are powers of two. The menu's 3D view and its panels come
 // first, as the boot screen hands over to them. No material of the game has a texture, so the
-// textured mesh program is left out: each combination costs a software driver tens of
-// milliseconds the first time it meets it.
+// textured mesh program is left out, and the UI draws plain shapes and radial fills with the
+// white texture only: each combination costs a software driver tens of milliseconds the first
+// time it meets it.
 constexpr Combination kCombinations[] = {
-    {Pass::Opaque, 0, Kind::None},      {Pass::Shadow, 0, Kind::None},
-    {Pass::Ui, 0, Kind::Pot},           {Pass::Ui, 0, Kind::Npot},
-    {Pass::Ui, 0, Kind::White},         {Pass::Ui, 0, Kind::Coverage},
-    {Pass::Transparent, 0, Kind::None}, {Pass::Particles, 0, Kind::None},
+    {Pass::Opaque, 0, Kind::None},        {Pass::Shadow, 0, Kind::None},
+    {Pass::Ui, kPicture, Kind::Pot},      {Pass::Ui, kPicture, Kind::Npot},
+    {Pass::Ui, kPlain, Kind::White},      {Pass::Ui, kText, Kind::Coverage},
+    {Pass::Ui, kRadial, Kind::White},     {Pass::Ui, kWhole, Kind::White},
+    {Pass::Transparent, 0, Kind::None},   {Pass::Particles, 0, Kind::None},
     {Pass::Fogged, 0, Kind::None},
 };
 
@@ -129,15 +136,14 @@ void WarmUp::Draw(int index, TextureCache& textures) {
       glDepthMask(GL_TRUE);
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      glUseProgram(ui_.program);
-      glUniform1i(glGetUniformLocation(ui_.program, "uTexture"), 0);
+      glUseProgram(ui_.programs[c.program]);
       // Position, uv, colour, local, half size, shape: UiPass::Push's vertex.
-      const float text = c.texture == Kind::Coverage ? 1.0f : 0.0f;
+      const float mode = c.program == kText ? 1.0f : c.program == kRadial ? 2.0f : 0.0f;
       std::vector<float> vertices;
       const float corners[6][2] = {{0, 0}, {1280, 0}, {1280, 720}, {0, 0}, {1280, 720}, {0, 720}};
       for (const auto& p : corners)
         vertices.insert(vertices.end(), {p[0], p[1], p[0] / 1280, p[1] / 720, 1, 1, 1, 1,
-                                         p[0] - 640, p[1] - 360, 640, 360, 0, 0, text, 1});
+                                         p[0] - 640, p[1] - 360, 640, 360, 0, 0, mode, 1});
       glBindVertexArray(ui_.vao);
       glBindBuffer(GL_ARRAY_BUFFER, ui_.vbo);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
@@ -163,7 +169,7 @@ void WarmUp::Draw(int index, TextureCache& textures) {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
         SetMeshVertexLayout();
       }
-      const GLuint program = c.pass == Pass::Fogged ? scene_.fogged : scene_.mesh[c.textured];
+      const GLuint program = c.pass == Pass::Fogged ? scene_.fogged : scene_.mesh[c.program];
       glUseProgram(program);
       Identity(program, "uViewProj");
       Identity(program, "uModel");

@@ -49,7 +49,7 @@ void DrivingLine::Rebuild() const {
   // climb before it turning into a drop after it).
   const std::size_t n = world_.size();
   curvature_.assign(n, 0);
-  crest_.assign(n, false);
+  crest_.assign(n, 0);
   if (n < 2) return;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const float mid = (along_[i] + along_[i + 1]) / 2;
@@ -75,7 +75,7 @@ float DrivingLine::CurvatureAt(float distance) const {
 
 bool DrivingLine::CrestAt(float distance) const {
   Refresh();
-  return world_.size() >= 2 && crest_[static_cast<std::size_t>(SegmentAt(distance))];
+  return world_.size() >= 2 && crest_[static_cast<std::size_t>(SegmentAt(distance))] != 0;
 }
 
 float DrivingLine::length() const {

@@ -68,7 +68,8 @@ class DrivingLine : public Component {
     for (auto i = static_cast<std::size_t>(SegmentAt(from, near)); i + 1 < world_.size(); ++i) {
       const float start = along_[i] > from ? along_[i] : from;
       if (start > to) break;
-      visit(Stretch{start, curvature_[i], crest_[i], i < speedLimits.size() ? speedLimits[i] : 0});
+      visit(Stretch{start, curvature_[i], crest_[i] != 0,
+                    i < speedLimits.size() ? speedLimits[i] : 0});
     }
   }
 
@@ -99,7 +100,7 @@ class DrivingLine : public Component {
   };
   mutable std::vector<Span> spans_;  // per segment
   mutable std::vector<float> curvature_;  // per segment
-  mutable std::vector<bool> crest_;       // per segment
+  mutable std::vector<unsigned char> crest_;  // per segment: 1 on a crest (bytes, not bits)
   std::vector<Vector3> points_;
   std::uint64_t revision_ = 0;  // counts SetPoints
   mutable std::uint64_t cachedRevision_ = ~std::uint64_t{0};

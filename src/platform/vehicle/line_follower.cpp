@@ -75,7 +75,8 @@ void OpponentDriver::OnFirstFrame() {
 }
 
 void OpponentDriver::OnPhysicsStep() {
-  auto* truck = sceneObject().Get<VehicleController>();
+  VehicleController* truck = truck_.get();
+  if (!truck) truck_ = truck = sceneObject().Get<VehicleController>();
   const DrivingLine* path = line.get();
   if (!truck) return;
   follower_.tuning = tuning;

@@ -55,6 +55,7 @@ class OpponentDriver : public Component {
 
  private:
   LineFollower follower_;
+  Ref<VehicleController> truck_;  // its object's, looked up again only once it is gone
 };
 
 }  // namespace rr

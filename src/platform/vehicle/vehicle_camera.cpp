@@ -76,7 +76,11 @@ void VehicleCamera::OnAfterFrame() {
   const Vector3 at = t.position();
   const float dt = Time::UnscaledFrameSeconds();
   Transform& self = transform();
-  const VehicleController* vehicle = truck->Get<VehicleController>();
+  if (!vehicle_ || vehicleOf_.get() != truck) {
+    vehicle_ = truck->Get<VehicleController>();
+    vehicleOf_ = truck;
+  }
+  const VehicleController* vehicle = vehicle_.get();
 
   if (mode == CameraMode::Hood) {  // fixed to the truck, ahead of its cab
     const Quaternion r = t.rotation();

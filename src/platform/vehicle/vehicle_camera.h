@@ -9,6 +9,8 @@
 
 namespace rr {
 
+class VehicleController;
+
 enum class CameraMode { Chase, TopDown, Hood, Far };
 
 class VehicleCamera : public Component {
@@ -32,6 +34,9 @@ class VehicleCamera : public Component {
   void Inspect(Readout& out) const override;
 
  private:
+  // The target's controller, looked up again when the target changes or the controller goes.
+  Ref<SceneObject> vehicleOf_;
+  Ref<VehicleController> vehicle_;
   bool placed_ = false;
   float heading_ = 0;
   float height_ = 0;  // the truck's height, smoothed

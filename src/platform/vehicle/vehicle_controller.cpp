@@ -56,9 +56,9 @@ VehicleController& VehicleController::Build(SceneObject& root, const TruckBuild&
   const float bottom = build.chassisLift - build.chassisSize.y / 2 - 0.45f;
   SceneObject& chassis = root.scene().CreateObject("ChassisCollider", &root);
   chassis.transform().SetLocalPosition({0, (top + bottom) / 2, 0});
-  chassis.Add<BoxShape>().size = {
-      std::max(build.chassisSize.x, 2 * build.halfTrack + build.wheelWidth), top - bottom,
-      build.chassisSize.z};
+  chassis.Add<BoxShape>().SetSize(
+      {std::max(build.chassisSize.x, 2 * build.halfTrack + build.wheelWidth), top - bottom,
+       build.chassisSize.z});
   auto& controller = root.Add<VehicleController>();
   controller.build = build;
   controller.driver = driver;
