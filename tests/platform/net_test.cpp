@@ -19,6 +19,7 @@
 #include "platform/net/image_decoder.h"
 #include "platform/net/json_reader.h"
 #include "platform/net/texture_request.h"
+#include "support/json_reference.h"
 #include "support/mapped_libraries.h"
 #include "support/temp_dir.h"
 
@@ -340,55 +341,6 @@ TEST(JsonReader, ReadsAWholeDocumentAsATreeOfValues) {
   }
 }
 
-// The reference: the same tree as a general JSON library reads it (its objects keep their
-// members by name, the last of a repeated name winning).
-bool SameAsReference(const nlohmann::json& ref, const JsonValue& v, std::string& where) {
-  using K = JsonValue::Kind;
-  using T = nlohmann::json::value_t;
-  const auto bits = [](double d) {
-    std::uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-  };
-  switch (ref.type()) {
-    case T::null: return v.kind() == K::Null;
-    case T::boolean: return v.kind() == K::Bool && v.Bool() == ref.get<bool>();
-    case T::number_integer:
-      return v.kind() == K::Integer && v.Integer() == ref.get<long long>() &&
-             bits(v.Number()) == bits(static_cast<double>(ref.get<long long>()));
-    case T::number_unsigned: {
-      const auto u = ref.get<unsigned long long>();
-      return v.kind() == K::Integer &&
-             v.Integer() == static_cast<long long>(std::min<unsigned long long>(
-                                u, std::numeric_limits<long long>::max())) &&
-             bits(v.Number()) == bits(static_cast<double>(u));
-    }
-    case T::number_float:
-      return v.kind() == K::Number && bits(v.Number()) == bits(ref.get<double>());
-    case T::string: return v.kind() == K::String && v.String() == ref.get<std::string>();
-    case T::array:
-      if (v.kind() != K::Array || v.size() != ref.size()) return false;
-      for (std::size_t i = 0; i < ref.size(); ++i)
-        if (!SameAsReference(ref[i], v[i], where)) {
-          where = "[" + std::to_string(i) + "]" + where;
-          return false;
-        }
-      return true;
-    case T::object: {
-      if (v.kind() != K::Object || v.size() != ref.size()) return false;
-      std::size_t i = 0;
-      for (auto it = ref.begin(); it != ref.end(); ++it, ++i)
-        if (v.Members()[i].first != it.key() ||
-            !SameAsReference(it.value(), v.Members()[i].second, where)) {
-          where = "." + it.key() + where;
-          return false;
-        }
-      return true;
-    }
-    default: return false;
-  }
-}
-
 // Every document, good or bad, reads as the general library reads it: the same tree, down to the
 // bits of each number, or a refusal where it refuses (at the same byte, for a syntax error).
 TEST(JsonReader, ReadsEveryDocumentAsAStrictGeneralReaderDoes) {
@@ -459,7 +411,7 @@ TEST(JsonReader, ReadsEveryDocumentAsAStrictGeneralReaderDoes) {
     }
     ASSERT_TRUE(ours) << error;
     std::string where;
-    EXPECT_TRUE(SameAsReference(ref, *ours, where)) << "differs at " << where;
+    EXPECT_TRUE(test::SameAsReference(ref, *ours, &where)) << "differs at " << where;
     ++accepted;
   }
   EXPECT_GT(accepted, 40) << "the table reads some documents";

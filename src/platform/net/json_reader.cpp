@@ -8,6 +8,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/ui/utf8.h"
+
 namespace rr {
 
 class JsonRecordBuilder {
@@ -263,23 +265,6 @@ class JsonValueBuilder {
     }
     return true;
   }
-  static void AppendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
   // One well-formed UTF-8 sequence of two to four bytes starting at p_ (Unicode's table 3-7).
   bool Utf8Sequence(std::string& out) {
     const auto byte = [&](std::ptrdiff_t i) {
@@ -354,7 +339,7 @@ class JsonValueBuilder {
           } else if (code >= 0xDC00 && code <= 0xDFFF) {
             return Fail();
           }
-          AppendUtf8(out, code);
+          AppendUtf8(out, static_cast<char32_t>(code));
           break;
         }
         default:
