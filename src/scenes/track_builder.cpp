@@ -349,18 +349,17 @@ std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
     // The other files are read beside the raced one, in order, by a few threads that take the
     // next unread one; a builder asking for one meanwhile waits for it instead of reading it
     // again. More threads than this only contend for the memory they all allocate.
-    auto next = std::make_shared<std::atomic<std::size_t>>(0);
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < levelPaths.size(); ++i)
       if (i != raced) rest.push_back(levelPaths[i]);
-    auto shared = std::make_shared<const std::vector<std::string>>(std::move(rest));
-    std::vector<std::future<void>> others;
-    const std::size_t readers = std::min<std::size_t>(3, shared->size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::future<void>> others;  // waited for as they go, before what they read
+    const std::size_t readers = std::min<std::size_t>(3, rest.size());
     for (std::size_t r = 0; r < readers; ++r)
-      others.push_back(std::async(std::launch::async, [next, shared] {
-        for (std::size_t i; (i = next->fetch_add(1)) < shared->size();) {
+      others.push_back(std::async(std::launch::async, [&next, &rest] {
+        for (std::size_t i; (i = next.fetch_add(1)) < rest.size();) {
           std::string error;
-          level::ReadLevelFileOnce((*shared)[i], error);
+          level::ReadLevelFileOnce(rest[i], error);
         }
       }));
     const auto look = SharedThemeOrDefault(themePath, true);

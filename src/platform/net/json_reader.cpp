@@ -115,12 +115,7 @@ class JsonValueBuilder {
 
   bool Object(JsonValue& to, int depth) {
     to.kind_ = K::Object;
-    ++p_;
-    SkipSpace();
-    if (p_ != end_ && *p_ == '}') {
-      ++p_;
-      return true;
-    }
+    if (OpensEmpty('}')) return true;
     auto& members = to.members_;
     bool sorted = true;
     for (;;) {
@@ -134,16 +129,9 @@ class JsonValueBuilder {
       if (!members.empty() && !(members.back().first < name)) sorted = false;
       members.emplace_back(std::move(name), JsonValue{});
       if (!Value(members.back().second, depth + 1)) return false;
-      SkipSpace();
-      if (p_ == end_) return Fail();
-      if (*p_ == ',') {
-        ++p_;
-        SkipSpace();
-        continue;
-      }
-      if (*p_ != '}') return Fail();
-      ++p_;
-      break;
+      const Next next = After('}');
+      if (next == Next::Refused) return false;
+      if (next == Next::Closed) break;
     }
     // Members in the order of their names; of a name given twice, the last value counts.
     if (!sorted) {
@@ -162,26 +150,41 @@ class JsonValueBuilder {
 
   bool Array(JsonValue& to, int depth) {
     to.kind_ = K::Array;
-    ++p_;
-    SkipSpace();
-    if (p_ != end_ && *p_ == ']') {
-      ++p_;
-      return true;
-    }
+    if (OpensEmpty(']')) return true;
     to.items_.reserve(8);  // a track point's few numbers without growing
     for (;;) {
       if (!Value(to.items_.emplace_back(), depth + 1)) return false;
-      SkipSpace();
-      if (p_ == end_) return Fail();
-      if (*p_ == ',') {
-        ++p_;
-        SkipSpace();
-        continue;
-      }
-      if (*p_ != ']') return Fail();
-      ++p_;
-      return true;
+      const Next next = After(']');
+      if (next != Next::More) return next == Next::Closed;
     }
+  }
+
+  // Past the opening bracket and its spaces; true, with the closing one read too, when the
+  // object or list is empty.
+  bool OpensEmpty(char close) {
+    ++p_;
+    SkipSpace();
+    if (p_ == end_ || *p_ != close) return false;
+    ++p_;
+    return true;
+  }
+
+  // After a member or an element: a comma (and the spaces after it), the closing bracket, or a
+  // refusal.
+  enum class Next { More, Closed, Refused };
+  Next After(char close) {
+    SkipSpace();
+    if (p_ != end_ && *p_ == ',') {
+      ++p_;
+      SkipSpace();
+      return Next::More;
+    }
+    if (p_ != end_ && *p_ == close) {
+      ++p_;
+      return Next::Closed;
+    }
+    Fail();
+    return Next::Refused;
   }
 
   static bool Digit(char c) { return c >= '0' && c <= '9'; }
