@@ -81,10 +81,11 @@ std::optional<int> RunWindowed(const Options& options, const std::function<void(
   if (options.frameTimes) {
     const FrameStats& drawn = window->renderer().stats();
     std::fprintf(stderr,
-                 "%s; last frame: %d meshes (%ld triangles, %d static ones merged), %d culled, %d "
-                 "UI draw calls\n",
+                 "%s; last frame: %d meshes in %d draw calls (%ld triangles, %d static ones "
+                 "merged), %d culled, %d UI draw calls\n",
                  frameTimes.Summary(static_cast<std::size_t>(options.frameTimesLast)).c_str(),
-                 drawn.meshes, drawn.triangles, drawn.merged, drawn.culled, drawn.uiDrawCalls);
+                 drawn.meshes, drawn.sceneDrawCalls, drawn.triangles, drawn.merged, drawn.culled,
+                 drawn.uiDrawCalls);
   }
   return screenshots.failed() || script.failed() ? 1 : 0;
 }

@@ -175,6 +175,8 @@ MeshDrawer& AddRenderer(SceneObject& object, std::shared_ptr<const Mesh> mesh) {
   auto& renderer = object.Add<MeshDrawer>();
   renderer.mesh = std::move(mesh);
   renderer.material.baseColor = Color::White();  // the parts carry their colours
+  // Boxes and cylinders, closed and wound counter-clockwise around their outward normals.
+  renderer.material.doubleSided = false;
   return renderer;
 }
 
@@ -243,9 +245,9 @@ void AppendCylinder(Mesh& mesh, float radius, float width, int segments, Color c
     for (int i = 0; i < segments; ++i) {
       const auto a = centre + 1 + static_cast<std::uint32_t>(i);
       if (side > 0) {
-        mesh.indices.insert(mesh.indices.end(), {centre, a + 1, a});
-      } else {
         mesh.indices.insert(mesh.indices.end(), {centre, a, a + 1});
+      } else {
+        mesh.indices.insert(mesh.indices.end(), {centre, a + 1, a});
       }
     }
   }

@@ -401,6 +401,76 @@ TEST_F(RenderWindowTest, MergedPropsTakeTheLookOfTheirDistanceAndTheFloorAroundT
   }
 }
 
+TEST_F(RenderWindowTest, SmallMeshesAreDrawnInGroupsEachAtItsOwnPoseAndColour) {
+  SceneObject& cam = h_.scene().CreateObject("Camera");
+  Camera& camera = cam.Add<Camera>();
+  camera.fog = false;
+  camera.skyColor = {0, 0, 0, 1};
+  // 60 one-metre boxes 20 m ahead in a grid of 10 x 6, every other column closed (its back
+  // faces left out): two groups of each face culling. Each has its own unlit colour.
+  struct Box {
+    MeshDrawer* drawer;
+    Color color;
+  };
+  std::vector<Box> boxes;
+  const auto mesh = test::BoxMesh({1, 1, 1}, Color::White());
+  for (int row = 0; row < 6; ++row)
+    for (int col = 0; col < 10; ++col) {
+      SceneObject& o = h_.scene().CreateObject("Box");
+      o.transform().SetLocalPosition({(col - 4.5f) * 1.5f, (2.5f - row) * 1.5f, 20});
+      auto& r = o.Add<MeshDrawer>();
+      r.mesh = mesh;
+      r.material.lit = false;
+      r.material.doubleSided = col % 2 == 0;
+      r.material.baseColor = {col / 9.0f, row / 5.0f, 0.5f, 1};
+      boxes.push_back({&r, r.material.baseColor});
+    }
+  h_.scene().Activate();
+  // A point x m aside and y m up at 20 m is 15.6 x pixels right of the middle, 15.6 y up.
+  const auto colourAt = [](const Picture& p, const Vector3& at) {
+    return p.At(320 + static_cast<int>(std::lround(15.6f * at.x)),
+                180 - static_cast<int>(std::lround(15.6f * at.y)));
+  };
+  const auto near = [](Color a, Color b) {
+    return std::fabs(a.r - b.r) < 0.02f && std::fabs(a.g - b.g) < 0.02f &&
+           std::fabs(a.b - b.b) < 0.02f;
+  };
+  const auto check = [&](const Picture& p) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const MeshDrawer& r = *boxes[i].drawer;
+      if (!r.sceneObject().IsActive()) continue;
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(near(colourAt(p, r.sceneObject().transform().position()), boxes[i].color));
+    }
+  };
+
+  h_.Frame();
+  Picture p = Capture(640, 360);
+  check(p);
+  EXPECT_EQ(window_->renderer().stats().meshes, 60);
+  EXPECT_EQ(window_->renderer().stats().sceneDrawCalls, 4);
+
+  // One moves, one takes another colour, one hides, and the shared mesh is edited: each is
+  // drawn as it now is, the others as they were.
+  Box& moved = boxes[0];
+  moved.drawer->sceneObject().transform().SetLocalPosition({0, -7, 20});
+  boxes[1].drawer->material.baseColor = boxes[1].color = {1, 1, 1, 1};
+  boxes[2].drawer->sceneObject().SetActive(false);
+  h_.Frame();
+  p = Capture(640, 360);
+  check(p);
+  EXPECT_TRUE(near(colourAt(p, {-6.75f, 3.75f, 20}), {0, 0, 0, 1})) << "where the moved one was";
+  EXPECT_TRUE(near(colourAt(p, {-3.75f, 3.75f, 20}), {0, 0, 0, 1})) << "where the hidden one was";
+  EXPECT_EQ(window_->renderer().stats().meshes, 59);
+
+  auto edited = std::const_pointer_cast<Mesh>(mesh);
+  edited->colors.assign(edited->colors.size(), {0.5f, 0.5f, 0.5f, 1});
+  ++edited->revision;
+  for (Box& b : boxes) b.color = {b.color.r * 0.5f, b.color.g * 0.5f, b.color.b * 0.5f, 1};
+  h_.Frame();
+  check(Capture(640, 360));
+}
+
 TEST_F(RenderWindowTest, AMeshOnItsOwnSmallerThanAPixelAndAHalfIsLeftOut) {
   SceneObject& cam = h_.scene().CreateObject("Camera");
   cam.Add<Camera>().fog = false;

@@ -12,6 +12,7 @@ struct FrameStats {
   int merged = 0;  // static meshes drawn merged with others (StaticBatch)
   long triangles = 0;
   int warmedUp = 0;  // combinations drawn ahead for the next scene (warm_up.h)
+  int sceneDrawCalls = 0;
 };
 
 class Renderer {

@@ -27,10 +27,17 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uViewProj;
+#ifdef GROUPED
+// Each vertex names its drawer's slot: the rows of its model matrix, the columns of its normal
+// matrix with the base colour's red, green and blue beside them, then its alpha and the lit flag.
+layout(location = 4) in float aSlot;
+uniform vec4 uSlots[7 * SLOTS];
+#else
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform vec4 uBaseColor;
 uniform float uLit;
+#endif
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -46,7 +53,16 @@ out vec3 vAdd;
 #endif
 out vec4 vColor;
 void main() {
+#ifdef GROUPED
+  int s = int(aSlot + 0.5) * 7;
+  vec4 local = vec4(aPosition, 1.0);
+  vec4 world = vec4(dot(uSlots[s], local), dot(uSlots[s + 1], local), dot(uSlots[s + 2], local), 1.0);
+  mat3 uNormalMatrix = mat3(uSlots[s + 3].xyz, uSlots[s + 4].xyz, uSlots[s + 5].xyz);
+  vec4 uBaseColor = vec4(uSlots[s + 3].w, uSlots[s + 4].w, uSlots[s + 5].w, uSlots[s + 6].x);
+  float uLit = uSlots[s + 6].y;
+#else
   vec4 world = uModel * vec4(aPosition, 1.0);
+#endif
   vec4 color = uBaseColor * aColor;
   vec3 add = vec3(0.0);
   float fog = 0.0;
@@ -276,6 +292,19 @@ void SetMeshVertexLayout() {
   attrib(3, 4, offsetof(Vertex, color));
 }
 
+void SetGroupVertexLayout() {
+  const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(GroupVertex),
+                          reinterpret_cast<const void*>(offset));
+  };
+  attrib(0, 3, offsetof(GroupVertex, vertex.position));
+  attrib(1, 3, offsetof(GroupVertex, vertex.normal));
+  attrib(2, 2, offsetof(GroupVertex, vertex.uv));
+  attrib(3, 4, offsetof(GroupVertex, vertex.color));
+  attrib(4, 1, offsetof(GroupVertex, slot));
+}
+
 int ScenePass::GpuMesh::Grid::CellOf(const Vector3& p) const {
   const int cx = std::clamp(static_cast<int>((p.x - origin.x) / cell), 0, columns - 1);
   const int cz = std::max(0, static_cast<int>((p.z - origin.z) / cell));
@@ -294,6 +323,8 @@ ScenePass::~ScenePass() {
   for (auto& [key, g] : meshes_) Release(g);
   ReleaseBatch();
   ReleaseLooks(aheadLooks_);
+  for (Group& g : groups_) Release(g);
+  glDeleteProgram(groupProgram_);
   glDeleteVertexArrays(1, &quadVao_);
   glDeleteBuffers(1, &quadVbo_);
   glDeleteVertexArrays(1, &particleVao_);
@@ -318,6 +349,10 @@ bool ScenePass::Init(std::string& error) {
     p.offset = glGetUniformLocation(p.id, "uTexOffset");
     p.scale = glGetUniformLocation(p.id, "uTexScale");
   }
+  const std::string grouped = "#define GROUPED\n#define SLOTS " + std::to_string(kGroupSlots) + "\n";
+  groupProgram_ = BuildProgram((grouped + kMeshVertex).c_str(), kMeshFragment, error);
+  if (!groupProgram_) return false;
+  groupSlots_ = glGetUniformLocation(groupProgram_, "uSlots");
   foggedProgram_ = BuildProgram(kFoggedVertex, kFoggedFragment, error);
   if (!foggedProgram_) return false;
   shadowProgram_ = BuildProgram(kShadowVertex, kShadowFragment, error);
@@ -486,6 +521,89 @@ void ScenePass::UploadAhead(double budgetMs) {
   }
 }
 
+bool ScenePass::Groupable(const MeshDrawer& drawer, const GpuMesh& gpu) {
+  // Big meshes keep their areas and coarse looks; textured and see-through ones their own draws.
+  constexpr std::size_t kMaxVertices = 4096;
+  const Material& m = drawer.material;
+  return !m.texture && !m.transparent && m.baseColor.a >= 0.999f && gpu.chunks.size() == 1 &&
+         !gpu.coarse && gpu.vertexCount <= kMaxVertices;
+}
+
+void ScenePass::Release(Group& g) {
+  glDeleteVertexArrays(1, &g.vao);
+  glDeleteBuffers(1, &g.vbo);
+  glDeleteBuffers(1, &g.ibo);
+  g.vao = g.vbo = g.ibo = 0;
+}
+
+void ScenePass::KeepGroups(const std::vector<MeshDrawer*>& drawers) {
+  // One face culling a group: the double-sided drawers first, then the closed ones, each in the
+  // order they were found, kGroupSlots to a group.
+  std::vector<std::vector<const MeshDrawer*>> wanted;
+  for (bool doubleSided : {true, false}) {
+    std::size_t inGroup = kGroupSlots;
+    for (const MeshDrawer* d : drawers) {
+      if (d->material.doubleSided != doubleSided) continue;
+      if (inGroup == kGroupSlots) wanted.emplace_back(), inGroup = 0;
+      wanted.back().push_back(d);
+      ++inGroup;
+    }
+  }
+  while (groups_.size() > wanted.size()) {
+    Release(groups_.back());
+    groups_.pop_back();
+  }
+  groups_.resize(wanted.size());
+  slotOf_.clear();
+  for (std::size_t gi = 0; gi < wanted.size(); ++gi) {
+    Group& g = groups_[gi];
+    const auto& list = wanted[gi];
+    bool same = g.slots.size() == list.size();
+    for (std::size_t i = 0; same && i < list.size(); ++i)
+      same = g.slots[i].drawer == list[i] && g.slots[i].mesh.lock() == list[i]->mesh &&
+             g.slots[i].revision == list[i]->mesh->revision;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      slotOf_[list[i]] = {static_cast<int>(gi), static_cast<int>(i)};
+    g.uniforms.resize(list.size() * 28);
+    if (same) continue;
+    // Each drawer's mesh as the renderer sends it alone (mesh_weld.h), tagged with its slot.
+    std::vector<GroupVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    g.slots.clear();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Mesh drawn = DrawnCopy(*list[i]->mesh);
+      const auto base = static_cast<std::uint32_t>(vertices.size());
+      for (std::size_t v = 0; v < drawn.positions.size(); ++v) {
+        const Vector3& p = drawn.positions[v];
+        const Vector3& n = drawn.normals[v];
+        const Vector2 uv = drawn.uvs.empty() ? Vector2{} : drawn.uvs[v];
+        const Color c = drawn.colors.empty() ? Color::White() : drawn.colors[v];
+        vertices.push_back({{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {c.r, c.g, c.b, c.a}},
+                            static_cast<float>(i)});
+      }
+      const auto first = static_cast<GLsizei>(indices.size());
+      for (std::uint32_t index : drawn.indices) indices.push_back(base + index);
+      g.slots.push_back({list[i], list[i]->mesh, list[i]->mesh->revision, first,
+                         static_cast<GLsizei>(indices.size()) - first});
+    }
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GroupVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    SetGroupVertexLayout();
+    glBindVertexArray(0);
+  }
+}
+
 StaticBatch::Member ScenePass::MemberOf(const MeshDrawer& drawer, const Mat4& world) {
   return {drawer.mesh, drawer.mesh ? drawer.mesh->revision : 0, drawer.material, world};
 }
@@ -617,17 +735,17 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   SetMat4(foggedProgram_, "uViewProj", viewProj);
   Set3(foggedProgram_, "uFogColor", camera->fogColor.r, camera->fogColor.g, camera->fogColor.b);
   foggedModel_ = glGetUniformLocation(foggedProgram_, "uModel");
-  for (const MeshProgram& p : meshPrograms_) {
-    glUseProgram(p.id);
-    SetMat4(p.id, "uViewProj", viewProj);
-    Set3(p.id, "uToLight", toLight.x / len, toLight.y / len, toLight.z / len);
-    Set3(p.id, "uLightColor", lightColor.r * intensity, lightColor.g * intensity,
+  for (GLuint id : {meshPrograms_[0].id, meshPrograms_[1].id, groupProgram_}) {
+    glUseProgram(id);
+    SetMat4(id, "uViewProj", viewProj);
+    Set3(id, "uToLight", toLight.x / len, toLight.y / len, toLight.z / len);
+    Set3(id, "uLightColor", lightColor.r * intensity, lightColor.g * intensity,
          lightColor.b * intensity);
-    Set3(p.id, "uAmbient", ambient.r, ambient.g, ambient.b);
-    Set3(p.id, "uCameraPosition", eye.x, eye.y, eye.z);
-    Set3(p.id, "uFogColor", camera->fogColor.r, camera->fogColor.g, camera->fogColor.b);
-    Set3(p.id, "uFog", camera->fogStart, camera->fogEnd, camera->fog ? 1.0f : 0.0f);
-    glUniform1i(glGetUniformLocation(p.id, "uTexture"), 0);
+    Set3(id, "uAmbient", ambient.r, ambient.g, ambient.b);
+    Set3(id, "uCameraPosition", eye.x, eye.y, eye.z);
+    Set3(id, "uFogColor", camera->fogColor.r, camera->fogColor.g, camera->fogColor.b);
+    Set3(id, "uFog", camera->fogStart, camera->fogEnd, camera->fog ? 1.0f : 0.0f);
+    if (id != groupProgram_) glUniform1i(glGetUniformLocation(id, "uTexture"), 0);
   }
 
   glEnable(GL_DEPTH_TEST);
@@ -644,6 +762,8 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     float distance;
     std::vector<std::pair<GLsizei, GLsizei>> ranges;  // the chunks in view: first, count
     bool fogged = false;  // wholly past the fog's end: drawn in its colour
+    int group = -1;       // drawn with the group program: the slots of groups_[group] in view
+    int meshes = 1;
   };
   std::vector<Item> opaque, transparent, scenery;
   const Frustum frustum(viewProj);
@@ -723,10 +843,19 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     }
     for (const GpuBatch::Member& m : batch_->members) stats_.merged += m.detached ? 0 : 1;
   }
+  // The drawers of each group in view, this frame: slot and distance.
+  std::vector<std::pair<MeshDrawer*, GpuMesh*>> own;
+  std::vector<MeshDrawer*> grouped;
   for (MeshDrawer* r : drawers) {
     if (!r->enabled() || !r->mesh || Merged(r)) continue;
     GpuMesh* gpu = Upload(r->mesh);
     if (!gpu) continue;
+    own.emplace_back(r, gpu);
+    if (Groupable(*r, *gpu)) grouped.push_back(r);
+  }
+  KeepGroups(grouped);
+  std::vector<std::vector<std::pair<int, float>>> inView(groups_.size());
+  for (auto [r, gpu] : own) {
     const Mat4& world = WorldOf(r->sceneObject());
     // Each piece's bounding sphere in the world: off screen, it is not sent at all.
     float scale = 0;
@@ -747,6 +876,24 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       continue;
     }
     const float distance = Distance(world.TransformPoint({}), eye);
+    if (auto slot = slotOf_.find(r); slot != slotOf_.end()) {
+      const auto [gi, si] = slot->second;
+      Group& g = groups_[static_cast<std::size_t>(gi)];
+      float* u = &g.uniforms[static_cast<std::size_t>(si) * 28];
+      const auto normal = world.NormalMatrix();
+      const Color& c = r->material.baseColor;
+      const float base[3] = {c.r, c.g, c.b};
+      for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) u[row * 4 + col] = world.at(row, col);
+      for (int col = 0; col < 3; ++col) {
+        for (int row = 0; row < 3; ++row)
+          u[12 + col * 4 + row] = normal[static_cast<std::size_t>(col * 3 + row)];
+        u[12 + col * 4 + 3] = base[col];
+      }
+      u[24] = c.a, u[25] = r->material.lit ? 1.0f : 0.0f, u[26] = u[27] = 0;
+      inView[static_cast<std::size_t>(gi)].emplace_back(si, distance);
+      continue;
+    }
     Item item{&r->material, gpu->vao, &world, distance, {}};
     Item far{&r->material, gpu->coarse ? gpu->coarse->vao : 0, &world, distance, {}};
     for (const auto& chunk : gpu->chunks) {
@@ -765,6 +912,25 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     auto& list = r->material.transparent || r->material.baseColor.a < 0.999f ? transparent : opaque;
     if (!item.ranges.empty()) list.push_back(std::move(item));
     if (!far.ranges.empty()) list.push_back(std::move(far));
+  }
+  // A group in view is drawn as one item, its slots in the order of their indices so that
+  // neighbours (the parts of one truck) are one range, at the distance of its nearest.
+  static const Mat4 kNoPose;
+  for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
+    auto& slots = inView[gi];
+    if (slots.empty()) continue;
+    std::sort(slots.begin(), slots.end());
+    const Group& g = groups_[gi];
+    Item item{&g.slots[static_cast<std::size_t>(slots[0].first)].drawer->material, g.vao, &kNoPose,
+              slots[0].second, {}};
+    item.group = static_cast<int>(gi);
+    item.meshes = static_cast<int>(slots.size());
+    for (const auto& [si, distance] : slots) {
+      const Group::Slot& slot = g.slots[static_cast<std::size_t>(si)];
+      add(item, slot.first, slot.count);
+      item.distance = std::min(item.distance, distance);
+    }
+    opaque.push_back(std::move(item));
   }
   // Near to far: hidden surfaces fail the depth test before they are shaded.
   std::sort(opaque.begin(), opaque.end(),
@@ -785,7 +951,8 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       stats_.triangles += count / 3;
     }
     DrawRanges(counts_, offsets_);
-    ++stats_.meshesDrawn;
+    ++stats_.drawCalls;
+    stats_.meshesDrawn += item.meshes;
   };
   const auto drawItem = [&](const Item& item) {
     const Material& m = *item.material;
@@ -795,6 +962,14 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
         glEnable(GL_CULL_FACE);
       else
         glDisable(GL_CULL_FACE);
+    }
+    if (item.group >= 0) {
+      glUseProgram(groupProgram_);
+      current = nullptr;
+      const Group& g = groups_[static_cast<std::size_t>(item.group)];
+      glUniform4fv(groupSlots_, static_cast<GLsizei>(g.uniforms.size() / 4), g.uniforms.data());
+      drawRanges(item);
+      return;
     }
     if (item.fogged) {
       glUseProgram(foggedProgram_);

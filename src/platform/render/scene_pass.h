@@ -22,11 +22,24 @@ class Camera;
 // read them (the buffer holding the vertices bound as GL_ARRAY_BUFFER).
 void SetMeshVertexLayout();
 
+// Small opaque meshes drawn on their own (a truck's parts, the coins) are drawn in groups of up
+// to kGroupSlots drawers: one vertex array holds the meshes of a group, each vertex naming its
+// drawer's slot, and a frame sends every slot's pose and colours in one uniform array, so that
+// the drawers of a group in view take one draw call.
+constexpr int kGroupSlots = 24;
+struct GroupVertex {
+  StaticBatch::Vertex vertex;
+  float slot;
+};
+// Like SetMeshVertexLayout, for GroupVertex (the slot read at location 4).
+void SetGroupVertexLayout();
+
 struct SceneStats {
-  int meshesDrawn = 0;
+  int meshesDrawn = 0;  // a look of the merged scenery counts as one
+  int drawCalls = 0;
   int culled = 0;  // outside the camera's view
   long triangles = 0;
-  int uploads = 0;  // meshes sent to the GPU this frame
+  int uploads = 0;  // meshes sent to the GPU this frame (a group's copies not counted again)
   int shadows = 0;
   int particles = 0;
   int merged = 0;  // static meshes drawn through the merged batch
@@ -49,6 +62,7 @@ class ScenePass {
     GLuint mesh[2] = {0, 0};  // untextured, textured
     GLuint shadow = 0, particle = 0;
     GLuint fogged = 0;                        // surfaces wholly past the fog's end
+    GLuint grouped = 0;                       // the groups of small meshes (GroupVertex)
     GLuint quadVao = 0;                       // the blob shadow's square
     GLuint particleVao = 0, particleVbo = 0;  // refilled every frame
   };
@@ -57,6 +71,7 @@ class ScenePass {
             shadowProgram_,
             particleProgram_,
             foggedProgram_,
+            groupProgram_,
             quadVao_,
             particleVao_,
             particleVbo_};
@@ -114,6 +129,22 @@ class ScenePass {
   void ReleaseBatch();
   static StaticBatch::Member MemberOf(const MeshDrawer& drawer, const Mat4& world);
 
+  // The drawers drawn in groups, in their order; the groups are remade where they changed.
+  struct Group {
+    struct Slot {
+      const MeshDrawer* drawer = nullptr;
+      std::weak_ptr<const Mesh> mesh;
+      int revision = 0;
+      GLsizei first = 0, count = 0;  // its indices
+    };
+    std::vector<Slot> slots;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<float> uniforms;  // 7 vec4 a slot, this frame's
+  };
+  static bool Groupable(const MeshDrawer& drawer, const GpuMesh& gpu);
+  void KeepGroups(const std::vector<MeshDrawer*>& drawers);
+  static void Release(Group& g);
+
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   // Welds, splits (on `grid` when given, else on a grid over the mesh's own bounds) and uploads.
   void Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid);
@@ -130,6 +161,10 @@ class ScenePass {
   GLuint shadowProgram_ = 0, particleProgram_ = 0;
   GLuint foggedProgram_ = 0;  // surfaces wholly past the fog's end
   GLint foggedModel_ = -1;
+  GLuint groupProgram_ = 0;
+  GLint groupSlots_ = -1;
+  std::vector<Group> groups_;
+  std::unordered_map<const MeshDrawer*, std::pair<int, int>> slotOf_;  // group, slot
   GLuint quadVao_ = 0, quadVbo_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;

@@ -11,7 +11,7 @@
 namespace rr {
 namespace {
 
-enum class Pass { Ui, Opaque, Transparent, Shadow, Particles, Fogged };
+enum class Pass { Ui, Opaque, Transparent, Shadow, Particles, Fogged, Grouped };
 enum class Kind { None, White, Coverage, Pot, Npot };
 
 struct Combination {
@@ -32,7 +32,8 @@ constexpr int kWhole = static_cast<int>(UiPass::Kind::Whole);
 // white texture only: each combination costs a software driver tens of milliseconds the first
 // time it meets it.
 constexpr Combination kCombinations[] = {
-    {Pass::Opaque, 0, Kind::None},        {Pass::Shadow, 0, Kind::None},
+    {Pass::Opaque, 0, Kind::None},        {Pass::Grouped, 0, Kind::None},
+    {Pass::Shadow, 0, Kind::None},
     {Pass::Ui, kPicture, Kind::Pot},      {Pass::Ui, kPicture, Kind::Npot},
     {Pass::Ui, kPlain, Kind::White},      {Pass::Ui, kText, Kind::Coverage},
     {Pass::Ui, kRadial, Kind::White},     {Pass::Ui, kWhole, Kind::White},
@@ -69,8 +70,12 @@ void WarmUp::Release() {
   if (meshVao_) glDeleteVertexArrays(1, &meshVao_);
   if (meshVbo_) glDeleteBuffers(1, &meshVbo_);
   if (meshIbo_) glDeleteBuffers(1, &meshIbo_);
+  if (groupVao_) glDeleteVertexArrays(1, &groupVao_);
+  if (groupVbo_) glDeleteBuffers(1, &groupVbo_);
+  if (groupIbo_) glDeleteBuffers(1, &groupIbo_);
   if (coverage_) glDeleteTextures(1, &coverage_);
   meshVao_ = meshVbo_ = meshIbo_ = coverage_ = 0;
+  groupVao_ = groupVbo_ = groupIbo_ = 0;
   potTexture_.reset();  // the texture cache lets its copies go at its next sweep
   npotTexture_.reset();
 }
@@ -189,6 +194,36 @@ void WarmUp::Draw(int index, TextureCache& textures) {
         glDepthMask(GL_FALSE);
       }
       glBindVertexArray(meshVao_);
+      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+      break;
+    }
+    case Pass::Grouped: {
+      if (!groupVao_) {
+        const GroupVertex vertices[3] = {{{{-1, -1, 0}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}}, 0},
+                                         {{{3, -1, 0}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}}, 0},
+                                         {{{-1, 3, 0}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}}, 0}};
+        const std::uint32_t indices[3] = {0, 1, 2};
+        glGenVertexArrays(1, &groupVao_);
+        glGenBuffers(1, &groupVbo_);
+        glGenBuffers(1, &groupIbo_);
+        glBindVertexArray(groupVao_);
+        glBindBuffer(GL_ARRAY_BUFFER, groupVbo_);
+        glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, groupIbo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+        SetGroupVertexLayout();
+      }
+      glUseProgram(scene_.grouped);
+      Identity(scene_.grouped, "uViewProj");
+      // Slot 0: no turn, white, lit.
+      const float slot[28] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1,
+                              0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0};
+      glUniform4fv(glGetUniformLocation(scene_.grouped, "uSlots"), 7, slot);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+      glBindVertexArray(groupVao_);
       glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
       break;
     }

@@ -38,6 +38,7 @@ class WarmUp {
   ScenePass::Handles scene_;
   UiPass::Handles ui_;
   GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0;
+  GLuint groupVao_ = 0, groupVbo_ = 0, groupIbo_ = 0;
   GLuint coverage_ = 0;
   TextureRef potTexture_, npotTexture_;
   int next_ = 0;
