@@ -83,8 +83,9 @@ void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, cons
 // From how far away the props are drawn in their coarse look, and in their far one.
 constexpr float kCoarseSceneryFrom = 250;
 constexpr float kFarSceneryFrom = 600;
-// From how far away the road and the barriers are: there a kerb is about a pixel wide.
-constexpr float kCoarseTrackFrom = 600;
+// From how far away the road and the barriers are: there a kerb is about two pixels wide and
+// the centre line's dashes a fraction of one.
+constexpr float kCoarseTrackFrom = 300;
 
 // A coin: an upright disc in its own local space, facing +z.
 Mesh CoinMesh(Color color);
