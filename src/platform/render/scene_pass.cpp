@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <span>
+#include <tuple>
 
 #include "platform/engine.h"
 #include "platform/physics/physics_world.h"
@@ -789,13 +790,22 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   const std::vector<MeshDrawer*> drawers = FindAll<MeshDrawer>();
   KeepBatch(drawers);
   if (batch_) {
-    // The merged scenery: the runs of its areas in view, each look in one item, in the order of
-    // its indices (the floor under the rest last) so that neighbouring runs are one range. It is
-    // drawn after the other opaque meshes (the trucks near the camera stand in front of it), so
-    // what they hide of it fails the depth test before it is shaded.
+    // The merged scenery: the runs of its areas in view, each look in one item, area by area
+    // from the nearest to the farthest (the floor under the rest last), each area's runs in the
+    // order of their indices so that neighbouring runs are one range. It is drawn after the
+    // other opaque meshes (the trucks near the camera stand in front of it): what is nearer
+    // hides what is behind it before that is shaded.
     static const Mat4 kIdentity;
     const StaticBatch& made = *batch_->batch;
-    std::vector<std::pair<GLsizei, GLsizei>> near, fogged;  // first, count
+    struct Range {
+      bool floor;
+      float distance;  // of its area
+      GLsizei first, count;
+      bool operator<(const Range& o) const {
+        return std::tie(floor, distance, first) < std::tie(o.floor, o.distance, o.first);
+      }
+    };
+    std::vector<Range> near, fogged;
     for (std::size_t l = 0; l < made.looks.size(); ++l) {
       const StaticBatch::Look& look = made.looks[l];
       const float fogEnd = look.material.lit ? fogLimit : kNoLimit;
@@ -829,7 +839,8 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
           float nearestOfRun = 0;
           if (!visible(run.lo, run.hi, nearestOfRun)) continue;
           (distance >= foggedFrom ? fogged : near)
-              .emplace_back(static_cast<GLsizei>(run.first), static_cast<GLsizei>(run.count));
+              .push_back({run.floor, distance, static_cast<GLsizei>(run.first),
+                          static_cast<GLsizei>(run.count)});
         }
       }
       for (auto* ranges : {&near, &fogged}) {
@@ -837,7 +848,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
         std::sort(ranges->begin(), ranges->end());
         Item item{&look.material, batch_->looks[l].vao, &kIdentity, closest, {}};
         item.fogged = ranges == &fogged;
-        for (const auto& [first, count] : *ranges) add(item, first, count);
+        for (const Range& range : *ranges) add(item, range.first, range.count);
         scenery.push_back(std::move(item));
       }
     }

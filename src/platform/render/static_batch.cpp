@@ -155,6 +155,7 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
       StaticBatch::Run run;
       run.member = e.member;
       run.first = static_cast<std::uint32_t>(look.indices.size());
+      run.floor = e.floor;
       made.push_back({e.cell, e.level, run, p, p});
     }
     Made& m = made.back();

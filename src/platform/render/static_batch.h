@@ -36,7 +36,8 @@ struct StaticBatch {
     std::uint32_t member = 0;
     std::uint32_t first = 0, count = 0;  // indices
     float from = -1e30f, to = 1e30f;
-    Vector3 lo, hi;  // the bounds of its triangles
+    Vector3 lo, hi;      // the bounds of its triangles
+    bool floor = false;  // of the floor under the rest (its indices come after all others)
   };
   // An area of the grid: the runs of its members (anywhere in the indices) and the bounds of all
   // of them.
