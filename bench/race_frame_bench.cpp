@@ -216,6 +216,14 @@ void BM_RaceFrame(benchmark::State& state) {
     state.counters["voices"] = AudioMixer::Instance().VoiceCount();
   }
 }
+// The same with the wheels' rays walking the static batch as a general ray walk does (the bare
+// step's way): what of the difference to the bare step is our own code's.
+void BM_RaceFrameWithGeneralWheelRays(benchmark::State& state) {
+  PhysicsWorld::SetWheelRayWalk(PhysicsWorld::WheelRayWalk::kGeneral);
+  BM_RaceFrame(state);
+  PhysicsWorld::SetWheelRayWalk(PhysicsWorld::WheelRayWalk::kBounds);
+}
+
 // 2000 frames (40 s of racing after the start) per repetition: the trucks are still on their
 // lines at the end, on the real levels and on the bench track.
 // Repetitions come from the command line, so that the two benchmarks' repetitions can be
@@ -223,6 +231,7 @@ void BM_RaceFrame(benchmark::State& state) {
 //   build/rigrally_bench --benchmark_filter='^BM_RaceFrame|^BM_Bare' --benchmark_repetitions=15
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_RaceFrameWithGeneralWheelRays)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // The same kind of world with nothing of ours in it.
 struct BareWorld {

@@ -479,9 +479,8 @@ struct PhysicsWorld::Impl {
       ColliderEntry* entry = nullptr;
       const BodyEntry* body = nullptr;  // the body it rides on
       float reach = 0;
-      bool maybeInside = true;
-      bool placedEachStep = false;  // all of it read from the entry each step  // false: its
-                                    // `inside` list is known to be empty
+      bool maybeInside = true;      // false: its `inside` list is known to be empty
+      bool placedEachStep = false;  // all of it read from the entry each step
     };
     std::vector<Spot> spots;
     // The watched moves counted when the scenery's poses and the spots were last read, and
