@@ -18,7 +18,9 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -164,39 +166,64 @@ TrackCopy CopyBenchTrack() {
   return copy;
 }
 
-void BM_RaceFrame(benchmark::State& state) {
-  {
-    Engine engine;
+// The race of the bench scene, up to speed: Frame() runs one frame of it.
+class BenchRace {
+ public:
+  BenchRace() {
     PrepareRun();
-    engine.AddFrameEndHook(
+    engine_.AddFrameEndHook(
         [] { AudioMixer::Instance().AdvanceHeadless(Time::UnscaledFrameSeconds()); });
-    AutoplayDriver driver;
     // The player's truck is looked up again only when the one found before is gone, hidden or
     // no longer the player's.
-    Ref<VehicleController> player;
-    engine.AddFrameStartHook([&] {
-      VehicleController* vehicle = player.get();
+    engine_.AddFrameStartHook([this] {
+      VehicleController* vehicle = player_.get();
       if (!vehicle || !vehicle->IsLive() || !vehicle->sceneObject().HasTag("Player")) {
         SceneObject* truck = FindTagged("Player");
         vehicle = truck ? truck->Get<VehicleController>() : nullptr;
-        player = vehicle;
+        player_ = vehicle;
       }
-      if (vehicle && vehicle->canControl) driver.Steer(*vehicle);
+      if (vehicle && vehicle->canControl) driver_.Steer(*vehicle);
     });
     CreatePersistentServices();
-    engine.StartScene(kBenchScene);
-    while (Time::GameSeconds() < 10) engine.Frame(kFrame);  // past the countdown, up to speed
+    engine_.StartScene(kBenchScene);
+    while (Time::GameSeconds() < 10) Frame();  // past the countdown, up to speed
+  }
+  ~BenchRace() { AutoplayDriver::Release(); }
+  BenchRace(const BenchRace&) = delete;
+
+  void Frame() { engine_.Frame(kFrame); }
+  // The player and three opponents all on the move.
+  bool AllDriving() const {
     int moving = 0;
     const auto trucks = FindAll<VehicleController>();
     for (VehicleController* t : trucks) moving += t->canControl && t->speed() > 5 ? 1 : 0;
-    if (trucks.size() != bench::kTrucks || moving != bench::kTrucks)
+    return trucks.size() == bench::kTrucks && moving == bench::kTrucks;
+  }
+
+ private:
+  Engine engine_;
+  AutoplayDriver driver_;
+  Ref<VehicleController> player_;
+};
+
+void BM_RaceFrame(benchmark::State& state) {
+  {
+    BenchRace race;
+    if (!race.AllDriving())
       state.SkipWithError("the player and three opponents are not all driving");
     MeasuredLoop on;
-    for (auto _ : state) engine.Frame(kFrame);
+    for (auto _ : state) race.Frame();
     state.counters["voices"] = AudioMixer::Instance().VoiceCount();
-    AutoplayDriver::Release();
   }
 }
+// The same with the wheels' rays walking the static batch as a general ray walk does (the bare
+// step's way): what of the difference to the bare step is our own code's.
+void BM_RaceFrameWithGeneralWheelRays(benchmark::State& state) {
+  PhysicsWorld::SetWheelRayWalk(PhysicsWorld::WheelRayWalk::kGeneral);
+  BM_RaceFrame(state);
+  PhysicsWorld::SetWheelRayWalk(PhysicsWorld::WheelRayWalk::kBounds);
+}
+
 // 2000 frames (40 s of racing after the start) per repetition: the trucks are still on their
 // lines at the end, on the real levels and on the bench track.
 // Repetitions come from the command line, so that the two benchmarks' repetitions can be
@@ -204,6 +231,7 @@ void BM_RaceFrame(benchmark::State& state) {
 //   build/rigrally_bench --benchmark_filter='^BM_RaceFrame|^BM_Bare' --benchmark_repetitions=15
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_RaceFrameWithGeneralWheelRays)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // The same kind of world with nothing of ours in it.
 struct BareWorld {
@@ -340,5 +368,42 @@ void BM_BareBulletStep(benchmark::State& state) {
   for (auto _ : state) w.Step();
 }
 BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The race frame and the bare step side by side in one process, in turns of 100 frames each,
+// so that both meet the same spells of a shared machine: "ratio" is the median of the turns'
+// ratios, "race_us" and "bare_us" the medians of their times per frame. Each repetition runs
+// 2000 of each (the trucks are still on their lines at the end of both).
+void BM_RaceFrameOverBareStep(benchmark::State& state) {
+  constexpr int kTurn = 100, kTurns = 20;
+  BareWorld bare(CopyBenchTrack());
+  for (int i = 0; i < 250; ++i) bare.Step();
+  BenchRace race;
+  if (bare.trucks.size() != bench::kTrucks || !race.AllDriving())
+    state.SkipWithError("not all four trucks driving in both worlds");
+  std::vector<double> ratios, raceTimes, bareTimes;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    for (int turn = 0; turn < kTurns; ++turn) {
+      const auto t0 = Clock::now();
+      for (int i = 0; i < kTurn; ++i) race.Frame();
+      const auto t1 = Clock::now();
+      for (int i = 0; i < kTurn; ++i) bare.Step();
+      const auto t2 = Clock::now();
+      const double r = std::chrono::duration<double, std::micro>(t1 - t0).count() / kTurn;
+      const double b = std::chrono::duration<double, std::micro>(t2 - t1).count() / kTurn;
+      raceTimes.push_back(r);
+      bareTimes.push_back(b);
+      ratios.push_back(r / b);
+    }
+  }
+  auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["ratio"] = median(ratios);
+  state.counters["race_us"] = median(raceTimes);
+  state.counters["bare_us"] = median(bareTimes);
+}
+BENCHMARK(BM_RaceFrameOverBareStep)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -2,8 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 #include "platform/engine.h"
 #include "platform/engine_test_kit.h"
@@ -167,9 +169,10 @@ Composed ComposeFromScratch(const SceneObject& o) {
   const Composed p = ComposeFromScratch(*o.parent());
   const Vector3 offset{t.localPosition().x * p.scale.x, t.localPosition().y * p.scale.y,
                        t.localPosition().z * p.scale.z};
-  return {p.position + p.rotation * offset,
-          p.rotation * t.localRotation(),
-          {p.scale.x * t.localScale().x, p.scale.y * t.localScale().y, p.scale.z * t.localScale().z}};
+  return {
+      p.position + p.rotation * offset,
+      p.rotation * t.localRotation(),
+      {p.scale.x * t.localScale().x, p.scale.y * t.localScale().y, p.scale.z * t.localScale().z}};
 }
 
 TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
@@ -250,8 +253,11 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
     truck.transform().SetLocalRotation(truck.transform().localRotation());
     wheel.transform().SetLocalScale(wheel.transform().localScale());
     EXPECT_EQ(wheel.transform().changeStamp(), stamp);
+    wheel.transform().SetWatch(Transform::Watch::kPose);
+    const std::uint64_t moves = Transform::WatchedMoves();
 
     row.apply(level, truck, wheel, other);
+    EXPECT_NE(Transform::WatchedMoves(), moves) << "a watched pose that moved is counted";
     const Composed after = ComposeFromScratch(wheel);
     // The place first: a pose whose own turn alone changed answers it without its turn.
     EXPECT_EQ(wheel.transform().position(), after.position);  // bit for bit
@@ -260,6 +266,91 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
     EXPECT_TRUE(r.x == after.rotation.x && r.y == after.rotation.y && r.z == after.rotation.z &&
                 r.w == after.rotation.w);
     EXPECT_EQ(wheel.transform().WorldScale(), after.scale);
+  }
+}
+
+// Stamps come from blocks per thread; a change here after another thread gave out stamps
+// still gets a larger one than all of those.
+TEST(EngineTransform, AStampIsLargerThanAnyGivenOutBeforeOnAnyThread) {
+  Scene scene(90, "Stamps");
+  SceneObject& mine = scene.CreateObject("Mine");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    mine.transform().SetLocalPosition({static_cast<float>(round), 0, 0});
+    std::uint64_t theirs = 0;
+    std::thread([&theirs] {
+      Scene other(91, "Other");
+      SceneObject& object = other.CreateObject("Theirs");
+      object.transform().SetLocalPosition({1, 2, 3});
+      theirs = std::max(object.transform().localStamp(), object.transform().changeStamp());
+    }).join();
+    mine.transform().SetLocalRotation(Quaternion::FromAxisAngle(10.0f + round, Vector3::Up()));
+    EXPECT_GT(mine.transform().localStamp(), theirs);
+    EXPECT_GT(mine.transform().changeStamp(), theirs);
+  }
+}
+
+TEST(EngineTransform, WatchedMovesCountWhatEachWatchAsksFor) {
+  struct Row {
+    const char* change;
+    Transform::Watch watch;  // of the coin
+    std::function<void(SceneObject& group, SceneObject& coin, SceneObject& shine)> apply;
+    bool counted;
+  };
+  using W = Transform::Watch;
+  const Quaternion turn = Quaternion::FromAxisAngle(15, Vector3::Up());
+  const Row rows[] = {
+      {"its own turn, its place watched", W::kPosition,
+       [&](auto&, auto& coin, auto&) { coin.transform().SetLocalRotation(turn); }, false},
+      {"its own turn, its pose watched", W::kPose,
+       [&](auto&, auto& coin, auto&) { coin.transform().SetLocalRotation(turn); }, true},
+      {"its own move", W::kPosition,
+       [](auto&, auto& coin, auto&) {
+         coin.transform().SetLocalPosition({0, 2, 0});
+       },
+       true},
+      {"the group turned, which moves it", W::kPosition,
+       [&](auto& group, auto&, auto&) { group.transform().SetLocalRotation(turn); }, true},
+      {"the group scaled", W::kPosition,
+       [](auto& group, auto&, auto&) {
+         group.transform().SetLocalScale({2, 2, 2});
+       },
+       true},
+      {"its own turn twice and then a move, its place watched", W::kPosition,
+       [&](auto&, auto& coin, auto&) {
+         coin.transform().SetLocalRotation(turn);
+         coin.transform().SetLocalRotation(turn * turn);
+         coin.transform().SetLocalPosition({0, 3, 0});
+       },
+       true},
+      {"moved to another parent", W::kPosition,
+       [](auto& group, auto& coin, auto&) { coin.SetParent(group.parent()); }, true},
+      {"something below it moved", W::kPose,
+       [](auto&, auto&, auto& shine) {
+         shine.transform().SetLocalPosition({0, 1, 0});
+       },
+       false},
+      {"nothing watched moved", W::kNone,
+       [](auto& group, auto&, auto&) {
+         group.transform().SetLocalPosition({5, 0, 0});
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change);
+    test::Harness h;
+    SceneObject& track = h.scene().CreateObject("Track");
+    SceneObject& group = h.scene().CreateObject("Coins", &track);
+    SceneObject& coin = h.scene().CreateObject("Coin", &group);
+    SceneObject& shine = h.scene().CreateObject("Shine", &coin);
+    group.transform().SetLocalPosition({10, 0, 0});
+    coin.transform().SetLocalPosition({1, 1, 0});
+    coin.transform().SetWatch(row.watch);
+    (void)coin.transform().rotation();  // read: current
+    (void)shine.transform().rotation();
+    const std::uint64_t moves = Transform::WatchedMoves();
+    row.apply(group, coin, shine);
+    EXPECT_EQ(Transform::WatchedMoves() != moves, row.counted);
   }
 }
 

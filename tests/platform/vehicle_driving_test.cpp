@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/physics/rigid_body.h"
 #include "platform/services/input.h"
@@ -217,6 +219,67 @@ TEST_F(VehicleDriving, AStuckTruckIsResetOntoItsLine) {
   const DrivingLine::Place place = line.Locate(truck.transform().position());
   EXPECT_LT(place.offset, 2) << "back on the line";
   EXPECT_EQ(truck.groundedWheels(), 4);
+}
+
+// Ten seconds of a truck zigzagging over hills of small triangles, a block and the ramp,
+// recorded frame by frame: its pose and what each wheel's ray found.
+std::vector<float> DriveOverHills(PhysicsWorld::WheelRayWalk walk, int& groundedFrames) {
+  PhysicsWorld::SetWheelRayWalk(walk);
+  std::vector<float> trace;
+  {
+    test::Harness h;
+    FixtureTrack track{h.scene()};
+    std::vector<Vector3> v;
+    std::vector<int> idx;
+    constexpr int kAcross = 24, kAlong = 50;  // 2 m cells, x -24..24, z 10..110
+    for (int i = 0; i <= kAcross; ++i)
+      for (int j = 0; j <= kAlong; ++j) {
+        const float x = -24.0f + 2.0f * static_cast<float>(i),
+                    z = 10.0f + 2.0f * static_cast<float>(j);
+        v.push_back({x, 0.45f + 0.4f * std::sin(0.7f * x) * std::cos(0.5f * z), z});
+      }
+    for (int i = 0; i < kAcross; ++i)
+      for (int j = 0; j < kAlong; ++j) {
+        const int a = i * (kAlong + 1) + j, b = a + kAlong + 1;
+        idx.insert(idx.end(), {a, a + 1, b, b, a + 1, b + 1});
+      }
+    h.scene().CreateObject("Hills").Add<MeshShape>().SetMesh(v, idx);
+    SceneObject& block = h.scene().CreateObject("Block");
+    block.transform().SetLocalPosition({3, 0.9f, 60});
+    block.Add<BoxShape>().SetSize({2, 0.3f, 6});
+    auto& truck = AddTestTruck(h.scene(), "Truck", {0, 0.5f, -10});
+    Input::SetKey(Key::Accelerate, true);
+    for (int frame = 0; frame < 600; ++frame) {
+      const bool left = (frame / 70) % 2 == 0;
+      Input::SetKey(Key::SteerLeft, left);
+      Input::SetKey(Key::SteerRight, !left);
+      h.Frame();
+      const Vector3 p = truck.transform().position();
+      const Quaternion r = truck.transform().rotation();
+      trace.insert(trace.end(), {p.x, p.y, p.z, r.x, r.y, r.z, r.w});
+      for (const WheelState& w : truck.wheels())
+        trace.insert(trace.end(), {w.contactPoint.x, w.contactPoint.y, w.contactPoint.z,
+                                   w.contactNormal.x, w.contactNormal.y, w.contactNormal.z,
+                                   w.suspensionLength, w.grip, w.grounded ? 1.0f : 0.0f});
+      groundedFrames += truck.groundedWheels() > 0 && p.z > 10 && p.z < 110 ? 1 : 0;
+    }
+    for (Key k : {Key::Accelerate, Key::SteerLeft, Key::SteerRight}) Input::SetKey(k, false);
+  }
+  PhysicsWorld::SetWheelRayWalk(PhysicsWorld::WheelRayWalk::kBounds);
+  return trace;
+}
+
+TEST(VehicleWheelRays, WalkingTheBatchByTheRaysBoundsFindsWhatTheGeneralWalkFinds) {
+  int onHills = 0, onHillsGeneral = 0;
+  const std::vector<float> bounds = DriveOverHills(PhysicsWorld::WheelRayWalk::kBounds, onHills);
+  const std::vector<float> general =
+      DriveOverHills(PhysicsWorld::WheelRayWalk::kGeneral, onHillsGeneral);
+  EXPECT_GT(onHills, 200) << "the wheels rode over the hills";
+  ASSERT_EQ(bounds.size(), general.size());
+  std::size_t first = 0;
+  while (first < bounds.size() && std::memcmp(&bounds[first], &general[first], sizeof(float)) == 0)
+    ++first;
+  EXPECT_EQ(first, bounds.size()) << "the walks part at value " << first << " of " << bounds.size();
 }
 
 TEST_F(VehicleDriving, AddVelocityToTruckChangesNothing) {

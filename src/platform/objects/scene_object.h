@@ -49,6 +49,19 @@ class Transform {
   // larger than any stamp given out before (of either kind). Never 0.
   std::uint64_t localStamp() const { return localStamp_; }
 
+  // What a watcher of this pose wants to hear of: moves of its position, or of its turn too.
+  enum class Watch : unsigned char { kNone, kPosition, kPose };
+  // From now on, every change here or above that may move this pose (with kPosition: its world
+  // position; with kPose: its turn as well) counts in WatchedMoves. The stronger of two watches
+  // is kept. Watching changes nothing of the pose.
+  void SetWatch(Watch watch) const {
+    if (watch > watch_) watch_ = watch;
+  }
+  // Counts the moves of watched poses, in every scene. A move is counted when a pose that is
+  // current stops being so: a watcher reads every pose it watches, then takes the count; while
+  // the count stays, none of them moved.
+  static std::uint64_t WatchedMoves();
+
  private:
   friend class SceneObject;
   struct Pose {
@@ -80,6 +93,7 @@ class Transform {
   Vector3 localScale_{1, 1, 1};
   mutable Pose world_;
   mutable Staleness stale_ = kStale;
+  mutable Watch watch_ = Watch::kNone;
   std::uint64_t localStamp_;
 };
 

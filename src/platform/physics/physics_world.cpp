@@ -1,18 +1,19 @@
 #include "platform/physics/physics_world.h"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <limits>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -251,6 +252,7 @@ bool SmoothMeshContact(btManifoldPoint& cp, const btCollisionObjectWrapper* a, i
 // kSteepestGround is passed through, so a truck leaning on a barrier does not ride along it on
 // the wheels of that side.
 constexpr btScalar kSteepestGround = 0.25f;  // least upward share of a face's normal
+std::atomic<PhysicsWorld::WheelRayWalk> wheelRayWalk{PhysicsWorld::WheelRayWalk::kBounds};
 class WheelRaycaster : public btVehicleRaycaster {
  public:
   WheelRaycaster(btCollisionWorld& world, const btCollisionObject& self)
@@ -261,7 +263,49 @@ class WheelRaycaster : public btVehicleRaycaster {
       using ClosestRayResultCallback::ClosestRayResultCallback;
       const btCollisionObject* skip = nullptr;
       bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return proxy->m_clientObject != skip && ClosestRayResultCallback::needsCollision(proxy);
+        if (proxy->m_clientObject == skip || !ClosestRayResultCallback::needsCollision(proxy))
+          return false;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object->getUserIndex() != kBatchObject ||
+            wheelRayWalk.load(std::memory_order_relaxed) == PhysicsWorld::WheelRayWalk::kGeneral)
+          return true;
+        // The static batch is walked here, in its turn among the objects the ray meets.
+        const_cast<Closest*>(this)->WalkBatch(*object);
+        return false;
+      }
+      // A wheel's ray is short and close to upright: its bounds are as good as the ray itself
+      // for telling which parts of the batch's tree it may touch, so the tree is walked by the
+      // bounds alone, without the ray test at every node of a general ray walk. The triangles
+      // met are tested against the ray as that walk tests them, in the same order: the same
+      // hits, for a third less work.
+      void WalkBatch(const btCollisionObject& object) {
+        struct TriangleRay : btTriangleRaycastCallback {
+          TriangleRay(const btVector3& from, const btVector3& to, Closest& result,
+                      const btCollisionObject& object)
+              : btTriangleRaycastCallback(from, to, result.m_flags),
+                result(result),
+                object(object) {}
+          btScalar reportHit(const btVector3& normal, btScalar fraction, int part,
+                             int triangle) override {
+            btCollisionWorld::LocalShapeInfo info;
+            info.m_shapePart = part;
+            info.m_triangleIndex = triangle;
+            const btVector3 normalWorld = object.getWorldTransform().getBasis() * normal;
+            btCollisionWorld::LocalRayResult hit(&object, &info, normalWorld, fraction);
+            return result.addSingleResult(hit, true);
+          }
+          Closest& result;
+          const btCollisionObject& object;
+        };
+        const btTransform toLocal = object.getWorldTransform().inverse();
+        const btVector3 from = toLocal * m_rayFromWorld, to = toLocal * m_rayToWorld;
+        TriangleRay ray(from, to, *this, object);
+        ray.m_hitFraction = m_closestHitFraction;
+        btVector3 lo = from, hi = from;
+        lo.setMin(to);
+        hi.setMax(to);
+        static_cast<const btBvhTriangleMeshShape*>(object.getCollisionShape())
+            ->processAllTriangles(&ray, lo, hi);
       }
       btScalar addSingleResult(btCollisionWorld::LocalRayResult& hit, bool normalInWorld) override {
         const btVector3 n = normalInWorld ? hit.m_hitNormalLocal
@@ -333,7 +377,7 @@ enum class Role { None, Static, Trigger, Part, LeftOut };
 struct PhysicsWorld::ColliderEntry {
   // What the passes of every step read, kept together at the front.
   const Transform* transform = nullptr;  // the component's, kept at hand for the per-step passes
-  BodyEntry* body = nullptr;  // the body it belongs to (a trigger: the one it rides on)
+  BodyEntry* body = nullptr;             // the body it belongs to (a trigger: the one it rides on)
   Role role = Role::None;
   bool built = false;
   // A static mesh whose triangles sit in the world's static batch instead of an object of its
@@ -427,6 +471,22 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderEntry*> placedEachStep;  // parts of bodies and any not yet settled
     std::vector<ColliderEntry*> scenery;         // static colliders: their poses are checked
     std::vector<ColliderEntry*> triggers;
+    // Where the triggers stand, in the order of `triggers` (those with an object): read again
+    // when a watched pose moved, each step for one riding on a body. The trigger pass of a step
+    // reads this list alone for the triggers out of every body's reach.
+    struct Spot {
+      btVector3 origin;
+      ColliderEntry* entry = nullptr;
+      const BodyEntry* body = nullptr;  // the body it rides on
+      float reach = 0;
+      bool maybeInside = true;      // false: its `inside` list is known to be empty
+      bool placedEachStep = false;  // all of it read from the entry each step
+    };
+    std::vector<Spot> spots;
+    // The watched moves counted when the scenery's poses and the spots were last read, and
+    // whether they were read since the lists were made.
+    std::uint64_t sceneryMoves = 0, spotMoves = 0;
+    bool sceneryRead = false, spotsRead = false;
   } settled;
 
   // The static batch: every static triangle mesh of the world in one shape, one mesh part per
@@ -519,24 +579,41 @@ void PhysicsWorld::Impl::Sync() {
     settled.placedEachStep.clear();
     settled.scenery.clear();
     settled.triggers.clear();
+    settled.spots.clear();
     for (auto& c : colliders) {
       if (!Settles(*c, hierarchy)) PlaceCollider(*c);
       // One whose fields do not describe even the shape just made of them (a NaN size) is
       // placed again every step, as any other collider that did not settle.
       if (!Settles(*c, hierarchy)) settled.placedEachStep.push_back(c.get());
-      if (c->role == Role::Static) settled.scenery.push_back(c.get());
-      if (c->role == Role::Trigger) settled.triggers.push_back(c.get());
+      if (c->role == Role::Static) {
+        settled.scenery.push_back(c.get());
+        c->transform->SetWatch(Transform::Watch::kPose);
+      }
+      if (c->role == Role::Trigger) {
+        settled.triggers.push_back(c.get());
+        const bool eachStep = !Settles(*c, hierarchy);
+        if (c->object || eachStep)
+          settled.spots.push_back({{}, c.get(), c->body, c->reach, true, eachStep});
+        // One riding on a body moves with it every step: its spot is read each step instead.
+        if (!c->body) c->transform->SetWatch(Transform::Watch::kPosition);
+      }
     }
     settled.hierarchy = hierarchy;
     settled.membership = membership;
     settled.shapes = shapes;
+    settled.sceneryRead = settled.spotsRead = false;
   }
   for (auto& b : bodies) SyncBody(*b);
-  for (ColliderEntry* c : settled.scenery) {
-    if (c->object)
-      SyncPose(*c);  // triggers: after the step
-    else if (c->batched)
-      CheckBatchedPose(*c);
+  // Scenery stands where it was while no watched pose moved.
+  if (!settled.sceneryRead || Transform::WatchedMoves() != settled.sceneryMoves) {
+    for (ColliderEntry* c : settled.scenery) {
+      if (c->object)
+        SyncPose(*c);  // triggers: after the step
+      else if (c->batched)
+        CheckBatchedPose(*c);
+    }
+    settled.sceneryMoves = Transform::WatchedMoves();
+    settled.sceneryRead = true;
   }
   if (batch.dirty) RebuildBatch();
 }
@@ -598,6 +675,10 @@ void PhysicsWorld::Impl::RebuildBatch() {
                                   btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   world.addCollisionObject(batch.object.get(), kStaticGroup, kStaticMask);
   batch.object->setActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::SetWheelRayWalk(WheelRayWalk walk) {
+  wheelRayWalk.store(walk, std::memory_order_relaxed);
 }
 
 long PhysicsWorld::PreparedBatchesTaken() {
@@ -692,8 +773,7 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
     const SceneObject& bodyObject = body->component->sceneObject();
     const std::uint64_t stamp = PartStamp(collider, bodyObject);
     if (regrouped || stamp != entry.placedStamp || !(entry.part.shape == desc))
-      entry.part =
-          PlaceInBody(entry.id, desc, collider.sceneObject(), bodyObject);
+      entry.part = PlaceInBody(entry.id, desc, collider.sceneObject(), bodyObject);
     entry.placedStamp = stamp;
     body->wanted.push_back(entry.part);
     body->wantedParts.emplace_back(&collider);
@@ -977,22 +1057,39 @@ void PhysicsWorld::Step(float dt) {
       allHi.setMax(box.hi);
     }
   // The sync at the start of this step listed the triggers; nothing has joined or left since.
-  for (ColliderEntry* c : w.settled.triggers) {
-    if (!c->object) continue;
-    // A trigger out of every body's reach (most coins, most of the time) needs no exact pose.
-    // One riding on a body has just moved with it; one on none is where the sync found it
-    // (only bodies' objects have been written since).
-    const btVector3 origin = ToBt(c->transform->position());
-    const btVector3 reach(c->reach, c->reach, c->reach);
+  // A trigger that rides on no body is where its spot says while no watched pose moved (only
+  // bodies' objects have been written since the sync); one riding on a body has just moved
+  // with it.
+  Impl::Settled& settled = w.settled;
+  const bool spotsMoved = !settled.spotsRead || Transform::WatchedMoves() != settled.spotMoves;
+  for (Impl::Settled::Spot& spot : settled.spots) {
+    if (spot.placedEachStep) {
+      spot.body = spot.entry->body;
+      spot.reach = spot.entry->reach;
+    }
+    if (spot.body || spotsMoved || spot.placedEachStep)
+      spot.origin = ToBt(spot.entry->transform->position());
+  }
+  settled.spotMoves = Transform::WatchedMoves();
+  settled.spotsRead = true;
+  for (Impl::Settled::Spot& spot : settled.spots) {
+    // A trigger out of every body's reach (most coins, most of the time) needs no exact pose,
+    // and no look at the trigger itself.
+    const btVector3& origin = spot.origin;
+    const btVector3 reach(spot.reach, spot.reach, spot.reach);
     const bool near =
         !bounds.empty() && TestPointAgainstAabb2(allLo - reach, allHi + reach, origin) &&
         std::any_of(bounds.begin(), bounds.end(), [&](const Impl::BodyBounds& b) {
-          return b.body != c->body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
+          return b.body != spot.body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
         });
+    ColliderEntry* c = spot.entry;
+    if (spot.placedEachStep && !c->object) continue;
     if (!near) {
-      c->inside.clear();  // whoever was inside has left
+      if (spot.maybeInside) c->inside.clear();  // whoever was inside has left
+      spot.maybeInside = false;
       continue;
     }
+    spot.maybeInside = true;
     w.SyncPose(*c);  // one riding on a body has just moved with it
     btVector3 lo, hi;
     c->object->getCollisionShape()->getAabb(c->object->getWorldTransform(), lo, hi);

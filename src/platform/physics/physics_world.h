@@ -100,6 +100,10 @@ class PhysicsWorld {
   void SetVehicleControls(RigidBody& chassis, const VehicleControls& controls);
   // Empty until the vehicle has stepped once.
   const std::vector<WheelState>& VehicleWheels(const RigidBody& chassis) const;
+  // How wheels' rays walk the static batch's search tree: by the ray's bounds (the default), or
+  // by the general ray walk, which finds the same hits with more work (kept for comparison).
+  enum class WheelRayWalk { kBounds, kGeneral };
+  static void SetWheelRayWalk(WheelRayWalk walk);
 
   // The static scenery a scene being loaded will bring, made ready ahead on any thread: its
   // triangle meshes (vertices in their objects' space, three indices per triangle) in the order
