@@ -8,6 +8,7 @@
 #include "platform/desktop/desktop_window.h"
 #include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
+#include "platform/render/scene_pass.h"
 #include "platform/render/static_batch.h"
 #include "platform/render/warm_up.h"
 #include "render_fixture.h"
@@ -407,7 +408,7 @@ TEST_F(RenderWindowTest, SmallMeshesAreDrawnInGroupsEachAtItsOwnPoseAndColour) {
   camera.fog = false;
   camera.skyColor = {0, 0, 0, 1};
   // 60 one-metre boxes 20 m ahead in a grid of 10 x 6, every other column closed (its back
-  // faces left out): two groups of each face culling. Each has its own unlit colour.
+  // faces left out): 30 of each face culling, drawn in groups. Each has its own unlit colour.
   struct Box {
     MeshDrawer* drawer;
     Color color;
@@ -448,7 +449,8 @@ TEST_F(RenderWindowTest, SmallMeshesAreDrawnInGroupsEachAtItsOwnPoseAndColour) {
   Picture p = Capture(640, 360);
   check(p);
   EXPECT_EQ(window_->renderer().stats().meshes, 60);
-  EXPECT_EQ(window_->renderer().stats().sceneDrawCalls, 4);
+  constexpr int kGroupsOfEach = (30 + kGroupSlots - 1) / kGroupSlots;
+  EXPECT_EQ(window_->renderer().stats().sceneDrawCalls, 2 * kGroupsOfEach);
 
   // One moves, one takes another colour, one hides, and the shared mesh is edited: each is
   // drawn as it now is, the others as they were.

@@ -25,8 +25,10 @@ void SetMeshVertexLayout();
 // Small opaque meshes drawn on their own (a truck's parts, the coins) are drawn in groups of up
 // to kGroupSlots drawers: one vertex array holds the meshes of a group, each vertex naming its
 // drawer's slot, and a frame sends every slot's pose and colours in one uniform array, so that
-// the drawers of a group in view take one draw call.
-constexpr int kGroupSlots = 24;
+// the drawers of a group in view take one draw call. The array is kept small: with three times
+// as many slots the software driver's vertex code made the leak checker of sanitizer builds
+// crash at exit, and eight already draw the trucks' parts and the coins in a sixth of the calls.
+constexpr int kGroupSlots = 8;
 struct GroupVertex {
   StaticBatch::Vertex vertex;
   float slot;
