@@ -62,6 +62,17 @@ TEST(TruckTemplates, SixTrucksEachBiggerStrongerAndFasterThanTheLast) {
       ASSERT_NE(r, nullptr) << path;
       ASSERT_TRUE(r->mesh && r->mesh->Valid() && r->mesh->TriangleCount() >= 12) << path;
       EXPECT_EQ(r->mesh->colors.size(), r->mesh->positions.size()) << path;
+      // Drawn with their back faces left out: every face wound counter-clockwise around the
+      // outward normal of its corners.
+      EXPECT_FALSE(r->material.doubleSided) << path;
+      const Mesh& m = *r->mesh;
+      int inward = 0;
+      for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const Vector3 &a = m.positions[m.indices[t]], &b = m.positions[m.indices[t + 1]],
+                      &c = m.positions[m.indices[t + 2]];
+        if (Dot(Cross(b - a, c - a), m.normals[m.indices[t]]) <= 0) ++inward;
+      }
+      EXPECT_EQ(inward, 0) << path;
     }
     EXPECT_FALSE(truck->Find("Lights")->Get<MeshDrawer>()->material.lit);
     EXPECT_EQ(vehicle->wheelObjects[0].get(), truck->Find("WheelFL"));
