@@ -470,10 +470,9 @@ struct PhysicsWorld::Impl {
     std::uint64_t hierarchy = 0, membership = 0, shapes = 0;
     std::vector<ColliderEntry*> placedEachStep;  // parts of bodies and any not yet settled
     std::vector<ColliderEntry*> scenery;         // static colliders: their poses are checked
-    std::vector<ColliderEntry*> triggers;
-    // Where the triggers stand, in the order of `triggers` (those with an object): read again
-    // when a watched pose moved, each step for one riding on a body. The trigger pass of a step
-    // reads this list alone for the triggers out of every body's reach.
+    // Where the triggers stand, in join order (those with an object, and any placed each step):
+    // read again when a watched pose moved, each step for one riding on a body. The trigger pass
+    // of a step reads this list alone for the triggers out of every body's reach.
     struct Spot {
       btVector3 origin;
       ColliderEntry* entry = nullptr;
@@ -578,7 +577,6 @@ void PhysicsWorld::Impl::Sync() {
   } else {
     settled.placedEachStep.clear();
     settled.scenery.clear();
-    settled.triggers.clear();
     settled.spots.clear();
     for (auto& c : colliders) {
       if (!Settles(*c, hierarchy)) PlaceCollider(*c);
@@ -590,7 +588,6 @@ void PhysicsWorld::Impl::Sync() {
         c->transform->SetWatch(Transform::Watch::kPose);
       }
       if (c->role == Role::Trigger) {
-        settled.triggers.push_back(c.get());
         const bool eachStep = !Settles(*c, hierarchy);
         if (c->object || eachStep)
           settled.spots.push_back({{}, c.get(), c->body, c->reach, true, eachStep});
@@ -1062,6 +1059,8 @@ void PhysicsWorld::Step(float dt) {
   // with it.
   Impl::Settled& settled = w.settled;
   const bool spotsMoved = !settled.spotsRead || Transform::WatchedMoves() != settled.spotMoves;
+  settled.spotMoves = Transform::WatchedMoves();  // reading poses moves nothing
+  settled.spotsRead = true;
   for (Impl::Settled::Spot& spot : settled.spots) {
     if (spot.placedEachStep) {
       spot.body = spot.entry->body;
@@ -1069,10 +1068,6 @@ void PhysicsWorld::Step(float dt) {
     }
     if (spot.body || spotsMoved || spot.placedEachStep)
       spot.origin = ToBt(spot.entry->transform->position());
-  }
-  settled.spotMoves = Transform::WatchedMoves();
-  settled.spotsRead = true;
-  for (Impl::Settled::Spot& spot : settled.spots) {
     // A trigger out of every body's reach (most coins, most of the time) needs no exact pose,
     // and no look at the trigger itself.
     const btVector3& origin = spot.origin;

@@ -293,6 +293,24 @@ void SetMeshVertexLayout() {
   attrib(3, 4, offsetof(Vertex, color));
 }
 
+void FillVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo, const void* vertices,
+                     std::size_t vertexBytes, std::span<const std::uint32_t> indices,
+                     void (*setLayout)()) {
+  if (!vao) {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+  }
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), vertices, GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()),
+               indices.data(), GL_STATIC_DRAW);
+  setLayout();
+  glBindVertexArray(0);
+}
+
 void SetGroupVertexLayout() {
   const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
     glEnableVertexAttribArray(index);
@@ -350,7 +368,8 @@ bool ScenePass::Init(std::string& error) {
     p.offset = glGetUniformLocation(p.id, "uTexOffset");
     p.scale = glGetUniformLocation(p.id, "uTexScale");
   }
-  const std::string grouped = "#define GROUPED\n#define SLOTS " + std::to_string(kGroupSlots) + "\n";
+  const std::string grouped =
+      "#define GROUPED\n#define SLOTS " + std::to_string(kGroupSlots) + "\n";
   groupProgram_ = BuildProgram((grouped + kMeshVertex).c_str(), kMeshFragment, error);
   if (!groupProgram_) return false;
   groupSlots_ = glGetUniformLocation(groupProgram_, "uSlots");
@@ -424,11 +443,6 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
 }
 
 void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
-  if (!g.vao) {
-    glGenVertexArrays(1, &g.vao);
-    glGenBuffers(1, &g.vbo);
-    glGenBuffers(1, &g.ibo);
-  }
   // The GPU copy shares the corners its faces repeat (see mesh_weld.h).
   Mesh drawn = DrawnCopy(mesh);
   std::vector<Vertex> vertices(drawn.positions.size());
@@ -461,16 +475,7 @@ void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
     indices = std::move(drawn.indices);
   }
   g.vertexCount = vertices.size();
-  glBindVertexArray(g.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
-               vertices.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-               GL_STATIC_DRAW);
-  SetMeshVertexLayout();
-  glBindVertexArray(0);
+  FillVertexArray<Vertex>(g.vao, g.vbo, g.ibo, vertices, indices, SetMeshVertexLayout);
   g.indexCount = static_cast<GLsizei>(indices.size());
 }
 
@@ -491,19 +496,7 @@ void ScenePass::ReleaseBatch() {
 
 ScenePass::GpuBatch::Look ScenePass::UploadLook(const StaticBatch::Look& look) {
   GpuBatch::Look g;
-  glGenVertexArrays(1, &g.vao);
-  glGenBuffers(1, &g.vbo);
-  glGenBuffers(1, &g.ibo);
-  glBindVertexArray(g.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(look.vertices.size() * sizeof(Vertex)),
-               look.vertices.data(), GL_STATIC_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(look.indices.size() * sizeof(std::uint32_t)),
-               look.indices.data(), GL_STATIC_DRAW);
-  SetMeshVertexLayout();
-  glBindVertexArray(0);
+  FillVertexArray<Vertex>(g.vao, g.vbo, g.ibo, look.vertices, look.indices, SetMeshVertexLayout);
   return g;
 }
 
@@ -587,21 +580,7 @@ void ScenePass::KeepGroups(const std::vector<MeshDrawer*>& drawers) {
       g.slots.push_back({list[i], list[i]->mesh, list[i]->mesh->revision, first,
                          static_cast<GLsizei>(indices.size()) - first});
     }
-    if (!g.vao) {
-      glGenVertexArrays(1, &g.vao);
-      glGenBuffers(1, &g.vbo);
-      glGenBuffers(1, &g.ibo);
-    }
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GroupVertex)),
-                 vertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
-    SetGroupVertexLayout();
-    glBindVertexArray(0);
+    FillVertexArray<GroupVertex>(g.vao, g.vbo, g.ibo, vertices, indices, SetGroupVertexLayout);
   }
 }
 
@@ -932,8 +911,11 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     if (slots.empty()) continue;
     std::sort(slots.begin(), slots.end());
     const Group& g = groups_[gi];
-    Item item{&g.slots[static_cast<std::size_t>(slots[0].first)].drawer->material, g.vao, &kNoPose,
-              slots[0].second, {}};
+    Item item{&g.slots[static_cast<std::size_t>(slots[0].first)].drawer->material,
+              g.vao,
+              &kNoPose,
+              slots[0].second,
+              {}};
     item.group = static_cast<int>(gi);
     item.meshes = static_cast<int>(slots.size());
     for (const auto& [si, distance] : slots) {

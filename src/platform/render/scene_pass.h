@@ -1,7 +1,9 @@
 #pragma once
 // The 3D part of a frame: every live MeshDrawer from the camera with the highest depth, lit by
 // the scene's light, faded into its fog, with blob shadows under the trucks and the particles.
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +37,17 @@ struct GroupVertex {
 };
 // Like SetMeshVertexLayout, for GroupVertex (the slot read at location 4).
 void SetGroupVertexLayout();
+
+// Makes a vertex array and its two buffers when `vao` is 0, then fills them: the vertices, the
+// 32-bit indices and the layout `setLayout` points the array at. Leaves no array bound.
+void FillVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo, const void* vertices,
+                     std::size_t vertexBytes, std::span<const std::uint32_t> indices,
+                     void (*setLayout)());
+template <class V>
+void FillVertexArray(GLuint& vao, GLuint& vbo, GLuint& ibo, std::span<const V> vertices,
+                     std::span<const std::uint32_t> indices, void (*setLayout)()) {
+  FillVertexArray(vao, vbo, ibo, vertices.data(), vertices.size_bytes(), indices, setLayout);
+}
 
 struct SceneStats {
   int meshesDrawn = 0;  // a look of the merged scenery counts as one

@@ -12,6 +12,7 @@ namespace rr {
 namespace {
 
 enum class Pass { Ui, Opaque, Transparent, Shadow, Particles, Fogged, Grouped };
+constexpr std::uint32_t kTriangle[3] = {0, 1, 2};  // the one triangle a mesh pass draws
 enum class Kind { None, White, Coverage, Pot, Npot };
 
 struct Combination {
@@ -32,13 +33,12 @@ constexpr int kWhole = static_cast<int>(UiPass::Kind::Whole);
 // white texture only: each combination costs a software driver tens of milliseconds the first
 // time it meets it.
 constexpr Combination kCombinations[] = {
-    {Pass::Opaque, 0, Kind::None},        {Pass::Grouped, 0, Kind::None},
-    {Pass::Shadow, 0, Kind::None},
-    {Pass::Ui, kPicture, Kind::Pot},      {Pass::Ui, kPicture, Kind::Npot},
-    {Pass::Ui, kPlain, Kind::White},      {Pass::Ui, kText, Kind::Coverage},
-    {Pass::Ui, kRadial, Kind::White},     {Pass::Ui, kWhole, Kind::White},
-    {Pass::Transparent, 0, Kind::None},   {Pass::Particles, 0, Kind::None},
-    {Pass::Fogged, 0, Kind::None},
+    {Pass::Opaque, 0, Kind::None},     {Pass::Grouped, 0, Kind::None},
+    {Pass::Shadow, 0, Kind::None},     {Pass::Ui, kPicture, Kind::Pot},
+    {Pass::Ui, kPicture, Kind::Npot},  {Pass::Ui, kPlain, Kind::White},
+    {Pass::Ui, kText, Kind::Coverage}, {Pass::Ui, kRadial, Kind::White},
+    {Pass::Ui, kWhole, Kind::White},   {Pass::Transparent, 0, Kind::None},
+    {Pass::Particles, 0, Kind::None},  {Pass::Fogged, 0, Kind::None},
 };
 
 TextureRef SolidTexture(int width, int height) {
@@ -161,18 +161,10 @@ void WarmUp::Draw(int index, TextureCache& textures) {
     case Pass::Fogged: {
       if (!meshVao_) {
         const StaticBatch::Vertex vertices[3] = {{{-1, -1, 0}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}},
-                                        {{3, -1, 0}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}},
-                                        {{-1, 3, 0}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}}};
-        const std::uint32_t indices[3] = {0, 1, 2};
-        glGenVertexArrays(1, &meshVao_);
-        glGenBuffers(1, &meshVbo_);
-        glGenBuffers(1, &meshIbo_);
-        glBindVertexArray(meshVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
-        glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
-        SetMeshVertexLayout();
+                                                 {{3, -1, 0}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}},
+                                                 {{-1, 3, 0}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}}};
+        FillVertexArray<StaticBatch::Vertex>(meshVao_, meshVbo_, meshIbo_, vertices, kTriangle,
+                                             SetMeshVertexLayout);
       }
       const GLuint program = c.pass == Pass::Fogged ? scene_.fogged : scene_.mesh[c.program];
       glUseProgram(program);
@@ -202,22 +194,14 @@ void WarmUp::Draw(int index, TextureCache& textures) {
         const GroupVertex vertices[3] = {{{{-1, -1, 0}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}}, 0},
                                          {{{3, -1, 0}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}}, 0},
                                          {{{-1, 3, 0}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}}, 0}};
-        const std::uint32_t indices[3] = {0, 1, 2};
-        glGenVertexArrays(1, &groupVao_);
-        glGenBuffers(1, &groupVbo_);
-        glGenBuffers(1, &groupIbo_);
-        glBindVertexArray(groupVao_);
-        glBindBuffer(GL_ARRAY_BUFFER, groupVbo_);
-        glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, groupIbo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
-        SetGroupVertexLayout();
+        FillVertexArray<GroupVertex>(groupVao_, groupVbo_, groupIbo_, vertices, kTriangle,
+                                     SetGroupVertexLayout);
       }
       glUseProgram(scene_.grouped);
       Identity(scene_.grouped, "uViewProj");
       // Slot 0: no turn, white, lit.
-      const float slot[28] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1,
-                              0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0};
+      const float slot[28] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0,
+                              0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0};
       glUniform4fv(glGetUniformLocation(scene_.grouped, "uSlots"), 7, slot);
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_LEQUAL);
