@@ -72,6 +72,14 @@ void SoundManager::PlayClip(ClipName clipName) {
   }
 }
 
+void SoundManager::PlayClipAt(ClipName clipName, float pan) {
+  AudioSource* source = soundSource.get();
+  if (!source) return;
+  source->SetPan(pan);  // a one-shot keeps the pan it starts with
+  PlayClip(clipName);
+  source->SetPan(0);
+}
+
 Routine SoundManager::PlayClipWithWait(ClipName clipName, float waitTime) {
   co_await Wait(waitTime);
   PlayClip(clipName);

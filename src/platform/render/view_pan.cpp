@@ -1,0 +1,58 @@
+#include "platform/render/view_pan.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/objects/object.h"
+#include "platform/objects/scene_object.h"
+#include "platform/render/camera.h"
+#include "platform/services/time.h"
+
+namespace rr {
+namespace {
+
+constexpr float kWidest = 0.85f;     // the farthest to one side a source is placed
+constexpr float kNearMetres = 2.0f;  // closer than this a source drifts to the centre
+
+struct Cached {
+  const Engine* engine = nullptr;
+  long frame = -1;
+  Ref<Camera> camera;
+};
+Cached& Cache() {
+  static Cached cached;
+  return cached;
+}
+
+Camera* FindViewCamera() {
+  Camera* best = nullptr;
+  for (Camera* c : FindAll<Camera>())
+    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+  return best;
+}
+
+}  // namespace
+
+const Camera* ViewCamera() {
+  if (!Engine::Exists()) return nullptr;
+  Cached& cache = Cache();
+  const Engine* engine = &Engine::Current();
+  if (cache.engine != engine || cache.frame != Time::FrameNumber()) {
+    cache.engine = engine;
+    cache.frame = Time::FrameNumber();
+    cache.camera = FindViewCamera();
+  }
+  return cache.camera.get();
+}
+
+float PanFromView(const Vector3& world) {
+  const Camera* camera = ViewCamera();
+  if (!camera) return 0;
+  const Transform& view = camera->transform();
+  const Vector3 offset = world - view.position();
+  const Vector3 right = view.rotation() * Vector3{1, 0, 0};
+  const float across = Dot(offset, right);
+  return std::clamp(across / std::max(offset.Length(), kNearMetres), -1.0f, 1.0f) * kWidest;
+}
+
+}  // namespace rr
