@@ -142,7 +142,7 @@ void TruckSound::OnFrame() {
   const float pitch = kIdlePitch + kPitchRange * revs_;
   Loop(engineSource.get(), engine_, engineClip, gain * (0.32f + 0.2f * revs_) * (1 - 0.5f * load_),
        pitch);
-  Loop(loadSource.get(), pulling_, loadClip, gain * load_ * (0.25f + 0.35f * revs_), pitch);
+  Loop(loadSource.get(), pulling_, loadClip, gain * load_ * (0.3f + 0.45f * revs_), pitch);
   Loop(squealSource.get(), squealing_, squealClip, gain * 0.45f * squeal_, 0.9f + 0.25f * squeal_);
   Loop(nitroSource.get(), burning_, nitroClip, gain * 0.45f * nitro_, 0.9f + 0.2f * revs_);
   Hits(*truck, grounded > 0, gain, dt);

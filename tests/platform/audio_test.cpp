@@ -201,7 +201,7 @@ TEST_F(AudioTest, TheLimiterKeepsLoudSumsUnderTheCeilingAndLetsGoAfterwards) {
     last = out[0];
   }
   EXPECT_LE(loudest, AudioMixer::kCeiling);
-  EXPECT_GT(loudest, 0.85f);  // turned down to the ceiling, not to silence
+  EXPECT_GT(loudest, 0.8f);  // turned down to the ceiling, not to silence
   // Half a second after the loud voices ended the quiet one is back at its own level.
   EXPECT_NEAR(last, 0.3f, 0.01f);
 }

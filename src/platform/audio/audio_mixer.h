@@ -46,9 +46,9 @@ class AudioMixer {
  public:
   static constexpr int kSampleRate = 44100;
   static constexpr int kChannels = 2;
-  // The loudest sample the mixer ever outputs (about -1 dB below full scale, leaving room for
-  // the device's resampling to overshoot a little).
-  static constexpr float kCeiling = 0.89f;
+  // The loudest sample the mixer ever outputs (about -1.4 dB below full scale, leaving room
+  // for the device's resampling to overshoot on sharp edges).
+  static constexpr float kCeiling = 0.85f;
   // How fast the limiter lets the level back up after a peak has pushed it down.
   static constexpr double kLimiterReleaseSeconds = 0.12;
   using VoiceId = std::uint64_t;  // 0 is never a voice
