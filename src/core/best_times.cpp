@@ -63,20 +63,19 @@ Color MedalColor(Medal medal) {
 }
 
 float BestTime(int theme, int level) {
-  const int millis = Prefs::GetInt(prefs::BestTimeKey(theme, level), 0);
+  const int millis = Prefs::ReadInt(prefs::BestTimeKey(theme, level), 0);
   return millis > 0 ? static_cast<float>(millis) / 1000.0f : 0.0f;
 }
 
 bool RecordBestTime(int theme, int level, float seconds) {
   if (!(seconds > 0) || !(seconds < kLongest)) return false;
-  if (theme < 0 || theme >= prefs::kThemeCount || level < 0 ||
-      level >= prefs::LevelsInTheme(theme))
+  if (theme < 0 || theme >= prefs::kThemeCount || level < 0 || level >= prefs::LevelsInTheme(theme))
     return false;
   const std::string key = prefs::BestTimeKey(theme, level);
   const int millis = ToMillis(seconds);
-  const int saved = Prefs::GetInt(key, 0);
+  const int saved = Prefs::ReadInt(key, 0);
   if (saved > 0 && saved <= millis) return false;
-  Prefs::SetInt(key, millis);
+  Prefs::WriteInt(key, millis);
   return true;
 }
 

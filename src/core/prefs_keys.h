@@ -115,8 +115,8 @@ inline std::optional<KeyInfo> FindKey(std::string_view key) {
   }
   if (key.starts_with(prefix) && key.ends_with(kBestTimeSuffix)) {
     // "Theme" <t> "Level" <l> "BestMs", with a level the theme has.
-    const std::string_view middle =
-        key.substr(prefix.size(), key.size() - prefix.size() - std::string_view(kBestTimeSuffix).size());
+    const std::string_view middle = key.substr(
+        prefix.size(), key.size() - prefix.size() - std::string_view(kBestTimeSuffix).size());
     const std::size_t split = middle.find("Level");
     if (split != std::string_view::npos) {
       const int theme = detail::ParseIndex(middle.substr(0, split));

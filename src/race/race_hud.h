@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/best_times.h"  // RaceTimeText
-
 #include "platform/objects/component.h"
 #include "platform/objects/object.h"
 #include "platform/ui/widgets.h"

@@ -50,8 +50,8 @@ class AudioTest : public ::testing::Test {
 };
 
 TEST_F(AudioTest, OneShotsOverlapWithoutCountingAsPlaying) {
-  src->PlayOnce(Level(0.2f, 0.25));
-  src->PlayOnce(Level(0.3f, 0.25));
+  src->PlayLayered(Level(0.2f, 0.25));
+  src->PlayLayered(Level(0.3f, 0.25));
   EXPECT_FALSE(src->IsPlaying());
   EXPECT_EQ(mixer().VoiceCount(), 2);
   EXPECT_NEAR(RenderPeak(), 0.5f, 1e-6);  // both heard at once
@@ -62,13 +62,13 @@ TEST_F(AudioTest, OneShotsOverlapWithoutCountingAsPlaying) {
 
   // Loudness is fixed when the shot starts: source volume times the scale.
   src->SetVolume(0.5f);
-  src->PlayOnce(Level(0.8f, 1.0), 0.5f);
+  src->PlayLayered(Level(0.8f, 1.0), 0.5f);
   EXPECT_NEAR(RenderPeak(), 0.2f, 1e-6);
   src->SetVolume(1.0f);
   EXPECT_NEAR(RenderPeak(), 0.2f, 1e-6);
 
   // Sums beyond full scale are turned down to the ceiling, not wrapped or passed on.
-  for (int i = 0; i < 3; ++i) src->PlayOnce(Level(0.6f, 1.0));
+  for (int i = 0; i < 3; ++i) src->PlayLayered(Level(0.6f, 1.0));
   EXPECT_NEAR(RenderPeak(), AudioMixer::kCeiling, 1e-6);
 }
 
@@ -159,8 +159,13 @@ TEST_F(AudioTest, PanPlacesAVoiceBetweenTheSpeakers) {
     float pan, left, right;
   };
   const float half = std::cos(0.25f * 3.14159265f);  // half way: -3 dB on the far side
-  for (Case c : {Case{0, 0.5f, 0.5f}, {-1, 0.5f, 0}, {1, 0, 0.5f}, {0.5f, 0.5f * half, 0.5f},
-                 {-0.5f, 0.5f, 0.5f * half}, {7, 0, 0.5f}, {NAN, 0.5f, 0}}) {
+  for (Case c : {Case{0, 0.5f, 0.5f},
+                 {-1, 0.5f, 0},
+                 {1, 0, 0.5f},
+                 {0.5f, 0.5f * half, 0.5f},
+                 {-0.5f, 0.5f, 0.5f * half},
+                 {7, 0, 0.5f},
+                 {NAN, 0.5f, 0}}) {
     SCOPED_TRACE(c.pan);
     mixer().Reset();
     src->clip = Level(0.5f, 1.0);
@@ -174,7 +179,7 @@ TEST_F(AudioTest, PanPlacesAVoiceBetweenTheSpeakers) {
   // A one-shot keeps the pan it started with; the own clip follows a change.
   mixer().Reset();
   src->SetPan(-1);
-  src->PlayOnce(Level(0.25f, 1.0));
+  src->PlayLayered(Level(0.25f, 1.0));
   src->clip = Level(0.5f, 1.0);
   src->Play();
   src->SetPan(1);
@@ -212,7 +217,7 @@ TEST_F(AudioTest, APendingClipWaitsSilentlyAtItsStartAndIsAskedForOnce) {
   src->clip = pending;
   src->SetLoop(false);
   src->Play();
-  src->PlayOnce(pending);
+  src->PlayLayered(pending);
   EXPECT_EQ(wanted, 2);  // each play asks for it
   EXPECT_TRUE(src->IsPlaying());
   EXPECT_EQ(pending->length(), 0.0);
@@ -257,7 +262,7 @@ TEST_F(AudioTest, PlayRestartsAndStopLeavesOneShots) {
   EXPECT_EQ(src->time(), 0.0);
   EXPECT_EQ(mixer().VoiceCount(), 1);  // restarted, not layered
 
-  src->PlayOnce(Level(0.3f, 1.0));
+  src->PlayLayered(Level(0.3f, 1.0));
   src->Stop();
   EXPECT_FALSE(src->IsPlaying());
   EXPECT_NEAR(RenderPeak(), 0.3f, 1e-6);  // only the one-shot is left
@@ -265,7 +270,7 @@ TEST_F(AudioTest, PlayRestartsAndStopLeavesOneShots) {
 
 TEST_F(AudioTest, NothingToPlayOrNowhereToPlayItStartsNoVoice) {
   src->Play();  // no clip
-  src->PlayOnce(nullptr);
+  src->PlayLayered(nullptr);
   src->clip = MakeClip("empty", {});
   src->Play();
   EXPECT_FALSE(src->IsPlaying());
@@ -274,7 +279,7 @@ TEST_F(AudioTest, NothingToPlayOrNowhereToPlayItStartsNoVoice) {
   auto& dormant = idle.CreateObject("dormant").Add<AudioSource>();
   dormant.clip = Level(0.5f, 1.0);
   dormant.Play();
-  dormant.PlayOnce(dormant.clip);
+  dormant.PlayLayered(dormant.clip);
   EXPECT_FALSE(dormant.IsPlaying());
   EXPECT_EQ(mixer().VoiceCount(), 0);
 }
@@ -302,9 +307,9 @@ TEST_F(AudioTest, MasterVolumeScalesEverything) {
     mixer().Reset();
     src->clip = Level(0.5f, 1.0);
     src->Play();
-    src->PlayOnce(Level(0.25f, 1.0));
-    AudioListener::SetVolume(c.set);
-    EXPECT_EQ(AudioListener::volume(), c.effective);
+    src->PlayLayered(Level(0.25f, 1.0));
+    MasterVolume::SetVolume(c.set);
+    EXPECT_EQ(MasterVolume::volume(), c.effective);
     mixer().AdvanceHeadless(0.1);
     EXPECT_NEAR(mixer().LastStats().peak, 0.75f * c.effective, 1e-6);
     EXPECT_NEAR(mixer().LastStats().rms, 0.75f * c.effective, 1e-5);
@@ -337,8 +342,8 @@ TEST_F(AudioTest, SilencingTheSourceStopsAllItsVoicesAndNoOthers) {
     mine.clip = Level(0.5f, 2.0);
     mine.SetLoop(true);
     mine.Play();
-    mine.PlayOnce(Level(0.2f, 2.0));
-    other.PlayOnce(Level(0.1f, 2.0));
+    mine.PlayLayered(Level(0.2f, 2.0));
+    other.PlayLayered(Level(0.1f, 2.0));
     ASSERT_EQ(mixer().VoiceCount(), 3);
 
     c.act(s, obj, mine);
@@ -352,7 +357,7 @@ TEST_F(AudioTest, SilencingTheSourceStopsAllItsVoicesAndNoOthers) {
     Scene doomed(2, "doomed");
     auto& s = doomed.CreateObject("a").Add<AudioSource>();
     doomed.Activate();
-    s.PlayOnce(Level(0.5f, 2.0));
+    s.PlayLayered(Level(0.5f, 2.0));
   }
   EXPECT_EQ(mixer().VoiceCount(), 0);
 }
@@ -411,7 +416,7 @@ TEST_F(AudioTest, RenderingOnAnotherThreadWhileSoundsChange) {
   ClipRef shot = Level(0.1f, 0.01);
   src->clip = Level(0.1f, 0.02);
   while (!done) {
-    src->PlayOnce(shot);
+    src->PlayLayered(shot);
     src->Play();
     src->SetVolume(src->volume() > 0.5f ? 0.3f : 0.9f);
     if (mixer().VoiceCount() > 50) src->Stop();

@@ -9,8 +9,8 @@
 #include "platform/engine.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/prefs.h"
-#include "platform/services/time.h"
 #include "platform/render/camera.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_math.h"
@@ -48,7 +48,7 @@ class RaceDisplaysTest : public ::testing::Test {
   }
   // Whether a point is inside a camera's view (the 16:9 picture).
   static bool InView(const SceneObject& camera, Vector3 point) {
-    const float fov = camera.Get<Camera>()->fieldOfView * 0.5f * 3.14159f / 180;
+    const float fov = camera.Get<Camera>()->verticalFov * 0.5f * 3.14159f / 180;
     const Transform& t = camera.transform();
     const Vector3 d = point - t.position();
     const float ahead = Dot(d, t.forward());
@@ -243,18 +243,16 @@ TEST_F(RaceDisplaysTest, AWinIsSavedAsTheLevelsBestOnlyWhenFasterAndShowsItsMeda
   } cases[] = {{0, true}, {100, false}, {999000, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.savedMs);
-    if (c.savedMs) Prefs::SetInt("Theme0Level0BestMs", c.savedMs);
+    if (c.savedMs) Prefs::WriteInt("Theme0Level0BestMs", c.savedMs);
     if (&c != cases) {  // a fresh race of the same level (the win moved "CurLevel" on)
-      Prefs::SetInt(prefs::kCurrentLevel, 0);
+      Prefs::WriteInt(prefs::kCurrentLevel, 0);
       h.engine().StartScene(kFirstThemeScene);
       h.Frame();
       race = FindFirst<GameManager>();
     }
     h.AdvanceTo(Time::SecondsSinceLaunch() + kGo + 0.5);
     const float finish =
-        Line()
-            .Locate(race->levelsArr[0]->Find("Finish")->transform().position())
-            .distance;
+        Line().Locate(race->levelsArr[0]->Find("Finish")->transform().position()).distance;
     PlaceOnLine(Player(), finish - 10);
     Player().Get<RigidBody>()->SetVelocity(Line().DirectionAt(finish - 10) * 20);
     for (int i = 0; i < 300 && !race->completeCamera->IsActive(); ++i) h.Frame();
@@ -265,10 +263,11 @@ TEST_F(RaceDisplaysTest, AWinIsSavedAsTheLevelsBestOnlyWhenFasterAndShowsItsMeda
     const std::string shown = h.TextOf("Canvas/CompletePanel/BestTimeWinText");
     if (c.newBest) {
       EXPECT_EQ(shown, "NEW BEST " + RaceTimeText(clock));
-      EXPECT_EQ(Prefs::GetInt("Theme0Level0BestMs"), static_cast<int>(std::ceil(clock * 1000 - 1e-3)));
+      EXPECT_EQ(Prefs::ReadInt("Theme0Level0BestMs"),
+                static_cast<int>(std::ceil(clock * 1000 - 1e-3)));
     } else {
       EXPECT_EQ(shown, "BEST 0:00.1");
-      EXPECT_EQ(Prefs::GetInt("Theme0Level0BestMs"), c.savedMs);
+      EXPECT_EQ(Prefs::ReadInt("Theme0Level0BestMs"), c.savedMs);
     }
     // The medal is the race's own, from the level's par times.
     EXPECT_EQ(h.TextOf("Canvas/CompletePanel/MedalWinText"),

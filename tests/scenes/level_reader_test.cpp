@@ -144,7 +144,8 @@ TEST(LevelReaderTest, ABrokenFileIsRefusedWithTheKeyAtFault) {
       {"speed limit negative", [](json& j) { j["playerLine"][1][3] = -4; }, "\"playerLine[1][3]\""},
       {"name a number", [](json& j) { j["name"] = 7; }, "\"name\" must be a text"},
       {"bridge flag 2", [](json& j) { j["track"][2][5] = 2; }, "\"track[2][5]\""},
-      {"par without bronze", [](json& j) { j["par"].erase("bronze"); }, "\"par.bronze\" is missing"},
+      {"par without bronze", [](json& j) { j["par"].erase("bronze"); },
+       "\"par.bronze\" is missing"},
       {"silver faster than gold", [](json& j) { j["par"]["silver"] = 30; }, "\"par.silver\""},
       {"par time zero", [](json& j) { j["par"]["gold"] = 0; }, "\"par.gold\""},
   };
@@ -210,9 +211,7 @@ TEST(LevelReaderTest, FilesThatCannotBeReadAreRefusedUnread) {
 TEST(LevelReaderTest, AFileIsReadOnceForTheRunUntilItChanges) {
   test::TempDir dir;
   const std::string path = dir / "level.json";
-  auto write = [&](const json& content) {
-    std::ofstream(path) << content.dump();
-  };
+  auto write = [&](const json& content) { std::ofstream(path) << content.dump(); };
   write(GoodLevel());
   std::string error;
   const auto first = ReadLevelFileOnce(path, error);

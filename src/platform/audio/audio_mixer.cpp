@@ -33,10 +33,10 @@ StereoGain PanGain(float volume, float pan) {
           volume * std::cos(std::max(-pan, 0.0f) * kQuarter)};
 }
 
-float AudioListener::volume() {
+float MasterVolume::volume() {
   return AudioMixer::Instance().masterVolume();
 }
-void AudioListener::SetVolume(float volume) {
+void MasterVolume::SetVolume(float volume) {
   AudioMixer::Instance().SetMasterVolume(volume);
 }
 

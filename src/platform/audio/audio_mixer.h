@@ -2,9 +2,10 @@
 // The software mixer: every playing sound of the process is a voice here, placed between the
 // left and right speakers by its pan and mixed to 44100 Hz interleaved stereo float. The sum
 // goes through the master volume and then a peak limiter, so however many loud voices play at
-// once the output stays below kCeiling and never clips. The audio device thread pulls blocks with Render; without a device
-// (headless runs, tests) the main loop calls AdvanceHeadless with the real frame time, so sounds
-// run on the wall clock and are not stretched or paused by the game's time scale.
+// once the output stays below kCeiling and never clips. The audio device thread pulls blocks with
+// Render; without a device (headless runs, tests) the main loop calls AdvanceHeadless with the real
+// frame time, so sounds run on the wall clock and are not stretched or paused by the game's time
+// scale.
 //
 // All members lock one mutex, so the device thread may render while the main thread starts and
 // stops sounds.
@@ -36,7 +37,7 @@ struct MixStats {
 };
 
 // The master volume: scales everything the mixer outputs.
-class AudioListener {
+class MasterVolume {
  public:
   static float volume();
   static void SetVolume(float volume);  // clamped to 0..1

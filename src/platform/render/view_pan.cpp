@@ -27,7 +27,7 @@ Cached& Cache() {
 Camera* FindViewCamera() {
   Camera* best = nullptr;
   for (Camera* c : FindAll<Camera>())
-    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+    if (c->enabled() && (!best || c->priority > best->priority)) best = c;
   return best;
 }
 
