@@ -8,6 +8,7 @@
 
 namespace rr {
 
+// clang-format off
 #define RR_SDL_CALLS(X)                                                                        \
   X(SDL_AudioStreamAvailable) X(SDL_AudioStreamGet) X(SDL_AudioStreamPut)                      \
   X(SDL_CloseAudioDevice) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_FreeAudioStream)      \
@@ -20,6 +21,7 @@ namespace rr {
   X(SDL_NewAudioStream) X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_PollEvent)        \
   X(SDL_QuitSubSystem) X(SDL_SetHint) X(SDL_SetWindowFullscreen) X(SDL_SetWindowMinimumSize)   \
   X(SDL_StartTextInput)
+// clang-format on
 
 struct SdlLibrary {
 #define RR_SDL_SLOT(name) decltype(&::name) name = nullptr;
@@ -32,6 +34,8 @@ struct SdlLibrary {
 };
 
 // Only where Open() has succeeded before: a window or a sound device exists.
-inline const SdlLibrary& Sdl() { return *SdlLibrary::Open(); }
+inline const SdlLibrary& Sdl() {
+  return *SdlLibrary::Open();
+}
 
 }  // namespace rr
