@@ -18,7 +18,8 @@ double Rounded(double v) {
 
 json ToJson(const Readout& in) {
   json out = json::object();
-  for (const auto& [key, value] : in.fields()) {
+  for (const auto& field : in.fields()) {
+    const auto& key = field.first;
     std::visit(
         [&](const auto& v) {
           using V = std::decay_t<decltype(v)>;
@@ -32,7 +33,7 @@ json ToJson(const Readout& in) {
             out[key] = v;
           }
         },
-        value);
+        field.second);
   }
   return out;
 }
@@ -57,7 +58,7 @@ std::string ReadOutRunningScene() {
       {"scene", engine.runningScene().buildIndex()},
       {"timeScale", Rounded(Time::Scale())},
       {"gameTime", Rounded(Time::GameSeconds())},
-      {"masterVolume", Rounded(AudioListener::volume())},
+      {"masterVolume", Rounded(MasterVolume::volume())},
       {"objects", std::move(objects)},
   };
   // Names and texts come from players too (a nickname is any bytes the store holds): bytes that
