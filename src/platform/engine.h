@@ -39,7 +39,7 @@ namespace rr {
 
 class PhysicsWorld;
 namespace internal {
-struct EngineState;
+class FacilityStates;
 }
 
 class Engine {
@@ -111,7 +111,7 @@ class Engine {
   static void FinishWork(std::future<void>& work, int index);
 
   // What the static facades (Time, Input, Prefs, ...) read; first in, last out.
-  std::unique_ptr<internal::EngineState> state_;
+  std::unique_ptr<internal::FacilityStates> states_;
   Engine* previous_ = nullptr;
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> persistent_;

@@ -5,13 +5,19 @@
 #include <sstream>
 
 #include "platform/engine.h"
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 #include "platform/services/platform.h"
 #include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
 namespace rr::adsdk {
 namespace {
+
+// The simulated network of the running engine: its settings, pending answers, showing and
+// banner (made on first use).
+struct NetworkState {
+  std::shared_ptr<AdNetwork> network;
+};
 
 // Error codes of a failed load, as the phone SDKs number them.
 constexpr int kInternalError = 0;
@@ -121,7 +127,7 @@ std::optional<AdNetworkSettings> AdNetworkSettings::Parse(const std::string& tex
 }
 
 AdNetwork& AdNetwork::Instance() {
-  std::shared_ptr<AdNetwork>& slot = internal::State().ads;
+  std::shared_ptr<AdNetwork>& slot = internal::StateOf<NetworkState>().network;
   if (!slot) slot.reset(new AdNetwork);
   return *slot;
 }

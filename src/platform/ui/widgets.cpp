@@ -6,13 +6,24 @@
 
 #include "platform/engine.h"
 #include "platform/internal/engine_only.h"
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 #include "platform/objects/readout.h"
 #include "platform/services/input.h"
 #include "platform/services/time.h"
 #include "platform/ui/text_fit.h"
 
 namespace rr {
+namespace {
+
+struct FocusState {
+  Ref<TextField> field;  // the input field that has the keyboard
+};
+// The button under the pointer when it went down.
+struct PointerState {
+  Ref<Button> pressedButton;
+};
+
+}  // namespace
 
 UiBox::Rect UiBox::CanvasRect() const {
   Rect parent{0, 0, kCanvasWidth, kCanvasHeight};
@@ -106,13 +117,13 @@ void TextField::EraseLast() {
   SetText(text_.substr(0, end));
 }
 TextField* TextField::Focused() {
-  return internal::State().focusedField.get();
+  return internal::StateOf<FocusState>().field.get();
 }
 void TextField::OnActivate() {
-  if (focusOnShow) internal::State().focusedField = this;
+  if (focusOnShow) internal::StateOf<FocusState>().field = this;
 }
 void TextField::OnDeactivate() {
-  if (focused()) internal::State().focusedField = nullptr;
+  if (focused()) internal::StateOf<FocusState>().field = nullptr;
 }
 void TextField::OnFrame() {
   if (!Input::PointerPressed()) return;
@@ -120,9 +131,9 @@ void TextField::OnFrame() {
   auto* rect = sceneObject().Get<UiBox>();
   const bool inside = rect && rect->CanvasRect().Contains(at.x, at.y);
   if (inside && interactable) {
-    internal::State().focusedField = this;
+    internal::StateOf<FocusState>().field = this;
   } else if (focused()) {
-    internal::State().focusedField = nullptr;
+    internal::StateOf<FocusState>().field = nullptr;
   }
 }
 void TextField::Inspect(Readout& out) const {
@@ -172,7 +183,7 @@ Button* ButtonAt(float x, float y) {
 }
 
 void internal::DispatchPointer() {
-  Ref<Button>& pressedButton = State().input.pressedButton;
+  Ref<Button>& pressedButton = internal::StateOf<PointerState>().pressedButton;
   const Vector3 at = Input::PointerPosition();
   if (Input::PointerPressed()) pressedButton = ButtonAt(at.x, at.y);
   if (Input::PointerReleased()) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 #include "platform/objects/readout.h"
 #include "platform/objects/scene.h"
 #include "platform/objects/scene_object.h"
@@ -19,6 +19,10 @@
 
 namespace rr {
 namespace {
+
+struct SettingsState {
+  MobileControllerType controllerType = MobileControllerType::TouchScreen;
+};
 
 using vehicle::Normalized;
 constexpr float kGravity = 9.81f;
@@ -35,10 +39,10 @@ float Clamp01(float v) {
 }  // namespace
 
 MobileControllerType VehicleSettings::controllerType() {
-  return internal::State().controllerType;
+  return internal::StateOf<SettingsState>().controllerType;
 }
 void VehicleSettings::SetControllerType(MobileControllerType type) {
-  internal::State().controllerType = type;
+  internal::StateOf<SettingsState>().controllerType = type;
 }
 
 VehicleController& VehicleController::Build(SceneObject& root, const TruckBuild& build,
