@@ -16,7 +16,7 @@
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
 #include "platform/net/http_client.h"
-#include "platform/objects/scene_readout.h"
+#include "platform/scene_readout.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/input.h"
 #include "platform/services/paths.h"

@@ -54,6 +54,27 @@ std::shared_ptr<SceneLoad> Scenes::Load(int buildIndex) {
 Scene& Scenes::Running() {
   return Engine::Current().runningScene();
 }
+bool Scenes::Available() {
+  return Engine::Exists();
+}
+Scene& Scenes::Persistent() {
+  return Engine::Current().persistentScene();
+}
+std::array<Scene*, 2> Scenes::Searched() {
+  return Engine::Current().scenes();
+}
+bool Scenes::Loading() {
+  return Engine::Current().loading();
+}
+bool Scenes::InFrame() {
+  return Engine::Current().inFrame();
+}
+void Scenes::SetSuspended(bool suspended) {
+  Engine::Current().SetSuspended(suspended);
+}
+PhysicsWorld* PhysicsWorld::Current() {
+  return Engine::Exists() ? &Engine::Current().physics() : nullptr;
+}
 
 void Templates::Register(const std::string& path, ObjectTemplate build) {
   TemplateTable()[path] = std::move(build);

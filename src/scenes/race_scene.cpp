@@ -2,7 +2,7 @@
 #include "platform/render/camera.h"
 #include "platform/ui/builtin_sprites.h"
 #include "platform/ui/key_shortcut.h"
-#include "platform/vehicle/race_cameras.h"
+#include "race/race_cameras.h"
 #include "race/game_manager.h"
 #include "race/race_hud.h"
 #include "scenes/house_ad_slots.h"

@@ -15,7 +15,7 @@
 #include "platform/services/log.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
-#include "platform/vehicle/race_cameras.h"
+#include "race/race_cameras.h"
 #include "race/camera_view_changer.h"
 #include "race/game_manager.h"
 #include "scenes/level/asset_paths.h"

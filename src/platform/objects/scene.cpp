@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/engine.h"
+#include "platform/objects/scenes.h"
 #include "platform/internal/engine_only.h"
 
 namespace rr {
@@ -133,7 +133,7 @@ void Scene::RemoveTree(SceneObject& object) {
 }
 
 void Scene::Sweep() {
-  if (Engine::Exists() && Engine::Current().inFrame()) return;  // at the frame's end
+  if (Scenes::Available() && Scenes::InFrame()) return;  // at the frame's end
   if (destroyDepth_ > 0) return;  // when the outermost destruction is over
   if (!sweepDue_) return;
   sweepDue_ = false;

@@ -3,7 +3,8 @@
 #include <set>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scenes.h"
 #include "platform/internal/facility_state.h"
 #include "platform/services/log.h"
 #include "platform/services/time.h"
@@ -45,8 +46,8 @@ class RateUsNote : public Component {
 };
 
 void ShowDesktopNote() {
-  if (!Engine::Exists()) return;
-  Scene& scene = Engine::Current().runningScene();
+  if (!Scenes::Available()) return;
+  Scene& scene = Scenes::Running();
   SceneObject& root = scene.CreateObject("RateUsNote");
   root.SetActive(false);
   auto& rootRect = root.Add<UiBox>();

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/engine.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scenes.h"
 #include "platform/internal/engine_only.h"
 #include "platform/internal/facility_state.h"
 #include "platform/objects/readout.h"
@@ -161,7 +162,7 @@ void Animator::Inspect(Readout& out) const {
 Button* ButtonAt(float x, float y) {
   Button* best = nullptr;
   int bestOrder = std::numeric_limits<int>::min();
-  for (Scene* scene : Engine::Current().scenes()) {
+  for (Scene* scene : Scenes::Searched()) {
     for (SceneObject* o : scene->Objects()) {
       if (!o->IsActive()) continue;
       auto* image = o->Get<Image>();
@@ -194,7 +195,7 @@ void internal::DispatchPointer() {
 }
 
 bool ClickButtonNamed(const std::string& name) {
-  for (Scene* scene : Engine::Current().scenes())
+  for (Scene* scene : Scenes::Searched())
     for (SceneObject* o : scene->Objects())
       if (o->name() == name && o->IsActive())
         if (auto* button = o->Get<Button>(); button && button->Press()) return true;
@@ -209,7 +210,7 @@ void EraseInFocusedField() {
 }
 
 bool IsTouchTargetAt(float x, float y) {
-  for (Scene* scene : Engine::Current().scenes())
+  for (Scene* scene : Scenes::Searched())
     for (SceneObject* o : scene->Objects()) {
       if (!o->IsActive()) continue;
       auto* image = o->Get<Image>();
@@ -220,7 +221,7 @@ bool IsTouchTargetAt(float x, float y) {
 }
 
 bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text) {
-  for (Scene* scene : Engine::Current().scenes())
+  for (Scene* scene : Scenes::Searched())
     for (SceneObject* o : scene->Objects())
       if (o->name() == name && o->IsActive())
         if (auto* field = o->Get<TextField>(); field && field->Type(text)) return true;
