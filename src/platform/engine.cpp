@@ -211,8 +211,9 @@ void Engine::Frame(double unscaledDelta) {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveNotStarted(); },
         [runs](Component& c) {
-          if (!c.started_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_ && runs(c)) {
-            c.started_ = true;
+          if (!c.firstFrameRan_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_ &&
+              runs(c)) {
+            c.firstFrameRan_ = true;
             c.OnFirstFrame();
           }
         });
@@ -231,7 +232,7 @@ void Engine::Frame(double unscaledDelta) {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveWith(Component::kPhysicsStepHook); },
         [](Component& c) {
-          if (c.started_ && c.enabled_) c.OnPhysicsStep();
+          if (c.firstFrameRan_ && c.enabled_) c.OnPhysicsStep();
         });
     for (auto& hook : physicsStepHooks_) hook(static_cast<float>(step));
     fixedAccumulator_ -= step;
@@ -242,7 +243,7 @@ void Engine::Frame(double unscaledDelta) {
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kFrameHook); },
       [runs](Component& c) {
-        if (c.started_ && c.enabled_ && runs(c)) c.OnFrame();
+        if (c.firstFrameRan_ && c.enabled_ && runs(c)) c.OnFrame();
       });
 
   ForEachLive(
@@ -258,7 +259,7 @@ void Engine::Frame(double unscaledDelta) {
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kAfterFrameHook); },
       [runs](Component& c) {
-        if (c.started_ && c.enabled_ && runs(c)) c.OnAfterFrame();
+        if (c.firstFrameRan_ && c.enabled_ && runs(c)) c.OnAfterFrame();
       });
 
   for (auto& hook : frameEndHooks_) hook();

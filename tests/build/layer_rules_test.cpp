@@ -51,9 +51,10 @@ TEST_F(LayerRulesFixture, EachBrokenRuleIsReportedAtItsLine) {
   Write("app/autoplay.h", "#pragma once\n");
 
   // What each layer may include: nothing here is a fault.
-  Write("platform/prefs/store.cpp",
-        "#include <sqlite3.h>\n#include <nlohmann/json.hpp>\n#include \"platform/objects/scene.h\"\n"
-        "#include \"../internal/frame.h\"\n#include \"store.h\"\n");
+  Write(
+      "platform/prefs/store.cpp",
+      "#include <sqlite3.h>\n#include <nlohmann/json.hpp>\n#include \"platform/objects/scene.h\"\n"
+      "#include \"../internal/frame.h\"\n#include \"store.h\"\n");
   Write("platform/prefs/store.h", "#include \"platform/services/log.h\"\n");
   Write("platform/render/draw.cpp",
         "#include \"platform/ui/widgets.h\"\n#include \"platform/audio/mixer.h\"\n");
@@ -78,7 +79,8 @@ TEST_F(LayerRulesFixture, EachBrokenRuleIsReportedAtItsLine) {
   Write("ads/bad_curl.cpp", "#include <curl/curl.h>\n");
   Write("platform/bad_game.cpp", "#include \"core/prefs_keys.h\"\n");
   // The engine's folders: back up the order, beside in a group, by relative path, no place.
-  Write("platform/services/bad_up.cpp", "#include <vector>\n#include \"platform/objects/scene.h\"\n");
+  Write("platform/services/bad_up.cpp",
+        "#include <vector>\n#include \"platform/objects/scene.h\"\n");
   Write("platform/objects/bad_root.cpp", "#include \"platform/engine.h\"\n");
   Write("platform/ui/bad_beside.cpp", "#include \"platform/audio/mixer.h\"\n");
   Write("platform/internal/bad_relative.h", "#include \"../services/log.h\"\n");

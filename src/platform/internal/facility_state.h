@@ -42,7 +42,7 @@ class FacilityStates {
   void* Make(std::size_t slot, void* (*make)(), Destroy destroy);
 
   std::array<std::atomic<void*>, kSlots> slots_{};
-  std::recursive_mutex making_;  // a state made while another is being made
+  std::recursive_mutex making_;                  // a state made while another is being made
   std::vector<std::pair<void*, Destroy>> made_;  // in the order made
 };
 

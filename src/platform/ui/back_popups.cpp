@@ -28,8 +28,7 @@ std::vector<BackPopup>& Popups() {
 }
 
 void DropClosed() {
-  std::erase_if(Popups(),
-                [](const BackPopup& p) { return !p.owner || !p.isOpen || !p.isOpen(); });
+  std::erase_if(Popups(), [](const BackPopup& p) { return !p.owner || !p.isOpen || !p.isOpen(); });
 }
 
 }  // namespace

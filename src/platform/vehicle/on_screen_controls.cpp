@@ -5,8 +5,8 @@
 
 #include "platform/objects/object_lookup.h"
 #include "platform/objects/scene.h"
-#include "platform/objects/scenes.h"
 #include "platform/objects/scene_object.h"
+#include "platform/objects/scenes.h"
 #include "platform/services/input.h"
 #include "platform/services/time.h"
 #include "platform/vehicle/vehicle_camera.h"
@@ -66,8 +66,8 @@ DriveInput OnScreenControls::input() const {
 
 void OnScreenControls::OnFrame() {
   const bool wheel = controlType() == MobileControllerType::SteeringWheel;
-  if (SceneObject* o = touchSteering.get(); o && o->IsActiveSelf() == wheel) o->SetActive(!wheel);
-  if (SceneObject* o = steeringWheel.get(); o && o->IsActiveSelf() != wheel) o->SetActive(wheel);
+  if (SceneObject* o = touchSteering.get(); o && o->ActiveFlag() == wheel) o->SetActive(!wheel);
+  if (SceneObject* o = steeringWheel.get(); o && o->ActiveFlag() != wheel) o->SetActive(wheel);
   // The wheel turns with the finger (up to half a turn each way) and springs back.
   if (Image* image = wheelImage.get()) {
     wheelAngle_ = MoveTowards(wheelAngle_, -WheelSteer() * 180, 720 * Time::UnscaledFrameSeconds());
