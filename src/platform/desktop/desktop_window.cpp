@@ -56,7 +56,8 @@ bool InitVideo(bool hidden, std::string& error) {
   // Without a display a hidden window still gets a GL context from the off-screen driver.
   if (hidden && !HasDisplay()) Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-    const std::string driver = Sdl().SDL_GetCurrentVideoDriver() ? Sdl().SDL_GetCurrentVideoDriver() : "";
+    const std::string driver =
+        Sdl().SDL_GetCurrentVideoDriver() ? Sdl().SDL_GetCurrentVideoDriver() : "";
     if (!hidden && (driver == "offscreen" || driver == "dummy")) {
       Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
       error = "no display";
@@ -103,7 +104,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& o, std::
   flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
   if (o.fullscreen && !o.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   impl->window = Sdl().SDL_CreateWindow("Rig Rally", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  o.width, o.height, flags);
+                                        o.width, o.height, flags);
   if (!impl->window) {
     error = std::string("no window: ") + Sdl().SDL_GetError();
     return nullptr;
@@ -115,11 +116,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& o, std::
     return nullptr;
   }
   Sdl().SDL_GL_MakeCurrent(impl->window, impl->context);
-  Sdl().SDL_GL_SetSwapInterval(o.vsync && !o.hidden ? 1 : 0);
   impl->renderer = Renderer::Create(error);
   if (!impl->renderer) return nullptr;
   if (!o.hidden) Sdl().SDL_StartTextInput();
-  return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
+  auto window = std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
+  window->SetVsync(o.vsync && !o.hidden);
+  return window;
 }
 
 bool DesktopWindow::PumpEvents() {
@@ -143,6 +145,17 @@ bool DesktopWindow::PumpEvents() {
 void DesktopWindow::ToggleFullscreen() {
   const bool full = Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   Sdl().SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool DesktopWindow::SetVsync(bool on) {
+  return Sdl().SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on;
+}
+
+int DesktopWindow::DisplayRate() const {
+  SDL_DisplayMode mode{};
+  const int display = Sdl().SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || Sdl().SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
 }
 
 int DesktopWindow::drawableWidth() const {
