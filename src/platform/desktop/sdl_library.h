@@ -10,8 +10,9 @@ namespace rr {
 
 #define RR_SDL_CALLS(X)                                                                            \
   X(SDL_AudioStreamAvailable)                                                                      \
-  X(SDL_AudioStreamGet) X(SDL_AudioStreamPut) X(SDL_CloseAudioDevice) X(SDL_CreateWindow)          \
-      X(SDL_DestroyWindow) X(SDL_FreeAudioStream) X(SDL_GL_CreateContext) X(SDL_GL_DeleteContext)  \
+  X(SDL_AudioStreamGet)                                                                            \
+  X(SDL_AudioStreamPut) X(SDL_CloseAudioDevice) X(SDL_CreateWindow) X(SDL_DestroyWindow)           \
+      X(SDL_FreeAudioStream) X(SDL_GL_CreateContext) X(SDL_GL_DeleteContext)                       \
           X(SDL_GL_GetDrawableSize) X(SDL_GL_LoadLibrary) X(SDL_GL_MakeCurrent)                    \
               X(SDL_GL_SetAttribute) X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow)                \
                   X(SDL_GameControllerClose) X(SDL_GameControllerGetJoystick)                      \
