@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
 #include "platform/objects/object.h"
+#include "platform/objects/object_lookup.h"
 #include "platform/objects/scene_object.h"
 #include "platform/render/camera.h"
 #include "platform/services/time.h"
@@ -15,7 +15,6 @@ constexpr float kWidest = 0.85f;     // the farthest to one side a source is pla
 constexpr float kNearMetres = 2.0f;  // closer than this a source drifts to the centre
 
 struct Cached {
-  const Engine* engine = nullptr;
   long frame = -1;
   Ref<Camera> camera;
 };
@@ -34,11 +33,9 @@ Camera* FindViewCamera() {
 }  // namespace
 
 const Camera* ViewCamera() {
-  if (!Engine::Exists()) return nullptr;
   Cached& cache = Cache();
-  const Engine* engine = &Engine::Current();
-  if (cache.engine != engine || cache.frame != Time::FrameNumber()) {
-    cache.engine = engine;
+  const Camera* camera = cache.camera.get();
+  if (cache.frame != Time::FrameNumber() || !camera || !camera->enabled()) {
     cache.frame = Time::FrameNumber();
     cache.camera = FindViewCamera();
   }
