@@ -60,10 +60,10 @@ inline std::optional<int> LayerRank(const fs::path& relative) {
 inline std::optional<int> EngineFolderRank(const fs::path& belowPlatform) {
   if (std::next(belowPlatform.begin()) == belowPlatform.end()) return 8;  // the engine root
   static const std::vector<std::pair<std::string, int>> order = {
-      {"internal", 0}, {"services", 1},   {"objects", 2},      {"audio", 3},
-      {"physics", 3},  {"prefs", 3},      {"ui", 3},           {"net", 4},
-      {"vehicle", 4},  {"camera_rig", 4}, {"daily_reward", 4}, {"review", 4},
-      {"adsdk", 4},    {"render", 5},     {"desktop", 6},      {"web", 7}};
+      {"internal", 0}, {"services", 1}, {"objects", 2},    {"audio", 3},
+      {"physics", 3},  {"prefs", 3},    {"ui", 3},         {"render", 4},
+      {"net", 5},      {"vehicle", 5},  {"camera_rig", 5}, {"daily_reward", 5},
+      {"review", 5},   {"adsdk", 5},    {"desktop", 6},    {"web", 7}};
   const std::string folder = belowPlatform.begin()->string();
   for (const auto& [name, rank] : order)
     if (name == folder) return rank;
