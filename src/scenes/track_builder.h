@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "content/track/level_data.h"
 #include "core/best_times.h"
 #include "platform/objects/scene.h"
-#include "scenes/level/level_data.h"
 
 namespace rr {
 

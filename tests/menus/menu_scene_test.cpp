@@ -22,7 +22,7 @@
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
 #include "scenes/track_builder.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
