@@ -20,7 +20,7 @@ std::string Label(const Flag& flag) {
   std::string label = flag.name;
   if (flag.value)
     label += flag.takes == Flag::Takes::Optional ? "[=" + std::string(flag.value) + "]"
-                                                  : " " + std::string(flag.value);
+                                                 : " " + std::string(flag.value);
   if (flag.companion) label += " " + Label(*FindFlag(flag.companion));
   return label;
 }
@@ -83,9 +83,8 @@ std::string Roff(const std::string& text) {
 std::string RoffLabel(const Flag& flag) {
   std::string label = "\\fB" + Roff(flag.name) + "\\fR";
   if (flag.value)
-    label += flag.takes == Flag::Takes::Optional
-                 ? "[=\\fI" + Roff(flag.value) + "\\fR]"
-                 : " \\fI" + Roff(flag.value) + "\\fR";
+    label += flag.takes == Flag::Takes::Optional ? "[=\\fI" + Roff(flag.value) + "\\fR]"
+                                                 : " \\fI" + Roff(flag.value) + "\\fR";
   if (flag.companion) label += " " + RoffLabel(*FindFlag(flag.companion));
   return label;
 }
@@ -153,7 +152,8 @@ std::string ManPageText() {
   for (const Flag& flag : Flags())
     if (InSynopsis(flag))
       m << "[" << RoffLabel(flag) << "]" << (flag.repeatable ? "..." : "") << "\n";
-  m << ".br\n.B rigrally\n" << Roff(kPrefsCommand) << " " << Roff(kPrefsDataDir) << "\n"
+  m << ".br\n.B rigrally\n"
+    << Roff(kPrefsCommand) << " " << Roff(kPrefsDataDir) << "\n"
     << ".br\n.B rigrally\n\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR\n"
     << ".SH DESCRIPTION\n"
     << "Rig Rally is an arcade truck-racing game: drive a heavy truck over stunt tracks against "

@@ -267,8 +267,7 @@ const std::array kFlags = {
          "Save the frame that reaches S as a PNG of the window's size (headless too, through a "
          "hidden GL context).",
          Screenshot},
-    Flag{"--at", "S", Takes::Word, kOnce, nullptr, "The moment of the --screenshot before it.",
-         At},
+    Flag{"--at", "S", Takes::Word, kOnce, nullptr, "The moment of the --screenshot before it.", At},
     Flag{"--window", "WxH", Takes::Word, kOnce, nullptr,
          "Window size (default 1280x720); F11 toggles full screen.", Window},
     Flag{"--fullscreen", nullptr, Takes::Nothing, kOnce, nullptr, "Start in full screen.",
@@ -287,8 +286,8 @@ const std::array kFlags = {
          "https://HOST:PORT of the house-ads catalogue server.", HouseAdsHost},
     Flag{"--house-ads-ca", "FILE", Takes::Word, kOnce, nullptr,
          "A PEM certificate to trust for that server.", HouseAdsCa},
-    Flag{"--version", nullptr, Takes::Nothing, kOnce, nullptr,
-         "Print the game's version and exit.", Version},
+    Flag{"--version", nullptr, Takes::Nothing, kOnce, nullptr, "Print the game's version and exit.",
+         Version},
     Flag{"--help", nullptr, Takes::Nothing, kOnce, nullptr, "Print this help and exit.", Help},
 };
 

@@ -112,7 +112,8 @@ int RunGame(int argc, char** argv) {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
   if (!options.headless)
-    return RunWindowed(options, [&] { SetUpGame(options, dataDir); }, stopRequested);
+    return RunWindowed(
+        options, [&] { SetUpGame(options, dataDir); }, stopRequested);
   return RunHeadless(options, dataDir);
 }
 

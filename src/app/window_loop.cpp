@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 int RunWindowed(const Options& options, const std::function<void()>& setUp,
-                               const volatile std::sig_atomic_t& stop) {
+                const volatile std::sig_atomic_t& stop) {
   WindowOptions wo;
   wo.width = options.windowWidth;
   wo.height = options.windowHeight;

@@ -13,6 +13,6 @@ struct Options;
 // context can be had (a player who asked for a window gets no game running unseen).
 // setUp runs once the run's engine stands (saved progress, content, services' settings).
 int RunWindowed(const Options& options, const std::function<void()>& setUp,
-                               const volatile std::sig_atomic_t& stop);
+                const volatile std::sig_atomic_t& stop);
 
 }  // namespace rr

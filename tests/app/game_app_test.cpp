@@ -1,5 +1,7 @@
 // The program as a player or a tool starts it: the command line, headless runs and the
 // inspector's view of them.
+#include "app/game_app.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <regex>
 #include <set>
 
-#include "app/game_app.h"
 #include "app/screenshots.h"
 #include "support/process.h"
 
@@ -74,9 +75,9 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
 TEST(CommandLine, HelpListsTheOptions) {
   auto run = RunGameBinary({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--headless", "--data-dir", "--inspect-at", "--click", "--type",
-                             "--hold", "--scene", "--screenshot FILE --at S", "--autoplay[=RACES]",
-                             "--version", "prefs"})
+  for (const char* option :
+       {"--headless", "--data-dir", "--inspect-at", "--click", "--type", "--hold", "--scene",
+        "--screenshot FILE --at S", "--autoplay[=RACES]", "--version", "prefs"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
        start = end + 1)
@@ -355,10 +356,12 @@ TEST(FrameTimesTest, TheSummaryGivesTheMedianTheNinetyNinthPercentileAndTheLonge
   EXPECT_EQ(times.Summary(), "");
   double at = 0;
   for (double ms : {16.0, 17.0, 48.5, 16.5, 16.0}) times.Add(ms, at += 0.25);
-  EXPECT_EQ(times.Summary(), "frame times: 5 frames, median 16.50 ms, 99th percentile 48.50 ms, "
-                             "longest 48.50 ms (at 0.750 s)");
-  EXPECT_EQ(times.Summary(2), "frame times: 2 frames, median 16.50 ms, 99th percentile 16.50 ms, "
-                              "longest 16.50 ms (at 1.000 s)");
+  EXPECT_EQ(times.Summary(),
+            "frame times: 5 frames, median 16.50 ms, 99th percentile 48.50 ms, "
+            "longest 48.50 ms (at 0.750 s)");
+  EXPECT_EQ(times.Summary(2),
+            "frame times: 2 frames, median 16.50 ms, 99th percentile 16.50 ms, "
+            "longest 16.50 ms (at 1.000 s)");
 }
 
 }  // namespace

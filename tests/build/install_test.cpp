@@ -51,12 +51,11 @@ test::TempDir* Installed::stage_ = nullptr;
 test::ProcessResult Installed::installed_;
 
 TEST_F(Installed, PutsEveryFileWhereTheDesktopLooks) {
-  for (const char* file :
-       {"bin/rigrally", "share/rigrally/assets/levels/mountain/0.json",
-        "share/rigrally/assets/levels/stunt/arena.json",
-        "share/applications/org.rigrally.RigRally.desktop",
-        "share/metainfo/org.rigrally.RigRally.metainfo.xml", "share/man/man6/rigrally.6.gz",
-        "share/doc/rigrally/copyright"})
+  for (const char* file : {"bin/rigrally", "share/rigrally/assets/levels/mountain/0.json",
+                           "share/rigrally/assets/levels/stunt/arena.json",
+                           "share/applications/org.rigrally.RigRally.desktop",
+                           "share/metainfo/org.rigrally.RigRally.metainfo.xml",
+                           "share/man/man6/rigrally.6.gz", "share/doc/rigrally/copyright"})
     EXPECT_TRUE(fs::is_regular_file(Usr() / file)) << file;
   for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
     const fs::path icon = Usr() / "share/icons/hicolor" / size / "apps/rigrally.png";
@@ -64,7 +63,8 @@ TEST_F(Installed, PutsEveryFileWhereTheDesktopLooks) {
     const std::string png = Slurp(icon);
     ASSERT_GT(png.size(), 24u) << icon;
     EXPECT_EQ(png.substr(1, 3), "PNG");
-    const int width = (static_cast<unsigned char>(png[18]) << 8) | static_cast<unsigned char>(png[19]);
+    const int width =
+        (static_cast<unsigned char>(png[18]) << 8) | static_cast<unsigned char>(png[19]);
     EXPECT_EQ(std::to_string(width) + "x" + std::to_string(width), size);
   }
   EXPECT_NE(Slurp(Usr() / "share/doc/rigrally/copyright").find("MIT License"), std::string::npos);
