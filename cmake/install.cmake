@@ -3,6 +3,8 @@
 # src/scenes/level/asset_paths.h).
 include(GNUInstallDirs)
 
+# Debian's place for a game's program is games/ (/usr/games, /usr/local/games: both on its PATH).
+set(RR_INSTALL_BINDIR games CACHE STRING "Where the game's program is installed, under the prefix")
 set(RR_APP_ID org.rigrally.RigRally)  # the desktop's name for the game (file names, metainfo)
 set(RR_ICON_SIZES 16 24 32 48 64 128 256 512)
 
@@ -32,8 +34,9 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/chan
 add_custom_target(rr_desktop_files ALL DEPENDS ${RR_ICON_FILES} ${CMAKE_BINARY_DIR}/rigrally.6.gz
                                              ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz)
 
-install(TARGETS rigrally RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rigrally/assets)
+install(TARGETS rigrally RUNTIME DESTINATION ${RR_INSTALL_BINDIR})
+install(DIRECTORY assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rigrally/assets
+        PATTERN README.md EXCLUDE)
 install(FILES packaging/rigrally.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         RENAME ${RR_APP_ID}.desktop)
 install(FILES packaging/rigrally.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
@@ -50,7 +53,10 @@ set(CPACK_PACKAGE_VENDOR "The Rig Rally developers")
 set(CPACK_PACKAGE_CONTACT "Rig Rally developers <dev@rigrally.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade truck racing over stunt tracks")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Drive a heavy truck over stunt tracks against opponent trucks and a running clock, collect coins, unlock four themed maps of levels and a free stunt map, and buy further trucks in the garage. Plays with the keyboard, a game controller, the mouse or a touch screen.")
+    "Drive a heavy truck over stunt tracks against opponent trucks and a running
+clock, collect coins, unlock four themed maps of levels and a free stunt map,
+and buy further trucks in the garage. Plays with the keyboard, a game
+controller, the mouse or a touch screen.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

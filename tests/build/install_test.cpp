@@ -51,7 +51,7 @@ test::TempDir* Installed::stage_ = nullptr;
 test::ProcessResult Installed::installed_;
 
 TEST_F(Installed, PutsEveryFileWhereTheDesktopLooks) {
-  for (const char* file : {"bin/rigrally", "share/rigrally/assets/levels/mountain/0.json",
+  for (const char* file : {"games/rigrally", "share/rigrally/assets/levels/mountain/0.json",
                            "share/rigrally/assets/levels/stunt/arena.json",
                            "share/applications/org.rigrally.RigRally.desktop",
                            "share/metainfo/org.rigrally.RigRally.metainfo.xml",
@@ -94,7 +94,7 @@ TEST_F(Installed, DesktopFilesAndManualPagePassTheirCheckers) {
 
 TEST_F(Installed, RunsHeadlessFromThereOnItsOwnData) {
   test::TempDir data;
-  auto run = test::RunProgram({(Usr() / "bin/rigrally").string(), "--headless", "--data-dir",
+  auto run = test::RunProgram({(Usr() / "games/rigrally").string(), "--headless", "--data-dir",
                                data.str(), "--scene", "2", "--seconds", "7", "--inspect-at", "7"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("not used"), std::string::npos) << "every level file read: " << run.err;
@@ -103,7 +103,7 @@ TEST_F(Installed, RunsHeadlessFromThereOnItsOwnData) {
 
 // No path of the machine it was built on: the file names in it are relative to the tree.
 TEST_F(Installed, HoldsNoPathOfTheBuildMachine) {
-  const std::string binary = Slurp(Usr() / "bin/rigrally");
+  const std::string binary = Slurp(Usr() / "games/rigrally");
   ASSERT_FALSE(binary.empty());
   EXPECT_EQ(binary.find(RR_SOURCE_DIR), std::string::npos);
   EXPECT_EQ(binary.find(RR_BUILD_DIR), std::string::npos);
@@ -113,7 +113,7 @@ TEST_F(Installed, WithoutItsDataTheGameSaysSoInOneLineAndEndsWithStatusOne) {
   test::TempDir data;
   const fs::path assets = Usr() / "share/rigrally/assets", aside = stage_->path() / "aside";
   fs::rename(assets, aside);
-  auto run = test::RunProgram({(Usr() / "bin/rigrally").string(), "--headless", "--data-dir",
+  auto run = test::RunProgram({(Usr() / "games/rigrally").string(), "--headless", "--data-dir",
                                data.str(), "--seconds", "2", "--inspect-at", "1"});
   fs::rename(aside, assets);
   EXPECT_EQ(run.status, 1);
