@@ -1,4 +1,4 @@
-#include "platform/objects/scene_readout.h"
+#include "platform/scene_readout.h"
 
 #include <nlohmann/json.hpp>
 
