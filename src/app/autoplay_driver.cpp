@@ -12,9 +12,12 @@ namespace rr {
 
 const char* DriverName(DriverKind kind) {
   switch (kind) {
-    case DriverKind::Novice: return "novice";
-    case DriverKind::HoldUp: return "hold-up";
-    case DriverKind::Expert: break;
+    case DriverKind::Novice:
+      return "novice";
+    case DriverKind::HoldUp:
+      return "hold-up";
+    case DriverKind::Expert:
+      break;
   }
   return "expert";
 }

@@ -179,8 +179,9 @@ void Engine::Frame(double unscaledDelta) {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveNotStarted(); },
         [runs](Component& c) {
-          if (!c.started_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_ && runs(c)) {
-            c.started_ = true;
+          if (!c.firstFrameRan_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_ &&
+              runs(c)) {
+            c.firstFrameRan_ = true;
             c.OnFirstFrame();
           }
         });
@@ -199,7 +200,7 @@ void Engine::Frame(double unscaledDelta) {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveWith(Component::kPhysicsStepHook); },
         [](Component& c) {
-          if (c.started_ && c.enabled_) c.OnPhysicsStep();
+          if (c.firstFrameRan_ && c.enabled_) c.OnPhysicsStep();
         });
     for (auto& hook : physicsStepHooks_) hook(static_cast<float>(step));
     fixedAccumulator_ -= step;
@@ -210,7 +211,7 @@ void Engine::Frame(double unscaledDelta) {
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kFrameHook); },
       [runs](Component& c) {
-        if (c.started_ && c.enabled_ && runs(c)) c.OnFrame();
+        if (c.firstFrameRan_ && c.enabled_ && runs(c)) c.OnFrame();
       });
 
   ForEachLive(
@@ -226,7 +227,7 @@ void Engine::Frame(double unscaledDelta) {
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kAfterFrameHook); },
       [runs](Component& c) {
-        if (c.started_ && c.enabled_ && runs(c)) c.OnAfterFrame();
+        if (c.firstFrameRan_ && c.enabled_ && runs(c)) c.OnAfterFrame();
       });
 
   for (auto& hook : frameEndHooks_) hook();

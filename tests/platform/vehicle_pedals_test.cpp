@@ -1,7 +1,7 @@
 // The pedal rules on their own: what throttle, brake and handbrake do at each speed and gear.
-#include "platform/vehicle/pedals.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/vehicle/pedals.h"
 
 namespace rr {
 namespace {
@@ -29,18 +29,17 @@ TEST(Pedals, ThrottleBrakeAndHandbrakeByDirectionOfTravel) {
   } cases[] = {
       {"throttle from rest pulls forward", 1, 0, false, 0, Gear::Forward, Forward, 0,
        Gear::Forward},
-      {"throttle at top speed no longer pulls", 1, 0, false, 30, Gear::Forward, None,
-       kCoastBrake, Gear::Forward},
+      {"throttle at top speed no longer pulls", 1, 0, false, 30, Gear::Forward, None, kCoastBrake,
+       Gear::Forward},
       {"throttle while rolling back brakes first", 1, 0, false, -4, Gear::Forward, None, 1,
        Gear::Forward},
       {"throttle while reversing brakes first", 0.5f, 0, false, -4, Gear::Reverse, None, 0.5f,
        Gear::Reverse},
-      {"throttle once stopped in reverse goes forward", 1, 0, false, -0.2f, Gear::Reverse,
-       Forward, 0, Gear::Forward},
-      {"brake while moving forward brakes", 0, 1, false, 12, Gear::Forward, None, 1,
+      {"throttle once stopped in reverse goes forward", 1, 0, false, -0.2f, Gear::Reverse, Forward,
+       0, Gear::Forward},
+      {"brake while moving forward brakes", 0, 1, false, 12, Gear::Forward, None, 1, Gear::Forward},
+      {"brake and throttle together: the brake wins", 1, 0.6f, false, 12, Gear::Forward, None, 0.6f,
        Gear::Forward},
-      {"brake and throttle together: the brake wins", 1, 0.6f, false, 12, Gear::Forward, None,
-       0.6f, Gear::Forward},
       {"brake held at rest reverses", 0, 1, false, 0.3f, Gear::Forward, Back, 0, Gear::Reverse},
       {"brake in reverse at reverse top speed no longer pulls", 0, 1, false, -8, Gear::Reverse,
        None, kCoastBrake, Gear::Reverse},
@@ -62,9 +61,15 @@ TEST(Pedals, ThrottleBrakeAndHandbrakeByDirectionOfTravel) {
     const PedalForces out = Pedals(in, build);
     const float engine = out.frontEngine + out.rearEngine;
     switch (c.engine) {
-      case None: EXPECT_EQ(engine, 0); break;
-      case Forward: EXPECT_NEAR(engine, pull * c.throttle, 1); break;
-      case Back: EXPECT_NEAR(engine, back * c.brake, 1); break;
+      case None:
+        EXPECT_EQ(engine, 0);
+        break;
+      case Forward:
+        EXPECT_NEAR(engine, pull * c.throttle, 1);
+        break;
+      case Back:
+        EXPECT_NEAR(engine, back * c.brake, 1);
+        break;
     }
     EXPECT_NEAR(out.frontBrake + out.rearBrake, c.brakeShare * full, 1);
     EXPECT_NEAR(out.frontBrake, out.rearBrake, 1) << "braked evenly";

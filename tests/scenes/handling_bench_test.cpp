@@ -162,8 +162,9 @@ Straight Acceleration(int kind) {
 }
 
 TEST(HandlingBench, SteeringAnswersAtOnceAndTheBodyStaysLevelInTurns) {
-  std::printf("| truck | mass kg | 0-60 km/h s | top km/h | grip m/s^2 | yaw rise s | overshoot %% "
-              "| roll deg |\n|---|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| truck | mass kg | 0-60 km/h s | top km/h | grip m/s^2 | yaw rise s | overshoot %% "
+      "| roll deg |\n|---|---|---|---|---|---|---|---|\n");
   std::vector<Straight> straights;
   std::vector<Cornering> corners;
   for (int kind = 0; kind < kTruckCount; ++kind) {
@@ -197,13 +198,14 @@ TEST(HandlingBench, SteeringAnswersAtOnceAndTheBodyStaysLevelInTurns) {
 // hard both ways on a bank.
 TEST(HandlingBench, NoKerbRampEdgeOrBankRollsATruckOver) {
   enum Piece { Kerb, RampEnd, RampSide, Bank };
-  std::printf("| truck | most lean, kerb deg | ramp end | ramp side | bank |\n|---|---|---|---|---|\n");
+  std::printf(
+      "| truck | most lean, kerb deg | ramp end | ramp side | bank |\n|---|---|---|---|---|\n");
   for (int kind = 0; kind < kTruckCount; ++kind) {
     float mostLean[4] = {};
     for (Piece piece : {Kerb, RampEnd, RampSide, Bank})
       for (float share : {0.5f, 0.75f, 1.0f}) {
-        SCOPED_TRACE(testing::Message() << "truck " << kind << " piece " << piece << " at "
-                                        << share << " of top speed");
+        SCOPED_TRACE(testing::Message() << "truck " << kind << " piece " << piece << " at " << share
+                                        << " of top speed");
         Bench b(kind, {0, piece == Bank ? 4.0f : 0.0f, -60});
         const float v = TruckSpecOf(kind).topSpeed * share;
         switch (piece) {
@@ -221,9 +223,9 @@ TEST(HandlingBench, NoKerbRampEdgeOrBankRollsATruckOver) {
             break;
         }
         // Upright against the ground under it.
-        const Vector3 ground = piece == Bank
-                                   ? Quaternion::FromAxisAngle(25, Vector3::Forward()) * Vector3::Up()
-                                   : Vector3::Up();
+        const Vector3 ground =
+            piece == Bank ? Quaternion::FromAxisAngle(25, Vector3::Forward()) * Vector3::Up()
+                          : Vector3::Up();
         auto upright = [&] { return Dot(b.truck->transform().rotation() * Vector3::Up(), ground); };
         float least = 1, highest = 0;
         const int before = b.truck->placements();
@@ -241,7 +243,8 @@ TEST(HandlingBench, NoKerbRampEdgeOrBankRollsATruckOver) {
           b.Drive(5, v, piece == RampSide ? 0.5f : 0, watch);
         }
         b.Drive(2, 0, 0, watch);
-        mostLean[piece] = std::max(mostLean[piece], std::acos(std::clamp(least, -1.0f, 1.0f)) * kDeg);
+        mostLean[piece] =
+            std::max(mostLean[piece], std::acos(std::clamp(least, -1.0f, 1.0f)) * kDeg);
         if (piece == RampEnd || piece == RampSide) {
           EXPECT_GT(highest, base + 0.4f) << "met the ramp";
         }

@@ -131,13 +131,13 @@ int Drivers(unsigned seed, const std::string& plot) {
   const int campaign = Campaign(seed, "", &races);
   std::vector<std::vector<rr::LevelDrive>> all{DrivesOf(races)};
   for (rr::DriverKind kind : {rr::DriverKind::Novice, rr::DriverKind::HoldUp}) {
-    std::printf("\n### %s\n\n| theme | level | truck | driver s | best opponent s | margin s |\n"
-                "|---|---|---|---|---|---|\n",
-                rr::DriverName(kind));
+    std::printf(
+        "\n### %s\n\n| theme | level | truck | driver s | best opponent s | margin s |\n"
+        "|---|---|---|---|---|---|\n",
+        rr::DriverName(kind));
     std::vector<rr::LevelDrive> drives;
     for (const rr::CampaignRace& r : races) {
-      const rr::LevelDrive d =
-          rr::DriveLevel(r.drive.theme, r.drive.level, r.truck, false, kind);
+      const rr::LevelDrive d = rr::DriveLevel(r.drive.theme, r.drive.level, r.truck, false, kind);
       std::printf("| %d | %d | %s | %s | %s | %+.1f |\n", d.theme, d.level,
                   rr::kGarageTrucks[static_cast<std::size_t>(r.truck)].name,
                   Seconds(d.playerTime).c_str(), Seconds(d.BestOpponent()).c_str(), d.Margin());
@@ -146,8 +146,9 @@ int Drivers(unsigned seed, const std::string& plot) {
     }
     all.push_back(drives);
   }
-  std::printf("\n| driver | mountains won | castle won | stadium won | city won |\n"
-              "|---|---|---|---|---|\n");
+  std::printf(
+      "\n| driver | mountains won | castle won | stadium won | city won |\n"
+      "|---|---|---|---|---|\n");
   const rr::DriverKind kinds[] = {rr::DriverKind::Expert, rr::DriverKind::Novice,
                                   rr::DriverKind::HoldUp};
   for (std::size_t d = 0; d < all.size(); ++d) {

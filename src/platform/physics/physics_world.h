@@ -73,9 +73,9 @@ struct WheelState {
 // Where a body touched something solid at the end of the last step (one entry per contact
 // point).
 struct BodyContact {
-  Vector3 point;         // on the body's surface, world space
-  Vector3 normal;        // unit, pointing from the other thing towards the body
-  float impulse = 0;     // newton-seconds the solver pushed with in that step
+  Vector3 point;             // on the body's surface, world space
+  Vector3 normal;            // unit, pointing from the other thing towards the body
+  float impulse = 0;         // newton-seconds the solver pushed with in that step
   bool otherStatic = false;  // scenery (or a kinematic body), not another moving body
 };
 
