@@ -8,6 +8,7 @@
 
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
+#include "race/wall_sparks.h"
 #include "scenes/game_content.h"
 
 namespace rr {
@@ -313,6 +314,7 @@ VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Dr
     controller.wheelObjects[i] = &wheel;
   }
   AddTruckSound(root);
+  WallSparks::AddTo(root);
   return controller;
 }
 

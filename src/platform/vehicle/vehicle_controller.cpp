@@ -260,9 +260,11 @@ void VehicleController::ScrapeWalls(RigidBody& rb, float dt) {
       rb.AddForce(along * (-lost / sliding * mass / dt));
       scrape.speedLost = lost;
     }
-    // Pressed on with the truck's weight or more, sliding at 10 m/s or more: full strength.
+    // Pressed on with the truck's weight or more while sliding at 10 m/s or more, or a hit
+    // that takes 5 m/s off the speed into the wall in one step: full strength.
     const float pressed = Clamp01(push / dt / (mass * kGravity));
-    scrape.strength = pressed * Clamp01(sliding / 10);
+    const float hit = Clamp01(push / mass / 5);
+    scrape.strength = std::max(pressed * Clamp01(sliding / 10), hit);
   }
   scrape_ = scrape;
 }
