@@ -17,7 +17,7 @@ namespace rr {
   X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) X(SDL_GameControllerClose)                    \
   X(SDL_GameControllerGetJoystick) X(SDL_GameControllerOpen) X(SDL_GetAudioDriver)             \
   X(SDL_GetCurrentVideoDriver) X(SDL_GetError) X(SDL_GetNumAudioDrivers) X(SDL_GetWindowFlags) \
-  X(SDL_GetWindowSize) X(SDL_InitSubSystem) X(SDL_IsGameController) X(SDL_JoystickInstanceID)  \
+  X(SDL_GetWindowDisplayIndex) X(SDL_GetCurrentDisplayMode) X(SDL_GetWindowSize) X(SDL_InitSubSystem) X(SDL_IsGameController) X(SDL_JoystickInstanceID)  \
   X(SDL_NewAudioStream) X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_PollEvent)        \
   X(SDL_QuitSubSystem) X(SDL_SetHint) X(SDL_SetWindowFullscreen) X(SDL_SetWindowMinimumSize)   \
   X(SDL_StartTextInput)
