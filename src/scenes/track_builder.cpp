@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/track/track_mesh.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -21,10 +22,9 @@
 #include "scenes/level/asset_paths.h"
 #include "scenes/level/level_reader.h"
 #include "scenes/level/level_track.h"
-#include "scenes/level/track_mesh.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_props.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 
 namespace rr {
 namespace {

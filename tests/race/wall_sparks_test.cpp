@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "content/truck_model.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/truck_sound.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 #include "support/harness.h"
 
 namespace rr {

@@ -12,12 +12,13 @@
 #include <numbers>
 #include <vector>
 
+#include "content/truck_model.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/game_content.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 #include "support/harness.h"
 
 namespace rr {

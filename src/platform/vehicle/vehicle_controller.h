@@ -16,6 +16,7 @@
 #include "platform/objects/math.h"
 #include "platform/objects/object.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/blob_shadow.h"
 #include "platform/vehicle/drive_input.h"
 #include "platform/vehicle/pedals.h"
 #include "platform/vehicle/truck_build.h"
@@ -46,7 +47,7 @@ struct WallScrape {
   float speedLost = 0;  // metres per second the wall took off the truck in that step
 };
 
-class VehicleController : public Component {
+class VehicleController : public Component, public BlobShadowCaster {
  public:
   enum class Driver { Player, Opponent };
   static constexpr float kAutoResetSeconds = 2;
@@ -99,6 +100,8 @@ class VehicleController : public Component {
   void OnPhysicsStep() override;
   void OnAfterFrame() override;
   void Inspect(Readout& out) const override;
+  // The truck's shadow on the ground under it, as wide and long as its meshes (truck_shadow.cpp).
+  void CastBlobShadows(std::vector<BlobShadow>& shadows) override;
 
  private:
   DriveInput ReadInput();
