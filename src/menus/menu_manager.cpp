@@ -177,6 +177,7 @@ void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   if (watchAdCoinsAmount) watchAdCoinsAmount->SetText(label);
   if (watchAdCoinsAmountGarage) watchAdCoinsAmountGarage->SetText(label);
 
+  PrefsBatch batch;
   const int start = Prefs::GetInt(prefs::kTotalCoins, 0);
   const int balance = AddToSavedCount(prefs::kTotalCoins, amount);
   if (totalCoinsText)

@@ -256,6 +256,7 @@ void GameManager::ResumeGame() {
 
 void GameManager::RestartRace() {
   PlayClip(ClipName::ClickBtnSound);
+  PrefsBatch batch;
   const int theme = GetInt(prefs::kCurrentTheme);
   const int level = GetInt(prefs::kCurrentLevel);
   if (IsNextLevelRequested && levelRaisedTo_ > 0 && theme == levelRaisedIn_ &&
@@ -333,6 +334,7 @@ Routine GameManager::ShowFailPanel() {
 }
 
 void GameManager::ShowGameCompElements() {
+  PrefsBatch batch;  // the progress and the reward of a win are saved together
   IsNextLevelRequested = true;
   EnableNextLevel();
   const int reward = RaceTimeReward(true, minuteCount, secondsCount);
@@ -348,6 +350,7 @@ void GameManager::ShowGameCompElements() {
 }
 
 void GameManager::ShowGameFailElements() {
+  PrefsBatch batch;
   const int reward = RaceTimeReward(false, minuteCount, secondsCount);
   const int coins = coinsCounter;
   const int subtotal = SaturatingAdd(reward, coins);
@@ -379,6 +382,7 @@ Routine CountUp(float delyTime, float startfrom, float targetVal, float duration
 }
 
 void GameManager::EnableNextLevel() {
+  PrefsBatch batch;  // a theme opens as a whole
   const int theme = GetInt(prefs::kCurrentTheme);
   const int level = GetInt(prefs::kCurrentLevel);
   const bool lastLevel = level >= LastLevelOfTheme(theme);
@@ -422,6 +426,7 @@ void GameManager::DoubleRewardCall() {
 // ---- Rewarded-ad grants ----
 
 void GameManager::GrantDoubleReward() {
+  PrefsBatch batch;
   const int total = AddToSavedCount(prefs::kTotalCoins, kDoubleReward);
   StartRoutine(ShowCounterNumbers(1, 0, kDoubleReward, 1, RaceBonusWinText));
   StartRoutine(ShowCounterNumbers(2, 0, static_cast<float>(total), 1, TotalWinText));

@@ -63,6 +63,7 @@ bool DailyRewardCalendar::Claim() {
   if (!CanClaim()) return false;
   const int day = NextDay();
   const int reward = rewards[static_cast<std::size_t>(day)];
+  PrefsBatch batch;  // the tally, the day and the claim's date together
   Prefs::SetInt(kTallyKey, Tally() + reward);
   Prefs::SetInt(kDayKey, (day + 1) % kDays);
   Prefs::SetInt(kLastClaimKey, static_cast<int>(Today()));

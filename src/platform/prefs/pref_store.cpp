@@ -611,6 +611,27 @@ bool MoveAside(const std::string& path, std::string& movedTo, std::string& error
   return true;
 }
 
+// One write as the store was asked for it, kept while a batch is open so that the batch can be
+// made again on another connection (a fresh store after damage, the memory store after a failed
+// commit).
+struct WriteOp {
+  enum Kind { Set, Delete, DeleteAll } kind = Set;
+  std::string key;
+  PrefValue value;
+
+  const char* Name() const {
+    return kind == Set ? "write" : kind == Delete ? "delete" : "delete all";
+  }
+  sqlite3_stmt* Statement(const Connection& c) const {
+    return kind == Set ? c.set : kind == Delete ? c.del : c.delAll;
+  }
+  void Bind(sqlite3_stmt* s) const {
+    if (kind == DeleteAll) return;
+    BindKey(s, key);
+    if (kind == Set) BindValue(s, value);
+  }
+};
+
 }  // namespace
 
 struct PrefStore::Impl {
@@ -621,6 +642,11 @@ struct PrefStore::Impl {
   bool readOnly = false;  // OpenForReading's snapshot: writes are refused
   bool failing = false;  // the last operation failed and was logged; log again only after a success
   std::string problem;
+  int batchDepth = 0;
+  std::vector<WriteOp> pending;  // the open batch's writes, while its transaction is open
+  int writes = 0;                // successful writes so far
+  int crashAt = -1;              // the test seam: `writes` at which the store plays dead
+  bool crashed = false;
 
   void OpenFile(const std::string& dataDir) {
     if (dataDir.empty()) {
@@ -766,6 +792,7 @@ struct PrefStore::Impl {
 
   void Adopt(std::unique_ptr<Connection> c) {
     conn = std::move(c);
+    pending.clear();
     inMemory = false;
     failing = false;
     problem.clear();
@@ -795,6 +822,7 @@ struct PrefStore::Impl {
   void UseMemory(const std::string& logLine) {
     if (!logLine.empty()) Log(EscapeControls(logLine));
     conn = OpenConnection(":memory:", true).conn;
+    pending.clear();
     inMemory = true;
     failing = false;
   }
@@ -815,7 +843,10 @@ struct PrefStore::Impl {
   bool OnError(int rc, const char* op, const std::string& key, bool isWrite) {
     if (IsDamageCode(rc) && !inMemory && conn) {
       const std::string damage = sqlite3_errmsg(conn->db);
+      std::vector<WriteOp> batch = std::move(pending);
       StartOver(damage);
+      // The batch so far was lost with the damaged file; the fresh store gets it again.
+      if (conn && batchDepth > 0) Redo(batch);
       return conn != nullptr;
     }
     const std::string where = inMemory ? std::string("the memory store") : path;
@@ -845,26 +876,105 @@ struct PrefStore::Impl {
     return false;
   }
 
-  // Runs a statement that returns no rows; `bind` binds its parameters.
-  template <typename Bind>
-  bool Write(sqlite3_stmt* Connection::*which, const char* op, const std::string& key, Bind bind) {
-    if (readOnly) return false;
+  // A batch's transaction starts with its first write to a file store.
+  int BeginBatchTransaction() {
+    if (batchDepth == 0 || inMemory || !sqlite3_get_autocommit(conn->db)) return SQLITE_OK;
+    return Exec(conn->db, "BEGIN IMMEDIATE");
+  }
+
+  int Step(const WriteOp& op) {
+    sqlite3_stmt* s = op.Statement(*conn);
+    StatementUse use(s);
+    op.Bind(s);
+    return sqlite3_step(s);
+  }
+
+  bool Write(const WriteOp& op) {
+    if (readOnly || crashed) return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (!conn) return false;
-      int rc;
-      {
-        sqlite3_stmt* s = conn.get()->*which;
-        StatementUse use(s);
-        bind(s);
-        rc = sqlite3_step(s);
-      }
+      int rc = BeginBatchTransaction();
+      if (rc == SQLITE_OK) rc = Step(op);
       if (rc == SQLITE_DONE) {
         failing = false;
+        if (!sqlite3_get_autocommit(conn->db)) pending.push_back(op);
+        Wrote();
         return true;
       }
-      if (!OnError(rc, op, key, true)) return false;
+      if (!OnError(rc, op.Name(), op.key, true)) return false;
     }
     return false;
+  }
+
+  // Makes a lost batch's writes again on the current connection, in a transaction of their own.
+  void Redo(const std::vector<WriteOp>& ops) {
+    if (!conn) return;
+    if (BeginBatchTransaction() != SQLITE_OK) return;
+    for (const WriteOp& op : ops)
+      if (Step(op) == SQLITE_DONE && !sqlite3_get_autocommit(conn->db)) pending.push_back(op);
+  }
+
+  void Wrote() {
+    ++writes;
+    if (crashAt >= 0 && writes >= crashAt) PlayDead();
+  }
+
+  // What a kill leaves: the open transaction is never committed and nothing is tidied up.
+  void PlayDead() {
+    if (conn) sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    conn.reset();
+    pending.clear();
+    crashed = true;
+  }
+
+  bool EndBatch() {
+    if (batchDepth == 0) return true;
+    if (--batchDepth > 0) return true;
+    if (crashed || !conn || sqlite3_get_autocommit(conn->db)) {
+      pending.clear();
+      return true;
+    }
+    const int rc = Exec(conn->db, "COMMIT");
+    if (rc == SQLITE_OK) {
+      pending.clear();
+      return true;
+    }
+    return CommitFailed(rc);
+  }
+
+  // The batch's transaction did not commit: none of it is in the file. Damage is handled as at
+  // open (the fresh store gets the batch); any other failure is a failed write of the whole
+  // batch, and the game goes on in memory with it.
+  bool CommitFailed(int rc) {
+    std::vector<WriteOp> batch = std::move(pending);
+    const std::string fact = "saving failed in " + path + " (" + sqlite3_errmsg(conn->db) + ")";
+    if (!sqlite3_get_autocommit(conn->db)) Exec(conn->db, "ROLLBACK");
+    if (IsDamageCode(rc)) {
+      StartOver(sqlite3_errmsg(conn->db));
+      if (!conn) return false;
+      ++batchDepth;
+      Redo(batch);
+      return EndBatch();
+    }
+    if (access == Access::Write) {
+      problem = fact;
+      return false;
+    }
+    std::vector<Entry> entries;
+    {
+      StatementUse use(conn->all);
+      if (CollectEntries(conn->all, entries) != SQLITE_DONE) entries.clear();
+    }
+    sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    FallBack(fact, entries);
+    for (const WriteOp& op : batch)
+      if (conn) Step(op);
+    return false;
+  }
+
+  void Checkpoint() {
+    if (!conn || inMemory || crashed || batchDepth > 0) return;
+    Exec(conn->db, "PRAGMA wal_checkpoint(PASSIVE)");
   }
 
   // The value of `key`; empty when absent or on error.
@@ -978,10 +1088,7 @@ std::string PrefStore::GetString(const std::string& key, const std::string& def)
 
 bool PrefStore::SetInt(const std::string& key, int value) {
   return Guarded(false, [&] {
-    return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
-      BindKey(s, key);
-      sqlite3_bind_int(s, 2, value);
-    });
+    return impl_->Write({WriteOp::Set, key, PrefValue(std::in_place_index<0>, value)});
   });
 }
 
@@ -991,19 +1098,13 @@ bool PrefStore::SetFloat(const std::string& key, float value) {
       Log(EscapeControls("prefs: refused to write a non-finite value to '" + key + "'"));
       return false;
     }
-    return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
-      BindKey(s, key);
-      sqlite3_bind_double(s, 2, value);
-    });
+    return impl_->Write({WriteOp::Set, key, PrefValue(std::in_place_index<1>, value)});
   });
 }
 
 bool PrefStore::SetString(const std::string& key, const std::string& value) {
   return Guarded(false, [&] {
-    return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
-      BindKey(s, key);
-      sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    });
+    return impl_->Write({WriteOp::Set, key, PrefValue(std::in_place_index<2>, value)});
   });
 }
 
@@ -1017,18 +1118,46 @@ bool PrefStore::HasKey(const std::string& key) const {
 
 bool PrefStore::DeleteKey(const std::string& key) {
   return Guarded(false, [&] {
-    return impl_->Write(&Connection::del, "delete", key, [&](sqlite3_stmt* s) { BindKey(s, key); });
+    return impl_->Write({WriteOp::Delete, key, PrefValue()});
   });
 }
 
 bool PrefStore::DeleteAll() {
   return Guarded(false, [&] {
-    return impl_->Write(&Connection::delAll, "delete all", std::string(), [](sqlite3_stmt*) {});
+    return impl_->Write({WriteOp::DeleteAll, std::string(), PrefValue()});
   });
 }
 
 std::vector<PrefStore::Entry> PrefStore::All() const {
   return Guarded(std::vector<Entry>{}, [&] { return impl_->List(); });
+}
+
+void PrefStore::BeginBatch() {
+  ++impl_->batchDepth;
+}
+
+bool PrefStore::EndBatch() {
+  return Guarded(false, [&] { return impl_->EndBatch(); });
+}
+
+bool PrefStore::InBatch() const {
+  return impl_->batchDepth > 0;
+}
+
+void PrefStore::Checkpoint() {
+  Guarded(0, [&] {
+    impl_->Checkpoint();
+    return 0;
+  });
+}
+
+void PrefStore::CrashAfterWrites(int writes) {
+  impl_->crashAt = writes < 0 ? -1 : impl_->writes + writes;
+  if (writes == 0) impl_->PlayDead();
+}
+
+int PrefStore::WritesSoFar() const {
+  return impl_->writes;
 }
 
 bool PrefStore::IsInMemory() const {

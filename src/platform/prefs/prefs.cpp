@@ -55,5 +55,17 @@ void Prefs::DeleteKey(const std::string& key) {
 void Prefs::DeleteAll() {
   Store().DeleteAll();
 }
+void Prefs::Checkpoint() {
+  Store().Checkpoint();
+}
+
+PrefsBatch::PrefsBatch() {
+  Prefs::Store().BeginBatch();
+}
+
+PrefsBatch::~PrefsBatch() {
+  // A store opened meanwhile (Open, UseInMemory) has no batch open; the old one's ended with it.
+  Prefs::Store().EndBatch();
+}
 
 }  // namespace rr
