@@ -72,8 +72,9 @@ std::optional<int> RunWindowed(const Options& options, const std::function<void(
     window->Present();
     script.AfterFrame(std::cout);
     const Clock::time_point now = Clock::now();
+    // The clock since launch stands at this frame's start: the frame ended its span later.
     frameTimes.Add(std::chrono::duration<double, std::milli>(now - began).count(),
-                   Time::SecondsSinceLaunch());
+                   Time::SecondsSinceLaunch() + std::chrono::duration<double>(now - last).count());
     delta = std::chrono::duration<double>(now - last).count();
     last = now;
     if (script.Ended()) break;

@@ -41,7 +41,19 @@ MenuManager* FindMenuManager() {
 void MenuManager::OnCreate() {
   Platform::SetKeepScreenOn(true);
   OffAllScreensPanels();
-  if (Prefs::HasKey(prefs::kNickname)) {
+  // A store that cannot be saved to holds no profile (or one that cannot change): the player
+  // learns so over the main menu instead of meeting the first-start profile.
+  const std::string& notSaving = Prefs::SaveProblem();
+  if (!notSaving.empty() && NotSavingPanel) {
+    if (notSavingText)
+      notSavingText->SetText(notSaving.find("in use") != std::string::npos
+                                 ? "Another Rig Rally is using the saved progress: quit it and "
+                                   "start again to keep what you win."
+                                 : "The saved progress cannot be written: this run plays on, "
+                                   "but nothing is kept.");
+    StartRoutine(ShowPanel(NotSavingPanel, Ref<Animator>(), "", 0.5f));
+  }
+  if (Prefs::HasKey(prefs::kNickname) || !notSaving.empty()) {
     Log("in after time");
     if (GameManager::IsNextLevelRequested && GameManager::IsNextMapRequested) {
       StartRoutine(ShowPanel(MapSelectionPanel, mapSelAnimator, "MapSelectIn", 0.5f));

@@ -31,6 +31,8 @@ class MenuManager : public Component {
   Ref<SceneObject> DailyRewardPanel;  // may be unset
   Ref<SceneObject> TruckSelectionPanel;
   Ref<SceneObject> ExitPanel;
+  Ref<SceneObject> NotSavingPanel;  // shown over the menu when progress is not being saved
+  Ref<Text> notSavingText;
   Ref<Animator> mainMenuAnimtor;
   Ref<Animator> profileAnimator;
   Ref<Animator> settingsAnimator;

@@ -87,6 +87,28 @@ TEST_F(MenuSceneTest, FreshInstallShowsOnlyTheProfileAfterOneAndAHalfSecondsAndI
   EXPECT_TRUE(h.Get("Stage/StageFloor").Get<MeshDrawer>()->mesh->Valid());
 }
 
+TEST_F(MenuSceneTest, AGameThatCannotSaveSaysSoOverTheMainMenuInsteadOfAskingForAProfile) {
+  test::TempDir dir;
+  PrefStore other = PrefStore::Open(dir.str());  // another game holds the store
+  ASSERT_TRUE(other.SetString(prefs::kNickname, "Ann"));
+  Prefs::Open(dir.str());
+  ASSERT_NE(Prefs::SaveProblem(), "");
+  Open();
+  h.AdvanceTo(0.6);
+  EXPECT_EQ(ShownPanels(), Panels{"MainMenuPanel"});
+  EXPECT_TRUE(Shown("NotSavingPanel"));
+  EXPECT_NE(h.TextOf("Canvas/NotSavingPanel/NotSavingText").find("Another Rig Rally"),
+            std::string::npos);
+  ASSERT_TRUE(h.Click("NotSavingCloseButton"));
+  EXPECT_FALSE(Shown("NotSavingPanel"));
+
+  // A store that saves shows no such notice.
+  Prefs::UseInMemory();
+  Open();
+  h.Advance(0.6);
+  EXPECT_FALSE(Shown("NotSavingPanel"));
+}
+
 TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu) {
   Open();
   h.AdvanceTo(1.6);

@@ -55,6 +55,9 @@ void Prefs::DeleteKey(const std::string& key) {
 void Prefs::DeleteAll() {
   Store().DeleteAll();
 }
+const std::string& Prefs::SaveProblem() {
+  return Store().Problem();
+}
 void Prefs::Checkpoint() {
   Store().Checkpoint();
 }

@@ -29,6 +29,9 @@ class Prefs {
   static bool HasKey(const std::string& key);
   static void DeleteKey(const std::string& key);
   static void DeleteAll();
+  // Why this run's progress is not being saved (the store is in use, cannot be written, ...);
+  // empty while it is, and for a memory store the game chose.
+  static const std::string& SaveProblem();
   // Copies what only the WAL holds into the store file (see PrefStore::Checkpoint).
   static void Checkpoint();
 };
