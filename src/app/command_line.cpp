@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "app/readouts_past_end.h"
@@ -267,6 +268,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return fail("--house-ads-host needs an https address like https://HOST:PORT");
     } else if (arg == "--house-ads-ca") {
       if (!next() || value.empty()) return fail("--house-ads-ca needs a certificate file");
+      // Opening a FIFO or a device to try it could wait for ever: only a plain file is taken.
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(value, ec))
+        return fail("--house-ads-ca: '" + value + "' is not a file");
       if (!std::ifstream(value)) return fail("--house-ads-ca: cannot read '" + value + "'");
       o.houseAdsCa = value;
     } else {

@@ -192,12 +192,21 @@ void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   PrefsBatch batch;
   const int start = Prefs::GetInt(prefs::kTotalCoins, 0);
   const int balance = AddToSavedCount(prefs::kTotalCoins, amount);
-  if (totalCoinsText)
-    StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
-                                    1.5f, totalCoinsText));
-  if (totalCoinsTextGarage)
-    StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
-                                      1.5f, totalCoinsTextGarage));
+  for (const Ref<Text>& text : {totalCoinsText, totalCoinsTextGarage}) {
+    if (!text) continue;
+    // Near the top of the range two balances can be the same float, and the count-up would
+    // have nothing to count: the text then shows the new balance when the count-up would have.
+    if (start != balance && static_cast<float>(start) >= static_cast<float>(balance))
+      StartRoutine(ShowNumberAfter(0.5f, balance, text));
+    else
+      StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
+                                      1.5f, text));
+  }
+}
+
+Routine MenuManager::ShowNumberAfter(float delay, int value, Ref<Text> text) {
+  co_await Wait(delay);
+  if (text) text->SetText(std::to_string(value));
 }
 
 Routine MenuManager::ShowPanel(Ref<SceneObject> panelName, Ref<Animator> panelAnimator,

@@ -73,6 +73,7 @@ class MenuManager : public Component {
   Routine ShowPanelNHideOld(Ref<SceneObject> oldPanelName, Ref<Animator> oldPanelAnimator,
                             std::string oldAnimName, float oldWaitTime, Ref<SceneObject> panelName,
                             Ref<Animator> panelAnimator, std::string animName, float waitTime);
+  Routine ShowNumberAfter(float delay, int value, Ref<Text> text);
   Routine ShowCounterNumbers(float delyTime, float startfrom, float targetVal, float duration,
                              Ref<Text> scoreText);
 

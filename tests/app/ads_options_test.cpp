@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "app/command_line.h"
 #include "house_ads_server.h"
 #include "platform/adsdk/ad_network.h"
@@ -47,7 +49,12 @@ TEST(AdsOptions, TheCommandLineTakesTheAdSettingsAndTheHouseAdsServer) {
   EXPECT_EQ(ok.options.houseAdsHost, "https://127.0.0.1:8443");
   EXPECT_EQ(ok.options.houseAdsCa, ca);
 
+  // A FIFO that nothing writes would hold up a check that opened it.
+  const std::string fifo = (dir.path() / "ca.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<std::string> bad[] = {{"--ads=fill=3"},
+                                          {"--house-ads-ca", fifo},
+                                          {"--house-ads-ca", dir.str()},
                                           {"--house-ads-host", "ftp://127.0.0.1"},
                                           {"--house-ads-host", "https://host/path"},
                                           {"--house-ads-host", "https://"},

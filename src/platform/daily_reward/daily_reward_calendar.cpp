@@ -43,7 +43,9 @@ std::int64_t DailyRewardCalendar::Today() {
 }
 
 bool DailyRewardCalendar::CanClaim() const {
-  return Prefs::GetInt(kLastClaimKey, kNeverClaimed) != static_cast<int>(Today());
+  // Once a day, on a day after the last claim: a clock set back to before it claims nothing
+  // until that day has passed again.
+  return Today() > Prefs::GetInt(kLastClaimKey, kNeverClaimed);
 }
 
 int DailyRewardCalendar::NextDay() const {

@@ -738,7 +738,7 @@ struct PrefStore::Impl {
     }
     path = (fs::path(dataDir) / kFileName).string();
     if (access == Access::Read) {
-      OpenSnapshot();
+      OpenSnapshot(dataDir);
       return;
     }
     std::error_code ec;
@@ -813,9 +813,16 @@ struct PrefStore::Impl {
   }
 
   // OpenForReading: a snapshot of the file in memory, or an empty one with `problem` set.
-  void OpenSnapshot() {
+  void OpenSnapshot(const std::string& dataDir) {
     readOnly = true;
     UseMemory("");
+    // A data directory that is a file holds no store, but is not an empty one either.
+    std::error_code ec;
+    const fs::file_status dirStatus = fs::status(dataDir, ec);
+    if (dirStatus.type() != fs::file_type::not_found && dirStatus.type() != fs::file_type::directory) {
+      problem = dataDir + " is not a directory";
+      return;
+    }
     if (HeldFiles::IsHeld(path)) {
       problem = InUse(path);
       return;
