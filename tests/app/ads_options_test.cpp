@@ -70,12 +70,12 @@ TEST(AdsOptions, TheCommandLineTakesTheAdSettingsAndTheHouseAdsServer) {
 
 TEST(AdsOptions, TheProgramAsksTheGivenServerForItsCatalogueOnce) {
   // The request waits for its answer beside the frames, which a headless run plays as fast as
-  // it can: a minute of them gives the loopback answer time to come.
+  // it can: most of an hour of them (a second or two) gives the loopback answer time to come.
   test::TempDir dir;
   const std::string ca = (dir.path() / "ca.pem").string();
   tools::HouseAdsServer server(ca);
   auto run = test::RunGameBinary({"--headless", "--data-dir", (dir.path() / "data").string(),
-                                  "--scene", "1", "--seconds", "60", "--ads=off", "--house-ads-host",
+                                  "--scene", "1", "--seconds", "3000", "--ads=off", "--house-ads-host",
                                   server.origin(), "--house-ads-ca", ca});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string path = std::string(tools::kCataloguePath) + "rig-rally/play-store";
