@@ -73,7 +73,7 @@ void SelfAds::requestAsync() {
 }
 
 Routine SelfAds::RequestAsyncRoutine() {
-  if (Platform::Reachability() == Reachability::NotReachable) co_return;
+  if (Platform::Reachability() == Reachability::Unreachable) co_return;
   Log("net check");
   // A request still waiting for its answer (from an earlier scene start) is the one tried.
   if (bannerLoaded || player || isBannerLoadingStarted || isCatalogueRequested) co_return;

@@ -53,7 +53,7 @@ void MenuManager::OnCreate() {
                                    "but nothing is kept.");
     StartRoutine(ShowPanel(NotSavingPanel, Ref<Animator>(), "", 0.5f));
   }
-  if (Prefs::HasKey(prefs::kNickname) || !notSaving.empty()) {
+  if (Prefs::Contains(prefs::kNickname) || !notSaving.empty()) {
     Log("in after time");
     if (GameManager::IsNextLevelRequested && GameManager::IsNextMapRequested) {
       StartRoutine(ShowPanel(MapSelectionPanel, mapSelAnimator, "MapSelectIn", 0.5f));
@@ -75,10 +75,11 @@ void MenuManager::OnActivate() {
 
 void MenuManager::OnFirstFrame() {
   Platform::SetFrameRateCap(60);
-  if (totalCoinsText) totalCoinsText->SetText(std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0)));
+  if (totalCoinsText)
+    totalCoinsText->SetText(std::to_string(Prefs::ReadInt(prefs::kTotalCoins, 0)));
   if (totalCoinsTextGarage)
-    totalCoinsTextGarage->SetText(std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0)));
-  const int selected = Prefs::GetInt(prefs::kSelectedTruck, 0);
+    totalCoinsTextGarage->SetText(std::to_string(Prefs::ReadInt(prefs::kTotalCoins, 0)));
+  const int selected = Prefs::ReadInt(prefs::kSelectedTruck, 0);
   if (selected >= 0 && static_cast<std::size_t>(selected) < playerArr.size())
     SetActive(playerArr[static_cast<std::size_t>(selected)], true);
   if (AdsController::Instance) AdsController::Instance->ShowFreeCoinsButtonsIfRewardedAdLoaded();
@@ -162,7 +163,7 @@ void MenuManager::CloseTruckSelPanel() {
   // Leaving without equipping: the stage shows the equipped truck again and the camera goes
   // back to its main-menu mode, as after an equip.
   SetOrbitGarageMode(false);
-  const int selected = Prefs::GetInt(prefs::kSelectedTruck, 0);
+  const int selected = Prefs::ReadInt(prefs::kSelectedTruck, 0);
   for (std::size_t i = 0; i < playerArr.size(); ++i)
     SetActive(playerArr[i], static_cast<int>(i) == selected);
   // The garage leaves on its entry state here, as the panel's animation was made.
@@ -190,7 +191,7 @@ void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   if (watchAdCoinsAmountGarage) watchAdCoinsAmountGarage->SetText(label);
 
   PrefsBatch batch;
-  const int start = Prefs::GetInt(prefs::kTotalCoins, 0);
+  const int start = Prefs::ReadInt(prefs::kTotalCoins, 0);
   const int balance = AddToSavedCount(prefs::kTotalCoins, amount);
   for (const Ref<Text>& text : {totalCoinsText, totalCoinsTextGarage}) {
     if (!text) continue;

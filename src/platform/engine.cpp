@@ -101,7 +101,7 @@ void Engine::StartScene(int index) {
     Log("Scene " + std::to_string(index) + " is not in the build");
     return;
   }
-  // Started without a loading bar: what a load makes ahead is made beside the build instead;
+  // Started without a loading bar: what a load preloads is made beside the build instead;
   // the builder and the scene's first frame find it made, or wait for the part they need.
   FinishWork(alongside_, index);
   if (it->second.prepare)
@@ -138,7 +138,7 @@ std::shared_ptr<SceneLoad> Engine::LoadScene(int index) {
     Log("Scene " + std::to_string(index) + " is not in the build");
     return op;  // never progresses
   }
-  // Made ahead while the bar runs; the progress the bar follows is unchanged by it.
+  // Preloaded while the bar runs; the progress the bar follows is unchanged by it.
   if (it->second.prepare)
     if (std::function<void()> work = it->second.prepare())
       op->prepared_ = std::async(std::launch::async, std::move(work));
@@ -179,8 +179,9 @@ void Engine::Frame(double unscaledDelta) {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveNotStarted(); },
         [runs](Component& c) {
-          if (!c.started_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_ && runs(c)) {
-            c.started_ = true;
+          if (!c.firstFrameRan_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_ &&
+              runs(c)) {
+            c.firstFrameRan_ = true;
             c.OnFirstFrame();
           }
         });
@@ -199,7 +200,7 @@ void Engine::Frame(double unscaledDelta) {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveWith(Component::kPhysicsStepHook); },
         [](Component& c) {
-          if (c.started_ && c.enabled_) c.OnPhysicsStep();
+          if (c.firstFrameRan_ && c.enabled_) c.OnPhysicsStep();
         });
     for (auto& hook : physicsStepHooks_) hook(static_cast<float>(step));
     fixedAccumulator_ -= step;
@@ -210,7 +211,7 @@ void Engine::Frame(double unscaledDelta) {
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kFrameHook); },
       [runs](Component& c) {
-        if (c.started_ && c.enabled_ && runs(c)) c.OnFrame();
+        if (c.firstFrameRan_ && c.enabled_ && runs(c)) c.OnFrame();
       });
 
   ForEachLive(
@@ -226,7 +227,7 @@ void Engine::Frame(double unscaledDelta) {
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kAfterFrameHook); },
       [runs](Component& c) {
-        if (c.started_ && c.enabled_ && runs(c)) c.OnAfterFrame();
+        if (c.firstFrameRan_ && c.enabled_ && runs(c)) c.OnAfterFrame();
       });
 
   for (auto& hook : frameEndHooks_) hook();

@@ -1,11 +1,10 @@
 // The advertising options of the command line, and the program's house ads against our test
 // server through them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
-
-#include <sys/stat.h>
 
 #include "app/command_line.h"
 #include "house_ads_server.h"
@@ -75,8 +74,8 @@ TEST(AdsOptions, TheProgramAsksTheGivenServerForItsCatalogueOnce) {
   const std::string ca = (dir.path() / "ca.pem").string();
   tools::HouseAdsServer server(ca);
   auto run = test::RunGameBinary({"--headless", "--data-dir", (dir.path() / "data").string(),
-                                  "--scene", "1", "--seconds", "3000", "--ads=off", "--house-ads-host",
-                                  server.origin(), "--house-ads-ca", ca});
+                                  "--scene", "1", "--seconds", "3000", "--ads=off",
+                                  "--house-ads-host", server.origin(), "--house-ads-ca", ca});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string path = std::string(tools::kCataloguePath) + "rig-rally/play-store";
   EXPECT_EQ(server.CatalogueRequests(), 1);

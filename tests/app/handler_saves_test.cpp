@@ -44,7 +44,7 @@ bool Same(const Entries& a, const Entries& b) {
 }
 
 void SetInts(std::initializer_list<std::pair<const char*, int>> values) {
-  for (const auto& [key, value] : values) Prefs::SetInt(key, value);
+  for (const auto& [key, value] : values) Prefs::WriteInt(key, value);
 }
 
 struct HandlerCase {
@@ -95,16 +95,22 @@ GameManager& Race() {
 }
 
 const HandlerCase kCases[] = {
-    {"purchase", [] { SetInts({{"totalCoins", 500}, {"PlayerStatus0", 1}, {"PlayerStatus1", 0}}); },
+    {"purchase",
+     [] {
+       SetInts({{"totalCoins", 500}, {"PlayerStatus0", 1}, {"PlayerStatus1", 0}});
+     },
      kMenuScene,
      [] {
        auto* garage = &At<PlayerChoose>("Canvas/TruckSelectionPanel");
        garage->ToggleRight();  // truck 1, 400 coins
        garage->OnUnlock();
      }},
-    {"garage first start", [] {}, kMenuScene, [] { At<PlayerChoose>("Canvas/TruckSelectionPanel").ToggleRight(); }},
+    {"garage first start", [] {}, kMenuScene,
+     [] { At<PlayerChoose>("Canvas/TruckSelectionPanel").ToggleRight(); }},
     {"win of the furthest level",
-     [] { SetInts({{"CurTheme", 0}, {"CurLevel", 3}, {"Theme0FLevel", 3}, {"totalCoins", 40}}); },
+     [] {
+       SetInts({{"CurTheme", 0}, {"CurLevel", 3}, {"Theme0FLevel", 3}, {"totalCoins", 40}});
+     },
      kFirstThemeScene, [] { Race().ShowGameCompElements(); }},
     {"win that opens a theme",
      [] {
@@ -112,22 +118,36 @@ const HandlerCase kCases[] = {
      },
      kFirstThemeScene + 1, [] { Race().ShowGameCompElements(); }},
     {"win of the last theme's last level",
-     [] { SetInts({{"CurTheme", 3}, {"CurLevel", 4}, {"FinalTheme", 3}, {"Theme3FLevel", 4}}); },
+     [] {
+       SetInts({{"CurTheme", 3}, {"CurLevel", 4}, {"FinalTheme", 3}, {"Theme3FLevel", 4}});
+     },
      kFirstThemeScene + 3, [] { Race().ShowGameCompElements(); }},
-    {"loss", [] { SetInts({{"CurTheme", 0}, {"CurLevel", 2}, {"totalCoins", 7}}); },
+    {"loss",
+     [] {
+       SetInts({{"CurTheme", 0}, {"CurLevel", 2}, {"totalCoins", 7}});
+     },
      kFirstThemeScene,
      [] {
        Race().secondsCount = 30;
        Race().ShowGameFailElements();
      }},
     {"restart after the win that raised the level",
-     [] { SetInts({{"CurTheme", 0}, {"CurLevel", 3}, {"Theme0FLevel", 3}}); }, kFirstThemeScene,
-     [] { Race().RestartRace(); }, [] { Race().ShowGameCompElements(); }},
-    {"double reward", [] { SetInts({{"totalCoins", 1000}}); }, kFirstThemeScene,
-     [] { Race().GrantDoubleReward(); }},
-    {"free coins", [] { SetInts({{"totalCoins", 10}}); }, kMenuScene,
-     [] { FindFirst<MenuManager>()->GrantFreeCoinsByAd(100, 1); }},
-    {"calendar claim", [] {}, kMenuScene, [] { At<DailyRewardCalendar>("Canvas/DailyRewardPanel").Claim(); }},
+     [] {
+       SetInts({{"CurTheme", 0}, {"CurLevel", 3}, {"Theme0FLevel", 3}});
+     },
+     kFirstThemeScene, [] { Race().RestartRace(); }, [] { Race().ShowGameCompElements(); }},
+    {"double reward",
+     [] {
+       SetInts({{"totalCoins", 1000}});
+     },
+     kFirstThemeScene, [] { Race().GrantDoubleReward(); }},
+    {"free coins",
+     [] {
+       SetInts({{"totalCoins", 10}});
+     },
+     kMenuScene, [] { FindFirst<MenuManager>()->GrantFreeCoinsByAd(100, 1); }},
+    {"calendar claim", [] {}, kMenuScene,
+     [] { At<DailyRewardCalendar>("Canvas/DailyRewardPanel").Claim(); }},
     {"settings at the first start", [] {}, kBootScene,
      [] {
        // The audio service's creation handler writes the control type and both volumes.

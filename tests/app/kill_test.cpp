@@ -147,9 +147,9 @@ struct Unreported {
 // wallet ("..., wallet N," after a race, "(wallet N)" after a truck bought or a double reward)
 // sets it; what may have been saved since without a report is kept apart.
 struct Ledger {
-  int wallet = 0;                    // as last reported
+  int wallet = 0;                      // as last reported
   std::set<std::string> trucksBought;  // reported, this round
-  std::vector<Unreported> pending;   // since that report
+  std::vector<Unreported> pending;     // since that report
   int races = 0;
   bool themeChosenNoLevel = false;  // map selection picked a theme, level selection did not follow
 
@@ -279,9 +279,9 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
     if (!ledger.Explains(wallet - ledger.wallet))
       find("the wallet is " + std::to_string(wallet) + " where the ledger of what the game " +
            "reported (trucks bought unreported taken off) says " + std::to_string(ledger.wallet) +
-           (ledger.pending.empty() ? std::string()
-                                   : " plus " + std::to_string(ledger.pending.size()) +
-                                         " unreported change(s)"));
+           (ledger.pending.empty()
+                ? std::string()
+                : " plus " + std::to_string(ledger.pending.size()) + " unreported change(s)"));
     // The ledger follows the store from here (an unreported change was saved or it was not).
     ledger.wallet = wallet;
     ledger.pending.clear();

@@ -480,7 +480,8 @@ class Opening {
         {&conn_->all, "SELECT key, value FROM prefs ORDER BY key"},
     };
     for (const auto& [slot, sql] : statements) {
-      const int rc = sqlite3_prepare_v3(conn_->db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
+      const int rc =
+          sqlite3_prepare_v3(conn_->db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
       if (rc != SQLITE_OK) {
         r_.damaged = (rc & 0xff) == SQLITE_ERROR;  // the table's columns are not ours
         return Fail(rc, "prepare");
@@ -513,7 +514,8 @@ OpenResult OpenConnection(const std::string& path, bool inMemory, int busyTimeou
 // steps give up at once rather than risk a deadlock (two openers that both read before taking
 // the file), so the whole opening is tried again until the time is up.
 OpenResult OpenFileConnection(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
   for (int attempt = 0;; ++attempt) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
@@ -698,7 +700,7 @@ bool MoveAside(const std::string& path, std::string& movedTo, std::string& error
 // made again on another connection (a fresh store after damage, the memory store after a failed
 // commit).
 struct WriteOp {
-  enum Kind { Set, Delete, DeleteAll } kind = Set;
+  enum Kind { Set, Delete, EraseAll } kind = Set;
   std::string key;
   PrefValue value;
 
@@ -709,7 +711,7 @@ struct WriteOp {
     return kind == Set ? c.set : kind == Delete ? c.del : c.delAll;
   }
   void Bind(sqlite3_stmt* s) const {
-    if (kind == DeleteAll) return;
+    if (kind == EraseAll) return;
     BindKey(s, key);
     if (kind == Set) BindValue(s, value);
   }
@@ -819,7 +821,8 @@ struct PrefStore::Impl {
     // A data directory that is a file holds no store, but is not an empty one either.
     std::error_code ec;
     const fs::file_status dirStatus = fs::status(dataDir, ec);
-    if (dirStatus.type() != fs::file_type::not_found && dirStatus.type() != fs::file_type::directory) {
+    if (dirStatus.type() != fs::file_type::not_found &&
+        dirStatus.type() != fs::file_type::directory) {
       problem = dataDir + " is not a directory";
       return;
     }
@@ -1155,34 +1158,34 @@ PrefStore PrefStore::InMemory() {
   return PrefStore(std::move(impl));
 }
 
-int PrefStore::GetInt(const std::string& key, int def) const {
+int PrefStore::ReadInt(const std::string& key, int def) const {
   return Guarded(def, [&] {
     auto v = impl_->Read(key);
     return v && v->index() == 0 ? std::get<0>(*v) : def;
   });
 }
 
-float PrefStore::GetFloat(const std::string& key, float def) const {
+float PrefStore::ReadFloat(const std::string& key, float def) const {
   return Guarded(def, [&] {
     auto v = impl_->Read(key);
     return v && v->index() == 1 ? std::get<1>(*v) : def;
   });
 }
 
-std::string PrefStore::GetString(const std::string& key, const std::string& def) const {
+std::string PrefStore::ReadString(const std::string& key, const std::string& def) const {
   return Guarded(def, [&] {
     auto v = impl_->Read(key);
     return v && v->index() == 2 ? std::get<2>(std::move(*v)) : def;
   });
 }
 
-bool PrefStore::SetInt(const std::string& key, int value) {
+bool PrefStore::WriteInt(const std::string& key, int value) {
   return Guarded(false, [&] {
     return impl_->Write({WriteOp::Set, key, PrefValue(std::in_place_index<0>, value)});
   });
 }
 
-bool PrefStore::SetFloat(const std::string& key, float value) {
+bool PrefStore::WriteFloat(const std::string& key, float value) {
   return Guarded(false, [&] {
     if (!std::isfinite(value)) {
       Log(EscapeControls("prefs: refused to write a non-finite value to '" + key + "'"));
@@ -1192,7 +1195,7 @@ bool PrefStore::SetFloat(const std::string& key, float value) {
   });
 }
 
-bool PrefStore::SetString(const std::string& key, const std::string& value) {
+bool PrefStore::WriteString(const std::string& key, const std::string& value) {
   return Guarded(false, [&] {
     return impl_->Write({WriteOp::Set, key, PrefValue(std::in_place_index<2>, value)});
   });
@@ -1202,19 +1205,17 @@ std::optional<PrefValue> PrefStore::Find(const std::string& key) const {
   return Guarded(std::optional<PrefValue>(), [&] { return impl_->Read(key); });
 }
 
-bool PrefStore::HasKey(const std::string& key) const {
+bool PrefStore::Contains(const std::string& key) const {
   return Guarded(false, [&] { return impl_->Read(key).has_value(); });
 }
 
-bool PrefStore::DeleteKey(const std::string& key) {
-  return Guarded(false, [&] {
-    return impl_->Write({WriteOp::Delete, key, PrefValue()});
-  });
+bool PrefStore::Erase(const std::string& key) {
+  return Guarded(false, [&] { return impl_->Write({WriteOp::Delete, key, PrefValue()}); });
 }
 
-bool PrefStore::DeleteAll() {
+bool PrefStore::EraseAll() {
   return Guarded(false, [&] {
-    return impl_->Write({WriteOp::DeleteAll, std::string(), PrefValue()});
+    return impl_->Write({WriteOp::EraseAll, std::string(), PrefValue()});
   });
 }
 

@@ -27,10 +27,10 @@ struct Sum {
 // SQLite's running checksum over `n` bytes (a multiple of 8), continuing from `sum`.
 Sum Checksum(const unsigned char* p, std::size_t n, bool bigEndian, Sum sum) {
   auto word = [&](const unsigned char* w) {
-    return bigEndian ? Big32(w)
-                     : static_cast<std::uint32_t>(w[3]) << 24 |
-                           static_cast<std::uint32_t>(w[2]) << 16 |
-                           static_cast<std::uint32_t>(w[1]) << 8 | w[0];
+    return bigEndian
+               ? Big32(w)
+               : static_cast<std::uint32_t>(w[3]) << 24 | static_cast<std::uint32_t>(w[2]) << 16 |
+                     static_cast<std::uint32_t>(w[1]) << 8 | w[0];
   };
   for (std::size_t i = 0; i + 8 <= n; i += 8) {
     sum.s1 += word(p + i) + sum.s2;
@@ -55,9 +55,7 @@ class Wal {
   std::size_t Frames() const {
     return b_.size() < kHeaderBytes ? 0 : (b_.size() - kHeaderBytes) / FrameBytes();
   }
-  bool HeaderMatches() const {
-    return Checksum(&b_[0], 24, bigEndian_, {}) == Stored(&b_[24]);
-  }
+  bool HeaderMatches() const { return Checksum(&b_[0], 24, bigEndian_, {}) == Stored(&b_[24]); }
   // Frame `i` belongs to this WAL generation and its checksum follows from `seed`.
   bool FrameMatches(std::size_t i, Sum seed) const {
     const unsigned char* f = Frame(i);

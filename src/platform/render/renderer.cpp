@@ -51,10 +51,10 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
     warmedUp = impl_->warmUp->drawn() - before;
     if (!more) impl_->warmUp.reset();
   }
-  // The next scene's merged scenery, made ahead, goes to the GPU while the bar runs.
+  // The next scene's merged scenery, preloaded, goes to the GPU while the bar runs.
   constexpr double kUploadBudgetMs = 3;
   if (impl_->frames > 0 && Engine::Exists() && Engine::Current().loading())
-    impl_->scene.UploadAhead(kUploadBudgetMs);
+    impl_->scene.UploadPreloaded(kUploadBudgetMs);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);  // the bars beside the 16:9 picture
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -65,7 +65,7 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
   impl_->ui.Draw(viewport, impl_->textures);
   const SceneStats s = covered ? SceneStats{} : impl_->scene.stats();
   stats_ = {s.meshesDrawn,         s.culled, s.uploads,   s.shadows, s.particles,
-            impl_->ui.drawCalls(), s.merged, s.triangles, warmedUp, s.drawCalls};
+            impl_->ui.drawCalls(), s.merged, s.triangles, warmedUp,  s.drawCalls};
   if (++impl_->frames % 300 == 0) impl_->textures.Sweep();
 }
 

@@ -12,7 +12,7 @@ namespace rr {
 namespace {
 
 // Captures what would be opened; no browser is ever started.
-class OpenUrlTest : public ::testing::Test {
+class OpenAddressTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Platform::SetAddressOpener([this](const std::string& url) {
@@ -25,7 +25,7 @@ class OpenUrlTest : public ::testing::Test {
   bool openerSucceeds = true;
 };
 
-TEST_F(OpenUrlTest, OpensOnlyWebAddresses) {
+TEST_F(OpenAddressTest, OpensOnlyWebAddresses) {
   const char* const kNotWeb = "is not http or https";
   const char* const kNoHost = "names no host";
   const char* const kBlanks = "holds blanks or control characters";
@@ -59,20 +59,20 @@ TEST_F(OpenUrlTest, OpensOnlyWebAddresses) {
       EXPECT_TRUE(log.lines().empty());
     } else {
       EXPECT_TRUE(opened.empty()) << "'" << c.url << "'";
-      EXPECT_EQ(log.lines(), std::vector<std::string>{std::string("Refused to open an address that ") +
-                                                      c.why})
+      EXPECT_EQ(log.lines(),
+                std::vector<std::string>{std::string("Refused to open an address that ") + c.why})
           << "'" << c.url << "'";
     }
   }
 }
 
-TEST_F(OpenUrlTest, ReportsAnOpenerThatFailed) {
+TEST_F(OpenAddressTest, ReportsAnOpenerThatFailed) {
   openerSucceeds = false;
   EXPECT_FALSE(Platform::OpenAddress("https://rigrally.example/"));
   EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST(OpenUrl, AnAddressTooLongForOneArgumentIsReportedAsSuch) {
+TEST(OpenAddress, AnAddressTooLongForOneArgumentIsReportedAsSuch) {
   Engine engine;  // no opener set: the system's
   LogCapture log;
   const std::string url = "https://rigrally.example/?" + std::string(140000, 'a');
