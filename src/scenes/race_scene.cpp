@@ -2,13 +2,13 @@
 #include "platform/render/camera.h"
 #include "platform/ui/builtin_sprites.h"
 #include "platform/ui/key_shortcut.h"
-#include "platform/vehicle/race_cameras.h"
 #include "race/game_manager.h"
+#include "race/race_cameras.h"
 #include "race/race_hud.h"
 #include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_builder.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {

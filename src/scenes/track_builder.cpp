@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/track/track_mesh.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -15,16 +16,15 @@
 #include "platform/services/log.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
-#include "platform/vehicle/race_cameras.h"
 #include "race/camera_view_changer.h"
 #include "race/game_manager.h"
+#include "race/race_cameras.h"
 #include "scenes/level/asset_paths.h"
 #include "scenes/level/level_reader.h"
 #include "scenes/level/level_track.h"
-#include "scenes/level/track_mesh.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_props.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 
 namespace rr {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "content/track/level_data.h"
 #include "platform/objects/scene.h"
-#include "scenes/level/level_data.h"
 
 namespace rr {
 

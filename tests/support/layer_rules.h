@@ -1,17 +1,22 @@
 #pragma once
 // The include rules of the source tree, checked file by file:
-//   - layers point down only: program (src/app, src/main.cpp) -> scenes (src/scenes) -> game
-//     (src/race, src/menus, src/ads over src/core) -> engine (src/platform);
+//   - layers point down only: program (src/app, src/main.cpp) -> scenes (src/scenes) -> content
+//     (src/content) -> game (src/race, src/menus, src/ads over src/core) -> engine
+//     (src/platform);
 //   - only src/platform includes third-party headers (anything in angle brackets that is not
 //     the C++ or C standard library or a POSIX header, and any quoted header outside src/);
 //   - the engine's internal headers (src/platform/internal/) serve the engine and the program
-//     only.
+//     only;
+//   - inside the engine the folders have an order too (EngineFolderRank), and a folder includes
+//     only folders below it: internal, services, objects, the facilities, the engine root.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rr::test {
@@ -31,18 +36,73 @@ namespace fs = std::filesystem;
 inline std::optional<int> LayerRank(const fs::path& relative) {
   const auto first = relative.begin();
   if (first == relative.end()) return std::nullopt;
-  if (std::next(first) == relative.end()) return 4;  // src/main.cpp
+  if (std::next(first) == relative.end()) return 5;  // src/main.cpp
   const std::string folder = first->string();
   if (folder == "platform") return 0;
   if (folder == "core") return 1;
   if (folder == "race" || folder == "menus" || folder == "ads") return 2;
-  if (folder == "scenes") return 3;
-  if (folder == "app") return 4;
+  if (folder == "content") return 3;
+  if (folder == "scenes") return 4;
+  if (folder == "app") return 5;
+  return std::nullopt;
+}
+
+// The engine's folders, bottom up. A folder may include the folders of the groups below its own,
+// never one beside it in its group or above it:
+//   0 internal      engine-only declarations and the facility states (include no other folder)
+//   1 services      time, input, log, paths, random numbers, platform calls, maths
+//   2 objects       scene objects, components, scenes, templates, routines
+//   3 audio physics prefs ui                             the facilities on the objects alone
+//   4 net vehicle camera_rig daily_reward review adsdk   the facilities built on those
+//   5 render        draws the scene and the UI from what it is given
+//   6 desktop       the desktop backend: window, input, audio device
+//   7 web           the web build's backend, on the desktop one
+//   8 the engine root (src/platform/engine.h and the files beside it), which runs them all.
+// Empty for a folder that has no place in the order.
+inline std::optional<int> EngineFolderRank(const fs::path& belowPlatform) {
+  if (std::next(belowPlatform.begin()) == belowPlatform.end()) return 8;  // the engine root
+  static const std::vector<std::pair<std::string, int>> order = {
+      {"internal", 0}, {"services", 1}, {"objects", 2},    {"audio", 3},
+      {"physics", 3},  {"prefs", 3},    {"ui", 3},         {"render", 4},
+      {"net", 5},      {"vehicle", 5},  {"camera_rig", 5}, {"daily_reward", 5},
+      {"review", 5},   {"adsdk", 5},    {"desktop", 6},    {"web", 7}};
+  const std::string folder = belowPlatform.begin()->string();
+  for (const auto& [name, rank] : order)
+    if (name == folder) return rank;
+  return std::nullopt;
+}
+
+// The engine folder of a path below src/platform ("" for the engine root).
+inline std::string EngineFolder(const fs::path& belowPlatform) {
+  if (std::next(belowPlatform.begin()) == belowPlatform.end()) return "";
+  return belowPlatform.begin()->string();
+}
+
+inline std::string EngineFolderName(const fs::path& belowPlatform) {
+  const std::string folder = EngineFolder(belowPlatform);
+  return folder.empty() ? "the engine root" : "platform/" + folder;
+}
+
+// The fault of an include from one engine file to another, if it breaks the engine's order.
+inline std::optional<std::string> EngineOrderFault(const fs::path& from, const fs::path& to) {
+  const fs::path source = from.lexically_relative("platform");
+  const fs::path target = to.lexically_relative("platform");
+  if (EngineFolder(source) == EngineFolder(target)) return std::nullopt;
+  const std::optional<int> sourceRank = EngineFolderRank(source);
+  const std::optional<int> targetRank = EngineFolderRank(target);
+  if (!sourceRank || !targetRank) return std::nullopt;  // reported once per file
+  if (*targetRank > *sourceRank)
+    return EngineFolderName(source) + " includes " + EngineFolderName(target) +
+           ", which comes after it in the engine's order";
+  if (*targetRank == *sourceRank)
+    return EngineFolderName(source) + " includes " + EngineFolderName(target) +
+           " beside it in the engine's order";
   return std::nullopt;
 }
 
 inline const char* LayerName(int rank) {
-  static const char* const names[] = {"engine", "game core", "game", "scenes", "program"};
+  static const char* const names[] = {"engine",  "game core", "game",
+                                      "content", "scenes",    "program"};
   return names[rank];
 }
 
@@ -96,6 +156,10 @@ inline std::vector<IncludeFault> FindIncludeFaults(const std::filesystem::path& 
     }
     const bool inEngine = *rank == 0;
     const std::string top = relative.begin()->string();
+    if (inEngine && !EngineFolderRank(relative.lexically_relative("platform"))) {
+      faults.push_back({relative.string(), 0, "", "the engine folder has no place in its order"});
+      continue;
+    }
     std::ifstream in(file);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -130,6 +194,9 @@ inline std::vector<IncludeFault> FindIncludeFaults(const std::filesystem::path& 
         fault(std::string("the ") + LayerName(*rank) + " layer includes the " +
               LayerName(*targetRank) + " layer above it");
       }
+      if (inEngine && *targetRank == 0)
+        if (std::optional<std::string> why = EngineOrderFault(relative, *target))
+          fault(std::move(*why));
       const bool internal = target->string().rfind("platform/internal/", 0) == 0;
       if (internal && top != "platform" && top != "app")
         fault("engine-internal header outside src/platform and src/app");

@@ -1,8 +1,11 @@
 #include "platform/desktop/desktop_window.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
+#include "platform/desktop/app_icon.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/sdl_library.h"
 #include "platform/render/renderer.h"
@@ -77,6 +80,17 @@ bool InitVideo(bool hidden, std::string& error) {
   return false;
 }
 
+// The game's icon for the window's title bar and the task switcher.
+void SetIcon(SDL_Window* window) {
+  constexpr int kSize = 64;
+  std::vector<std::uint8_t> rgba = DrawAppIcon(kSize);
+  if (SDL_Surface* icon = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(
+          rgba.data(), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    Sdl().SDL_SetWindowIcon(window, icon);
+    Sdl().SDL_FreeSurface(icon);
+  }
+}
+
 }  // namespace
 
 DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -110,17 +124,19 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& o, std::
     return nullptr;
   }
   Sdl().SDL_SetWindowMinimumSize(impl->window, 320, 180);
+  if (!o.hidden) SetIcon(impl->window);
   impl->context = Sdl().SDL_GL_CreateContext(impl->window);
   if (!impl->context) {
     error = std::string("no OpenGL 3.3 context: ") + Sdl().SDL_GetError();
     return nullptr;
   }
   Sdl().SDL_GL_MakeCurrent(impl->window, impl->context);
-  Sdl().SDL_GL_SetSwapInterval(o.vsync && !o.hidden ? 1 : 0);
   impl->renderer = Renderer::Create(error);
   if (!impl->renderer) return nullptr;
   if (!o.hidden) Sdl().SDL_StartTextInput();
-  return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
+  auto window = std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
+  window->SetVsync(o.vsync && !o.hidden);
+  return window;
 }
 
 bool DesktopWindow::PumpEvents() {
@@ -144,6 +160,17 @@ bool DesktopWindow::PumpEvents() {
 void DesktopWindow::ToggleFullscreen() {
   const bool full = Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   Sdl().SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool DesktopWindow::SetVsync(bool on) {
+  return Sdl().SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on;
+}
+
+int DesktopWindow::DisplayRate() const {
+  SDL_DisplayMode mode{};
+  const int display = Sdl().SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || Sdl().SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
 }
 
 int DesktopWindow::drawableWidth() const {

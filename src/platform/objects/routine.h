@@ -76,12 +76,14 @@ inline void Routine::await_suspend(Handle parent) {
 
 // Awaitables. Each records in the suspended routine's promise what it waits for.
 struct Wait {
+  explicit Wait(double s) : seconds(s) {}
   double seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;
   void await_resume() const noexcept {}
 };
 struct WaitRealtime {
+  explicit WaitRealtime(double s) : seconds(s) {}
   double seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;

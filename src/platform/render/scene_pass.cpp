@@ -6,14 +6,12 @@
 #include <span>
 #include <tuple>
 
-#include "platform/engine.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/rigid_body.h"
+#include "platform/objects/object_lookup.h"
+#include "platform/render/blob_shadow.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_cells.h"
 #include "platform/render/mesh_weld.h"
-#include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
 namespace {
@@ -1025,8 +1023,9 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
 }
 
 void ScenePass::DrawShadows(const Mat4& viewProj) {
-  PhysicsWorld* physics = Engine::Exists() ? &Engine::Current().physics() : nullptr;
-  if (!physics) return;
+  shadows_.clear();
+  for (BlobShadowCaster* caster : FindAll<BlobShadowCaster>()) caster->CastBlobShadows(shadows_);
+  if (shadows_.empty()) return;
   glUseProgram(shadowProgram_);
   SetMat4(shadowProgram_, "uViewProj", viewProj);
   const GLint uModel = glGetUniformLocation(shadowProgram_, "uModel");
@@ -1039,57 +1038,22 @@ void ScenePass::DrawShadows(const Mat4& viewProj) {
   // The disc is seen from above whichever way it was wound, whatever the last mesh drawn left.
   glDisable(GL_CULL_FACE);
   glBindVertexArray(quadVao_);
-
-  for (VehicleController* truck : FindAll<VehicleController>()) {
-    SceneObject& object = truck->sceneObject();
-    // The truck's footprint: the horizontal extent of its meshes, in its own space.
-    float halfX = 1.2f, halfZ = 2.4f;
-    bool any = false;
-    std::vector<SceneObject*> stack{&object};
-    Vector3 lo{}, hi{};
-    while (!stack.empty()) {
-      SceneObject* o = stack.back();
-      stack.pop_back();
-      if (!o->ActiveFlag()) continue;
-      for (SceneObject* c : o->children()) stack.push_back(c);
-      auto* r = o->Get<MeshDrawer>();
-      if (!r || !r->mesh || !r->material.castsShadow) continue;
-      auto it = meshes_.find(r->mesh.get());
-      if (it == meshes_.end()) continue;
-      const Vector3 p = o->transform().position() - object.transform().position();
-      const Vector3 s = o->transform().localScale();
-      const Vector3 a{p.x + it->second.boundsMin.x * s.x, 0, p.z + it->second.boundsMin.z * s.z};
-      const Vector3 b{p.x + it->second.boundsMax.x * s.x, 0, p.z + it->second.boundsMax.z * s.z};
-      if (!any) lo = a, hi = b, any = true;
-      lo = {std::min(lo.x, a.x), 0, std::min(lo.z, a.z)};
-      hi = {std::max(hi.x, b.x), 0, std::max(hi.z, b.z)};
-    }
-    if (any) {
-      halfX = std::clamp((hi.x - lo.x) * 0.55f, 0.5f, 6.0f);
-      halfZ = std::clamp((hi.z - lo.z) * 0.55f, 0.5f, 10.0f);
-    }
-    const Vector3 from = object.transform().position() + Vector3{0, 1.5f, 0};
-    RaycastHit hit;
-    if (!physics->Raycast(from, {0, -1, 0}, 25, hit, object.Get<RigidBody>())) continue;
-    // Fainter the higher the truck flies.
-    const float height = std::max(0.0f, hit.distance - 1.5f);
-    const float strength = 0.55f * std::clamp(1 - height / 12, 0.15f, 1.0f);
-    const float heading = object.transform().rotation().Heading();
-    // Lay the disc on the surface under the truck, turned with the truck.
-    const Vector3 up = hit.normal;
-    Vector3 fwd = Quaternion::FromAxisAngle(heading, Vector3::Up()) * Vector3::Forward();
+  for (const BlobShadow& shadow : shadows_) {
+    // Lay the disc on the ground, turned with its caster.
+    const Vector3 up = shadow.normal;
+    Vector3 fwd = Quaternion::FromAxisAngle(shadow.heading, Vector3::Up()) * Vector3::Forward();
     fwd = fwd - up * Dot(fwd, up);
     const float fl = std::max(1e-5f, fwd.Length());
     fwd = fwd * (1 / fl);
     const Vector3 right = Cross(up, fwd);
     Mat4 m;
-    const Vector3 cols[3] = {right * halfX, up, fwd * halfZ};
+    const Vector3 cols[3] = {right * shadow.halfWidth, up, fwd * shadow.halfLength};
     for (int c = 0; c < 3; ++c)
       m.at(0, c) = cols[c].x, m.at(1, c) = cols[c].y, m.at(2, c) = cols[c].z;
-    const Vector3 at = hit.point + up * 0.04f;
+    const Vector3 at = shadow.point + up * 0.04f;
     m.at(0, 3) = at.x, m.at(1, 3) = at.y, m.at(2, 3) = at.z;
     glUniformMatrix4fv(uModel, 1, GL_FALSE, m.m.data());
-    glUniform1f(uStrength, strength);
+    glUniform1f(uStrength, shadow.strength);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     ++stats_.shadows;
   }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render/blob_shadow.h"
 #include "platform/render/gl.h"
 #include "platform/render/gl_util.h"
 #include "platform/render/letterbox.h"
@@ -189,7 +190,8 @@ class ScenePass {
   std::shared_ptr<const StaticBatch> ahead_;
   std::vector<GpuBatch::Look> preloadedLooks_;
   std::vector<float> particleVertices_;
-  std::vector<GLsizei> counts_;  // the index ranges of one draw
+  std::vector<BlobShadow> shadows_;  // this frame's, from the casters
+  std::vector<GLsizei> counts_;      // the index ranges of one draw
   std::vector<const void*> offsets_;
   SceneStats stats_;
   long frame_ = 0;

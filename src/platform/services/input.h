@@ -2,7 +2,7 @@
 // Input as the game reads it: the pointer, the back key and the driving controls. A backend (or
 // a scripted run) sets the raw state; the engine turns it into per-frame edges. The state
 // belongs to the running engine.
-#include "platform/objects/math.h"
+#include "platform/services/math.h"
 
 namespace rr {
 
