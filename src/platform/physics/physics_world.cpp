@@ -1278,6 +1278,30 @@ const std::vector<WheelState>& PhysicsWorld::VehicleWheels(const RigidBody& chas
   return HasVehicle(chassis) ? chassis.entry_->vehicle->wheels : none;
 }
 
+void PhysicsWorld::BodyContacts(const RigidBody& body, std::vector<BodyContact>& out) const {
+  out.clear();
+  if (!body.entry_ || body.world_ != this || !body.entry_->body) return;
+  const btCollisionObject* self = body.entry_->body.get();
+  btCollisionDispatcher& dispatcher = impl_->dispatcher;
+  for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+    const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+    const bool first = manifold->getBody0() == self;
+    if (!first && manifold->getBody1() != self) continue;
+    const btCollisionObject* other = first ? manifold->getBody1() : manifold->getBody0();
+    for (int c = 0; c < manifold->getNumContacts(); ++c) {
+      const btManifoldPoint& point = manifold->getContactPoint(c);
+      if (point.getDistance() > 0.02f) continue;  // near, not touching
+      BodyContact contact;
+      contact.point = FromBt(first ? point.getPositionWorldOnA() : point.getPositionWorldOnB());
+      // The normal on B points towards A.
+      contact.normal = FromBt(first ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
+      contact.impulse = point.getAppliedImpulse();
+      contact.otherStatic = other->isStaticOrKinematicObject();
+      out.push_back(contact);
+    }
+  }
+}
+
 void PhysicsWorld::AddBody(RigidBody& body) {
   if (body.entry_) return;
   auto entry = std::make_unique<BodyEntry>();
