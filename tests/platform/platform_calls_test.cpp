@@ -59,8 +59,8 @@ TEST_F(OpenAddressTest, OpensOnlyWebAddresses) {
       EXPECT_TRUE(log.lines().empty());
     } else {
       EXPECT_TRUE(opened.empty()) << "'" << c.url << "'";
-      EXPECT_EQ(log.lines(), std::vector<std::string>{std::string("Refused to open an address that ") +
-                                                      c.why})
+      EXPECT_EQ(log.lines(),
+                std::vector<std::string>{std::string("Refused to open an address that ") + c.why})
           << "'" << c.url << "'";
     }
   }
