@@ -28,6 +28,8 @@ inline constexpr const char* kSound = "Sound";                // float
 inline constexpr const char* kMusic = "Music";                // float
 inline constexpr const char* kControlType = "ControlType";    // int
 inline constexpr const char* kStuntBest = "StuntBest";        // int, the stunt arena's best score
+inline constexpr const char* kKeyHintsSeen =
+    "KeyHintsSeen";  // int, 1: the first race's key card shown
 // "Theme<t>Level<l>BestMs": the player's best race time of level l of theme t, in whole
 // milliseconds from the start to the finish line; absent (read as 0) until the level is won.
 inline constexpr const char* kBestTimeSuffix = "BestMs";
@@ -68,7 +70,7 @@ struct FixedKey {
   KeyInfo info;
 };
 
-inline constexpr std::array<FixedKey, 12> kFixedKeys{{
+inline constexpr std::array<FixedKey, 13> kFixedKeys{{
     {kTotalCoins, {PrefType::Int, "0"}},
     {kSelectedTruck, {PrefType::Int, "0"}},
     {kCurrentTheme, {PrefType::Int, "0"}},
@@ -81,6 +83,7 @@ inline constexpr std::array<FixedKey, 12> kFixedKeys{{
     {kMusic, {PrefType::Float, "1"}},
     {kControlType, {PrefType::Int, "0"}},
     {kStuntBest, {PrefType::Int, "0"}},
+    {kKeyHintsSeen, {PrefType::Int, "0"}},
 }};
 
 // The number `PlayerStatusKey`/`ThemeFLevelKey` would have written: decimal digits, no sign, no

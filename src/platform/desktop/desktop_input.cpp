@@ -120,6 +120,7 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
       if (auto key = KeyFor(e.key.keysym.scancode)) {
         if (e.key.repeat) break;
         keyboard_[Idx(*key)] = down;
+        if (down) Input::SetControllerInUse(false);
         // A tap shorter than a frame still reaches the game.
         if (down) Input::PressKeyOnce(*key);
         Apply();
@@ -152,6 +153,7 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
+      Input::SetTouchScreen(true);  // on-screen controls stay from now on
       // The first finger down is the pointer until it lifts.
       if (e.type == SDL_FINGERDOWN && !fingerDown_) {
         fingerDown_ = true;
@@ -182,6 +184,7 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
       const auto button = static_cast<SDL_GameControllerButton>(e.cbutton.button);
       if (button == SDL_CONTROLLER_BUTTON_DPAD_LEFT) dpadLeft_ = down;
       if (button == SDL_CONTROLLER_BUTTON_DPAD_RIGHT) dpadRight_ = down;
+      if (down) Input::SetControllerInUse(true);
       if (auto key = KeyFor(button)) {
         pad_[Idx(*key)] = down;
         if (down) Input::PressKeyOnce(*key);
@@ -191,6 +194,7 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
     }
     case SDL_CONTROLLERAXISMOTION: {
       const int value = e.caxis.value;
+      if (value > 16000 || value < -16000) Input::SetControllerInUse(true);
       switch (e.caxis.axis) {
         case SDL_CONTROLLER_AXIS_LEFTX: {
           const float v = static_cast<float>(value) / 32767.0f;

@@ -12,6 +12,12 @@ struct InputState {
   bool pointerHeld = false, pointerBefore = false, pointerNext = false;
   Vector3 pointer{}, pointerNextPos{};
   float steerAxis = 0;
+#if defined(__ANDROID__)
+  bool touchScreen = true;
+#else
+  bool touchScreen = false;
+#endif
+  bool controllerInUse = false;
 };
 
 InputState& In() {
@@ -57,6 +63,19 @@ void Input::SetPointer(Vector3 position, bool down) {
   In().pointerNextPos = position;
   In().pointerNext = down;
 }
+bool Input::TouchScreen() {
+  return In().touchScreen;
+}
+bool Input::ControllerInUse() {
+  return In().controllerInUse;
+}
+void Input::SetTouchScreen(bool touch) {
+  In().touchScreen = touch;
+}
+void Input::SetControllerInUse(bool inUse) {
+  In().controllerInUse = inUse;
+}
+
 void Input::SetSteerAxis(float v) {
   In().steerAxis = v;
 }
