@@ -19,6 +19,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "platform/ui/builtin_sprites.h"
+#include "platform/ui/key_focus.h"
 #include "platform/ui/slider_drag.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/truck_sound.h"
@@ -51,6 +52,13 @@ void Bind(Button& button, T& target, void (T::*handler)(Args...), Args... args) 
   button.OnClick([ref, handler, args...] {
     if (ref) (ref.get()->*handler)(args...);
   });
+}
+
+// Where the keyboard's and the controller's focus starts when the button's panel comes up; of
+// several marked buttons that can take it, the last one (the furthest open map or level).
+Button& FocusStart(Button& button) {
+  button.sceneObject().Add<KeyFocusStart>();
+  return button;
 }
 
 // A screen panel: hidden until the menu shows it, with the animator that plays its states.
@@ -202,8 +210,8 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
                                        "GET 100 Free coins", {0, 0, 250, 56}, 24);
 
   ui::Label(scene, panel, "MenuTitle", "RIG RALLY", {0, 190, 700, 110}, 84).color = kGold;
-  Bind(ui::PushButton(scene, panel, "PlayButton", "PLAY", {0, 150, 340, 96, 0.5f, 0}), menu,
-       &MenuManager::OpenMapSelection);
+  Bind(FocusStart(ui::PushButton(scene, panel, "PlayButton", "PLAY", {0, 150, 340, 96, 0.5f, 0})),
+       menu, &MenuManager::OpenMapSelection);
   Bind(ui::PushButton(scene, panel, "ContinueButton", "CONTINUE", {-380, 150, 300, 80, 0.5f, 0}),
        menu, &MenuManager::OpenLevelSelection);
   Bind(ui::PushButton(scene, panel, "GarageButton", "GARAGE", {380, 150, 300, 80, 0.5f, 0}), menu,
@@ -233,6 +241,7 @@ void BuildMapSelection(Menu& m) {
     Button& theme =
         ui::PushButton(scene, panel, name, kThemeNames[t], {-450.0f + 300 * t, 40, 260, 260});
     theme.interactable = false;  // opened by map selection from saved progress
+    FocusStart(theme);
     Bind(theme, maps, &MapSelection::OnThemeSelection, t);
     maps.themesBtns.push_back(&theme);
     // The name sits in a strip at the bottom, the view and the padlock above it, so a locked
@@ -289,6 +298,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
       label->Get<Text>()->fontSize = 48;
       level.sceneObject().Get<Image>()->color = Color::White();
       level.interactable = false;  // opened by level selection from saved progress
+      FocusStart(level);
       Bind(level, levels, &LevelSelection::OnPlay, l);
       detail.levelsBtnsArr.push_back(&level);
     }
@@ -357,11 +367,11 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   Bind(IconButton(scene, panel, "RightButton", ">", {-80, 0, 110, 110, 1, 0.5f}, kSlate), garage,
        &PlayerChoose::ToggleRight);
   Button& equip = ui::PushButton(scene, panel, "EquipBtn", "EQUIP", {460, 70, 240, 80, 0.5f, 0});
-  Bind(equip, garage, &PlayerChoose::ConfirmButton);
+  Bind(FocusStart(equip), garage, &PlayerChoose::ConfirmButton);
   garage.equipBtn = &equip.sceneObject();
   Button& unlock = IconButton(scene, panel, "UnlockBtn", "UNLOCK", {460, 70, 240, 80, 0.5f, 0},
                               {0.3f, 0.75f, 0.35f, 1});
-  Bind(unlock, garage, &PlayerChoose::OnUnlock);
+  Bind(FocusStart(unlock), garage, &PlayerChoose::OnUnlock);
   garage.unlockBtn = &unlock.sceneObject();
   Button& back =
       CornerButton(scene, panel, "GarageBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate);
@@ -484,7 +494,8 @@ void BuildNotice(Menu& m, LevelSelection& levels, PlayerChoose& garage) {
   levels.TruckImgHolder =
       &ui::Picture(scene, notice, "TruckImgHolder", {0, 20, 256, 128}, Color::White());
   levels.TruckImgHolder->acceptsTouches = false;
-  Bind(ui::PushButton(scene, notice, "NotifyGarageButton", "GO TO GARAGE", {90, -120, 280, 70}),
+  Bind(FocusStart(ui::PushButton(scene, notice, "NotifyGarageButton", "GO TO GARAGE",
+                                 {90, -120, 280, 70})),
        levels, &LevelSelection::UnlockNewGun);
   Ref<SceneObject> noticeRef = &notice;
   IconButton(scene, notice, "NotifyCloseButton", "LATER", {-160, -120, 160, 70}, kSlate)
@@ -520,7 +531,8 @@ void BuildCalendar(Menu& m) {
   }
   calendar.timerText = &ui::Label(scene, window, "CalendarTimerText", "", {0, -60, 700, 44}, 28);
   calendar.tallyText = &ui::Label(scene, window, "CalendarStarsText", "", {0, -110, 400, 44}, 28);
-  Button& claim = ui::PushButton(scene, window, "ClaimButton", "CLAIM", {150, -190, 260, 80});
+  Button& claim =
+      FocusStart(ui::PushButton(scene, window, "ClaimButton", "CLAIM", {150, -190, 260, 80}));
   calendar.claimButton = &claim;
   Ref<DailyRewardCalendar> cal = &calendar;
   claim.OnClick([cal] {
@@ -564,12 +576,12 @@ void BuildExitAndLoading(Menu& m, MapSelection& maps, LevelSelection& levels) {
   ui::Label(scene, exit, "ExitTitle", "LEAVE THE GAME?", {0, 90, 560, 60}, 44);
   Bind(IconButton(scene, exit, "YesExitButton", "YES", {-130, -70, 200, 80}, kSlate), menu,
        &MenuManager::YesExit);
-  Bind(ui::PushButton(scene, exit, "NoExitButton", "NO", {130, -70, 200, 80}), menu,
+  Bind(FocusStart(ui::PushButton(scene, exit, "NoExitButton", "NO", {130, -70, 200, 80})), menu,
        &MenuManager::NoExit);
   // Slot of the house ad inside the exit confirmation, handed to the shared house-ads service
   // (which outlives this scene; the reference reads empty once the menu is gone).
   Image& adSlot = ui::Picture(scene, exit, "ExitPanelAdSlot", {0, 250, 600, 150}, Color::White());
-  adSlot.sceneObject().Add<Button>();
+  adSlot.sceneObject().Add<Button>().keyFocusable = false;  // an ad is never the focus
   adSlot.sceneObject().SetActive(false);
   if (SelfAds::instance) SelfAds::instance->exitPanelInterstitialAd = &adSlot.sceneObject();
 
