@@ -17,6 +17,10 @@ namespace {
 struct KeyFocusState {
   Ref<Component> current;  // the control that has the key focus
   bool ringShown = true;   // false from a pointer press to the next navigation key
+  // The focus went where a panel starts it, and the player has not moved it since: a start
+  // control that comes up later (a button opened once the panel has read saved progress) takes
+  // it over.
+  bool picked = false;
 };
 
 KeyFocusState& Focus() {
@@ -167,7 +171,10 @@ void internal::DispatchKeyFocus() {
   if (Input::PointerPressed()) {
     focus.ringShown = false;
     const Vector3 at = Input::PointerPosition();
-    if (Button* b = ButtonAt(at.x, at.y); b && KeyFocus::CanTake(*b)) focus.current = b;
+    if (Button* b = ButtonAt(at.x, at.y); b && KeyFocus::CanTake(*b)) {
+      focus.current = b;
+      focus.picked = false;
+    }
   }
   if (TextField* typing = TextField::Focused();
       typing && typing != focus.current.get() && KeyFocus::CanTake(*typing))
@@ -180,14 +187,21 @@ void internal::DispatchKeyFocus() {
   const bool confirm = Input::Pressed(Key::Confirm);
   Component* current = focus.current.get();
   const bool navigating = up || down || left || right || next || previous || confirm;
-  if (current && KeyFocus::CanTake(*current) && !navigating) return;
+  const bool valid = current && KeyFocus::CanTake(*current);
+  const bool atStart = valid && current->sceneObject().Get<KeyFocusStart>();
+  if (valid && !navigating && (!focus.picked || atStart)) return;
 
   const std::vector<Control> controls = Controls();
-  if (!current || !KeyFocus::CanTake(*current)) {
-    current = StartControl(controls);
-    TakeFocus(current);
+  if (!valid || (focus.picked && !atStart)) {
+    Component* start = StartControl(controls);
+    if (start != current || !valid) {
+      current = start;
+      TakeFocus(current);
+    }
+    focus.picked = current != nullptr;
   }
   if (!navigating || !current) return;
+  focus.picked = false;
   focus.ringShown = true;
 
   auto* field = dynamic_cast<TextField*>(current);
