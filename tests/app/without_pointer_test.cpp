@@ -5,6 +5,7 @@
 // saved profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -198,6 +199,113 @@ TEST_F(WithoutPointer, AKeyboardAloneMakesAProfileWinsARaceAndComesBack) {
   EXPECT_TRUE(Shown("Canvas/MainMenuPanel"));
   EXPECT_EQ(Prefs::ReadInt(prefs::ThemeFLevelKey(0)), 1);
   EXPECT_GT(Prefs::ReadInt(prefs::kTotalCoins), 0);
+}
+
+// A game controller that SDL sees as plugged in: its events come from SDL's queue, as a real
+// one's do in a window.
+class VirtualController {
+ public:
+  VirtualController() {
+    std::string why;
+    if (!SdlLibrary::Open(&why) || Sdl().SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+      error = why.empty() ? Sdl().SDL_GetError() : why;
+      return;
+    }
+    device_ = Sdl().SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                              SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    joystick_ = device_ >= 0 ? Sdl().SDL_JoystickOpen(device_) : nullptr;
+    if (!joystick_) error = Sdl().SDL_GetError();
+    Drive({});  // triggers at rest
+  }
+  ~VirtualController() {
+    if (joystick_) Sdl().SDL_JoystickClose(joystick_);
+    if (device_ >= 0) Sdl().SDL_JoystickDetachVirtual(device_);
+    if (error.empty()) Sdl().SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+  // Hands SDL's waiting events to the game, as the window's event pump does.
+  void Pump() {
+    SDL_Event e;
+    while (Sdl().SDL_PollEvent(&e)) input_.Handle(e, 1280, 720, 1280, 720);
+  }
+  void Button(SDL_GameControllerButton b, bool down) {
+    Sdl().SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0);
+    Pump();
+  }
+  // Down and up again before the next frame.
+  void Tap(SDL_GameControllerButton b) {
+    Button(b, true);
+    Button(b, false);
+  }
+  // The driver's decisions on the stick, the right trigger and A (nitro).
+  void Drive(const DriveInput& in) {
+    // Past the stick's dead zone, as a player's thumb learns to.
+    const float steer = std::clamp(in.steer, -1.0f, 1.0f);
+    const float stick = steer == 0 ? 0 : std::copysign(0.15f + 0.85f * std::fabs(steer), steer);
+    Sdl().SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX,
+                                     static_cast<Sint16>(std::lround(stick * 32767)));
+    Sdl().SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+                                     Trigger(in.throttle > 0.5f));
+    Sdl().SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_TRIGGERLEFT,
+                                     Trigger(in.brake > 0.5f));
+    Sdl().SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, in.nitro ? 1 : 0);
+    Pump();
+  }
+  std::string error;
+
+ private:
+  // A trigger's joystick axis runs from -32768 (at rest) to 32767 (pulled all the way).
+  static Sint16 Trigger(bool pulled) { return pulled ? 32767 : -32768; }
+  int device_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+  DesktopInput input_;
+};
+
+TEST_F(WithoutPointer, AControllerAloneWinsARaceAndComesBack) {
+  VirtualController pad;
+  if (!pad.error.empty()) GTEST_SKIP() << "no virtual controller here: " << pad.error;
+  Prefs::WriteString(prefs::kNickname, "Ann");
+  closeAd = [&] { pad.Tap(SDL_CONTROLLER_BUTTON_A); };
+  h.engine().StartScene(kMenuScene);
+  pad.Pump();  // the controller is plugged in
+
+  // The main menu starts on PLAY; the calendar comes up over it two seconds later, on its
+  // claim button, and B closes it.
+  ASSERT_TRUE(FocusOn("PlayButton"));
+  ASSERT_TRUE(FocusOn("ClaimButton"));
+  pad.Tap(SDL_CONTROLLER_BUTTON_B);
+  ASSERT_TRUE(FocusOn("PlayButton"));
+  pad.Tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  h.Frame();
+  EXPECT_EQ(Focused(), "GarageButton");
+  pad.Tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  h.Frame();
+  EXPECT_EQ(Focused(), "PlayButton");
+  pad.Tap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(FocusOn("Theme0Button"));
+  pad.Tap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(FocusOn("Level1"));
+  pad.Tap(SDL_CONTROLLER_BUTTON_A);
+
+  Driver driver;
+  ASSERT_TRUE(Until([&] { return Shown("Canvas/CompletePanel") || Shown("Canvas/FailPanel"); },
+                    300, [&] { pad.Drive(driver.Decide().value_or(DriveInput{})); }));
+  pad.Drive({});
+  ASSERT_TRUE(Shown("Canvas/CompletePanel")) << "the race was lost";
+  ASSERT_TRUE(FocusOn("NextLevelButton"));
+  pad.Tap(SDL_CONTROLLER_BUTTON_A);
+
+  ASSERT_TRUE(FocusOn("Level2"));
+  pad.Tap(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  h.Frame();
+  EXPECT_EQ(Focused(), "LevelBackButton");
+  pad.Tap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(FocusOn("Theme0Button"));
+  pad.Tap(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  h.Frame();
+  EXPECT_EQ(Focused(), "MapBackButton");
+  pad.Tap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(FocusOn("PlayButton"));
+  EXPECT_EQ(Prefs::ReadInt(prefs::ThemeFLevelKey(0)), 1);
 }
 
 }  // namespace
