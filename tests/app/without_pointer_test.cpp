@@ -211,8 +211,8 @@ class VirtualController {
       error = why.empty() ? Sdl().SDL_GetError() : why;
       return;
     }
-    device_ = Sdl().SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
-                                              SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    device_ = Sdl().SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     joystick_ = device_ >= 0 ? Sdl().SDL_JoystickOpen(device_) : nullptr;
     if (!joystick_) error = Sdl().SDL_GetError();
     Drive({});  // triggers at rest
@@ -287,8 +287,8 @@ TEST_F(WithoutPointer, AControllerAloneWinsARaceAndComesBack) {
   pad.Tap(SDL_CONTROLLER_BUTTON_A);
 
   Driver driver;
-  ASSERT_TRUE(Until([&] { return Shown("Canvas/CompletePanel") || Shown("Canvas/FailPanel"); },
-                    300, [&] { pad.Drive(driver.Decide().value_or(DriveInput{})); }));
+  ASSERT_TRUE(Until([&] { return Shown("Canvas/CompletePanel") || Shown("Canvas/FailPanel"); }, 300,
+                    [&] { pad.Drive(driver.Decide().value_or(DriveInput{})); }));
   pad.Drive({});
   ASSERT_TRUE(Shown("Canvas/CompletePanel")) << "the race was lost";
   ASSERT_TRUE(FocusOn("NextLevelButton"));
