@@ -5,6 +5,7 @@
 #include "ads/ads_controller.h"
 #include "ads/self_ads.h"
 #include "core/sound_manager.h"
+#include "menus/desktop_settings_panel.h"
 #include "menus/level_selection.h"
 #include "menus/map_selection.h"
 #include "menus/menu_manager.h"
@@ -18,6 +19,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
+#include "platform/services/key_bindings.h"
 #include "platform/ui/builtin_sprites.h"
 #include "platform/ui/key_focus.h"
 #include "platform/ui/slider_drag.h"
@@ -393,6 +395,8 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   }
 }
 
+void BuildDesktopSettings(Scene& scene, SceneObject& panel);
+
 void BuildSettings(Menu& m) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
@@ -400,23 +404,24 @@ void BuildSettings(Menu& m) {
   SceneObject& panel =
       ScreenPanel(scene, m.canvas, "SettingsPanel", kShade, &menu.settingsAnimator);
   menu.SettingsPanel = &panel;
-  ui::Picture(scene, panel, "SettingsCard", {0, 0, 760, 480}, kCard).acceptsTouches = false;
-  ui::Label(scene, panel, "SettingsTitle", "SETTINGS", {0, 190, 600, 70}, 52);
+  ui::Picture(scene, panel, "SettingsCard", {0, 0, 1200, 640}, kCard).acceptsTouches = false;
+  ui::Label(scene, panel, "SettingsTitle", "SETTINGS", {0, 265, 600, 70}, 52);
 
+  // The left half: sound, music and the on-screen controls; the right half: the desktop's own.
   auto slider = [&](const std::string& name, const std::string& label, float y) -> Slider& {
-    ui::Label(scene, panel, name + "Label", label, {-250, y, 180, 44}, 30);
-    ui::Picture(scene, panel, name + "Track", {20, y, 320, 14}, kSlate).acceptsTouches = false;
-    SceneObject& object = ui::Rect(scene, panel, name, {20, y, 340, 48});
+    ui::Label(scene, panel, name + "Label", label, {-510, y, 140, 44}, 30);
+    ui::Picture(scene, panel, name + "Track", {-300, y, 260, 14}, kSlate).acceptsTouches = false;
+    SceneObject& object = ui::Rect(scene, panel, name, {-300, y, 280, 48});
     auto& s = object.Add<Slider>();
     object.Add<SliderDrag>();
     return s;
   };
-  Slider& soundSlider = slider("SoundSlider", "SOUND", 90);
-  Slider& musicSlider = slider("MusicSlider", "MUSIC", 10);
+  Slider& soundSlider = slider("SoundSlider", "SOUND", 160);
+  Slider& musicSlider = slider("MusicSlider", "MUSIC", 80);
   sound.soundSlider = &soundSlider;
   sound.musicSlider = &musicSlider;
-  sound.SoundText = &ui::Label(scene, panel, "SoundText", "100 %", {270, 90, 120, 44}, 30);
-  sound.MusicText = &ui::Label(scene, panel, "MusicText", "100 %", {270, 10, 120, 44}, 30);
+  sound.SoundText = &ui::Label(scene, panel, "SoundText", "100 %", {-85, 160, 120, 44}, 30);
+  sound.MusicText = &ui::Label(scene, panel, "MusicText", "100 %", {-85, 80, 120, 44}, 30);
   Ref<SoundManager> service = &sound;
   soundSlider.OnValueChanged([service](float v) {
     if (service) service->SoundControl(v);
@@ -425,19 +430,61 @@ void BuildSettings(Menu& m) {
     if (service) service->MusicControl(v);
   });
 
-  Button& touch = IconButton(scene, panel, "TouchButton", "BUTTONS", {-150, -90, 240, 80}, kSlate);
+  Button& touch = IconButton(scene, panel, "TouchButton", "BUTTONS", {-420, -20, 220, 76}, kSlate);
   Bind(touch, sound, &SoundManager::SetMobileController, 0);
   Button& steering =
-      IconButton(scene, panel, "SteeringButton", "STEERING", {150, -90, 240, 80}, kSlate);
+      IconButton(scene, panel, "SteeringButton", "STEERING", {-180, -20, 220, 76}, kSlate);
   Bind(steering, sound, &SoundManager::SetMobileController, 1);
-  SceneObject& touchCheck = CheckMark(scene, touch.sceneObject(), "TouchCheck", {-96, 0, 32, 32});
+  SceneObject& touchCheck = CheckMark(scene, touch.sceneObject(), "TouchCheck", {-88, 0, 32, 32});
   SceneObject& steeringCheck =
-      CheckMark(scene, steering.sceneObject(), "SteeringCheck", {-96, 0, 32, 32});
+      CheckMark(scene, steering.sceneObject(), "SteeringCheck", {-88, 0, 32, 32});
   sound.touchCheck = &touchCheck;
   sound.steeringCheck = &steeringCheck;
 
-  Bind(IconButton(scene, panel, "SettingsBackButton", "BACK", {0, -190, 200, 64}, kSlate), menu,
+  Bind(IconButton(scene, panel, "SettingsBackButton", "BACK", {-300, -250, 200, 64}, kSlate), menu,
        &MenuManager::CloseSettingPanel);
+  BuildDesktopSettings(scene, panel);  // last: its key prompt covers the rest
+}
+
+// Full screen and vsync under the on-screen controls; a key per driving control on the right,
+// with the prompt that takes the key over the whole panel.
+void BuildDesktopSettings(Scene& scene, SceneObject& panel) {
+  auto& desktop = panel.Add<DesktopSettingsPanel>();
+  Ref<DesktopSettingsPanel> ref = &desktop;
+  auto toggle = [&](const std::string& name, float x, void (DesktopSettingsPanel::*handler)()) {
+    Button& button = IconButton(scene, panel, name, "", {x, -120, 220, 76}, kSlate);
+    Bind(button, desktop, handler);
+    return &ui::Label(scene, button.sceneObject(), name + "Text", "", {0, 0, 214, 60}, 21);
+  };
+  desktop.fullscreenText =
+      toggle("FullscreenButton", -420, &DesktopSettingsPanel::ToggleFullscreen);
+  desktop.vsyncText = toggle("VsyncButton", -180, &DesktopSettingsPanel::ToggleVsync);
+
+  ui::Label(scene, panel, "DrivingKeysTitle", "DRIVING KEYS", {300, 180, 480, 50}, 34);
+  for (std::size_t i = 0; i < KeyBindings::kControls.size(); ++i) {
+    const float y = 126 - 46.0f * static_cast<float>(i);
+    const std::string name = "Key" + std::to_string(i) + "Button";
+    ui::Label(scene, panel, "Key" + std::to_string(i) + "Label",
+              KeyBindings::NameOf(KeyBindings::kControls[i]), {190, y, 240, 40}, 24)
+        .alignment = Text::Align::Right;
+    Button& key = IconButton(scene, panel, name, "", {430, y, 200, 40}, kSlate);
+    Bind(key, desktop, &DesktopSettingsPanel::ChooseKey, static_cast<int>(i));
+    desktop.keyTexts.push_back(
+        &ui::Label(scene, key.sceneObject(), name + "Text", "", {0, 0, 190, 36}, 22));
+  }
+  Bind(IconButton(scene, panel, "ResetKeysButton", "DEFAULT KEYS", {300, -250, 260, 64}, kSlate),
+       desktop, &DesktopSettingsPanel::ResetKeys);
+
+  SceneObject& prompt = ui::Panel(scene, panel, "KeyPrompt", {0, 0, 0, 0.6f}, false);
+  ui::Picture(scene, prompt, "KeyPromptCard", {0, 0, 720, 300}, {kCard.r, kCard.g, kCard.b, 1})
+      .acceptsTouches = false;
+  desktop.promptText = &ui::Label(scene, prompt, "KeyPromptText", "", {0, 60, 680, 60}, 40);
+  desktop.promptNote = &ui::Label(scene, prompt, "KeyPromptNote", "", {0, -10, 680, 44}, 26);
+  desktop.promptNote->color = kGold;
+  IconButton(scene, prompt, "KeyPromptCancel", "CANCEL", {0, -100, 220, 70}, kSlate).OnClick([ref] {
+    if (ref) ref->CancelKeyChoice();
+  });
+  desktop.keyPrompt = &prompt;
 }
 
 void BuildProfile(Menu& m, PlayerProfile& profile) {

@@ -24,6 +24,8 @@ const KeyCase kSavedKeys[] = {
     {"Sound", PrefType::Float, "1"},        {"Music", PrefType::Float, "1"},
     {"ControlType", PrefType::Int, "0"},    {"PlayerStatus0", PrefType::Int, "0"},
     {"PlayerStatus12", PrefType::Int, "0"}, {"PlayerStatus2147483647", PrefType::Int, "0"},
+    {"Fullscreen", PrefType::Int, "0"},     {"Vsync", PrefType::Int, "1"},
+    {"DrivingKeys", PrefType::String, "82,81,80,79,225,44,21,6"},
 };
 
 TEST(PrefsKeysTest, FindKeyKnowsEveryKeyOfTheSavedStoreWithItsTypeAndDefault) {

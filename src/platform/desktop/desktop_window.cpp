@@ -143,8 +143,17 @@ bool DesktopWindow::PumpEvents() {
 }
 
 void DesktopWindow::ToggleFullscreen() {
-  const bool full = Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  Sdl().SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SetFullscreen(!IsFullscreen());
+}
+
+void DesktopWindow::SetFullscreen(bool on) {
+  if (on != IsFullscreen() && !impl_->hidden)
+    Sdl().SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool DesktopWindow::IsFullscreen() const {
+  return (Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+         SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 bool DesktopWindow::SetVsync(bool on) {

@@ -76,6 +76,16 @@ KeyBindings::Choice KeyBindings::Choose(Key control, int code) {
   return Choice::Done;
 }
 
+bool KeyBindings::ChooseAll(const std::array<int, 8>& keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (Reserved(keys[i])) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (keys[j] == keys[i]) return false;
+  }
+  Bindings().keys = keys;
+  return true;
+}
+
 void KeyBindings::ResetToDefaults() {
   Bindings().keys = kDefaults;
 }

@@ -53,6 +53,9 @@ class KeyBindings {
   // when it is one of the game's own keys (Escape, P, Tab, F11, the phone's back key) or no
   // key at all.
   static Choice Choose(Key control, int code);
+  // Chooses every control's key at once, in kControls order: refused (nothing changes) when a
+  // key comes twice or is reserved.
+  static bool ChooseAll(const std::array<int, 8>& keys);
   static void ResetToDefaults();
   // The key's name as the settings show it ("UP", "LEFT SHIFT", "W").
   static std::string NameOf(int code);

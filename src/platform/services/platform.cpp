@@ -69,6 +69,7 @@ struct PlatformState {
   bool quitRequested = false;
   int frameRateCap = -1;
   bool keepAwake = false;
+  bool fullscreen = false, vsync = true;
   Reachability reachability = Reachability::Reachable;
   std::function<bool(const std::string&)> urlOpener;  // empty: xdg-open
 };
@@ -104,6 +105,19 @@ rr::Reachability Platform::Reachability() {
 void Platform::SetReachability(rr::Reachability r) {
   App().reachability = r;
 }
+bool Platform::Fullscreen() {
+  return App().fullscreen;
+}
+void Platform::SetFullscreen(bool on) {
+  App().fullscreen = on;
+}
+bool Platform::Vsync() {
+  return App().vsync;
+}
+void Platform::SetVsync(bool on) {
+  App().vsync = on;
+}
+
 int Platform::FrameRateCap() {
   return App().frameRateCap;
 }
