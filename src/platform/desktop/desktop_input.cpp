@@ -173,6 +173,8 @@ bool DesktopInput::OnTypingKey(const SDL_KeyboardEvent& e) {
 void DesktopInput::OnMouse(const SDL_Event& e, const Window& w) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.xrel != 0 || e.motion.yrel != 0))
+        keysUsedLast_ = false;
       if (e.motion.which != SDL_TOUCH_MOUSEID)
         PointerAt(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), w, mouseDown_);
       break;

@@ -47,6 +47,7 @@ class DesktopWindow {
 
  private:
   explicit DesktopWindow(std::unique_ptr<Impl> impl);
+  void ShowCursorWhenUseful();
   std::unique_ptr<Impl> impl_;
 };
 

@@ -70,6 +70,7 @@ struct PlatformState {
   int frameRateCap = -1;
   bool keepAwake = false;
   bool fullscreen = false, vsync = true;
+  bool focused = true;
   Reachability reachability = Reachability::Reachable;
   std::function<bool(const std::string&)> urlOpener;  // empty: xdg-open
 };
@@ -110,6 +111,12 @@ bool Platform::Fullscreen() {
 }
 void Platform::SetFullscreen(bool on) {
   App().fullscreen = on;
+}
+bool Platform::HasFocus() {
+  return App().focused;
+}
+void Platform::SetHasFocus(bool focused) {
+  App().focused = focused;
 }
 bool Platform::Vsync() {
   return App().vsync;

@@ -32,6 +32,9 @@ class Platform {
   static void SetFullscreen(bool on);
   static bool Vsync();
   static void SetVsync(bool on);
+  // Whether the game's window has the keyboard focus (always, headless); the backend says.
+  static bool HasFocus();
+  static void SetHasFocus(bool focused);
   static bool KeepScreenOn();
   static void SetKeepScreenOn(bool on);
 };
