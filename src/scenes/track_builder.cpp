@@ -367,7 +367,7 @@ std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
       }));
     const auto look = SharedThemeOrDefault(themePath, true);
     std::string error;
-    // A broken file is replaced by a fresh plain road at load: nothing to make ahead for it.
+    // A broken file is replaced by a fresh plain road at load: nothing to preload for it.
     if (auto data = level::ReadLevelFileOnce(levelPaths[raced], error))
       level::LevelTrack::Prepare(std::move(data), look);
   };

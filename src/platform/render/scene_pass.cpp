@@ -341,7 +341,7 @@ void ScenePass::Release(GpuMesh& g) {
 ScenePass::~ScenePass() {
   for (auto& [key, g] : meshes_) Release(g);
   ReleaseBatch();
-  ReleaseLooks(aheadLooks_);
+  ReleaseLooks(preloadedLooks_);
   for (Group& g : groups_) Release(g);
   glDeleteProgram(groupProgram_);
   glDeleteVertexArrays(1, &quadVao_);
@@ -422,7 +422,7 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
     if (!g.coarse) g.coarse = std::make_unique<GpuMesh>();
     Fill(*g.coarse, *coarse, &g.grid);
     g.coarseFrom = mesh->coarseFrom;
-    // Pair the chunks of each area; a chunk's bounds hold both looks.
+    // Pair the chunks of each area; a chunk's bounds hold both levels of detail.
     std::size_t k = 0;
     for (auto& chunk : g.chunks) {
       while (k < g.coarse->chunks.size() && g.coarse->chunks[k].cell < chunk.cell) ++k;
@@ -458,7 +458,7 @@ void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
     g.boundsMax = {std::max(g.boundsMax.x, p.x), std::max(g.boundsMax.y, p.y),
                    std::max(g.boundsMax.z, p.z)};
   }
-  // Big meshes, and those with a coarse look, are split into areas of a horizontal grid.
+  // Big meshes, and those with a coarse level of detail, are split into areas of a horizontal grid.
   std::vector<std::uint32_t> indices;
   if (grid) {
     g.grid = *grid;
@@ -500,23 +500,24 @@ ScenePass::GpuBatch::Look ScenePass::UploadLook(const StaticBatch::Look& look) {
   return g;
 }
 
-void ScenePass::UploadAhead(double budgetMs) {
+void ScenePass::UploadPreloaded(double budgetMs) {
   std::shared_ptr<const StaticBatch> next = StaticBatch::Untaken();
   if (!next) return;
   if (next != ahead_) {  // a batch for another load: what was sent of the old one goes
-    ReleaseLooks(aheadLooks_);
+    ReleaseLooks(preloadedLooks_);
     ahead_ = std::move(next);
   }
   using Clock = std::chrono::steady_clock;
   const Clock::time_point began = Clock::now();
-  while (aheadLooks_.size() < ahead_->looks.size()) {
-    aheadLooks_.push_back(UploadLook(ahead_->looks[aheadLooks_.size()]));
+  while (preloadedLooks_.size() < ahead_->looks.size()) {
+    preloadedLooks_.push_back(UploadLook(ahead_->looks[preloadedLooks_.size()]));
     if (std::chrono::duration<double, std::milli>(Clock::now() - began).count() >= budgetMs) break;
   }
 }
 
 bool ScenePass::Groupable(const MeshDrawer& drawer, const GpuMesh& gpu) {
-  // Big meshes keep their areas and coarse looks; textured and see-through ones their own draws.
+  // Big meshes keep their areas and coarse levels of detail; textured and see-through ones their
+  // own draws.
   constexpr std::size_t kMaxVertices = 4096;
   const Material& m = drawer.material;
   return !m.texture && !m.transparent && m.baseColor.a >= 0.999f && gpu.chunks.size() == 1 &&
@@ -605,7 +606,7 @@ void ScenePass::KeepBatch(const std::vector<MeshDrawer*>& drawers) {
       const MeshDrawer* d = m.drawer.get();
       m.detached = !d || !d->enabled() || !d->staticScenery ||
                    std::find(drawers.begin(), drawers.end(), d) == drawers.end() ||
-                   d->sceneObject().transform().changeStamp() != m.stamp ||
+                   d->sceneObject().transform().poseGeneration() != m.generation ||
                    !StaticBatch::SameMember(MemberOf(*d, batch_->batch->members[i].world),
                                             batch_->batch->members[i]);
     }
@@ -639,7 +640,7 @@ void ScenePass::KeepBatch(const std::vector<MeshDrawer*>& drawers) {
   if (members.empty()) return;
   batch_ = std::make_unique<GpuBatch>();
   batch_->batch = StaticBatch::Get(members);
-  // A batch made ahead lists the members in its own order.
+  // A batch preloaded lists the members in its own order.
   const StaticBatch& made = *batch_->batch;
   batch_->members.resize(made.members.size());
   std::vector<bool> taken(from.size());
@@ -647,15 +648,15 @@ void ScenePass::KeepBatch(const std::vector<MeshDrawer*>& drawers) {
     for (std::size_t k = 0; k < from.size(); ++k)
       if (!taken[k] && StaticBatch::SameMember(made.members[i], members[k])) {
         taken[k] = true;
-        batch_->members[i] = {from[k], from[k], from[k]->sceneObject().transform().changeStamp(),
+        batch_->members[i] = {from[k], from[k], from[k]->sceneObject().transform().poseGeneration(),
                               false};
         break;
       }
   for (GpuBatch::Member& m : batch_->members) m.detached = !m.key;
   // The looks sent ahead while the scene loaded are taken as they are; the rest are sent now.
   if (ahead_ == batch_->batch) {
-    batch_->looks = std::move(aheadLooks_);
-    aheadLooks_.clear();
+    batch_->looks = std::move(preloadedLooks_);
+    preloadedLooks_.clear();
     ahead_.reset();
   }
   const bool sending = batch_->looks.size() < made.looks.size();
@@ -813,7 +814,8 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
         for (std::uint32_t r = area.firstRun; r < area.firstRun + area.runCount; ++r) {
           const StaticBatch::Run& run = look.runs[r];
           if (batch_->members[run.member].detached) continue;
-          // The look is chosen by the area's distance, so that an area is never half and half.
+          // The level of detail is chosen by the area's distance, so that an area is never half and
+          // half.
           if (distance < run.from || distance >= run.to) continue;
           float nearestOfRun = 0;
           if (!visible(run.lo, run.hi, nearestOfRun)) continue;
