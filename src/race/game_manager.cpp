@@ -19,6 +19,7 @@
 #include "platform/services/random.h"
 #include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "race/race_hud.h"
 #include "race/race_vehicles.h"
 
 namespace rr {
@@ -343,6 +344,7 @@ Routine GameManager::ShowFailPanel() {
 void GameManager::ShowGameCompElements() {
   IsNextLevelRequested = true;
   EnableNextLevel();
+  ShowBestTime();
   const int reward = RaceTimeReward(true, minuteCount, secondsCount);
   const int bonus = Random::Between(100, 150);
   const int coins = coinsCounter;
@@ -353,6 +355,24 @@ void GameManager::ShowGameCompElements() {
   StartRoutine(ShowCounterNumbers(2.5f, 0, static_cast<float>(bonus), 0.5f, RaceBonusWinText));
   StartRoutine(ShowCounterNumbers(3.0f, 0, static_cast<float>(subtotal), 0.5f, SubTotalWinText));
   StartRoutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(total), 1.0f, TotalWinText));
+}
+
+void GameManager::ShowBestTime() {
+  const int theme = sceneObject().scene().buildIndex() - kFirstThemeScene;
+  if (finishSeconds <= 0 || theme < 0 || theme >= prefs::kThemeCount || levelIndex_ < 0) return;
+  const float before = BestTime(theme, levelIndex_);
+  const bool newBest = RecordBestTime(theme, levelIndex_, finishSeconds);
+  if (Text* text = BestTimeWinText.get())
+    text->SetText(newBest ? "NEW BEST " + RaceTimeText(finishSeconds)
+                          : "BEST " + RaceTimeText(before));
+  const ParTimes par = static_cast<std::size_t>(levelIndex_) < parTimes.size()
+                           ? parTimes[static_cast<std::size_t>(levelIndex_)]
+                           : ParTimes{};
+  const Medal medal = MedalFor(finishSeconds, par);
+  if (Text* text = MedalWinText.get()) {
+    text->SetText(medal == Medal::None ? "" : std::string(MedalName(medal)) + " MEDAL");
+    text->color = MedalColor(medal);
+  }
 }
 
 void GameManager::ShowGameFailElements() {

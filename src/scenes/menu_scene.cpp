@@ -4,6 +4,7 @@
 
 #include "ads/ads_controller.h"
 #include "ads/self_ads.h"
+#include "content/menu_art.h"
 #include "core/sound_manager.h"
 #include "menus/desktop_settings_panel.h"
 #include "menus/level_selection.h"
@@ -28,9 +29,9 @@
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
 #include "scenes/house_ad_slots.h"
-#include "scenes/menu_art.h"
 #include "scenes/scene_builders.h"
-#include "scenes/truck_model.h"
+#include "scenes/track_builder.h"
+#include "scenes/truck_assembly.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {
@@ -284,6 +285,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
   levels.lockBtnBG = LevelButtonSprite(false);
   levels.themeNameText =
       &ui::Label(scene, panel, "ThemeNameText", "", {0, -110, 700, 80, 0.5f, 1}, 56);
+  const SpriteRef medalSprite = MedalSprite();
   for (int t = 0; t < 4; ++t) {
     themeDetail detail;
     detail.themeName = kThemeNames[t];
@@ -301,8 +303,18 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
       level.sceneObject().Get<Image>()->color = Color::White();
       level.interactable = false;  // opened by level selection from saved progress
       FocusStart(level);
+      // The best time under the number and the medal it earned in the corner, both hidden
+      // until the level has been won.
+      Text& best = ui::Label(scene, level.sceneObject(), "BestTime", "", {0, -48, 150, 34}, 24);
+      best.color = {0.12f, 0.1f, 0.08f, 1};
+      best.sceneObject().SetActive(false);
+      Image& medal =
+          ui::Picture(scene, level.sceneObject(), "Medal", {52, 52, 52, 52}, Color::White());
+      medal.sprite = medalSprite;
+      medal.sceneObject().SetActive(false);
       Bind(level, levels, &LevelSelection::OnPlay, l);
       detail.levelsBtnsArr.push_back(&level);
+      detail.parTimes.push_back(LevelParTimes(t, l));
     }
     levels.levelssDetailArr.push_back(detail);
   }

@@ -36,6 +36,9 @@ const KeyCase kSavedKeys[] = {
     {"Fullscreen", PrefType::Int, "0"},
     {"Vsync", PrefType::Int, "1"},
     {"DrivingKeys", PrefType::String, "82,81,80,79,225,44,21,6"},
+    {"Theme0Level0BestMs", PrefType::Int, "0"},
+    {"Theme1Level9BestMs", PrefType::Int, "0"},
+    {"Theme3Level4BestMs", PrefType::Int, "0"},
 };
 
 TEST(PrefsKeysTest, FindKeyKnowsEveryKeyOfTheSavedStoreWithItsTypeAndDefault) {
@@ -67,6 +70,8 @@ TEST(PrefsKeysTest, TheConstantsSpellTheSavedKeys) {
       {ThemeFLevelKey(1), "Theme1FLevel"},
       {ThemeFLevelKey(2), "Theme2FLevel"},
       {ThemeFLevelKey(3), "Theme3FLevel"},
+      {BestTimeKey(0, 0), "Theme0Level0BestMs"},
+      {BestTimeKey(2, 4), "Theme2Level4BestMs"},
   };
   for (const auto& [constant, literal] : cases) EXPECT_EQ(constant, literal);
   EXPECT_EQ(kThemeCount, 4);
@@ -94,6 +99,13 @@ TEST(PrefsKeysTest, FindKeyRejectsNearMisses) {
       "Theme00FLevel",
       "Theme1FLevels",
       "theme1FLevel",
+      "Theme2Level5BestMs",  // theme 2 has five levels
+      "Theme0Level10BestMs",
+      "Theme4Level0BestMs",
+      "Theme0Level01BestMs",
+      "Theme0LevelBestMs",
+      "Theme0Level0Best",
+      "ThemeLevel0BestMs",
   };
   for (const auto& key : cases) EXPECT_FALSE(FindKey(key).has_value()) << "'" << key << "'";
 }

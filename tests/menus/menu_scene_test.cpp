@@ -21,7 +21,8 @@
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
-#include "scenes/truck_model.h"
+#include "scenes/track_builder.h"
+#include "scenes/truck_assembly.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
@@ -326,6 +327,33 @@ TEST_F(MenuSceneTest, PickingAThemeShowsItsLevelsLockedFromSavedProgress) {
   EXPECT_NEAR(h.Get("Canvas/LevelSelectionPanel/Theme1Levels/Level4").Get<Image>()->color.g,
               1 - 0.5f * p, 1e-5);
   EXPECT_FLOAT_EQ(h.Get("Canvas/LevelSelectionPanel/Theme1Levels/Level5").Get<Image>()->color.g, 1);
+}
+
+TEST_F(MenuSceneTest, OpenLevelsShowTheirBestTimeAndTheMedalFromTheLevelsParTimes) {
+  ReturningPlayer();
+  Prefs::WriteInt(prefs::ThemeFLevelKey(0), 3);
+  const ParTimes par = LevelParTimes(0, 0);
+  ASSERT_GT(par.gold, 0);
+  // Level 1 on gold, level 2 just over silver (bronze), level 3 not won, level 5 locked with
+  // a time saved by hand.
+  Prefs::WriteInt(prefs::BestTimeKey(0, 0), static_cast<int>(par.gold * 1000));
+  const ParTimes second = LevelParTimes(0, 1);
+  Prefs::WriteInt(prefs::BestTimeKey(0, 1), static_cast<int>(second.silver * 1000) + 1);
+  Prefs::WriteInt(prefs::BestTimeKey(0, 4), 20000);
+  GameManager::IsNextLevelRequested = true;
+  Open();
+  h.AdvanceTo(0.7);
+  ASSERT_TRUE(Shown("LevelSelectionPanel"));
+  const std::string levels = "Canvas/LevelSelectionPanel/Theme0Levels/Level";
+  EXPECT_EQ(h.TextOf(levels + "1/BestTime"), RaceTimeText(par.gold));
+  ASSERT_TRUE(h.Active(levels + "1/Medal"));
+  EXPECT_EQ(h.Get(levels + "1/Medal").Get<Image>()->color.b, MedalColor(Medal::Gold).b);
+  ASSERT_TRUE(h.Active(levels + "2/Medal"));
+  EXPECT_EQ(h.Get(levels + "2/Medal").Get<Image>()->color.r, MedalColor(Medal::Bronze).r);
+  EXPECT_FALSE(h.Active(levels + "3/BestTime"));
+  EXPECT_FALSE(h.Active(levels + "3/Medal"));
+  EXPECT_FALSE(h.Active(levels + "5/BestTime")) << "a locked level shows nothing";
+  EXPECT_FALSE(h.Active(levels + "5/Medal"));
 }
 
 TEST_F(MenuSceneTest, ALevelButtonLoadsItsThemeSceneBehindTheLoadingBar) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "content/track/track_mesh.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
@@ -12,7 +13,6 @@
 #include "platform/render/static_batch.h"
 #include "platform/render/warm_up.h"
 #include "render_fixture.h"
-#include "scenes/level/track_mesh.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <utility>
 
+#include "content/track/track_mesh.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/static_batch.h"
-#include "scenes/level/track_mesh.h"
 
 namespace rr::level {
 namespace {

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "content/track/level_data.h"
 #include "platform/objects/component.h"
 #include "platform/objects/object.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/mesh.h"
-#include "scenes/level/level_data.h"
 
 namespace rr::level {
 

@@ -1,4 +1,4 @@
-#include "scenes/game_clips.h"
+#include "content/game_clips.h"
 
 #include <algorithm>
 #include <array>
@@ -309,15 +309,24 @@ Buffer CountingCoinSound() {
   return b;
 }
 
+// Two bright notes with a sparkle an octave up: sines and a triangle's soft overtones rather
+// than a square's, which ring on up to the top of hearing and grate at every pick-up.
+Buffer CoinNote(double note, double seconds) {
+  Buffer b = Tone(Wave::Sine, NoteFrequency(note), seconds, 0.5f);
+  MixInto(b, Tone(Wave::Triangle, NoteFrequency(note), seconds, 0.3f));
+  MixInto(b, Tone(Wave::Sine, NoteFrequency(note + 12), seconds, 0.12f));
+  return b;
+}
+
 Buffer CoinPickUpSound() {
-  Buffer first = Tone(Wave::Square, NoteFrequency(83), 0.07, 0.6f);  // B5
-  ApplyFade(first, 0.001, 0.005);
-  Buffer second = Tone(Wave::Square, NoteFrequency(88), 0.3, 0.6f);  // E6
-  MixInto(second, Tone(Wave::Sine, NoteFrequency(100), 0.3, 0.25f));  // sparkle on top
+  Buffer first = CoinNote(83, 0.07);  // B5
+  ApplyFade(first, 0.002, 0.005);
+  Buffer second = CoinNote(88, 0.3);  // E6
+  MixInto(second, Tone(Wave::Sine, NoteFrequency(100), 0.3, 0.15f));  // sparkle on top
   ApplyDecay(second, 0.11);
-  ApplyFade(second, 0.001, 0.03);
+  ApplyFade(second, 0.002, 0.03);
   Buffer b = Concat({first, second});
-  LowPass(b, 9000.0);
+  LowPass(b, 7000.0);
   return b;
 }
 
@@ -559,6 +568,22 @@ Buffer TyreSquealLoop() {
   return SettledLoop(std::move(b));
 }
 
+// Steel dragged along a barrier: a grinding rasp (noise through a narrow, wandering band) with
+// a few rough metallic tones under it.
+Buffer WallScrapeLoop() {
+  const std::size_t n = FramesFor(2 * kLoopSeconds);
+  Buffer b = WhiteNoise(2 * kLoopSeconds, 901, 0.7f);
+  HighPass(b, 1200.0);
+  LowPass(b, 4200.0);
+  Oscillator judder(Wave::Sine), ring(Wave::Triangle), ring2(Wave::Triangle);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double shake = 0.6 + 0.4 * judder.Next(31.0);
+    b[i] = static_cast<float>(b[i] * shake + 0.12 * ring.Next(1370.0) + 0.08 * ring2.Next(2210.0));
+  }
+  Saturate(b, 1.8f);
+  return SettledLoop(std::move(b));
+}
+
 Buffer ImpactSound() {
   Buffer b = Sweep(Wave::Sine, 110.0, 38.0, 0.45);
   ApplyDecay(b, 0.12);
@@ -639,6 +664,7 @@ const Recipe kRecipes[] = {
     {"tyreSquealSound", &GameClips::tyreSquealSound, TyreSquealLoop, 0.6f},
     {"impactSound", &GameClips::impactSound, ImpactSound, kEffectPeak},
     {"nitroSound", &GameClips::nitroSound, NitroLoop, 0.6f},
+    {"wallScrapeSound", &GameClips::wallScrapeSound, WallScrapeLoop, 0.6f},
     {"fireworksSound", nullptr, FireworksPiece, 0.8f},  // last: kFireworks
 };
 constexpr int kRecipeCount = static_cast<int>(std::size(kRecipes));
@@ -766,7 +792,7 @@ std::vector<ClipRef> GameClips::all() const {
 }
 
 std::vector<ClipRef> GameClips::truck() const {
-  return {engineSound, engineLoadSound, tyreSquealSound, impactSound, nitroSound};
+  return {engineSound, engineLoadSound, tyreSquealSound, impactSound, nitroSound, wallScrapeSound};
 }
 
 ClipRef GameClips::Find(std::string_view name) const {
@@ -807,9 +833,9 @@ void RequestSceneClips(int buildIndex) {
   maker.Request({Index(&G::clickBtnSound), Index(&G::engineSound),
                  Index(kMusic[buildIndex - kFirstThemeScene]), Index(&G::engineLoadSound),
                  Index(&G::startBtnSound), Index(&G::tyreSquealSound), Index(&G::impactSound),
-                 Index(&G::nitroSound), Index(&G::coinPickUpSound), Index(&G::countingCoinSound),
-                 Index(&G::victoryMusic), Index(&G::defeatMusic), Index(&G::closeBtnSound),
-                 kFireworks});
+                 Index(&G::nitroSound), Index(&G::wallScrapeSound), Index(&G::coinPickUpSound),
+                 Index(&G::countingCoinSound), Index(&G::victoryMusic), Index(&G::defeatMusic),
+                 Index(&G::closeBtnSound), kFireworks});
 }
 
 const GameClips& LoadGameClips() {

@@ -6,8 +6,8 @@
 // serve the static colliders.
 #include <vector>
 
+#include "content/track/track_geometry.h"
 #include "platform/render/mesh.h"
-#include "scenes/level/track_geometry.h"
 
 namespace rr::level {
 

@@ -1,4 +1,4 @@
-#include "scenes/level/track_mesh.h"
+#include "content/track/track_mesh.h"
 
 #include <algorithm>
 #include <cmath>

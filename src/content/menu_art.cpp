@@ -1,4 +1,4 @@
-#include "scenes/menu_art.h"
+#include "content/menu_art.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +139,15 @@ SpriteRef LevelButtonSprite(bool unlocked) {
     c.Disc(32, 26, 4.5f, {0.3f, 0.34f, 0.4f, 1});
   }
   return CreateSprite(c.Done(), unlocked ? "LevelOpen" : "LevelLocked");
+}
+
+SpriteRef MedalSprite() {
+  Canvas2D c(64, 64);
+  c.Disc(32, 32, 30, {0.62f, 0.62f, 0.62f, 1});  // the rim, darker once tinted
+  c.Disc(32, 32, 24, {1, 1, 1, 1});
+  c.Disc(32, 32, 16, {0.86f, 0.86f, 0.86f, 1});
+  c.Disc(25, 24, 6, {1, 1, 1, 1});  // a glint
+  return CreateSprite(c.Done(), "Medal");
 }
 
 SpriteRef ThemeViewSprite(int theme) {
