@@ -53,6 +53,8 @@ void SetUpGame(const Options& options, const std::string& dataDir) {
   Prefs::Open(dataDir);
   LoadDesktopSettings();
   if (options.fullscreen) Platform::SetFullscreen(true);  // for this run, not saved
+  // Each scene change copies what the WAL holds into prefs.db, so little lives only there.
+  Engine::Current().AddSceneLoadedHook([](Scene&) { Prefs::Checkpoint(); });
   Random::Seed(options.seed.value_or(1));
   RegisterGameContent();
   ConfigureAds(options);

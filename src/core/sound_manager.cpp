@@ -15,6 +15,7 @@ std::string VolumePercentText(float volume) {
 }
 
 void SoundManager::OnCreate() {
+  PrefsBatch batch;  // the control type and the first volumes together
   SetMobileController(Prefs::ReadInt(prefs::kControlType, 0));
   if (!Instance) Instance = this;
   SetUpVolumes();

@@ -265,6 +265,7 @@ void GameManager::ResumeGame() {
 
 void GameManager::RestartRace() {
   PlayClip(ClipName::ClickBtnSound);
+  PrefsBatch batch;
   const int theme = ReadInt(prefs::kCurrentTheme);
   const int level = ReadInt(prefs::kCurrentLevel);
   if (IsNextLevelRequested && levelRaisedTo_ > 0 && theme == levelRaisedIn_ &&
@@ -342,6 +343,7 @@ Routine GameManager::ShowFailPanel() {
 }
 
 void GameManager::ShowGameCompElements() {
+  PrefsBatch batch;  // the progress and the reward of a win are saved together
   IsNextLevelRequested = true;
   EnableNextLevel();
   ShowBestTime();
@@ -376,6 +378,7 @@ void GameManager::ShowBestTime() {
 }
 
 void GameManager::ShowGameFailElements() {
+  PrefsBatch batch;
   const int reward = RaceTimeReward(false, minuteCount, secondsCount);
   const int coins = coinsCounter;
   const int subtotal = SaturatingAdd(reward, coins);
@@ -407,6 +410,7 @@ Routine CountUp(float delyTime, float startfrom, float targetVal, float duration
 }
 
 void GameManager::EnableNextLevel() {
+  PrefsBatch batch;  // a theme opens as a whole
   const int theme = ReadInt(prefs::kCurrentTheme);
   const int level = ReadInt(prefs::kCurrentLevel);
   const bool lastLevel = level >= LastLevelOfTheme(theme);
@@ -450,6 +454,7 @@ void GameManager::DoubleRewardCall() {
 // ---- Rewarded-ad grants ----
 
 void GameManager::GrantDoubleReward() {
+  PrefsBatch batch;
   const int total = AddToSavedCount(prefs::kTotalCoins, kDoubleReward);
   StartRoutine(ShowCounterNumbers(1, 0, kDoubleReward, 1, RaceBonusWinText));
   StartRoutine(ShowCounterNumbers(2, 0, static_cast<float>(total), 1, TotalWinText));

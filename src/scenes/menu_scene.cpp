@@ -644,6 +644,18 @@ void BuildExitAndLoading(Menu& m, MapSelection& maps, LevelSelection& levels) {
   adSlot.sceneObject().SetActive(false);
   if (SelfAds::instance) SelfAds::instance->exitPanelInterstitialAd = &adSlot.sceneObject();
 
+  SceneObject& notSaving = ui::Panel(scene, m.canvas, "NotSavingPanel", kShade, false);
+  menu.NotSavingPanel = &notSaving;
+  ui::Picture(scene, notSaving, "NotSavingCard", {0, 0, 760, 320}, kCard).acceptsTouches = false;
+  ui::Label(scene, notSaving, "NotSavingTitle", "PROGRESS IS NOT SAVED", {0, 95, 700, 60}, 40);
+  menu.notSavingText = &ui::Label(scene, notSaving, "NotSavingText", "", {0, 10, 700, 90}, 24);
+  Ref<SceneObject> notSavingRef = &notSaving;
+  ui::PushButton(scene, notSaving, "NotSavingCloseButton", "OK", {0, -100, 200, 70})
+      .OnClick([notSavingRef] {
+        PlayClip(ClipName::CloseBtnSound);
+        if (notSavingRef) notSavingRef->SetActive(false);
+      });
+
   SceneObject& loading =
       ui::Panel(scene, m.canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);
   menu.LoadingPanel = &loading;

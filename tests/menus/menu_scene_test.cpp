@@ -88,6 +88,28 @@ TEST_F(MenuSceneTest, FreshInstallShowsOnlyTheProfileAfterOneAndAHalfSecondsAndI
   EXPECT_TRUE(h.Get("Stage/StageFloor").Get<MeshDrawer>()->mesh->Valid());
 }
 
+TEST_F(MenuSceneTest, AGameThatCannotSaveSaysSoOverTheMainMenuInsteadOfAskingForAProfile) {
+  test::TempDir dir;
+  PrefStore other = PrefStore::Open(dir.str());  // another game holds the store
+  ASSERT_TRUE(other.WriteString(prefs::kNickname, "Ann"));
+  Prefs::Open(dir.str());
+  ASSERT_NE(Prefs::SaveProblem(), "");
+  Open();
+  h.AdvanceTo(0.6);
+  EXPECT_EQ(ShownPanels(), Panels{"MainMenuPanel"});
+  EXPECT_TRUE(Shown("NotSavingPanel"));
+  EXPECT_NE(h.TextOf("Canvas/NotSavingPanel/NotSavingText").find("Another Rig Rally"),
+            std::string::npos);
+  ASSERT_TRUE(h.Click("NotSavingCloseButton"));
+  EXPECT_FALSE(Shown("NotSavingPanel"));
+
+  // A store that saves shows no such notice.
+  Prefs::UseInMemory();
+  Open();
+  h.Advance(0.6);
+  EXPECT_FALSE(Shown("NotSavingPanel"));
+}
+
 TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu) {
   Open();
   h.AdvanceTo(1.6);
@@ -765,6 +787,20 @@ TEST_F(MenuSceneTest, ClaimingTheDailyRewardKeepsItsOwnTallyAndLeavesTheWalletAl
   EXPECT_TRUE(calendar->Claim());
   now += 2 * 86400;
   EXPECT_EQ(calendar->NextDay(), 0);
+
+  // A clock set back to before the last claim claims nothing until that day has passed.
+  EXPECT_TRUE(calendar->Claim());
+  const int tally = calendar->Tally();
+  for (const std::int64_t back : {-86400LL, -5 * 86400LL, 0LL}) {
+    SCOPED_TRACE(back);
+    now += back;
+    EXPECT_FALSE(calendar->CanClaim());
+    EXPECT_FALSE(calendar->Claim());
+    now -= back;
+  }
+  EXPECT_EQ(calendar->Tally(), tally);
+  now += 86400;
+  EXPECT_TRUE(calendar->Claim());
   DailyRewardCalendar::SetClock(nullptr);
 }
 
@@ -790,6 +826,15 @@ TEST_F(MenuSceneTest, FreeCoinsCountUpFromTheOldBalance) {
   Menu().GrantFreeCoinsByAd(300, 3);
   EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/MenuWatchAdBtn/WatchAdCoinsAmount"),
             "GET 100 Free coins");
+
+  // A wallet that saturates shows where it stopped, though the two balances are one float.
+  h.Advance(2.5);  // the count-ups above are over
+  Prefs::WriteInt(prefs::kTotalCoins, 2147483600);
+  Menu().GrantFreeCoinsByAd(100, 1);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kTotalCoins, -1), 2147483647);
+  h.Advance(0.6);
+  EXPECT_EQ(h.TextOf(wallet), "2147483647");
+  EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/GarageWallet/TotalCoinsTextGarage"), "2147483647");
 }
 
 TEST_F(MenuSceneTest, TheCountUpStepsByTheTargetsShareOfEachFrame) {
