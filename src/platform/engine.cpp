@@ -12,6 +12,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
+#include "platform/services/work_beside.h"
 #include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
@@ -106,7 +107,7 @@ void Engine::StartScene(int index) {
   FinishWork(alongside_, index);
   if (it->second.prepare)
     if (std::function<void()> work = it->second.prepare())
-      alongside_ = std::async(std::launch::async, std::move(work));
+      alongside_ = std::async(kBesideLaunch, std::move(work));
   BuildScene(index);
 }
 
@@ -141,7 +142,7 @@ std::shared_ptr<SceneLoad> Engine::LoadScene(int index) {
   // Made ahead while the bar runs; the progress the bar follows is unchanged by it.
   if (it->second.prepare)
     if (std::function<void()> work = it->second.prepare())
-      op->prepared_ = std::async(std::launch::async, std::move(work));
+      op->prepared_ = std::async(kBesideLaunch, std::move(work));
   loads_.push_back(op);
   return op;
 }

@@ -18,7 +18,8 @@ double Rounded(double v) {
 
 json ToJson(const Readout& in) {
   json out = json::object();
-  for (const auto& [key, value] : in.fields()) {
+  for (const auto& field : in.fields()) {
+    const auto& key = field.first;  // a name, not a binding: the lambda below captures it
     std::visit(
         [&](const auto& v) {
           using V = std::decay_t<decltype(v)>;
@@ -32,7 +33,7 @@ json ToJson(const Readout& in) {
             out[key] = v;
           }
         },
-        value);
+        field.second);
   }
   return out;
 }
