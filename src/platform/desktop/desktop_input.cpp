@@ -157,6 +157,14 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
         fingerDown_ = true;
         finger_ = e.tfinger.fingerId;
       }
+      // Every finger works the driving controls.
+      {
+        const Viewport v = LetterboxViewport(dw, dh);
+        Input::SetTouch(static_cast<long>(e.tfinger.fingerId),
+                        WindowToCanvas(v, dh, e.tfinger.x * static_cast<float>(dw),
+                                       e.tfinger.y * static_cast<float>(dh)),
+                        e.type != SDL_FINGERUP);
+      }
       if (!fingerDown_ || e.tfinger.fingerId != finger_) break;
       if (e.type == SDL_FINGERUP) fingerDown_ = false;
       PointerAt(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), ww, wh,

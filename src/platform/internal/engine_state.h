@@ -48,6 +48,8 @@ struct InputState {
   bool pointerHeld = false, pointerBefore = false, pointerNext = false;
   Vector3 pointer{}, pointerNextPos{};
   float steerAxis = 0;
+  std::map<long, Vector3> touchesNext;  // finger id -> where it is
+  std::vector<Vector3> touches;
   Ref<Button> pressedButton;  // the button under the pointer when it went down
 };
 

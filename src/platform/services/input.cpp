@@ -51,6 +51,15 @@ void Input::SetPointer(Vector3 position, bool down) {
 void Input::SetSteerAxis(float v) {
   In().steerAxis = v;
 }
+const std::vector<Vector3>& Input::Touches() {
+  return In().touches;
+}
+void Input::SetTouch(long id, Vector3 position, bool down) {
+  if (down)
+    In().touchesNext[id] = position;
+  else
+    In().touchesNext.erase(id);
+}
 
 void internal::SwallowKey(Key k) {
   In().held[Idx(k)] = false;
@@ -73,6 +82,8 @@ void internal::BeginInputFrame() {
   in.pointerBefore = in.pointerHeld;
   in.pointerHeld = in.pointerNext;
   in.pointer = in.pointerNextPos;
+  in.touches.clear();
+  for (const auto& [id, at] : in.touchesNext) in.touches.push_back(at);
 }
 
 }  // namespace rr

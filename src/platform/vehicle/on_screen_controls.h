@@ -4,7 +4,9 @@
 // the engine's input service maps onto the same controls. The player's truck reads its driving
 // input here.
 //
-// Only one pointer is tracked: on a touch screen the finger on a control holds it.
+// On a touch screen every finger counts: a thumb on a pedal and one on the wheel drive together.
+#include <optional>
+
 #include "platform/objects/component.h"
 #include "platform/objects/object.h"
 #include "platform/ui/widgets.h"
@@ -39,6 +41,8 @@ class OnScreenControls : public Component {
   void OnFrame() override;
 
  private:
+  // Where the pointer or a finger is on the button, if one is.
+  std::optional<Vector3> PressOn(const Ref<Image>& button) const;
   bool Held(const Ref<Image>& button) const;
   float WheelSteer() const;
   float wheelAngle_ = 0;
