@@ -60,7 +60,7 @@ void HiddenLevelsRaceFrame(benchmark::State& state) {
   // The race's own other levels go too: the baseline has no hidden level at all.
   if (hiddenLevels == 0)
     for (SceneObject* o : engine.runningScene().Objects())
-      if (o->name().rfind("Level", 0) == 0 && !o->IsActiveSelf()) Remove(*o);
+      if (o->name().rfind("Level", 0) == 0 && !o->ActiveFlag()) Remove(*o);
   for (int i = 0; i < 600; ++i) engine.Frame(frame);  // past the countdown: the race runs
   for (auto _ : state) engine.Frame(frame);
   state.counters["hidden_objects"] = hiddenLevels * objectsPerLevel;

@@ -1,4 +1,4 @@
-// Cost of saving progress: one SetInt on a file store (WAL, synchronous=FULL) must never cost a
+// Cost of saving progress: one WriteInt on a file store (WAL, synchronous=FULL) must never cost a
 // frame. Each write is timed on its own so the tail (fsync stalls, checkpoints) shows up in the
 // p99_us and max_us counters, not only the mean.
 #include <benchmark/benchmark.h>
@@ -41,13 +41,13 @@ class BenchDir {
 // A store that looks like a player's: every key the game writes, with values.
 void FillLikeAPlayer(rr::PrefStore& store) {
   using namespace rr::prefs;
-  store.SetInt(kTotalCoins, 0);
-  store.SetInt(kSelectedTruck, 2);
-  for (int i = 0; i < 12; ++i) store.SetInt(PlayerStatusKey(i), i % 2);
-  for (int t = 0; t < kThemeCount; ++t) store.SetInt(ThemeFLevelKey(t), 5);
-  store.SetString(kNickname, "Trucker");
-  store.SetFloat(kSound, 0.8f);
-  store.SetFloat(kMusic, 0.6f);
+  store.WriteInt(kTotalCoins, 0);
+  store.WriteInt(kSelectedTruck, 2);
+  for (int i = 0; i < 12; ++i) store.WriteInt(PlayerStatusKey(i), i % 2);
+  for (int t = 0; t < kThemeCount; ++t) store.WriteInt(ThemeFLevelKey(t), 5);
+  store.WriteString(kNickname, "Trucker");
+  store.WriteFloat(kSound, 0.8f);
+  store.WriteFloat(kMusic, 0.6f);
 }
 
 void SetLatencyCounters(benchmark::State& state, std::vector<double>& us) {
@@ -99,7 +99,7 @@ void BM_SetIntFileStore(benchmark::State& state) {
       }
       if (coins == 0) FillLikeAPlayer(*store);
     }
-    if (!TimeOneWrite(state, us, [&] { return store->SetInt(rr::prefs::kTotalCoins, ++coins); }))
+    if (!TimeOneWrite(state, us, [&] { return store->WriteInt(rr::prefs::kTotalCoins, ++coins); }))
       break;
   }
   SetLatencyCounters(state, us);
@@ -148,8 +148,8 @@ void BM_GetIntFileStore(benchmark::State& state) {
   BenchDir dir;
   rr::PrefStore store = rr::PrefStore::Open(dir.str());
   FillLikeAPlayer(store);
-  store.SetInt(rr::prefs::kTotalCoins, 1234);
-  for (auto _ : state) benchmark::DoNotOptimize(store.GetInt(rr::prefs::kTotalCoins));
+  store.WriteInt(rr::prefs::kTotalCoins, 1234);
+  for (auto _ : state) benchmark::DoNotOptimize(store.ReadInt(rr::prefs::kTotalCoins));
 }
 BENCHMARK(BM_GetIntFileStore)->Unit(benchmark::kMicrosecond);
 

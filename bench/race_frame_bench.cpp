@@ -93,9 +93,9 @@ void BuildBenchRace(Scene& scene) {
 // After the engine is built: its fresh state is what this fills.
 void PrepareRun() {
   Prefs::UseInMemory();
-  Prefs::SetInt(prefs::kCurrentTheme, 0);
-  Prefs::SetInt(prefs::kCurrentLevel, kBenchLevel);
-  Prefs::SetInt(prefs::kSelectedTruck, kPlayerTruck);
+  Prefs::WriteInt(prefs::kCurrentTheme, 0);
+  Prefs::WriteInt(prefs::kCurrentLevel, kBenchLevel);
+  Prefs::WriteInt(prefs::kSelectedTruck, kPlayerTruck);
   LoadGameClips();
   RegisterGameContent();
   Scenes::Register(kBenchScene, "BenchRace", BuildBenchRace);

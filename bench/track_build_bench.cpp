@@ -10,8 +10,8 @@
 #include "platform/prefs/prefs.h"
 #include "scenes/game_content.h"
 #include "scenes/level/level_reader.h"
-#include "scenes/track_builder.h"
 #include "scenes/scene_builders.h"
+#include "scenes/track_builder.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void BM_StartRaceScene(benchmark::State& state) {
   const int scene = static_cast<int>(state.range(0));
   rr::Engine engine;
   rr::RegisterGameContent();
-  rr::Prefs::SetInt(rr::prefs::kCurrentLevel, rr::LevelCount(ThemeOf(scene)) - 1);
+  rr::Prefs::WriteInt(rr::prefs::kCurrentLevel, rr::LevelCount(ThemeOf(scene)) - 1);
   for (auto _ : state) {
     engine.StartScene(scene);
     engine.Frame(1.0 / 30);  // long enough for one physics step

@@ -50,7 +50,7 @@ void AdsController::Inspect(Readout& out) const {
 }
 
 bool AdsController::Reachable() const {
-  return Platform::Reachability() != Reachability::NotReachable;
+  return Platform::Reachability() != Reachability::Unreachable;
 }
 
 // --- operations for the scenes ------------------------------------------------------------
@@ -101,11 +101,11 @@ Routine AdsController::ShowVideoAdWithDelyRoutine(float time, int videoAdType) {
 
 void AdsController::RequestBannerAd() {
   DestroyBannerAd();
-  bannerView = adsdk::AdBanner::Create(androidBannerID, adsdk::BannerSize::Banner(),
+  bannerView = adsdk::AdBanner::Create(androidBannerID, adsdk::BannerSize::Standard(),
                                        adsdk::BannerPlace::Top);
-  bannerView->OnAdFailedToLoad = Guarded(
+  bannerView->whenLoadFailed = Guarded(
       this, [](AdsController& c, const adsdk::AdError& e) { c.BannerHandleOnAdFailedToLoad(e); });
-  bannerView->LoadAd(adsdk::AdLoad{});
+  bannerView->Fetch();
 }
 
 void AdsController::DestroyBannerAd() {
@@ -117,12 +117,12 @@ void AdsController::DestroyBannerAd() {
 void AdsController::RequestAndLoadInterstitialAd() {
   DestroyInterstitialAd();
   interstitialAd = adsdk::AdCard::Create(androidInterstitialID);
-  interstitialAd->OnAdLoaded = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdLoaded(); });
-  interstitialAd->OnAdFailedToLoad = Guarded(
+  interstitialAd->whenLoaded = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdLoaded(); });
+  interstitialAd->whenLoadFailed = Guarded(
       this, [](AdsController& c, const adsdk::AdError& e) { c.IntersHandleOnAdFailedToLoad(e); });
-  interstitialAd->OnAdOpening = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdOpened(); });
-  interstitialAd->OnAdClosed = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdClosed(); });
-  interstitialAd->LoadAd(adsdk::AdLoad{});
+  interstitialAd->whenShown = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdOpened(); });
+  interstitialAd->whenClosed = Guarded(this, [](AdsController& c) { c.IntersHandleOnAdClosed(); });
+  interstitialAd->Fetch();
 }
 
 void AdsController::DestroyInterstitialAd() {
@@ -133,27 +133,27 @@ void AdsController::DestroyInterstitialAd() {
 
 void AdsController::RequestAndLoadRewardedAd() {
   rewardedAd = adsdk::RewardedCard::Create(androidRewardedVideoID);
-  rewardedAd->OnAdLoaded =
+  rewardedAd->whenLoaded =
       Guarded(this, [](AdsController& c) { c.RewardedHandleRewardedAdLoaded(); });
-  rewardedAd->OnAdFailedToLoad = Guarded(this, [](AdsController& c, const adsdk::AdError& e) {
+  rewardedAd->whenLoadFailed = Guarded(this, [](AdsController& c, const adsdk::AdError& e) {
     c.RewardedHandleRewardedAdFailedToLoad(e);
   });
-  rewardedAd->OnAdOpening =
+  rewardedAd->whenShown =
       Guarded(this, [](AdsController& c) { c.RewardedHandleRewardedAdOpening(); });
-  rewardedAd->OnAdFailedToShow = Guarded(this, [](AdsController& c, const adsdk::AdError& e) {
+  rewardedAd->whenShowFailed = Guarded(this, [](AdsController& c, const adsdk::AdError& e) {
     c.RewardedHandleRewardedAdFailedToShow(e);
   });
-  rewardedAd->OnUserEarnedReward = Guarded(this, [](AdsController& c, const adsdk::Reward& r) {
+  rewardedAd->whenRewardEarned = Guarded(this, [](AdsController& c, const adsdk::Reward& r) {
     c.RewardedHandleUserEarnedReward(&c, r);
   });
-  rewardedAd->OnAdClosed =
+  rewardedAd->whenClosed =
       Guarded(this, [](AdsController& c) { c.RewardedHandleRewardedAdClosed(); });
-  rewardedAd->LoadAd(adsdk::AdLoad{});
+  rewardedAd->Fetch();
 }
 
 void AdsController::RequestAndLoadRewardedInterstitialAd() {
-  adsdk::RewardedInterstitialCard::Load(
-      androidRewardedInterstitialID, adsdk::AdLoad{},
+  adsdk::RewardedInterstitialCard::Fetch(
+      androidRewardedInterstitialID,
       Guarded(this, [](AdsController& c, std::shared_ptr<adsdk::RewardedInterstitialCard> ad,
                        const adsdk::AdError* error) {
         if (error || !ad) return;  // no retry
@@ -163,8 +163,8 @@ void AdsController::RequestAndLoadRewardedInterstitialAd() {
               Guarded(&self, [](AdsController& s) { s.RequestAndLoadRewardedInterstitialAd(); }));
           self.rewardedInterstitialAd.reset();
         };
-        ad->OnAdDidDismissFullScreenContent = Guarded(&c, reloadAndClear);
-        ad->OnAdFailedToPresentFullScreenContent = Guarded(
+        ad->whenClosed = Guarded(&c, reloadAndClear);
+        ad->whenShowFailed = Guarded(
             &c,
             [reloadAndClear](AdsController& self, const adsdk::AdError&) { reloadAndClear(self); });
       }));

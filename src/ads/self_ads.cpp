@@ -73,7 +73,7 @@ void SelfAds::requestAsync() {
 }
 
 Routine SelfAds::RequestAsyncRoutine() {
-  if (Platform::Reachability() == Reachability::NotReachable) co_return;
+  if (Platform::Reachability() == Reachability::Unreachable) co_return;
   Log("net check");
   if (bannerLoaded || player || isBannerLoadingStarted) co_return;
 

@@ -30,7 +30,7 @@ void Say(const char* what, int value) {
   std::fprintf(stderr, "autoplay: %s %d\n", what, value);
 }
 int Wallet() {
-  return Prefs::GetInt(prefs::kTotalCoins, 0);
+  return Prefs::ReadInt(prefs::kTotalCoins, 0);
 }
 }  // namespace
 
@@ -110,7 +110,7 @@ void Autoplay::Drive() {
     doubleRewardAt_ = -1;
     granted_ = 0;
     raceName_ = RaceName();
-    race_ = {Prefs::GetInt(prefs::kCurrentTheme, 0), Prefs::GetInt(prefs::kCurrentLevel, 0)};
+    race_ = {Prefs::ReadInt(prefs::kCurrentTheme, 0), Prefs::ReadInt(prefs::kCurrentLevel, 0)};
     raceWasFurthest_ = race_ == FurthestRace();
     walletAtStart_ = Wallet();
     Say("took control in scene", Engine::Current().runningScene().buildIndex());
@@ -150,7 +150,7 @@ void Autoplay::FinishRace(const std::string& outcome) {
   std::fprintf(stderr, "autoplay: finished the race in scene %d: %s (%d of %d): %s, %s, truck %s\n",
                Engine::Current().runningScene().buildIndex(), outcome.c_str(), racesDriven_, races_,
                raceName_.c_str(), RaceFigures().c_str(),
-               TruckName(Prefs::GetInt(prefs::kSelectedTruck, 0)).c_str());
+               TruckName(Prefs::ReadInt(prefs::kSelectedTruck, 0)).c_str());
   PlanNextRace(outcome);
   if (racesDriven_ >= races_) {
     finished_ = true;

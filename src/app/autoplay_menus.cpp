@@ -21,8 +21,8 @@ bool Shown(const char* path) {
   return FindObject(path) != nullptr;
 }
 
-int GetInt(const std::string& key) {
-  return Prefs::GetInt(key, 0);
+int ReadInt(const std::string& key) {
+  return Prefs::ReadInt(key, 0);
 }
 
 // The active, interactable button named `name`, or null.
@@ -50,7 +50,7 @@ std::string ThisOrFurthest(const std::string& name, const std::string& prefix, i
 }
 
 bool Owned(int truck) {
-  return GetInt(prefs::PlayerStatusKey(truck)) == 1;
+  return ReadInt(prefs::PlayerStatusKey(truck)) == 1;
 }
 
 std::string TextAt(const char* path) {
@@ -66,13 +66,13 @@ bool ButtonShown(const std::string& name) {
 }
 
 RaceChoice FurthestRace() {
-  const int theme = GetInt(prefs::kFinalTheme);
-  return {theme, GetInt(prefs::ThemeFLevelKey(theme))};
+  const int theme = ReadInt(prefs::kFinalTheme);
+  return {theme, ReadInt(prefs::ThemeFLevelKey(theme))};
 }
 
 int TruckWorthBuying() {
-  const int selected = GetInt(prefs::kSelectedTruck);
-  const int wallet = GetInt(prefs::kTotalCoins);
+  const int selected = ReadInt(prefs::kSelectedTruck);
+  const int wallet = ReadInt(prefs::kTotalCoins);
   for (int i = kTruckCount - 1; i > selected; --i)
     if (Owned(i) || kGarageTrucks[static_cast<std::size_t>(i)].price <= wallet) return i;
   return -1;
@@ -104,7 +104,7 @@ void AutoplayMenus::Tick() {
     SceneObject* field = FindObject("Canvas/UserProfilePanel/NicknameIF");
     auto* input = field ? field->Get<TextField>() : nullptr;
     if (input && input->text().empty()) {
-      TypeIntoInputFieldNamed("NicknameIF", kNickname);
+      TypeIntoTextFieldNamed("NicknameIF", kNickname);
       std::fprintf(stderr, "autoplay: typed the nickname %s\n", kNickname);
     }
     Press("ConfirmProfileButton", "profile");
@@ -136,7 +136,7 @@ void AutoplayMenus::Tick() {
       if (now - levelsShownAt_ >= kNoticeWait) Press("LevelBackButton", "a truck to buy");
       return;
     }
-    if (GetInt(prefs::kCurrentTheme) != race.theme) {
+    if (ReadInt(prefs::kCurrentTheme) != race.theme) {
       Press("LevelBackButton", "another theme");
       return;
     }
@@ -162,10 +162,10 @@ void AutoplayMenus::InGarage(int wanted) {
     return;
   }
   if (ButtonShown("UnlockBtn")) {
-    const int before = GetInt(prefs::kTotalCoins);
+    const int before = ReadInt(prefs::kTotalCoins);
     if (Press("UnlockBtn", "buy a truck"))
       std::fprintf(stderr, "autoplay: unlocked %s for %d coins (wallet %d)\n", name.c_str(),
-                   before - GetInt(prefs::kTotalCoins), GetInt(prefs::kTotalCoins));
+                   before - ReadInt(prefs::kTotalCoins), ReadInt(prefs::kTotalCoins));
     return;
   }
   if (Press("EquipBtn", "equip the truck"))

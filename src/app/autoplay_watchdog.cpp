@@ -64,14 +64,14 @@ std::optional<std::string> AutoplayWatchdog::Check() {
 std::optional<std::string> AutoplayWatchdog::DeadEnd() const {
   const int scene = Engine::Current().runningScene().buildIndex();
   if (!IsRaceScene(scene)) {
-    const int theme = Prefs::GetInt(prefs::kCurrentTheme, 0);
+    const int theme = Prefs::ReadInt(prefs::kCurrentTheme, 0);
     if (theme < 0 || theme >= prefs::kThemeCount || !Scenes::IsRegistered(kFirstThemeScene + theme))
       return "autoplay: cannot reach a race: saved theme \"" + std::string(prefs::kCurrentTheme) +
              "\" " + std::to_string(theme) + " has no race scene";
     return std::nullopt;
   }
   if (truck_) return std::nullopt;
-  const int truck = Prefs::GetInt(prefs::kSelectedTruck, 0);
+  const int truck = Prefs::ReadInt(prefs::kSelectedTruck, 0);
   if (!Templates::Find("PlayerTrucks/Player" + std::to_string(truck)))
     return "autoplay: cannot reach a race: saved truck \"" + std::string(prefs::kSelectedTruck) +
            "\" " + std::to_string(truck) + " has no truck template";

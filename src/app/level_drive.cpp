@@ -87,9 +87,9 @@ LevelDrive DriveLevel(int theme, int level, int truck, bool trace) {
     // the game's content and the race's progress are set up in it.
     auto engine = std::make_unique<Engine>();
     RegisterGameContent();
-    Prefs::SetInt(prefs::kCurrentTheme, theme);
-    Prefs::SetInt(prefs::kCurrentLevel, level);
-    Prefs::SetInt(prefs::kSelectedTruck, truck);
+    Prefs::WriteInt(prefs::kCurrentTheme, theme);
+    Prefs::WriteInt(prefs::kCurrentLevel, level);
+    Prefs::WriteInt(prefs::kSelectedTruck, truck);
     engine->AddFrameEndHook(
         [] { AudioMixer::Instance().AdvanceHeadless(Time::UnscaledFrameSeconds()); });
     AutoplayDriver driver;

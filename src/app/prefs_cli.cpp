@@ -155,13 +155,13 @@ int Set(const std::string& key, const std::string& typeWord, const std::string& 
   bool ok = false;
   switch (*type) {
     case PrefType::Int:
-      ok = store.SetInt(key, std::get<0>(*value));
+      ok = store.WriteInt(key, std::get<0>(*value));
       break;
     case PrefType::Float:
-      ok = store.SetFloat(key, std::get<1>(*value));
+      ok = store.WriteFloat(key, std::get<1>(*value));
       break;
     case PrefType::String:
-      ok = store.SetString(key, std::get<2>(*value));
+      ok = store.WriteString(key, std::get<2>(*value));
       break;
   }
   if (ok) return 0;

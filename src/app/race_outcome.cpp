@@ -24,7 +24,7 @@ std::optional<std::string> RaceOutcome() {
 
 std::string RaceName() {
   const int scene = Engine::Current().runningScene().buildIndex();
-  const std::string level = " level " + std::to_string(Prefs::GetInt(prefs::kCurrentLevel, 0));
+  const std::string level = " level " + std::to_string(Prefs::ReadInt(prefs::kCurrentLevel, 0));
   if (scene == kStuntScene) return "stunt map" + level;
   return "theme " + std::to_string(scene - kFirstThemeScene) + level;
 }
@@ -38,7 +38,7 @@ std::string RaceFigures() {
     coins = race->coinsCounter;
   }
   return "race time " + clock + ", coins " + std::to_string(coins) + ", wallet " +
-         std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0));
+         std::to_string(Prefs::ReadInt(prefs::kTotalCoins, 0));
 }
 
 }  // namespace rr

@@ -63,7 +63,7 @@ void RunScript::FrameStart() {
   });
   std::erase_if(typing_, [&](const Options::TypedText& typed) {
     if (typed.at > now) return false;
-    if (!TypeIntoInputFieldNamed(typed.field, typed.text))
+    if (!TypeIntoTextFieldNamed(typed.field, typed.text))
       std::fprintf(stderr, "rigrally: no active input field named '%s' at %.3f s\n",
                    EscapeControls(typed.field).c_str(), Time::SecondsSinceLaunch());
     return true;

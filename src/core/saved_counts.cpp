@@ -13,8 +13,8 @@ int SaturatingAdd(int a, int b) {
 }
 
 int AddToSavedCount(const std::string& key, int amount) {
-  const int value = SaturatingAdd(Prefs::GetInt(key, 0), amount);
-  Prefs::SetInt(key, value);
+  const int value = SaturatingAdd(Prefs::ReadInt(key, 0), amount);
+  Prefs::WriteInt(key, value);
   return value;
 }
 

@@ -7,7 +7,7 @@
 namespace rr {
 
 std::string LoadingPercentText(float progress) {
-  return std::to_string(RoundToInt(progress * 100.0f)) + " %";
+  return std::to_string(RoundHalfEven(progress * 100.0f)) + " %";
 }
 
 namespace {
@@ -41,7 +41,7 @@ Routine LoadSceneWithProgress(int sceneIndex, Ref<LoadingDisplay> display) {
     const float speed = display ? display->progressAnimationMultiplier : kDefaultSpeed;
     currentValue = MoveTowards(currentValue, targetValue, speed * Time::FrameSeconds());
     Show(display, currentValue, targetValue, true);
-    if (Approximately(currentValue, 1.0f)) operation->activateWhenReady = true;
+    if (NearlyEqual(currentValue, 1.0f)) operation->activateWhenReady = true;
     co_await NextFrame();
   }
 }

@@ -11,11 +11,11 @@ namespace rr {
 
 std::string VolumePercentText(float volume) {
   float product = volume * 100.0f;
-  return std::to_string(RoundToInt(product)) + " %";
+  return std::to_string(RoundHalfEven(product)) + " %";
 }
 
 void SoundManager::OnCreate() {
-  SetMobileController(Prefs::GetInt(prefs::kControlType, 0));
+  SetMobileController(Prefs::ReadInt(prefs::kControlType, 0));
   if (!Instance) Instance = this;
   SetUpVolumes();
 }
@@ -78,13 +78,13 @@ Routine SoundManager::PlayClipWithWait(ClipName clipName, float waitTime) {
 }
 
 void SoundManager::PlaySound(const ClipRef& sound, float volume) {
-  if (Prefs::GetFloat(prefs::kSound, 1.0f) == 0.0f || !sound || !soundSource) return;
+  if (Prefs::ReadFloat(prefs::kSound, 1.0f) == 0.0f || !sound || !soundSource) return;
   soundSource->SetVolume(volume);
-  soundSource->PlayOnce(sound);
+  soundSource->PlayLayered(sound);
 }
 
 void SoundManager::PlayCoinSound(const ClipRef& sound, float volume) {
-  if (Prefs::GetFloat(prefs::kSound, 1.0f) == 0.0f || !sound || !soundSource) return;
+  if (Prefs::ReadFloat(prefs::kSound, 1.0f) == 0.0f || !sound || !soundSource) return;
   if (soundSource->IsPlaying()) return;  // one tick at a time
   soundSource->SetVolume(volume);
   soundSource->clip = sound;
@@ -92,7 +92,7 @@ void SoundManager::PlayCoinSound(const ClipRef& sound, float volume) {
 }
 
 void SoundManager::PlayMusic(const ClipRef& music, bool isLoop, float volume) {
-  if (Prefs::GetFloat(prefs::kMusic, 1.0f) == 0.0f || !musicSource) return;
+  if (Prefs::ReadFloat(prefs::kMusic, 1.0f) == 0.0f || !musicSource) return;
   if (music == musicSource->clip) return;  // the running track is not restarted
   if (musicSource->IsPlaying()) {
     StartRoutine(FadeOut(1.0f, music, isLoop, volume));
@@ -122,15 +122,15 @@ Routine SoundManager::FadeOut(float FadeTime, ClipRef music, bool isLoop, float 
 
 void SoundManager::SoundControl(float val) {
   if (soundSource) soundSource->SetVolume(val);
-  Prefs::SetFloat(prefs::kSound, val);
+  Prefs::WriteFloat(prefs::kSound, val);
   if (SoundText) SoundText->SetText(VolumePercentText(val));
 }
 
 void SoundManager::MusicControl(float val) {
   if (musicSource) musicSource->SetVolume(val);
-  Prefs::SetFloat(prefs::kMusic, val);
+  Prefs::WriteFloat(prefs::kMusic, val);
   if (MusicText) MusicText->SetText(VolumePercentText(val));
-  AudioListener::SetVolume(val);
+  MasterVolume::SetVolume(val);
 }
 
 void SoundManager::SetMobileController(int index) {
@@ -143,34 +143,34 @@ void SoundManager::SetMobileController(int index) {
     if (steeringCheck) steeringCheck->SetActive(false);
     VehicleSettings::SetControllerType(MobileControllerType::TouchScreen);
   }
-  Prefs::SetInt(prefs::kControlType, index);
+  Prefs::WriteInt(prefs::kControlType, index);
 }
 
 void SoundManager::SetUpVolumes() {
   if (!soundSlider || !musicSlider) return;
-  if (Prefs::HasKey(prefs::kSound)) {
-    float stored = Prefs::GetFloat(prefs::kSound, 1.0f);
+  if (Prefs::Contains(prefs::kSound)) {
+    float stored = Prefs::ReadFloat(prefs::kSound, 1.0f);
     if (soundSource) soundSource->SetVolume(stored);
-    soundSlider->SetValueWithoutNotify(stored);
+    soundSlider->SetValueQuietly(stored);
     if (SoundText) SoundText->SetText(VolumePercentText(stored));
   } else {
     if (soundSource) soundSource->SetVolume(1.0f);
-    soundSlider->SetValueWithoutNotify(1.0f);
+    soundSlider->SetValueQuietly(1.0f);
     if (SoundText) SoundText->SetText(VolumePercentText(1.0f));
-    Prefs::SetFloat(prefs::kSound, 1.0f);
+    Prefs::WriteFloat(prefs::kSound, 1.0f);
   }
-  if (Prefs::HasKey(prefs::kMusic)) {
-    float stored = Prefs::GetFloat(prefs::kMusic, 1.0f);
+  if (Prefs::Contains(prefs::kMusic)) {
+    float stored = Prefs::ReadFloat(prefs::kMusic, 1.0f);
     if (musicSource) musicSource->SetVolume(stored);
-    musicSlider->SetValueWithoutNotify(stored);
+    musicSlider->SetValueQuietly(stored);
     if (MusicText) MusicText->SetText(VolumePercentText(stored));
-    AudioListener::SetVolume(stored);
+    MasterVolume::SetVolume(stored);
   } else {
     if (musicSource) musicSource->SetVolume(1.0f);
-    musicSlider->SetValueWithoutNotify(1.0f);
-    Prefs::SetFloat(prefs::kMusic, 1.0f);
+    musicSlider->SetValueQuietly(1.0f);
+    Prefs::WriteFloat(prefs::kMusic, 1.0f);
     if (MusicText) MusicText->SetText(VolumePercentText(1.0f));
-    AudioListener::SetVolume(1.0f);
+    MasterVolume::SetVolume(1.0f);
   }
 }
 

@@ -38,7 +38,7 @@ void LevelSelection::OnCreate() {
 }
 
 void LevelSelection::OnActivate() {
-  themeNo = Prefs::GetInt(prefs::kCurrentTheme, 0);
+  themeNo = Prefs::ReadInt(prefs::kCurrentTheme, 0);
   if (themeDetail* theme = CurrentTheme(); theme && themeNameText)
     themeNameText->SetText(theme->themeName);
   SetupMissions();
@@ -60,7 +60,7 @@ void LevelSelection::SetupMissions() {
   themeDetail* theme = CurrentTheme();
   if (!theme) return;  // a stored theme without a record: nothing to show
   if (theme->themeHolder) theme->themeHolder->SetActive(true);
-  activeTheme = Prefs::GetInt(prefs::ThemeFLevelKey(themeNo), 0);
+  activeTheme = Prefs::ReadInt(prefs::ThemeFLevelKey(themeNo), 0);
   for (std::size_t i = 0; i < theme->levelsBtnsArr.size(); ++i)
     if (theme->levelsBtnsArr[i]) SetLevelButton(*theme->levelsBtnsArr[i], false, lockBtnBG, 0);
   if (theme->levelsBtnsArr.empty()) return;
@@ -84,7 +84,7 @@ void LevelSelection::OnFrame() {
 void LevelSelection::OnPlay(int levelNo) {
   userLevelNo = levelNo;
   PlayClip(ClipName::StartBtnSound);
-  Prefs::SetInt(prefs::kCurrentLevel, Prefs::HasKey(prefs::kCurrentLevel) ? levelNo : 0);
+  Prefs::WriteInt(prefs::kCurrentLevel, Prefs::Contains(prefs::kCurrentLevel) ? levelNo : 0);
   if (LoadingPanel) LoadingPanel->SetActive(true);
   StartRoutine(LoadScene(kFirstThemeSceneIndex + themeNo));
   InterstitialCheck();
@@ -104,8 +104,8 @@ void LevelSelection::CheckNewTruckStatus() {
   for (int i = 0; i < kNoticeTrucks; ++i) {
     const auto index = static_cast<std::size_t>(i);
     if (index >= TrucksPricesArr.size()) break;
-    const int balance = Prefs::GetInt(prefs::kTotalCoins, 0);
-    if (TrucksPricesArr[index] <= balance && Prefs::GetInt(prefs::PlayerStatusKey(i), 0) == 0) {
+    const int balance = Prefs::ReadInt(prefs::kTotalCoins, 0);
+    if (TrucksPricesArr[index] <= balance && Prefs::ReadInt(prefs::PlayerStatusKey(i), 0) == 0) {
       found = i;
       break;
     }

@@ -13,7 +13,7 @@
 #include "platform/objects/object.h"
 #include "platform/objects/routine.h"
 #include "platform/objects/scene_object.h"
-#include "platform/review/review_manager.h"
+#include "platform/review/store_review.h"
 #include "platform/ui/texture.h"
 #include "platform/ui/widgets.h"
 
@@ -45,7 +45,7 @@ class LevelSelection : public Component, public SceneLoader {
 
   int themeNo = 0;
   int activeTheme = 0;
-  std::optional<ReviewManager> _reviewManager;
+  std::optional<StoreReview> _reviewManager;
   std::optional<ReviewTicket> _playReviewInfo;
   int userLevelNo = 0;
   int missionCount = 0;

@@ -34,7 +34,7 @@ Color PulseColor(float p) {
 
 void MapSelection::OnFirstFrame() {
   LockAllThemes();
-  for (int i = 0; i <= Prefs::GetInt(prefs::kFinalTheme, 0); ++i) {
+  for (int i = 0; i <= Prefs::ReadInt(prefs::kFinalTheme, 0); ++i) {
     const auto index = static_cast<std::size_t>(i);
     // More unlocked themes than buttons: the stored value is used as read, the extra skipped.
     if (index >= themesBtns.size()) break;
@@ -44,7 +44,7 @@ void MapSelection::OnFirstFrame() {
 }
 
 void MapSelection::OnFrame() {
-  Button* frontier = ButtonAt(themesBtns, Prefs::GetInt(prefs::kFinalTheme, 0));
+  Button* frontier = ButtonAt(themesBtns, Prefs::ReadInt(prefs::kFinalTheme, 0));
   if (!frontier) return;
   if (auto* image = frontier->sceneObject().Get<Image>())
     image->color = PulseColor(PingPong(static_cast<float>(Time::GameSeconds()), 0.5f));
@@ -56,7 +56,7 @@ void MapSelection::LockAllThemes() {
 }
 
 void MapSelection::OnThemeSelection(int index) {
-  Prefs::SetInt(prefs::kCurrentTheme, index);
+  Prefs::WriteInt(prefs::kCurrentTheme, index);
   PlayClip(ClipName::ClickBtnSound);
   if (MenuManager* menu = FindMenuManager())
     menu->StartRoutine(menu->ShowPanelNHideOld(&sceneObject(), mapAnimator, "MapSelectOut", 0.5f,

@@ -41,7 +41,7 @@ MenuManager* FindMenuManager() {
 void MenuManager::OnCreate() {
   Platform::SetKeepScreenOn(true);
   OffAllScreensPanels();
-  if (Prefs::HasKey(prefs::kNickname)) {
+  if (Prefs::Contains(prefs::kNickname)) {
     Log("in after time");
     if (GameManager::IsNextLevelRequested && GameManager::IsNextMapRequested) {
       StartRoutine(ShowPanel(MapSelectionPanel, mapSelAnimator, "MapSelectIn", 0.5f));
@@ -63,10 +63,11 @@ void MenuManager::OnActivate() {
 
 void MenuManager::OnFirstFrame() {
   Platform::SetFrameRateCap(60);
-  if (totalCoinsText) totalCoinsText->SetText(std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0)));
+  if (totalCoinsText)
+    totalCoinsText->SetText(std::to_string(Prefs::ReadInt(prefs::kTotalCoins, 0)));
   if (totalCoinsTextGarage)
-    totalCoinsTextGarage->SetText(std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0)));
-  const int selected = Prefs::GetInt(prefs::kSelectedTruck, 0);
+    totalCoinsTextGarage->SetText(std::to_string(Prefs::ReadInt(prefs::kTotalCoins, 0)));
+  const int selected = Prefs::ReadInt(prefs::kSelectedTruck, 0);
   if (selected >= 0 && static_cast<std::size_t>(selected) < playerArr.size())
     SetActive(playerArr[static_cast<std::size_t>(selected)], true);
   if (AdsController::Instance) AdsController::Instance->ShowFreeCoinsButtonsIfRewardedAdLoaded();
@@ -150,7 +151,7 @@ void MenuManager::CloseTruckSelPanel() {
   // Leaving without equipping: the stage shows the equipped truck again and the camera goes
   // back to its main-menu mode, as after an equip.
   SetOrbitGarageMode(false);
-  const int selected = Prefs::GetInt(prefs::kSelectedTruck, 0);
+  const int selected = Prefs::ReadInt(prefs::kSelectedTruck, 0);
   for (std::size_t i = 0; i < playerArr.size(); ++i)
     SetActive(playerArr[i], static_cast<int>(i) == selected);
   // The garage leaves on its entry state here, as the panel's animation was made.
@@ -177,14 +178,14 @@ void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   if (watchAdCoinsAmount) watchAdCoinsAmount->SetText(label);
   if (watchAdCoinsAmountGarage) watchAdCoinsAmountGarage->SetText(label);
 
-  const int start = Prefs::GetInt(prefs::kTotalCoins, 0);
+  const int start = Prefs::ReadInt(prefs::kTotalCoins, 0);
   const int balance = AddToSavedCount(prefs::kTotalCoins, amount);
   if (totalCoinsText)
     StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
                                     1.5f, totalCoinsText));
   if (totalCoinsTextGarage)
     StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
-                                      1.5f, totalCoinsTextGarage));
+                                    1.5f, totalCoinsTextGarage));
 }
 
 Routine MenuManager::ShowPanel(Ref<SceneObject> panelName, Ref<Animator> panelAnimator,

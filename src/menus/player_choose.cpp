@@ -26,9 +26,10 @@ SceneObject* PlayerChoose::Model(int index) const {
 void PlayerChoose::OnFirstFrame() {
   for (auto& effect : playerChangeEffect)
     if (effect) effect->Stop();
-  if (totalCoinsText) totalCoinsText->SetText(std::to_string(Prefs::GetInt(prefs::kTotalCoins, 0)));
+  if (totalCoinsText)
+    totalCoinsText->SetText(std::to_string(Prefs::ReadInt(prefs::kTotalCoins, 0)));
   if (playerUnlockEffect) playerUnlockEffect->Stop();
-  playerIndex = Prefs::GetInt(prefs::kSelectedTruck, 0);
+  playerIndex = Prefs::ReadInt(prefs::kSelectedTruck, 0);
   Refresh();
   for (auto& model : player) SetActive(model, false);
   if (SceneObject* model = Model(playerIndex)) model->SetActive(true);
@@ -42,12 +43,12 @@ void PlayerChoose::ShowLockState(bool unlocked) {
 }
 
 void PlayerChoose::lockStatusCheck() {
-  if (Prefs::HasKey(prefs::PlayerStatusKey(0))) {
-    ShowLockState(Prefs::GetInt(prefs::PlayerStatusKey(playerIndex), 0) == 1);
+  if (Prefs::Contains(prefs::PlayerStatusKey(0))) {
+    ShowLockState(Prefs::ReadInt(prefs::PlayerStatusKey(playerIndex), 0) == 1);
     return;
   }
   for (std::size_t i = 0; i < player.size(); ++i) {
-    Prefs::SetInt(prefs::PlayerStatusKey(static_cast<int>(i)), i == 0 ? 1 : 0);
+    Prefs::WriteInt(prefs::PlayerStatusKey(static_cast<int>(i)), i == 0 ? 1 : 0);
     if (i == 0) {
       SetActive(equipBtn, true);
       SetActive(unlockedText, true);
@@ -66,8 +67,8 @@ void PlayerChoose::UpdateInfo() {
 }
 
 void PlayerChoose::CheckLockStatusIndividually(int index) {
-  if (!Prefs::HasKey(prefs::PlayerStatusKey(0))) return;
-  ShowLockState(Prefs::GetInt(prefs::PlayerStatusKey(index), 0) == 1);
+  if (!Prefs::Contains(prefs::PlayerStatusKey(0))) return;
+  ShowLockState(Prefs::ReadInt(prefs::PlayerStatusKey(index), 0) == 1);
 }
 
 void PlayerChoose::Refresh() {
@@ -108,7 +109,7 @@ void PlayerChoose::OnUnlock() {
   const auto index = static_cast<std::size_t>(playerIndex);
   if (index >= playerPricesArr.size()) return;  // no price for this truck: nothing to sell
   const int price = playerPricesArr[index];
-  if (Prefs::GetInt(prefs::kTotalCoins, 0) < price) {
+  if (Prefs::ReadInt(prefs::kTotalCoins, 0) < price) {
     PlayClip(ClipName::ClickBtnSound);
     if (animator) animator->Play("LowCoinsAnim");
     return;
@@ -120,7 +121,7 @@ void PlayerChoose::OnUnlock() {
   }
   PlayClip(ClipName::NewTruckUnlockSound);
   Log("Play unlock effect here");
-  Prefs::SetInt(prefs::PlayerStatusKey(playerIndex), 1);
+  Prefs::WriteInt(prefs::PlayerStatusKey(playerIndex), 1);
   ShowLockState(true);
   const std::string balance = std::to_string(AddToSavedCount(prefs::kTotalCoins, -price));
   if (MenuManager* menu = FindMenuManager(); menu && menu->totalCoinsText)
@@ -129,7 +130,7 @@ void PlayerChoose::OnUnlock() {
 }
 
 void PlayerChoose::ConfirmButton() {
-  Prefs::SetInt(prefs::kSelectedTruck, playerIndex);
+  Prefs::WriteInt(prefs::kSelectedTruck, playerIndex);
   PlayClip(ClipName::StartBtnSound);
   if (MenuManager* menu = FindMenuManager()) {
     menu->StartRoutine(menu->ShowPanelNHideOld(&sceneObject(), animator, "TruckSelectionOut", 0.7f,

@@ -25,9 +25,9 @@ void ShowNickname(Text& label, const std::string& nickname) {
 }  // namespace
 
 void PlayerProfile::OnFirstFrame() {
-  if (!Prefs::HasKey(prefs::kNickname)) return;
-  if (nicknameIF) nicknameIF->SetText(Prefs::GetString(prefs::kNickname));
-  OnChnageAvatar(Prefs::GetInt(prefs::kAvatar, 0));
+  if (!Prefs::Contains(prefs::kNickname)) return;
+  if (nicknameIF) nicknameIF->SetText(Prefs::ReadString(prefs::kNickname));
+  OnChnageAvatar(Prefs::ReadInt(prefs::kAvatar, 0));
   UpdateUserProfile();
 }
 
@@ -36,16 +36,16 @@ void PlayerProfile::OnChnageAvatar(int index) {
     if (mark) mark->SetActive(false);
   if (index >= 0 && static_cast<std::size_t>(index) < avatarCheckArr.size())
     if (auto& mark = avatarCheckArr[static_cast<std::size_t>(index)]) mark->SetActive(true);
-  Prefs::SetInt(prefs::kAvatar, index);
+  Prefs::WriteInt(prefs::kAvatar, index);
   if (avatarHolderPanel) avatarHolderPanel->sprite = AvatarAt(avatarsArr, index);
   PlayClip(ClipName::ClickBtnSound);
 }
 
 void PlayerProfile::UpdateUserProfile() {
-  if (Prefs::HasKey(prefs::kNickname)) {
-    if (nicknameTextMenu) ShowNickname(*nicknameTextMenu, Prefs::GetString(prefs::kNickname));
+  if (Prefs::Contains(prefs::kNickname)) {
+    if (nicknameTextMenu) ShowNickname(*nicknameTextMenu, Prefs::ReadString(prefs::kNickname));
     if (avatarHolderMenu)
-      avatarHolderMenu->sprite = AvatarAt(avatarsArr, Prefs::GetInt(prefs::kAvatar, 0));
+      avatarHolderMenu->sprite = AvatarAt(avatarsArr, Prefs::ReadInt(prefs::kAvatar, 0));
   } else {
     if (nicknameTextMenu) nicknameTextMenu->SetText("Bot");
     if (avatarHolderMenu) avatarHolderMenu->sprite = AvatarAt(avatarsArr, 0);
@@ -63,7 +63,7 @@ void PlayerProfile::OnGoAhead() {
   if (MenuManager* menu = FindMenuManager()) menu->CloseProfilePanel();
   if (SoundManager::Instance)
     StartRoutine(SoundManager::Instance->PlayClipWithWait(ClipName::PanelMoveSound, 0.3f));
-  Prefs::SetString(prefs::kNickname, typed);
+  Prefs::WriteString(prefs::kNickname, typed);
   UpdateUserProfile();
 }
 

@@ -12,8 +12,8 @@
 #include "platform/physics/physics_world.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
-#include "platform/services/work_beside.h"
 #include "platform/services/time.h"
+#include "platform/services/work_beside.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -180,8 +180,9 @@ void Engine::Frame(double unscaledDelta) {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveNotStarted(); },
         [runs](Component& c) {
-          if (!c.started_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_ && runs(c)) {
-            c.started_ = true;
+          if (!c.firstFrameRan_ && c.createdFrame_ != Time::FrameNumber() && c.enabled_ &&
+              runs(c)) {
+            c.firstFrameRan_ = true;
             c.OnFirstFrame();
           }
         });
@@ -200,7 +201,7 @@ void Engine::Frame(double unscaledDelta) {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveWith(Component::kPhysicsStepHook); },
         [](Component& c) {
-          if (c.started_ && c.enabled_) c.OnPhysicsStep();
+          if (c.firstFrameRan_ && c.enabled_) c.OnPhysicsStep();
         });
     for (auto& hook : physicsStepHooks_) hook(static_cast<float>(step));
     fixedAccumulator_ -= step;
@@ -211,7 +212,7 @@ void Engine::Frame(double unscaledDelta) {
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kFrameHook); },
       [runs](Component& c) {
-        if (c.started_ && c.enabled_ && runs(c)) c.OnFrame();
+        if (c.firstFrameRan_ && c.enabled_ && runs(c)) c.OnFrame();
       });
 
   ForEachLive(
@@ -227,7 +228,7 @@ void Engine::Frame(double unscaledDelta) {
   ForEachLive(
       [](Scene & s) -> auto& { return s.LiveWith(Component::kAfterFrameHook); },
       [runs](Component& c) {
-        if (c.started_ && c.enabled_ && runs(c)) c.OnAfterFrame();
+        if (c.firstFrameRan_ && c.enabled_ && runs(c)) c.OnAfterFrame();
       });
 
   for (auto& hook : frameEndHooks_) hook();

@@ -37,11 +37,11 @@ bool RewardedAdLoaded() {
 void ShowInterstitialIfLoaded() {
   if (Ads() && Ads()->IsInterstitialAdLoaded()) Ads()->ShowInterstitialAd();
 }
-int GetInt(const std::string& key) {
-  return Prefs::GetInt(key, 0);
+int ReadInt(const std::string& key) {
+  return Prefs::ReadInt(key, 0);
 }
-void SetInt(const std::string& key, int value) {
-  Prefs::SetInt(key, value);
+void WriteInt(const std::string& key, int value) {
+  Prefs::WriteInt(key, value);
 }
 }  // namespace
 
@@ -78,13 +78,13 @@ void GameManager::OnActivate() {
   int truckIndex = 0;
   bool activateNow = isTestingOn;
   if (isTestingOn && stuntScene) {
-    truckIndex = Prefs::GetInt(prefs::kSelectedTruck, 0);
+    truckIndex = Prefs::ReadInt(prefs::kSelectedTruck, 0);
   } else if (isTestingOn) {
     levelIndex = testLevelNo;
     truckIndex = testTruckNo;
   } else {
-    levelIndex = Prefs::GetInt(prefs::kCurrentLevel, 0);
-    truckIndex = Prefs::GetInt(prefs::kSelectedTruck, 0);
+    levelIndex = Prefs::ReadInt(prefs::kCurrentLevel, 0);
+    truckIndex = Prefs::ReadInt(prefs::kSelectedTruck, 0);
   }
   levelIndex_ = ValidLevel(levelIndex);
   if (levelIndex_ < 0) return;  // no track at all: the scene runs without a player truck
@@ -138,7 +138,7 @@ void GameManager::SetupGPMusics() {
     PlayClip(ClipName::OpenStuntBGMusic);
     return;
   }
-  switch (Prefs::GetInt(prefs::kCurrentTheme, 0)) {
+  switch (Prefs::ReadInt(prefs::kCurrentTheme, 0)) {
     case 0:
       PlayClip(ClipName::MountainBGMusic);
       break;
@@ -256,26 +256,26 @@ void GameManager::ResumeGame() {
 
 void GameManager::RestartRace() {
   PlayClip(ClipName::ClickBtnSound);
-  const int theme = GetInt(prefs::kCurrentTheme);
-  const int level = GetInt(prefs::kCurrentLevel);
+  const int theme = ReadInt(prefs::kCurrentTheme);
+  const int level = ReadInt(prefs::kCurrentLevel);
   if (IsNextLevelRequested && levelRaisedTo_ > 0 && theme == levelRaisedIn_ &&
-      level == levelRaisedTo_ && level == GetInt(prefs::ThemeFLevelKey(theme))) {
+      level == levelRaisedTo_ && level == ReadInt(prefs::ThemeFLevelKey(theme))) {
     // Undo the level advance of this scene's win: the level just won is raced again and the
     // one after it locks until it is won again. A win that raised nothing is not undone.
-    SetInt(prefs::kCurrentLevel, level - 1);
-    SetInt(prefs::ThemeFLevelKey(theme), level - 1);
+    WriteInt(prefs::kCurrentLevel, level - 1);
+    WriteInt(prefs::ThemeFLevelKey(theme), level - 1);
   } else if (IsNextMapRequested && levelIndex_ >= 0) {
     // The win completed a theme and moved on to level 0 of the next one (or of nothing, after
     // the last theme). Racing that from this scene would be a level of another theme on this
     // theme's track; race the level just won again instead. Nothing unlocked is taken back.
     const int sceneTheme = sceneObject().scene().buildIndex() - kFirstThemeScene;
     if (sceneTheme >= 0 && sceneTheme <= kLastTheme) {
-      SetInt(prefs::kCurrentTheme, sceneTheme);
-      SetInt(prefs::kCurrentLevel, levelIndex_);
+      WriteInt(prefs::kCurrentTheme, sceneTheme);
+      WriteInt(prefs::kCurrentLevel, levelIndex_);
     }
   }
   levelRaisedTo_ = -1;
-  Log("Current Level Replay: " + std::to_string(GetInt(prefs::kCurrentLevel)));
+  Log("Current Level Replay: " + std::to_string(ReadInt(prefs::kCurrentLevel)));
   Time::SetScale(1);
   StartLoad(sceneObject().scene().buildIndex());
   ShowInterstitialIfLoaded();
@@ -379,32 +379,32 @@ Routine CountUp(float delyTime, float startfrom, float targetVal, float duration
 }
 
 void GameManager::EnableNextLevel() {
-  const int theme = GetInt(prefs::kCurrentTheme);
-  const int level = GetInt(prefs::kCurrentLevel);
+  const int theme = ReadInt(prefs::kCurrentTheme);
+  const int level = ReadInt(prefs::kCurrentLevel);
   const bool lastLevel = level >= LastLevelOfTheme(theme);
   const std::string furthestKey = prefs::ThemeFLevelKey(theme);
   if (!lastLevel) {
-    if (level == GetInt(furthestKey)) {
-      SetInt(prefs::kCurrentLevel, level + 1);
-      SetInt(furthestKey, level + 1);
+    if (level == ReadInt(furthestKey)) {
+      WriteInt(prefs::kCurrentLevel, level + 1);
+      WriteInt(furthestKey, level + 1);
       levelRaisedIn_ = theme;
       levelRaisedTo_ = level + 1;
     }
   } else if (theme >= 0 && theme < kLastTheme) {
     // A theme's last level raced again after the next theme was unlocked counts like the win
     // of an earlier level: nothing unlocked moves, the menu opens on this theme's levels.
-    if (GetInt(prefs::kFinalTheme) == theme) {
-      SetInt(prefs::kCurrentTheme, theme + 1);
-      SetInt(prefs::ThemeFLevelKey(theme + 1), 0);
-      SetInt(prefs::kFinalTheme, theme + 1);
+    if (ReadInt(prefs::kFinalTheme) == theme) {
+      WriteInt(prefs::kCurrentTheme, theme + 1);
+      WriteInt(prefs::ThemeFLevelKey(theme + 1), 0);
+      WriteInt(prefs::kFinalTheme, theme + 1);
       IsNextMapRequested = true;
-      SetInt(prefs::kCurrentLevel, 0);
+      WriteInt(prefs::kCurrentLevel, 0);
     }
   } else if (theme == kLastTheme) {
     IsNextMapRequested = true;
-    SetInt(prefs::kCurrentLevel, 0);
+    WriteInt(prefs::kCurrentLevel, 0);
   }
-  Log("Current Level: " + std::to_string(GetInt(prefs::kCurrentLevel)));
+  Log("Current Level: " + std::to_string(ReadInt(prefs::kCurrentLevel)));
 }
 
 void GameManager::startNextLevel() {

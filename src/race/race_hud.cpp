@@ -22,7 +22,7 @@ float RaceClock(const GameManager& race) {
 }
 
 void Show(SceneObject* object, bool shown) {
-  if (object && object->IsActiveSelf() != shown) object->SetActive(shown);
+  if (object && object->ActiveFlag() != shown) object->SetActive(shown);
 }
 void Show(Component* widget, bool shown) {
   if (widget) Show(&widget->sceneObject(), shown);
@@ -150,7 +150,7 @@ void RaceHud::UpdateStandings(const DrivingLine& line, const VehicleController& 
     Image* marker = progressMarkers[i].get();
     if (!marker) continue;
     const bool used = i < trucks_.size();
-    if (marker->sceneObject().IsActiveSelf() != used) marker->sceneObject().SetActive(used);
+    if (marker->sceneObject().ActiveFlag() != used) marker->sceneObject().SetActive(used);
     if (!used) continue;
     if (auto* rect = marker->sceneObject().Get<UiBox>())
       rect->offset.x = std::clamp(trucks_[i].distance / toFinish, 0.0f, 1.0f) * progressWidth -

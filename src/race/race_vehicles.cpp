@@ -25,7 +25,7 @@ void ShowChaseCamera() {
 }
 
 void StopTruck(VehicleController& vehicle) {
-  if (auto* body = vehicle.sceneObject().Get<RigidBody>()) body->drag = 1.2f;
+  if (auto* body = vehicle.sceneObject().Get<RigidBody>()) body->linearDamping = 1.2f;
   vehicle.canControl = false;
 }
 

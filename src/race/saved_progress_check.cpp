@@ -9,7 +9,7 @@ namespace {
 constexpr int kLastTheme = 3;
 
 int Get(const std::string& key) {
-  return Prefs::GetInt(key, 0);
+  return Prefs::ReadInt(key, 0);
 }
 std::string Said(const std::string& key) {
   return '"' + key + "\" " + std::to_string(Get(key));
@@ -32,7 +32,7 @@ std::vector<std::string> SavedProgressFaults(int truckCount) {
   // Truck 0 is the player's from the first start on, before the garage writes its record.
   const bool owned = truck >= 0 && truck < truckCount &&
                      (Get(prefs::PlayerStatusKey(truck)) == 1 ||
-                      (truck == 0 && !Prefs::HasKey(prefs::PlayerStatusKey(0))));
+                      (truck == 0 && !Prefs::Contains(prefs::PlayerStatusKey(0))));
   if (!owned) faults.push_back(Said(prefs::kSelectedTruck) + " is not an owned truck");
   if (Get(prefs::kTotalCoins) < 0) faults.push_back(Said(prefs::kTotalCoins) + " is negative");
   return faults;

@@ -16,7 +16,7 @@ namespace rr {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kSpinAcceleration = 5.0f;  // radians per second squared at full lock
+constexpr float kSpinAcceleration = 5.0f;   // radians per second squared at full lock
 constexpr float kFlipAcceleration = 14.0f;  // at full throttle or brake
 constexpr int kPointsPerSecond = 100, kPointsPerFlip = 500, kPointsPerHalfSpin = 150;
 
@@ -130,10 +130,10 @@ void StuntTricks::Show() {
 
 void StuntBestBoard::OnActivate() {
   const int score = tricks ? tricks->score() : 0;
-  const bool stored = Prefs::HasKey(prefs::kStuntBest);
-  const int best = stored ? Prefs::GetInt(prefs::kStuntBest, 0) : 0;
+  const bool stored = Prefs::Contains(prefs::kStuntBest);
+  const int best = stored ? Prefs::ReadInt(prefs::kStuntBest, 0) : 0;
   const bool beaten = !stored || score > best;
-  if (beaten) Prefs::SetInt(prefs::kStuntBest, score);
+  if (beaten) Prefs::WriteInt(prefs::kStuntBest, score);
   if (scoreText) scoreText->SetText("SCORE " + std::to_string(score));
   if (bestText)
     bestText->SetText(beaten && stored ? "NEW BEST " + std::to_string(score)

@@ -53,7 +53,7 @@ void TruckSound::OnFirstFrame() {
 }
 
 void TruckSound::ReadSoundVolume() {
-  soundVolume_ = Clamp01(Prefs::GetFloat(prefs::kSound, 1.0f));
+  soundVolume_ = Clamp01(Prefs::ReadFloat(prefs::kSound, 1.0f));
   volumeCheck_ = 1;  // the settings do not change during a race often: a look once a second
 }
 
@@ -173,7 +173,7 @@ void TruckSound::Hits(const VehicleController& truck, bool grounded, float gain,
   if (strength <= 0 || hitCooldown_ > 0 || !source || !impactClip || gain <= 0) return;
   hitCooldown_ = kHitCooldown;
   source->SetVolume(gain * 0.6f);
-  source->PlayOnce(impactClip, strength);
+  source->PlayLayered(impactClip, strength);
 }
 
 void TruckSound::StopAll() {

@@ -633,8 +633,8 @@ const Recipe kRecipes[] = {
     {"defeatMusic", &GameClips::defeatMusic, DefeatPhrase, kMusicPeak},
     {"victoryMusic", &GameClips::victoryMusic, VictoryPhrase, kMusicPeak},
     // Idle at 36 firings a second (a six-cylinder diesel at 720 rpm); the trucks pitch it up.
-    {"engineSound", &GameClips::engineSound,
-     [] { return EngineLoop(36.0, 0.5, 0.25f, 1.5f, 801); }, 0.8f},
+    {"engineSound", &GameClips::engineSound, [] { return EngineLoop(36.0, 0.5, 0.25f, 1.5f, 801); },
+     0.8f},
     {"engineLoadSound", &GameClips::engineLoadSound,
      [] { return EngineLoop(36.0, 2.5, 0.9f, 3.5f, 802); }, 0.8f},
     {"tyreSquealSound", &GameClips::tyreSquealSound, TyreSquealLoop, 0.6f},

@@ -20,7 +20,7 @@ namespace {
 ScenePreparer PrepareRace(int sceneIndex, int theme) {
   return [sceneIndex, theme]() -> std::function<void()> {
     RequestSceneClips(sceneIndex);
-    return PrepareRaceScene(theme, Prefs::GetInt(prefs::kCurrentLevel, 0));
+    return PrepareRaceScene(theme, Prefs::ReadInt(prefs::kCurrentLevel, 0));
   };
 }
 

@@ -68,12 +68,12 @@ Button& IconButton(Scene& scene, SceneObject& parent, const std::string& name,
   return button;
 }
 
-// A button in a corner of the screen: its pivot sits on the corner it is anchored to, so its
+// A button in a corner of the screen: its origin sits on the corner it is anchored to, so its
 // margins measure from the screen's edges and the whole button stays on the canvas.
 Button& CornerButton(Scene& scene, SceneObject& parent, const std::string& name,
                      const std::string& label, ui::Box box, Color color) {
   Button& button = IconButton(scene, parent, name, label, box, color);
-  button.sceneObject().Get<UiBox>()->pivot = {box.anchorX, box.anchorY, 0};
+  button.sceneObject().Get<UiBox>()->origin = {box.anchorX, box.anchorY, 0};
   return button;
 }
 
@@ -152,7 +152,7 @@ void BuildStage(Menu& m) {
 
   for (int i = 0; i < kTruckCount; ++i) {
     SceneObject& model = scene.CreateObject("Player" + std::to_string(i), &stage);
-    model.SetActive(false);                          // the menu shows the selected one
+    model.SetActive(false);                            // the menu shows the selected one
     model.transform().SetLocalPosition({0, 0.8f, 0});  // it settles onto the turntable
     if (const ObjectTemplate* build = Templates::Find("PlayerTrucks/Player" + std::to_string(i)))
       (*build)(model);
@@ -168,12 +168,12 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
   SceneObject& panel =
-      ScreenPanel(scene, m.canvas, "MainMenuPanel", Color::Clear(), &menu.mainMenuAnimtor);
+      ScreenPanel(scene, m.canvas, "MainMenuPanel", Color::Transparent(), &menu.mainMenuAnimtor);
   menu.MainMenuPanel = &panel;
 
   Button& badge = IconButton(scene, panel, "ProfileButton", "", {24, -24, 440, 92, 0, 1}, kCard);
   auto& badgeRect = *badge.sceneObject().Get<UiBox>();
-  badgeRect.pivot = {0, 1, 0};
+  badgeRect.origin = {0, 1, 0};
   Bind(badge, menu, &MenuManager::OpenProfilePanel);
   profile.avatarHolderMenu = &ui::Picture(scene, badge.sceneObject(), "AvatarHolderMenu",
                                           {-170, 0, 76, 76}, Color::White());
@@ -185,14 +185,14 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
   profile.nicknameTextMenu = &nickname;
 
   SceneObject& wallet = ui::Rect(scene, panel, "Wallet", {-24, -24, 260, 64, 1, 1});
-  wallet.Get<UiBox>()->pivot = {1, 1, 0};
+  wallet.Get<UiBox>()->origin = {1, 1, 0};
   ui::Picture(scene, wallet, "WalletBack", {0, 0, 260, 64}, kCard).acceptsTouches = false;
   CoinIcon(scene, wallet, "CoinIcon");
   menu.totalCoinsText = &ui::Label(scene, wallet, "TotalCoinsText", "0", {30, 0, 180, 50}, 32);
 
   Button& freeCoins = IconButton(scene, panel, "MenuWatchAdBtn", "", {-24, -104, 260, 64, 1, 1},
                                  {0.3f, 0.75f, 0.35f, 1});
-  freeCoins.sceneObject().Get<UiBox>()->pivot = {1, 1, 0};
+  freeCoins.sceneObject().Get<UiBox>()->origin = {1, 1, 0};
   freeCoins.sceneObject().SetActive(false);  // shown once a rewarded ad has loaded
   freeCoins.OnClick([] {
     if (AdsController::Instance) AdsController::Instance->ShowRewardedAd(1);
@@ -306,8 +306,8 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
 void BuildGarage(Menu& m, PlayerChoose*& out) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
-  SceneObject& panel =
-      ScreenPanel(scene, m.canvas, "TruckSelectionPanel", Color::Clear(), &menu.truckSelAnimator);
+  SceneObject& panel = ScreenPanel(scene, m.canvas, "TruckSelectionPanel", Color::Transparent(),
+                                   &menu.truckSelAnimator);
   menu.TruckSelectionPanel = &panel;
   auto& garage = panel.Add<PlayerChoose>();
   out = &garage;
@@ -333,7 +333,7 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
            .sceneObject();
 
   SceneObject& wallet = ui::Rect(scene, panel, "GarageWallet", {-24, -24, 260, 64, 1, 1});
-  wallet.Get<UiBox>()->pivot = {1, 1, 0};
+  wallet.Get<UiBox>()->origin = {1, 1, 0};
   ui::Picture(scene, wallet, "GarageWalletBack", {0, 0, 260, 64}, kCard).acceptsTouches = false;
   CoinIcon(scene, wallet, "GarageCoinIcon");
   Text& coins = ui::Label(scene, wallet, "TotalCoinsTextGarage", "0", {30, 0, 180, 50}, 32);
@@ -342,7 +342,7 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
 
   Button& freeCoins = IconButton(scene, panel, "GarageWatchAdBtn", "", {-24, -104, 260, 64, 1, 1},
                                  {0.3f, 0.75f, 0.35f, 1});
-  freeCoins.sceneObject().Get<UiBox>()->pivot = {1, 1, 0};
+  freeCoins.sceneObject().Get<UiBox>()->origin = {1, 1, 0};
   freeCoins.sceneObject().SetActive(false);
   freeCoins.OnClick([] {
     if (AdsController::Instance) AdsController::Instance->ShowRewardedAd(1);
@@ -371,13 +371,13 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   SceneObject& effects = scene.CreateObject("GarageEffects");
   effects.transform().SetLocalPosition({0, 0.5f, 0});
   auto& burst = scene.CreateObject("PlayerUnlockEffect", &effects).Add<ParticleSystem>();
-  burst.startColor = kGold;
+  burst.emitColor = kGold;
   burst.burstCount = 80;
   garage.playerUnlockEffect = &burst;
   for (int k = 0; k < 6; ++k) {
     auto& change = scene.CreateObject("PlayerChangeEffect" + std::to_string(k), &effects)
                        .Add<ParticleSystem>();
-    change.startColor = PaintOf(k);
+    change.emitColor = PaintOf(k);
     change.burstCount = 40;
     garage.playerChangeEffect.push_back(&change);
   }
@@ -442,7 +442,7 @@ void BuildProfile(Menu& m, PlayerProfile& profile) {
   SceneObject& field = ui::Rect(scene, panel, "NicknameIF", {60, 140, 440, 64});
   field.Add<Image>().color = {0.9f, 0.92f, 0.95f, 1};
   auto& input = field.Add<TextField>();
-  input.characterLimit = 16;
+  input.maxCharacters = 16;
   input.focusOnShow = true;
   profile.nicknameIF = &input;
   profile.nicknameAnim = &field.Add<Animator>();
@@ -476,7 +476,7 @@ void BuildProfile(Menu& m, PlayerProfile& profile) {
 void BuildNotice(Menu& m, LevelSelection& levels, PlayerChoose& garage) {
   Scene& scene = m.scene;
   SceneObject& notice =
-      ui::Panel(scene, m.canvas, "TrucksUnlockNotifyPanel", Color::Clear(), false);
+      ui::Panel(scene, m.canvas, "TrucksUnlockNotifyPanel", Color::Transparent(), false);
   levels.TrucksUnlockNotifyPanel = &notice;
   levels.notifyAnimator = &notice.Add<Animator>();
   ui::Picture(scene, notice, "NotifyCard", {0, 0, 560, 360}, kCard);
@@ -538,7 +538,7 @@ void BuildCalendar(Menu& m) {
   IconButton(scene, window, "CalendarCloseX", "X", {444, 204, 64, 64}, kSlate).OnClick(closeWindow);
 
   // The pop-up sits over the window, so it can play its exit while the window closes.
-  SceneObject& popup = ui::Panel(scene, m.canvas, "RewardPopup", Color::Clear(), false);
+  SceneObject& popup = ui::Panel(scene, m.canvas, "RewardPopup", Color::Transparent(), false);
   calendar.rewardPopup = &popup;
   calendar.rewardPopupAnimator = &popup.Add<Animator>();
   // Opaque: the calendar's days must not show through the reward.

@@ -110,7 +110,7 @@ RaceHud& AddRaceDisplays(Scene& scene, SceneObject& gameplay, bool stunt) {
 }
 
 RaceHud& AddGamePlayPanel(Scene& scene, SceneObject& canvas, GameManager& race, bool stunt) {
-  SceneObject& gameplay = ui::Panel(scene, canvas, "GamePlayPanel", Color::Clear(), false);
+  SceneObject& gameplay = ui::Panel(scene, canvas, "GamePlayPanel", Color::Transparent(), false);
   RaceHud& hud = AddRaceDisplays(scene, gameplay, stunt);
   // Dark pills under the clock and the coin count keep them readable over a bright sky; the
   // clock sits below the ad banner's strip at the top.
@@ -127,7 +127,7 @@ RaceHud& AddGamePlayPanel(Scene& scene, SceneObject& canvas, GameManager& race, 
   race.coinsText = &ui::Label(scene, gameplay, "CoinsText", "0", {-71, -40, 114, 50, 1, 1}, 32);
   race.nosButton =
       &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
-  race.nosButton->fillMethod = Image::FillMethod::Radial;
+  race.nosButton->fillShape = Image::FillShape::Radial;
   ui::Label(scene, race.nosButton->sceneObject(), "NosLabel", "NITRO", {0, 0, 130, 40}, 26);
   RaceButton(scene, gameplay, "PauseButton", "II", {60, -50, 80, 80, 0, 1}, race,
              &GameManager::PauseGame);
@@ -163,9 +163,9 @@ void AddRaceSummary(Scene& scene, SceneObject& panel, RaceHud& hud, bool won) {
 }
 
 void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race, RaceHud& hud) {
-  race.victoryPanel = &ui::Panel(scene, canvas, "VictoryPanel", Color::Clear(), false);
+  race.victoryPanel = &ui::Panel(scene, canvas, "VictoryPanel", Color::Transparent(), false);
   ui::Label(scene, *race.victoryPanel, "VictoryTitle", "YOU WIN!", {0, 0, 800, 140}, 96);
-  race.defeatPanel = &ui::Panel(scene, canvas, "DefeatPanel", Color::Clear(), false);
+  race.defeatPanel = &ui::Panel(scene, canvas, "DefeatPanel", Color::Transparent(), false);
   ui::Label(scene, *race.defeatPanel, "DefeatTitle", "YOU LOSE", {0, 0, 800, 140}, 96);
 
   SceneObject& complete = ui::Panel(scene, canvas, "CompletePanel", kPanelShade, false);
@@ -243,7 +243,8 @@ void BuildRaceScene(Scene& scene, int theme) {
 
   SceneObject& canvas = ui::Canvas(scene, "Canvas");
 
-  SceneObject& countdown = ui::Panel(scene, canvas, "StartPointAnimPanel", Color::Clear(), false);
+  SceneObject& countdown =
+      ui::Panel(scene, canvas, "StartPointAnimPanel", Color::Transparent(), false);
   countdown.Add<Animator>().defaultState = "StartCountdown";
   auto& counter = countdown.Add<StartCountdownDisplay>();
   counter.readyText =

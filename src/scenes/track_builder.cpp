@@ -60,7 +60,8 @@ void AddCameraSpots(Scene& scene, SceneObject& levelObject, const Level& data,
   if (start.onTrack) {
     const float width = track.At(start.station).width;
     SceneObject& spot = scene.CreateObject("StartCameraSpot", &levelObject);
-    spot.transform().SetLocalPosition(track.Position({true, start.station + 22, width * 0.5f + 1, {}, 0}, 4.5f));
+    spot.transform().SetLocalPosition(
+        track.Position({true, start.station + 22, width * 0.5f + 1, {}, 0}, 4.5f));
     auto& camera = spot.Add<CameraSpot>();
     camera.kind = CameraSpot::Kind::Start;
     camera.focus = track.Position({true, start.station + 4, 0, {}, 0}, 1);
@@ -68,7 +69,8 @@ void AddCameraSpots(Scene& scene, SceneObject& levelObject, const Level& data,
   if (data.finishStation >= 0) {
     const float width = track.At(data.finishStation).width;
     SceneObject& spot = scene.CreateObject("FinishCameraSpot", &levelObject);
-    spot.transform().SetLocalPosition(track.Position({true, data.finishStation + 28, -(width * 0.5f + 2.5f), {}, 0}, 4.5f));
+    spot.transform().SetLocalPosition(
+        track.Position({true, data.finishStation + 28, -(width * 0.5f + 2.5f), {}, 0}, 4.5f));
     auto& camera = spot.Add<CameraSpot>();
     camera.kind = CameraSpot::Kind::Finish;
     camera.focus = track.Position({true, data.finishStation, 0, {}, 0}, 1);
@@ -260,7 +262,8 @@ void ApplyThemeLook(Scene& scene, const Theme& theme) {
     }
   SceneObject& sun = scene.CreateObject("Sun");
   // The light shines along its forward axis: down from where the sun stands.
-  sun.transform().SetLocalRotation(Quaternion::FromEuler(theme.sunPitch, theme.sunHeading + 180, 0));
+  sun.transform().SetLocalRotation(
+      Quaternion::FromEuler(theme.sunPitch, theme.sunHeading + 180, 0));
   auto& light = sun.Add<Light>();
   light.color = theme.sun;
   light.intensity = theme.sunIntensity;
@@ -387,7 +390,8 @@ void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race) 
       SceneObject& start = scene.CreateObject("StartPoint", &spot);
       const level::Placement& p = arena.starts[i % arena.starts.size()].place;
       start.transform().SetLocalPosition(track.Position(p, kStartLift));
-      start.transform().SetLocalRotation(Quaternion::FromAxisAngle(track.Heading(p), Vector3::Up()));
+      start.transform().SetLocalRotation(
+          Quaternion::FromAxisAngle(track.Heading(p), Vector3::Up()));
       spot.SetActive(false);
       race.levelsArr.push_back(&spot);
       race.startPointArr.push_back(&start);

@@ -79,9 +79,9 @@ BoxShape& TriggerBox(SceneObject& object, Vector3 size) {
 SceneObject& FireworksShow(Scene& scene, SceneObject& parent, const std::string& name) {
   SceneObject& show = scene.CreateObject(name, &parent);
   auto& particles = show.Add<ParticleSystem>();
-  particles.startColor = {1, 0.4f, 0.2f, 1};
+  particles.emitColor = {1, 0.4f, 0.2f, 1};
   particles.endColor = {1, 0.9f, 0.3f, 0};
-  particles.startSpeed = 14;
+  particles.emitSpeed = 14;
   particles.burstCount = 80;
   particles.lifetime = 1.6f;
   particles.spreadDegrees = 35;
@@ -158,31 +158,31 @@ void DressLevel(Scene& scene, SceneObject& level, TrackPropSizes sizes) {
 void RegisterEffectTemplates() {
   Templates::Register(kCoinPickUpEffect, [](SceneObject& root) {
     auto& sparkle = root.Add<ParticleSystem>();
-    sparkle.startColor = {1, 0.9f, 0.3f, 1};
+    sparkle.emitColor = {1, 0.9f, 0.3f, 1};
     sparkle.endColor = {1, 1, 0.8f, 0};
-    sparkle.startSize = 0.15f;
-    sparkle.startSpeed = 4;
+    sparkle.emitSize = 0.15f;
+    sparkle.emitSpeed = 4;
     sparkle.lifetime = 0.6f;
     sparkle.burstCount = 24;
-    sparkle.playOnAwake = true;
+    sparkle.playWhenActive = true;
   });
   Templates::Register(kFireworkEffect, [](SceneObject& root) {
     auto& burst = root.Add<ParticleSystem>();
-    burst.startColor = {0.3f, 0.8f, 1, 1};
+    burst.emitColor = {0.3f, 0.8f, 1, 1};
     burst.endColor = {1, 0.3f, 0.8f, 0};
-    burst.startSize = 0.35f;
-    burst.startSpeed = 16;
+    burst.emitSize = 0.35f;
+    burst.emitSpeed = 16;
     burst.lifetime = 1.8f;
     burst.burstCount = 120;
     burst.emissionRate = 40;
     burst.spreadDegrees = 30;
     burst.gravity = 0.5f;
     burst.loop = true;
-    burst.playOnAwake = true;
+    burst.playWhenActive = true;
     auto& bang = root.Add<AudioSource>();
     bang.clip = FireworksSound();
     bang.SetLoop(true);
-    bang.playOnAwake = true;
+    bang.playWhenActive = true;
   });
 }
 

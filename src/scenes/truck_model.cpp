@@ -284,7 +284,8 @@ Color DrawnPaintOf(const SceneObject& truck) {
   const SceneObject* body = truck.Find("Body");
   const MeshDrawer* renderer = body ? body->Get<MeshDrawer>() : nullptr;
   // The chassis box comes first (24 corners), the cab second.
-  if (!renderer || !renderer->mesh || renderer->mesh->colors.size() <= 24) return Color::Clear();
+  if (!renderer || !renderer->mesh || renderer->mesh->colors.size() <= 24)
+    return Color::Transparent();
   return renderer->mesh->colors[24];
 }
 

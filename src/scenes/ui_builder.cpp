@@ -2,13 +2,13 @@
 
 namespace rr::ui {
 
-SceneObject& Canvas(Scene& scene, const std::string& name, int sortingOrder) {
+SceneObject& Canvas(Scene& scene, const std::string& name, int drawOrder) {
   SceneObject& root = scene.CreateObject(name);
   auto& rect = root.Add<UiBox>();
-  rect.anchorMin = {0, 0, 0};
-  rect.anchorMax = {1, 1, 0};
+  rect.attachFrom = {0, 0, 0};
+  rect.attachTo = {1, 1, 0};
   rect.size = {0, 0, 0};
-  root.Add<rr::Canvas>().sortingOrder = sortingOrder;
+  root.Add<rr::Canvas>().drawOrder = drawOrder;
   return root;
 }
 
@@ -16,8 +16,8 @@ SceneObject& Panel(Scene& scene, SceneObject& parent, const std::string& name, C
                    bool active) {
   SceneObject& panel = scene.CreateObject(name, &parent);
   auto& rect = panel.Add<UiBox>();
-  rect.anchorMin = {0, 0, 0};
-  rect.anchorMax = {1, 1, 0};
+  rect.attachFrom = {0, 0, 0};
+  rect.attachTo = {1, 1, 0};
   rect.size = {0, 0, 0};
   if (background.a > 0) {
     auto& image = panel.Add<Image>();
@@ -30,7 +30,7 @@ SceneObject& Panel(Scene& scene, SceneObject& parent, const std::string& name, C
 SceneObject& Rect(Scene& scene, SceneObject& parent, const std::string& name, Box box) {
   SceneObject& object = scene.CreateObject(name, &parent);
   auto& rect = object.Add<UiBox>();
-  rect.anchorMin = rect.anchorMax = {box.anchorX, box.anchorY, 0};
+  rect.attachFrom = rect.attachTo = {box.anchorX, box.anchorY, 0};
   rect.offset = {box.x, box.y, 0};
   rect.size = {box.width, box.height, 0};
   return object;
@@ -52,7 +52,7 @@ Image& Picture(Scene& scene, SceneObject& parent, const std::string& name, Box b
 
 Image& Bar(Scene& scene, SceneObject& parent, const std::string& name, Box box, Color color) {
   Image& bar = Picture(scene, parent, name, box, color);
-  bar.fillMethod = Image::FillMethod::Horizontal;
+  bar.fillShape = Image::FillShape::Horizontal;
   bar.SetFillAmount(0);
   bar.acceptsTouches = false;
   return bar;

@@ -9,12 +9,12 @@
 namespace rr::ui {
 
 struct Box {
-  float x = 0, y = 0;  // offset of the pivot from the anchor, reference pixels
+  float x = 0, y = 0;  // offset of the origin from the attachment, reference pixels
   float width = 100, height = 40;
   float anchorX = 0.5f, anchorY = 0.5f;
 };
 
-SceneObject& Canvas(Scene& scene, const std::string& name, int sortingOrder = 0);
+SceneObject& Canvas(Scene& scene, const std::string& name, int drawOrder = 0);
 // A rectangle that fills its parent, optionally with a background colour.
 SceneObject& Panel(Scene& scene, SceneObject& parent, const std::string& name, Color background,
                    bool active = true);

@@ -77,7 +77,7 @@ TEST_F(AdsControllerTest, StartUpInitialisesTheSdkAndLoadsBannerInterstitialAndR
 }
 
 TEST_F(AdsControllerTest, UnreachableAtStartUpMeansNoAdsForTheRun) {
-  Platform::SetReachability(Reachability::NotReachable);
+  Platform::SetReachability(Reachability::Unreachable);
   Launch();
   h.Advance(1);
   Platform::SetReachability(Reachability::Reachable);
@@ -95,7 +95,7 @@ TEST_F(AdsControllerTest, UnreachableLaterTheChecksAnswerFalseThoughAdsAreLoaded
   Launch();
   h.Advance(2);
   ASSERT_TRUE(ads().interstitialAd->IsLoaded() && ads().rewardedAd->IsLoaded());
-  Platform::SetReachability(Reachability::NotReachable);
+  Platform::SetReachability(Reachability::Unreachable);
   EXPECT_FALSE(ads().IsInterstitialAdLoaded());
   EXPECT_FALSE(ads().IsRewardedAdLoaded());
 }
@@ -148,8 +148,8 @@ TEST_F(AdsControllerTest, FailedLoadsAreRetriedOncePerFailureAfterTheLatency) {
   }
   EXPECT_TRUE(log.Contains("Banner HandleFailedToReceiveAd event received with message: "));
   EXPECT_TRUE(log.Contains("Interstitial HandleFailedToReceiveAd event received with message: "));
-  EXPECT_TRUE(log.Contains(
-      "HandleRewardedAdFailedToLoad event received with message: Code: 3, Message: No fill"));
+  EXPECT_TRUE(
+      log.Contains("HandleRewardedAdFailedToLoad event received with message: error 3: No fill"));
 }
 
 TEST_F(AdsControllerTest, EvenWithoutLatencyAFailingLoadIsRetriedAtMostOncePerFrame) {
@@ -174,9 +174,9 @@ TEST_F(AdsControllerTest, OffMakesEveryLoadFailAfterItsLatency) {
   h.Advance(3);
   EXPECT_GT(Loads(AdFormat::Interstitial), 1);
   EXPECT_LT(Loads(AdFormat::Interstitial), 10);
-  EXPECT_TRUE(log.Contains(
-      "HandleRewardedAdFailedToLoad event received with message: Code: 2, Message: Network "
-      "error"));
+  EXPECT_TRUE(
+      log.Contains("HandleRewardedAdFailedToLoad event received with message: error 2: Network "
+                   "error"));
   EXPECT_FALSE(ads().IsInterstitialAdLoaded());
 }
 
@@ -231,13 +231,13 @@ TEST_F(AdsControllerTest, RewardedInterstitialLoadsOnlyOnRequestAndReloadsAfterD
   ASSERT_TRUE(ads().rewardedInterstitialAd);
   ads().ShowRewardedInterstitialAd();
   EXPECT_TRUE(AdNetwork::Instance().showing());
-  const int grantedBefore = Prefs::GetInt(prefs::kTotalCoins, 0);
+  const int grantedBefore = Prefs::ReadInt(prefs::kTotalCoins, 0);
   h.Advance(1.1);  // watched and dismissed
   EXPECT_FALSE(ads().rewardedInterstitialAd) << "cleared until the next one has loaded";
   EXPECT_EQ(Loads(AdFormat::RewardedInterstitial), 2);
   h.Advance(1);
   EXPECT_TRUE(ads().rewardedInterstitialAd);
-  EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, 0), grantedBefore);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kTotalCoins, 0), grantedBefore);
 }
 
 TEST_F(AdsControllerTest, AFailedRewardedInterstitialIsNotRetried) {
@@ -278,8 +278,8 @@ TEST_F(AdsControllerTest, FourFreeCoinsRewardsGrant700WithTheirLabels) {
   MenuManager& menu = *fixture.menu;
   LogCapture log;
   h.Advance(2);
-  EXPECT_TRUE(menu.menuWatchAdBtn->IsActiveSelf()) << "shown once a rewarded ad has loaded";
-  EXPECT_TRUE(menu.garageWatchAdBtn->IsActiveSelf());
+  EXPECT_TRUE(menu.menuWatchAdBtn->ActiveFlag()) << "shown once a rewarded ad has loaded";
+  EXPECT_TRUE(menu.garageWatchAdBtn->ActiveFlag());
 
   const struct {
     int total;
@@ -292,7 +292,7 @@ TEST_F(AdsControllerTest, FourFreeCoinsRewardsGrant700WithTheirLabels) {
     SCOPED_TRACE(step.total);
     ads().ShowRewardedAd(1);  // the free-coins buttons do not ask first
     h.Advance(1.2);           // watched, closed
-    EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, 0), step.total);
+    EXPECT_EQ(Prefs::ReadInt(prefs::kTotalCoins, 0), step.total);
     EXPECT_EQ(menu.watchAdCoinsAmount->text(), step.label);
     EXPECT_EQ(menu.watchAdCoinsAmountGarage->text(), step.label);
     h.Advance(2);  // the count-up catches up and a new ad loads
@@ -307,7 +307,7 @@ TEST_F(AdsControllerTest, FourFreeCoinsRewardsGrant700WithTheirLabels) {
 }
 
 TEST_F(AdsControllerTest, AMenuThatStartsAfterTheRewardedAdLoadedShowsTheFreeCoinsButtons) {
-  Prefs::SetString(prefs::kNickname, "Ann");
+  Prefs::WriteString(prefs::kNickname, "Ann");
   Launch(kFirstThemeScene);  // the ad loads during a race (or the boot screen)
   h.Advance(2);
   ASSERT_TRUE(ads().IsRewardedAdLoaded());
@@ -315,8 +315,8 @@ TEST_F(AdsControllerTest, AMenuThatStartsAfterTheRewardedAdLoadedShowsTheFreeCoi
   h.Advance(1);
   ASSERT_EQ(h.scene().buildIndex(), kMenuScene);
   MenuManager& menu = *FindFirst<MenuManager>();
-  EXPECT_TRUE(menu.menuWatchAdBtn->IsActiveSelf());
-  EXPECT_TRUE(menu.garageWatchAdBtn->IsActiveSelf());
+  EXPECT_TRUE(menu.menuWatchAdBtn->ActiveFlag());
+  EXPECT_TRUE(menu.garageWatchAdBtn->ActiveFlag());
   EXPECT_TRUE(h.Active("Canvas/MainMenuPanel/MenuWatchAdBtn"));
 }
 
@@ -327,24 +327,24 @@ TEST_F(AdsControllerTest, FreeCoinsButtonsHideWhenTheRewardedAdFailsToLoad) {
   fixture.menu->menuWatchAdBtn->SetActive(true);
   fixture.menu->garageWatchAdBtn->SetActive(true);
   h.Advance(1.5);
-  EXPECT_FALSE(fixture.menu->menuWatchAdBtn->IsActiveSelf());
-  EXPECT_FALSE(fixture.menu->garageWatchAdBtn->IsActiveSelf());
+  EXPECT_FALSE(fixture.menu->menuWatchAdBtn->ActiveFlag());
+  EXPECT_FALSE(fixture.menu->garageWatchAdBtn->ActiveFlag());
 }
 
 TEST_F(AdsControllerTest, AFreeCoinsRewardWithoutAMenuGrantsNothingAndKeepsTheStep) {
   Launch(kFirstThemeScene);
   h.Advance(2);
-  Prefs::SetInt(prefs::kTotalCoins, 50);
+  Prefs::WriteInt(prefs::kTotalCoins, 50);
   ads().ShowRewardedAd(1);
   h.Advance(1.5);
-  EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, 0), 50);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kTotalCoins, 0), 50);
   EXPECT_EQ(ads().freeCoinsAdCounter, 1);
 }
 
 TEST_F(AdsControllerTest, PausesRewardedAdGrantsNothing) {
   Launch(kFirstThemeScene);
   h.Advance(2);
-  Prefs::SetInt(prefs::kTotalCoins, 400);
+  Prefs::WriteInt(prefs::kTotalCoins, 400);
   LogCapture log;
   ads().comesFrom = 2;  // left over from an earlier double reward
   h.Advance(8);         // the countdown hands control over and the pause button shows
@@ -354,7 +354,7 @@ TEST_F(AdsControllerTest, PausesRewardedAdGrantsNothing) {
   EXPECT_TRUE(AdNetwork::Instance().showing());
   h.Advance(1.5);
   EXPECT_TRUE(log.Contains("HandleRewardedAdRewarded event received Reward"));
-  EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, 0), 400);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kTotalCoins, 0), 400);
   EXPECT_EQ(ads().comesFrom, 0);
 }
 
@@ -365,13 +365,13 @@ TEST_F(AdsControllerTest, ADoubleRewardTurns1000Into1250AndCountsTheTotalFrom2Se
   h.Advance(0.2);
   auto* race = FindFirst<GameManager>();
   ASSERT_TRUE(race);
-  Prefs::SetInt(prefs::kTotalCoins, 1000);
+  Prefs::WriteInt(prefs::kTotalCoins, 1000);
   race->TotalWinText->SetText("1000");
   ASSERT_TRUE(ads().IsRewardedAdLoaded());
   race->completePanel->SetActive(true);  // the results panel of a won race
   ASSERT_TRUE(h.Click("DoubleRewardBtn"));
   h.Advance(1.1);
-  ASSERT_EQ(Prefs::GetInt(prefs::kTotalCoins, 0), 1250);
+  ASSERT_EQ(Prefs::ReadInt(prefs::kTotalCoins, 0), 1250);
   const double granted = Time::GameSeconds();
   h.Advance(1.9);
   EXPECT_EQ(race->TotalWinText->text(), "1000") << "the total line waits 2 s";
@@ -390,15 +390,15 @@ TEST_F(AdsControllerTest, MoreStuntTimeRestoresTheRaceWithNinetySeconds) {
   ASSERT_TRUE(truck);
   race->secondsCountStunt = 0.2f;
   h.Advance(0.5);  // the stunt clock runs out, below zero
-  ASSERT_TRUE(race->StuntTimeOutPanel->IsActiveSelf());
+  ASSERT_TRUE(race->StuntTimeOutPanel->ActiveFlag());
   ASSERT_FALSE(truck->canControl);
   ASSERT_FALSE(race->isRacing);
 
   ASSERT_TRUE(h.Click("WatchAdButton"));
   EXPECT_EQ(ads().comesFrom, 3);
   h.Advance(1.1);  // watched to the end
-  EXPECT_FALSE(race->StuntTimeOutPanel->IsActiveSelf());
-  EXPECT_TRUE(race->gamePlayPanel->IsActiveSelf());
+  EXPECT_FALSE(race->StuntTimeOutPanel->ActiveFlag());
+  EXPECT_TRUE(race->gamePlayPanel->ActiveFlag());
   EXPECT_TRUE(truck->canControl);
   EXPECT_TRUE(race->isRacing);
   EXPECT_GT(race->secondsCountStunt, 88.0f);
@@ -446,8 +446,8 @@ TEST_F(AdsControllerTest, AFullScreenCardHoldsTheRaceUntilItCloses) {
 // the card to close, and the player gets the whole 3-2-1.
 TEST_F(AdsControllerTest, ARaceEnteredBehindAnInterstitialCountsDownOnceTheCardCloses) {
   Use(Settings(1, AdNetworkSettings::Watch::Player));
-  Prefs::SetString(prefs::kNickname, "Ann");
-  Prefs::SetInt(prefs::kCurrentTheme, 0);
+  Prefs::WriteString(prefs::kNickname, "Ann");
+  Prefs::WriteInt(prefs::kCurrentTheme, 0);
   GameManager::IsNextLevelRequested = true;  // the menu opens on the level selection
   Launch(kMenuScene);
   h.Advance(2);
@@ -466,7 +466,7 @@ TEST_F(AdsControllerTest, ARaceEnteredBehindAnInterstitialCountsDownOnceTheCardC
   auto* truck = FindTagged("Player")->Get<VehicleController>();
   EXPECT_FALSE(race->isRacing);
   EXPECT_FALSE(truck->canControl);
-  EXPECT_TRUE(race->startPointAnimPanel->IsActiveSelf()) << "the countdown shows";
+  EXPECT_TRUE(race->startPointAnimPanel->ActiveFlag()) << "the countdown shows";
   h.Advance(8);
   EXPECT_TRUE(race->isRacing);
   EXPECT_TRUE(truck->canControl);

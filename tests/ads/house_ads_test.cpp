@@ -208,14 +208,14 @@ TEST_F(HouseAdsTest, TheExitPanelSlotIsPreparedOnlyAlongWithAFullScreenSlot) {
   ads().loadAdsInterstial();
   ads().requestAdsInterstial();
   EXPECT_FALSE(exitImage.sprite) << "nothing at all without the scene's full-screen slot";
-  EXPECT_FALSE(exit.IsActiveSelf());
+  EXPECT_FALSE(exit.ActiveFlag());
   exitButton.Press();
   EXPECT_TRUE(opened.empty());
 
   ads().InterstialImage = fullscreen;
   ads().loadAdsInterstial();
   EXPECT_EQ(exitImage.sprite, ads().InterstialSprite);
-  EXPECT_TRUE(exit.IsActiveSelf()) << "the exit panel shows its slot from now on";
+  EXPECT_TRUE(exit.ActiveFlag()) << "the exit panel shows its slot from now on";
   EXPECT_FALSE(h.Active(kFullscreenSlot)) << "prepared, not shown";
   exitButton.Press();
   EXPECT_EQ(opened, std::vector<std::string>{"https://play.example/sky/feature/play-store"});
@@ -239,7 +239,7 @@ TEST_F(HouseAdsTest, WithoutANetworkInterstitialTheCheckShowsTheHouseAdAndAnswer
   EXPECT_TRUE(h.Active(kFullscreenSlot));
 
   h.Get(kFullscreenSlot).SetActive(false);
-  Platform::SetReachability(Reachability::NotReachable);
+  Platform::SetReachability(Reachability::Unreachable);
   EXPECT_FALSE(AdsController::Instance->IsInterstitialAdLoaded());
   EXPECT_FALSE(h.Active(kFullscreenSlot)) << "offline, not even the house ad";
 }
@@ -255,7 +255,7 @@ TEST_F(HouseAdsTest, BeforeThePictureIsReadyNoFullScreenAdAppears) {
 }
 
 TEST_F(HouseAdsTest, UnreachableInternetMakesNoRequestAndKeepsTheBannerHidden) {
-  Platform::SetReachability(Reachability::NotReachable);
+  Platform::SetReachability(Reachability::Unreachable);
   LogCapture log;
   Launch();
   h.Advance(0.5);
@@ -324,8 +324,9 @@ TEST_F(HouseAdsTest, TheCatalogueIsLoggedOnOneEscapedLineCutAfterFourKilobytes) 
   Launch();
   ASSERT_TRUE(RunUntil([&] { return ads().bannerLoaded; }));
   const auto& lines = log.lines();
-  const auto body = std::find_if(lines.begin(), lines.end(),
-                                 [](const std::string& l) { return l.rfind("{\\n\\t\\r ", 0) == 0; });
+  const auto body = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("{\\n\\t\\r ", 0) == 0;
+  });
   ASSERT_NE(body, lines.end());
   EXPECT_EQ(body->find_first_of("\n\t\r"), std::string::npos);
   const auto note = body->rfind(" ... (");

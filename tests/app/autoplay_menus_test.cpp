@@ -21,11 +21,11 @@ TEST(AutoplayMenus, AfterAWinItTakesTheFurthestUnlockedThemeAndLevel) {
     SCOPED_TRACE(c.nextMap);
     test::Harness h;
     RegisterGameContent();
-    Prefs::SetString(prefs::kNickname, "Driver");
-    Prefs::SetInt(prefs::kCurrentLevel, 0);
-    Prefs::SetInt(prefs::kFinalTheme, c.finalTheme);
-    Prefs::SetInt(prefs::kCurrentTheme, c.finalTheme);
-    Prefs::SetInt(prefs::ThemeFLevelKey(c.finalTheme), c.furthestLevel);
+    Prefs::WriteString(prefs::kNickname, "Driver");
+    Prefs::WriteInt(prefs::kCurrentLevel, 0);
+    Prefs::WriteInt(prefs::kFinalTheme, c.finalTheme);
+    Prefs::WriteInt(prefs::kCurrentTheme, c.finalTheme);
+    Prefs::WriteInt(prefs::ThemeFLevelKey(c.finalTheme), c.furthestLevel);
     GameManager::IsNextLevelRequested = true;
     GameManager::IsNextMapRequested = c.nextMap;
     h.engine().StartScene(kMenuScene);
@@ -35,8 +35,8 @@ TEST(AutoplayMenus, AfterAWinItTakesTheFurthestUnlockedThemeAndLevel) {
       h.Frame();
     }
     EXPECT_EQ(h.scene().buildIndex(), c.scene);
-    EXPECT_EQ(Prefs::GetInt(prefs::kCurrentLevel, -1), c.furthestLevel);
-    EXPECT_EQ(Prefs::GetInt(prefs::kCurrentTheme, -1), c.finalTheme);
+    EXPECT_EQ(Prefs::ReadInt(prefs::kCurrentLevel, -1), c.furthestLevel);
+    EXPECT_EQ(Prefs::ReadInt(prefs::kCurrentTheme, -1), c.finalTheme);
   }
   GameManager::IsNextLevelRequested = GameManager::IsNextMapRequested = false;
 }

@@ -123,8 +123,8 @@ TEST_F(WatchdogTest, SavedProgressThatLeadsNowhereStopsTheDriverAfterTenIdleSeco
       {"STruck", 0, kStuntScene, "autoplay: cannot race: scene 6 has no player truck"},
   };
   for (const auto& c : cases) {
-    Prefs::DeleteAll();
-    Prefs::SetInt(c.key, c.value);
+    Prefs::EraseAll();
+    Prefs::WriteInt(c.key, c.value);
     h.engine().StartScene(c.scene);
     AutoplayWatchdog fresh;
     const double start = Time::SecondsSinceLaunch();
@@ -141,8 +141,8 @@ TEST_F(WatchdogTest, SavedProgressThatLeadsNowhereStopsTheDriverAfterTenIdleSeco
 }
 
 TEST_F(WatchdogTest, AValidSaveIsNoDeadEnd) {
-  Prefs::SetInt("CurTheme", 3);
-  Prefs::SetInt("STruck", 5);
+  Prefs::WriteInt("CurTheme", 3);
+  Prefs::WriteInt("STruck", 5);
   h.engine().StartScene(kMenuScene);
   EXPECT_FALSE(RunFor(59).has_value());
 }

@@ -1,5 +1,7 @@
 // The program as a player or a tool starts it: the command line, headless runs and the
 // inspector's view of them.
+#include "app/game_app.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "app/game_app.h"
 #include "app/screenshots.h"
 #include "support/mapped_libraries.h"
 #include "support/process.h"
@@ -133,8 +134,8 @@ TEST(HeadlessRun, MapsNeitherTheWindowNorTheNetworkLibrary) {
   if (test::LibraryMapped("libSDL2-2.0.so.0") || test::LibraryMapped("libcurl.so.4"))
     GTEST_SKIP() << "an earlier test in this process opened them";
   TempDir dir;
-  std::vector<std::string> args = {"rigrally", "--headless", "--data-dir", dir.str(),
-                                   "--seconds", "6"};
+  std::vector<std::string> args = {"rigrally", "--headless", "--data-dir",
+                                   dir.str(),  "--seconds",  "6"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -357,10 +358,12 @@ TEST(FrameTimesTest, TheSummaryGivesTheMedianTheNinetyNinthPercentileAndTheLonge
   EXPECT_EQ(times.Summary(), "");
   double at = 0;
   for (double ms : {16.0, 17.0, 48.5, 16.5, 16.0}) times.Add(ms, at += 0.25);
-  EXPECT_EQ(times.Summary(), "frame times: 5 frames, median 16.50 ms, 99th percentile 48.50 ms, "
-                             "longest 48.50 ms (at 0.750 s)");
-  EXPECT_EQ(times.Summary(2), "frame times: 2 frames, median 16.50 ms, 99th percentile 16.50 ms, "
-                              "longest 16.50 ms (at 1.000 s)");
+  EXPECT_EQ(times.Summary(),
+            "frame times: 5 frames, median 16.50 ms, 99th percentile 48.50 ms, "
+            "longest 48.50 ms (at 0.750 s)");
+  EXPECT_EQ(times.Summary(2),
+            "frame times: 2 frames, median 16.50 ms, 99th percentile 16.50 ms, "
+            "longest 16.50 ms (at 1.000 s)");
 }
 
 }  // namespace

@@ -54,14 +54,14 @@ std::string Line(const std::string& key, const char* type, const std::string& va
 TEST_F(PrefsCliTest, DumpPrintsEveryEntrySortedWithRoundTrippingFloats) {
   {
     PrefStore store = Store();
-    store.SetInt(kTotalCoins, 1200);
-    store.SetFloat(kSound, 1.0f);
-    store.SetFloat(kMusic, 0.125f);
-    store.SetFloat("zz.tenth", 0.1f);
-    store.SetFloat("zz.big", -3e20f);
-    store.SetString(kNickname, "Big Rig\nTwo\\");
-    store.SetInt(PlayerStatusKey(12), -1);
-    store.SetInt(PlayerStatusKey(2), 1);
+    store.WriteInt(kTotalCoins, 1200);
+    store.WriteFloat(kSound, 1.0f);
+    store.WriteFloat(kMusic, 0.125f);
+    store.WriteFloat("zz.tenth", 0.1f);
+    store.WriteFloat("zz.big", -3e20f);
+    store.WriteString(kNickname, "Big Rig\nTwo\\");
+    store.WriteInt(PlayerStatusKey(12), -1);
+    store.WriteInt(PlayerStatusKey(2), 1);
   }
   const Result r = Run({"dump"});
   EXPECT_EQ(r.status, 0);
@@ -85,10 +85,10 @@ TEST_F(PrefsCliTest, DumpOfAMissingStoreIsEmptyAndCreatesNothing) {
 TEST_F(PrefsCliTest, GetPrintsTheStoredValueOrTheKnownDefault) {
   {
     PrefStore store = Store();
-    store.SetInt(kTotalCoins, 55);
-    store.SetFloat(kMusic, 0.3f);
-    store.SetString(kNickname, "Rig Two");
-    store.SetString("custom", "x");
+    store.WriteInt(kTotalCoins, 55);
+    store.WriteFloat(kMusic, 0.3f);
+    store.WriteString(kNickname, "Rig Two");
+    store.WriteString("custom", "x");
   }
   const struct {
     std::string key;
@@ -123,7 +123,7 @@ TEST_F(PrefsCliTest, GetOfAbsentKnownKeysNeedsNoStore) {
 }
 
 TEST_F(PrefsCliTest, GetOfAnUnknownAbsentKeyFails) {
-  Store().SetInt(kTotalCoins, 1);
+  Store().WriteInt(kTotalCoins, 1);
   for (const std::string& key :
        {std::string("mystery"), std::string(kPlayerStatusPrefix), ThemeFLevelKey(4)}) {
     const Result r = Run({"get", key});
@@ -144,11 +144,11 @@ TEST_F(PrefsCliTest, SetWritesOneTypedValue) {
 
   {
     PrefStore store = Store();
-    EXPECT_EQ(store.GetInt(kTotalCoins), -2147483648);
-    EXPECT_EQ(store.GetFloat(kSound), 0.1f);
-    EXPECT_EQ(store.GetString(kNickname), "Big Rig");
-    EXPECT_EQ(store.GetInt(PlayerStatusKey(3)), 2);
-    EXPECT_EQ(store.GetString("custom"), "five");
+    EXPECT_EQ(store.ReadInt(kTotalCoins), -2147483648);
+    EXPECT_EQ(store.ReadFloat(kSound), 0.1f);
+    EXPECT_EQ(store.ReadString(kNickname), "Big Rig");
+    EXPECT_EQ(store.ReadInt(PlayerStatusKey(3)), 2);
+    EXPECT_EQ(store.ReadString("custom"), "five");
     EXPECT_EQ(store.All().size(), 5u);
   }
 
@@ -194,8 +194,8 @@ TEST_F(PrefsCliTest, BadArgumentsFailWithOneLineAndWriteNothing) {
   for (const bool withStore : {false, true}) {
     if (withStore) {
       PrefStore store = Store();
-      store.SetInt(kTotalCoins, 5);
-      store.SetFloat(kSound, 0.5f);
+      store.WriteInt(kTotalCoins, 5);
+      store.WriteFloat(kSound, 0.5f);
     }
     for (const Args& args : cases) {
       std::string shown;
@@ -229,12 +229,12 @@ bool IsOneCleanLine(const std::string& err) {
 void MakeStoreWithWalOnlyValues(const std::string& dataDir) {
   {
     PrefStore store = PrefStore::Open(dataDir);
-    store.SetInt(kTotalCoins, 5);
+    store.WriteInt(kTotalCoins, 5);
   }
   const std::string done = test::RunInChild([&] {
     PrefStore store = PrefStore::Open(dataDir);
-    store.SetInt(kTotalCoins, 70);
-    store.SetString(kNickname, "Killed Mid-Run");
+    store.WriteInt(kTotalCoins, 70);
+    store.WriteString(kNickname, "Killed Mid-Run");
     ::_exit(0);  // no clean close: no checkpoint
     return std::string();
   });
@@ -280,7 +280,7 @@ const BadStoreCase kBadStoreCases[] = {
        {
          PrefStore store = PrefStore::Open(dir.string());
          for (int i = 0; i < 300; ++i)
-           store.SetString("k" + std::to_string(i), std::string(200, 'v'));
+           store.WriteString("k" + std::to_string(i), std::string(200, 'v'));
        }
        fs::remove(dir / "prefs.db-wal");
        std::string bytes = test::ReadFile(dir / "prefs.db");
@@ -289,7 +289,7 @@ const BadStoreCase kBadStoreCases[] = {
      }},
     {"WalIsADirectory", "prefs.db-wal is a directory",
      [](const fs::path& dir) {
-       PrefStore::Open(dir.string()).SetInt(kTotalCoins, 5);
+       PrefStore::Open(dir.string()).WriteInt(kTotalCoins, 5);
        fs::remove(dir / "prefs.db-wal");
        fs::create_directory(dir / "prefs.db-wal");
      }},
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrefsCliBadStoreTest, ::testing::ValuesIn(kBadSt
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsCliTest, WhileTheGameHoldsTheStoreCommandsSayItIsInUse) {
-  Store().SetInt(kTotalCoins, 5);
+  Store().WriteInt(kTotalCoins, 5);
   test::StoreHolder game(dataDir_);
   ASSERT_TRUE(game.holding());
   const auto before = test::Snapshot(dataDir_);
@@ -355,7 +355,7 @@ std::string SetThenDump(const std::string& dataDir) {
 TEST_F(PrefsCliTest, SetOnAnotherUsersStoreFailsWithOneLine) {
   if (!test::CanRunAsOtherUser()) GTEST_SKIP() << "needs root to try the store as another user";
   fs::permissions(root_, fs::perms(0755));
-  Store().SetInt(kTotalCoins, 5);
+  Store().WriteInt(kTotalCoins, 5);
   const auto before = test::Snapshot(dataDir_);
   EXPECT_EQ(test::RunInChild([&] { return SetThenDump(dataDir_); }, /*asOtherUser=*/true),
             "set 1 one line; dump 0 " + Line(kTotalCoins, "int", "5"));
@@ -366,7 +366,7 @@ TEST(PrefsCliFullDiskTest, SetFailsWithOneLine) {
   test::SmallFilesystem disk(2048);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();
   const std::string dataDir = (disk.path() / "rigrally").string();
-  PrefStore::Open(dataDir).SetInt(kTotalCoins, 5);
+  PrefStore::Open(dataDir).WriteInt(kTotalCoins, 5);
   disk.Fill();
   // In a child: should it die of a signal, the filesystem is still unmounted.
   const std::string report = test::RunInChild([&] {
@@ -385,7 +385,7 @@ TEST(PrefsCliFullDiskTest, SetFailsWithOneLine) {
 }
 
 TEST_F(PrefsCliTest, ErrorLinesShowControlCharactersEscaped) {
-  Store().SetInt(kTotalCoins, 5);
+  Store().WriteInt(kTotalCoins, 5);
   const struct {
     Args args;
     std::string err;
@@ -412,7 +412,7 @@ TEST_F(PrefsCliTest, ErrorLinesShowControlCharactersEscaped) {
 }
 
 TEST_F(PrefsCliTest, GetShowsControlCharactersOfStoredValuesEscaped) {
-  Store().SetString(kNickname, "Rig\t\x1b[2J\nTwo\\");
+  Store().WriteString(kNickname, "Rig\t\x1b[2J\nTwo\\");
   const Result r = Run({"get", kNickname});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Rig\\t\\x1b[2J\\nTwo\\\\\n");

@@ -158,7 +158,7 @@ class Soak {
       std::string text;
       const int n = Pick(40);
       for (int i = 0; i < n; ++i) text += static_cast<char>(Pick(256));
-      TypeIntoInputFieldNamed("NicknameIF", text);
+      TypeIntoTextFieldNamed("NicknameIF", text);
       return;
     }
     // Driving input, in a race or not.
@@ -299,12 +299,12 @@ class Soak {
     if (wallet < was - spendable)
       return "the wallet went down from " + std::to_string(was) + " to " + std::to_string(wallet) +
              " (trucks bought for " + std::to_string(spendable) + ")";
-    const int truck = Prefs::GetInt(prefs::kSelectedTruck, 0);
+    const int truck = Prefs::ReadInt(prefs::kSelectedTruck, 0);
     if (truck < 0 || truck >= kTrucks) return "the selected truck is " + std::to_string(truck);
-    if (Prefs::HasKey(prefs::PlayerStatusKey(0)) &&
-        Prefs::GetInt(prefs::PlayerStatusKey(truck), 0) != 1)
+    if (Prefs::Contains(prefs::PlayerStatusKey(0)) &&
+        Prefs::ReadInt(prefs::PlayerStatusKey(truck), 0) != 1)
       return "the selected truck " + std::to_string(truck) + " is not owned";
-    const int theme = Prefs::GetInt(prefs::kCurrentTheme, 0);
+    const int theme = Prefs::ReadInt(prefs::kCurrentTheme, 0);
     if (theme < 0 || theme >= prefs::kThemeCount)
       return "the current theme is " + std::to_string(theme);
     return "";

@@ -62,15 +62,15 @@ TEST_F(SavedCountWritersTest, EveryWriterStopsAtTheLargestValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (int before : {INT_MAX - c.step + 1, INT_MAX}) {
-      Prefs::DeleteAll();
-      Prefs::SetString(prefs::kNickname, "Ann");
-      Prefs::SetInt(c.key, before);
+      Prefs::EraseAll();
+      Prefs::WriteString(prefs::kNickname, "Ann");
+      Prefs::WriteInt(c.key, before);
       GameManager::IsNextLevelRequested = true;
       h.engine().StartScene(c.scene);
       h.Advance(1);
       c.write();
       h.Advance(6);  // every count-up has run
-      EXPECT_EQ(Prefs::GetInt(c.key, 0), INT_MAX) << "from " << before;
+      EXPECT_EQ(Prefs::ReadInt(c.key, 0), INT_MAX) << "from " << before;
       if (auto* race = FindFirst<GameManager>(); race && c.step != 60) {
         EXPECT_EQ(race->TotalWinText->text(), "2147483647")
             << "the new total as the results show it";

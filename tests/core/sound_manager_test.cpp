@@ -61,14 +61,14 @@ TEST_F(SoundManagerTest, EffectsPlayAsOverlappingOneShotsAtFullVolume) {
 
 TEST_F(SoundManagerTest, SoundSettingOfExactlyZeroSilencesEffectsButNotMusic) {
   SoundManager& sound = StartScene();
-  Prefs::SetFloat(prefs::kSound, 0.0f);
+  Prefs::WriteFloat(prefs::kSound, 0.0f);
   sound.PlayClip(ClipName::ClickBtnSound);
   sound.PlayClip(ClipName::CountingCoinSound);
   EXPECT_EQ(Voices(), 0);
   sound.PlayClip(ClipName::MountainBGMusic);
   EXPECT_TRUE(sound.musicSource->IsPlaying());
 
-  Prefs::SetFloat(prefs::kSound, 0.01f);
+  Prefs::WriteFloat(prefs::kSound, 0.01f);
   sound.PlayClip(ClipName::ClickBtnSound);
   EXPECT_EQ(Voices(), 2);
   EXPECT_FLOAT_EQ(sound.soundSource->volume(), 1.0f);  // catalogue volume, not the setting
@@ -145,7 +145,7 @@ TEST_F(SoundManagerTest, TheLastOfSeveralMusicRequestsWins) {
 
 TEST_F(SoundManagerTest, MusicSettingOfExactlyZeroStartsAndChangesNothing) {
   SoundManager& sound = StartScene();
-  Prefs::SetFloat(prefs::kMusic, 0.0f);
+  Prefs::WriteFloat(prefs::kMusic, 0.0f);
   sound.PlayClip(ClipName::LandingScreenMusic);
   EXPECT_FALSE(sound.musicSource->IsPlaying());
   EXPECT_EQ(sound.musicSource->clip, nullptr);
@@ -187,25 +187,25 @@ TEST_F(SoundManagerTest, FreshInstallShowsFullVolumesAndWritesThem) {
   EXPECT_EQ(sound.MusicText->text(), "100 %");
   EXPECT_FLOAT_EQ(sound.soundSlider->value(), 1.0f);
   EXPECT_FLOAT_EQ(sound.musicSlider->value(), 1.0f);
-  EXPECT_TRUE(Prefs::HasKey(prefs::kSound));
-  EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kMusic, -1), 1.0f);
-  EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
-  EXPECT_TRUE(sound.touchCheck->IsActiveSelf());
-  EXPECT_FALSE(sound.steeringCheck->IsActiveSelf());
-  EXPECT_EQ(Prefs::GetInt(prefs::kControlType, -1), 0);
+  EXPECT_TRUE(Prefs::Contains(prefs::kSound));
+  EXPECT_FLOAT_EQ(Prefs::ReadFloat(prefs::kMusic, -1), 1.0f);
+  EXPECT_FLOAT_EQ(MasterVolume::volume(), 1.0f);
+  EXPECT_TRUE(sound.touchCheck->ActiveFlag());
+  EXPECT_FALSE(sound.steeringCheck->ActiveFlag());
+  EXPECT_EQ(Prefs::ReadInt(prefs::kControlType, -1), 0);
 }
 
 TEST_F(SoundManagerTest, StoredSettingsAreRestoredAtCreation) {
-  Prefs::SetFloat(prefs::kSound, 0.25f);
-  Prefs::SetFloat(prefs::kMusic, 0.5f);
-  Prefs::SetInt(prefs::kControlType, 1);
+  Prefs::WriteFloat(prefs::kSound, 0.25f);
+  Prefs::WriteFloat(prefs::kMusic, 0.5f);
+  Prefs::WriteInt(prefs::kControlType, 1);
   SoundManager& sound = StartScene(kSettingsScene);
   EXPECT_EQ(sound.SoundText->text(), "25 %");
   EXPECT_EQ(sound.MusicText->text(), "50 %");
   EXPECT_FLOAT_EQ(sound.musicSource->volume(), 0.5f);
-  EXPECT_FLOAT_EQ(AudioListener::volume(), 0.5f);
-  EXPECT_FALSE(sound.touchCheck->IsActiveSelf());
-  EXPECT_TRUE(sound.steeringCheck->IsActiveSelf());
+  EXPECT_FLOAT_EQ(MasterVolume::volume(), 0.5f);
+  EXPECT_FALSE(sound.touchCheck->ActiveFlag());
+  EXPECT_TRUE(sound.steeringCheck->ActiveFlag());
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::SteeringWheel);
 }
 
@@ -216,7 +216,7 @@ TEST_F(SoundManagerTest, VolumeTextsRoundHalvesToEven) {
   for (auto [value, text] : cases) {
     sound.SoundControl(value);
     EXPECT_EQ(sound.SoundText->text(), text) << value;
-    EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kSound, -1), value);
+    EXPECT_FLOAT_EQ(Prefs::ReadFloat(prefs::kSound, -1), value);
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(SoundManagerTest, MusicSliderAlsoSetsTheMasterVolume) {
   SoundManager& sound = StartScene(kSettingsScene);
   sound.PlayClip(ClipName::LandingScreenMusic);
   sound.MusicControl(0.0f);
-  EXPECT_FLOAT_EQ(AudioListener::volume(), 0.0f);
+  EXPECT_FLOAT_EQ(MasterVolume::volume(), 0.0f);
   EXPECT_FLOAT_EQ(sound.musicSource->volume(), 0.0f);
   h.Frame();
   EXPECT_EQ(AudioMixer::Instance().LastStats().peak, 0.0f);  // effects silenced too
@@ -233,8 +233,8 @@ TEST_F(SoundManagerTest, MusicSliderAlsoSetsTheMasterVolume) {
 TEST_F(SoundManagerTest, UnknownControlTypeIsStoredAndChangesNothingElse) {
   SoundManager& sound = StartScene(kSettingsScene);
   sound.SetMobileController(7);
-  EXPECT_EQ(Prefs::GetInt(prefs::kControlType, -1), 7);
-  EXPECT_TRUE(sound.touchCheck->IsActiveSelf());
+  EXPECT_EQ(Prefs::ReadInt(prefs::kControlType, -1), 7);
+  EXPECT_TRUE(sound.touchCheck->ActiveFlag());
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::TouchScreen);
 }
 

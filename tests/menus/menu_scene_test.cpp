@@ -13,7 +13,7 @@
 #include "platform/camera_rig/orbit_camera.h"
 #include "platform/daily_reward/daily_reward_calendar.h"
 #include "platform/render/mesh.h"
-#include "platform/review/review_manager.h"
+#include "platform/review/store_review.h"
 #include "platform/services/log.h"
 #include "platform/services/platform.h"
 #include "platform/ui/widget_input.h"
@@ -38,10 +38,10 @@ class MenuSceneTest : public ::testing::Test {
   void TearDown() override {
     GameManager::IsNextLevelRequested = false;
     GameManager::IsNextMapRequested = false;
-    ReviewManager::ForceRequestError(ReviewErrorCode::NoError);
-    ReviewManager::ForceLaunchError(ReviewErrorCode::NoError);
+    StoreReview::ForceRequestError(ReviewErrorCode::NoError);
+    StoreReview::ForceLaunchError(ReviewErrorCode::NoError);
   }
-  void ReturningPlayer() { Prefs::SetString(prefs::kNickname, "Ann"); }
+  void ReturningPlayer() { Prefs::WriteString(prefs::kNickname, "Ann"); }
   void Open() { h.engine().StartScene(kMenuScene); }
   bool Shown(const std::string& panel) { return h.Active("Canvas/" + panel); }
   std::string State(const std::string& path) {
@@ -92,17 +92,17 @@ TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu
   h.AdvanceTo(1.6);
   ASSERT_TRUE(h.Click("ConfirmProfileButton"));
   EXPECT_EQ(State("Canvas/UserProfilePanel/NicknameIF"), "EmptyNameAnim");
-  EXPECT_FALSE(Prefs::HasKey(prefs::kNickname));
+  EXPECT_FALSE(Prefs::Contains(prefs::kNickname));
   h.Advance(1);
   EXPECT_EQ(ShownPanels(), Panels{"UserProfilePanel"});
 
   // Blanks and any characters are kept exactly as typed, up to the field's 16 characters.
   const std::string typed = " Zoë 🚚 driver of the long road";
-  ASSERT_TRUE(TypeIntoInputFieldNamed("NicknameIF", typed));
+  ASSERT_TRUE(TypeIntoTextFieldNamed("NicknameIF", typed));
   const std::string kept = " Zoë 🚚 driver of";
   ASSERT_TRUE(h.Click("ConfirmProfileButton"));
   const double pressed = Time::SecondsSinceLaunch();
-  EXPECT_EQ(Prefs::GetString(prefs::kNickname), kept);
+  EXPECT_EQ(Prefs::ReadString(prefs::kNickname), kept);
   EXPECT_EQ(State("Canvas/UserProfilePanel"), "UserProfileOut");
   h.AdvanceTo(pressed + 0.38);
   EXPECT_TRUE(Shown("UserProfilePanel"));
@@ -129,7 +129,7 @@ TEST_F(MenuSceneTest, KeyboardTypingFillsTheNicknameFieldThatTheProfileFocuses) 
   EXPECT_EQ(field->text(), "Zo\xc3\xab the long roa") << "cut at 16 characters";
   WidgetInput::Backspace();
   ASSERT_TRUE(h.Click("ConfirmProfileButton"));
-  EXPECT_EQ(Prefs::GetString(prefs::kNickname), "Zo\xc3\xab the long ro");
+  EXPECT_EQ(Prefs::ReadString(prefs::kNickname), "Zo\xc3\xab the long ro");
   h.Advance(1);
   EXPECT_EQ(WidgetInput::focused(), nullptr) << "the hidden field gives the keyboard back";
   WidgetInput::TypeText("x");
@@ -243,7 +243,7 @@ TEST_F(MenuSceneTest, TheBackKeyClosesThePlatformPopupsBeforeTheMenuSeesIt) {
   EXPECT_FALSE(Shown("DailyRewardPanel"));
   EXPECT_FALSE(Shown("ExitPanel"));
 
-  ReviewManager review;
+  StoreReview review;
   auto request = review.RequestReview();
   h.Frame();
   review.ShowReview(request->GetResult());
@@ -269,7 +269,7 @@ TEST_F(MenuSceneTest, ThemesOpenUpToTheFinalThemeAndTheFrontierPulses) {
   for (Case c : {Case{-1, 1}, Case{1, 2}, Case{3, 4}}) {
     SCOPED_TRACE(c.finalTheme);
     ReturningPlayer();
-    if (c.finalTheme >= 0) Prefs::SetInt(prefs::kFinalTheme, c.finalTheme);
+    if (c.finalTheme >= 0) Prefs::WriteInt(prefs::kFinalTheme, c.finalTheme);
     GameManager::IsNextLevelRequested = GameManager::IsNextMapRequested = true;
     Open();
     h.Advance(0.6);
@@ -286,7 +286,7 @@ TEST_F(MenuSceneTest, ThemesOpenUpToTheFinalThemeAndTheFrontierPulses) {
     const Color shown = h.Get(frontier).Get<Image>()->color;
     EXPECT_NEAR(shown.r, 1 - 0.5f * p, 1e-5);
     EXPECT_FLOAT_EQ(shown.a, 1);
-    Prefs::DeleteAll();
+    Prefs::EraseAll();
   }
   EXPECT_FLOAT_EQ(PingPong(0.25f, 0.5f), 0.25f);
   EXPECT_FLOAT_EQ(PingPong(0.75f, 0.5f), 0.25f);
@@ -296,13 +296,13 @@ TEST_F(MenuSceneTest, ThemesOpenUpToTheFinalThemeAndTheFrontierPulses) {
 
 TEST_F(MenuSceneTest, PickingAThemeShowsItsLevelsLockedFromSavedProgress) {
   ReturningPlayer();
-  Prefs::SetInt(prefs::kFinalTheme, 1);
-  Prefs::SetInt(prefs::ThemeFLevelKey(1), 3);
+  Prefs::WriteInt(prefs::kFinalTheme, 1);
+  Prefs::WriteInt(prefs::ThemeFLevelKey(1), 3);
   GameManager::IsNextLevelRequested = GameManager::IsNextMapRequested = true;
   Open();
   h.AdvanceTo(0.6);
   ASSERT_TRUE(h.Click("Theme1Button"));
-  EXPECT_EQ(Prefs::GetInt(prefs::kCurrentTheme, -1), 1);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kCurrentTheme, -1), 1);
   h.AdvanceTo(0.6 + 0.48);
   EXPECT_TRUE(Shown("MapSelectionPanel"));
   h.AdvanceTo(0.6 + 0.72);
@@ -330,14 +330,14 @@ TEST_F(MenuSceneTest, PickingAThemeShowsItsLevelsLockedFromSavedProgress) {
 
 TEST_F(MenuSceneTest, ALevelButtonLoadsItsThemeSceneBehindTheLoadingBar) {
   ReturningPlayer();
-  Prefs::SetInt(prefs::kCurrentTheme, 2);
-  Prefs::SetInt(prefs::ThemeFLevelKey(2), 4);
+  Prefs::WriteInt(prefs::kCurrentTheme, 2);
+  Prefs::WriteInt(prefs::ThemeFLevelKey(2), 4);
   GameManager::IsNextLevelRequested = true;
   Open();
   h.AdvanceTo(0.6);
   ASSERT_TRUE(h.Click("Level3"));
   EXPECT_TRUE(Shown("LoadingPanel"));
-  EXPECT_EQ(Prefs::GetInt(prefs::kCurrentLevel, -1), 0);  // the very first race is level 0
+  EXPECT_EQ(Prefs::ReadInt(prefs::kCurrentLevel, -1), 0);  // the very first race is level 0
   h.AdvanceTo(0.6 + 4.0);
   EXPECT_EQ(h.scene().buildIndex(), kMenuScene);  // the bar takes its 4 s
   h.AdvanceTo(0.6 + 4.3);
@@ -347,12 +347,12 @@ TEST_F(MenuSceneTest, ALevelButtonLoadsItsThemeSceneBehindTheLoadingBar) {
   Open();
   h.Advance(0.6);
   ASSERT_TRUE(h.Click("Level3"));
-  EXPECT_EQ(Prefs::GetInt(prefs::kCurrentLevel, -1), 2);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kCurrentLevel, -1), 2);
 }
 
 TEST_F(MenuSceneTest, TheStuntMapLoadsSceneSixAndLeavesTheThemeAlone) {
   ReturningPlayer();
-  Prefs::SetInt(prefs::kCurrentTheme, 1);
+  Prefs::WriteInt(prefs::kCurrentTheme, 1);
   GameManager::IsNextLevelRequested = GameManager::IsNextMapRequested = true;
   Open();
   h.AdvanceTo(0.6);
@@ -360,7 +360,7 @@ TEST_F(MenuSceneTest, TheStuntMapLoadsSceneSixAndLeavesTheThemeAlone) {
   EXPECT_TRUE(Shown("LoadingPanel"));
   h.Advance(4.3);
   EXPECT_EQ(h.scene().buildIndex(), kStuntScene);
-  EXPECT_EQ(Prefs::GetInt(prefs::kCurrentTheme, -1), 1);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kCurrentTheme, -1), 1);
 }
 
 TEST_F(MenuSceneTest, OnlyTheSecondSixthAndEleventhVisitAskForAReview) {
@@ -368,29 +368,29 @@ TEST_F(MenuSceneTest, OnlyTheSecondSixthAndEleventhVisitAskForAReview) {
     SCOPED_TRACE(before);
     LogCapture visit;
     ReturningPlayer();
-    Prefs::SetInt(prefs::kMissionCount, before);
+    Prefs::WriteInt(prefs::kMissionCount, before);
     GameManager::IsNextLevelRequested = true;
-    const int launches = ReviewManager::launchCount();
+    const int launches = StoreReview::launchCount();
     Open();
     h.Advance(0.7);
-    EXPECT_EQ(Prefs::GetInt(prefs::kMissionCount, -1), before + 1);
+    EXPECT_EQ(Prefs::ReadInt(prefs::kMissionCount, -1), before + 1);
     const bool asks = before + 1 == 2 || before + 1 == 6 || before + 1 == 11;
     EXPECT_EQ(visit.Contains("In-App Review Called"), asks);
-    EXPECT_EQ(ReviewManager::launchCount() - launches, asks ? 1 : 0);
+    EXPECT_EQ(StoreReview::launchCount() - launches, asks ? 1 : 0);
     EXPECT_EQ(h.Find("RateUsNote") != nullptr, asks);
   }
 }
 
 TEST_F(MenuSceneTest, AFailedReviewRequestEndsTheSequenceSilently) {
   ReturningPlayer();
-  Prefs::SetInt(prefs::kMissionCount, 1);
+  Prefs::WriteInt(prefs::kMissionCount, 1);
   GameManager::IsNextLevelRequested = true;
-  ReviewManager::ForceRequestError(ReviewErrorCode::NetworkError);
-  const int launches = ReviewManager::launchCount();
+  StoreReview::ForceRequestError(ReviewErrorCode::NetworkError);
+  const int launches = StoreReview::launchCount();
   Open();
   h.Advance(1);
   EXPECT_TRUE(log.Contains("In-App Review Called"));
-  EXPECT_EQ(ReviewManager::launchCount(), launches);
+  EXPECT_EQ(StoreReview::launchCount(), launches);
   EXPECT_EQ(h.Find("RateUsNote"), nullptr);
   auto* levels = FindFirst<LevelSelection>();
   EXPECT_FALSE(levels->_playReviewInfo.has_value());
@@ -407,8 +407,8 @@ TEST_F(MenuSceneTest, TheUnlockNoticeNamesTheCheapestLockedTruckTheWalletCovers)
                         Case{second - 1, {0}, -1}, Case{100, {}, 0}}) {
     SCOPED_TRACE(c.coins);
     ReturningPlayer();
-    Prefs::SetInt(prefs::kTotalCoins, c.coins);
-    for (int i : c.owned) Prefs::SetInt(prefs::PlayerStatusKey(i), 1);
+    Prefs::WriteInt(prefs::kTotalCoins, c.coins);
+    for (int i : c.owned) Prefs::WriteInt(prefs::PlayerStatusKey(i), 1);
     GameManager::IsNextLevelRequested = true;
     Open();
     h.Advance(0.5 + 3.05);
@@ -426,7 +426,7 @@ TEST_F(MenuSceneTest, TheUnlockNoticeNamesTheCheapestLockedTruckTheWalletCovers)
       EXPECT_EQ(ShownPanels(), Panels{"TruckSelectionPanel"});
       EXPECT_FALSE(Menu().orbitController()->zoomEnabled);
     }
-    Prefs::DeleteAll();
+    Prefs::EraseAll();
   }
 }
 
@@ -471,7 +471,7 @@ class GarageTest : public MenuSceneTest {
 TEST_F(GarageTest, FirstStartWritesOneOwnershipRecordPerTruck) {
   OpenGarage();
   for (int i = 0; i < kTruckCount; ++i)
-    EXPECT_EQ(Prefs::GetInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0) << i;
+    EXPECT_EQ(Prefs::ReadInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0) << i;
   EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "first time locked"), kTruckCount);
   EXPECT_EQ(Name(), kGarageTrucks[0].name);
   EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/LockedText/PriceTag/PriceText"), "0");
@@ -497,47 +497,47 @@ TEST_F(GarageTest, BrowsingWrapsAroundAndWritesNothing) {
   EXPECT_EQ(garage.shownTruck(), 0);
   ASSERT_TRUE(h.Click("RightButton"));
   EXPECT_EQ(garage.shownTruck(), 1);
-  EXPECT_EQ(Prefs::GetInt(prefs::kSelectedTruck, -1), -1);  // never written by browsing
+  EXPECT_EQ(Prefs::ReadInt(prefs::kSelectedTruck, -1), -1);  // never written by browsing
   // The kick drops the shown truck onto the turntable, and it comes to rest standing on it.
   h.Advance(1.5);
   const float y = h.Get("Stage/Player1").transform().position().y;
   EXPECT_GT(y, 0.1f);
   EXPECT_LT(y, 1.5f);
   for (int i = 0; i < kTruckCount; ++i)
-    EXPECT_EQ(Prefs::GetInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0);
+    EXPECT_EQ(Prefs::ReadInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0);
 }
 
 TEST_F(GarageTest, UnlockNeedsThePriceAndNotOneCoinLess) {
   const int price = kGarageTrucks[1].price;
   for (int coins : {price - 1, price}) {
     SCOPED_TRACE(coins);
-    Prefs::SetInt(prefs::kTotalCoins, coins);
+    Prefs::WriteInt(prefs::kTotalCoins, coins);
     OpenGarage();
     ASSERT_TRUE(h.Click("RightButton"));
     ASSERT_TRUE(h.Click("UnlockBtn"));
     const bool enough = coins >= price;
-    EXPECT_EQ(Prefs::GetInt(prefs::PlayerStatusKey(1), -1), enough ? 1 : 0);
-    EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, -1), enough ? 0 : coins);
+    EXPECT_EQ(Prefs::ReadInt(prefs::PlayerStatusKey(1), -1), enough ? 1 : 0);
+    EXPECT_EQ(Prefs::ReadInt(prefs::kTotalCoins, -1), enough ? 0 : coins);
     EXPECT_EQ(Owned(), enough);
     EXPECT_EQ(State("Canvas/TruckSelectionPanel"), enough ? "TruckSelectionIn" : "LowCoinsAnim");
     EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/GarageWallet/TotalCoinsTextGarage"),
               std::to_string(enough ? 0 : coins));
     EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/Wallet/TotalCoinsText"),
               std::to_string(enough ? 0 : coins));
-    EXPECT_EQ(Prefs::GetInt(prefs::kSelectedTruck, -1), -1);  // unlocking is not equipping
-    Prefs::DeleteAll();
+    EXPECT_EQ(Prefs::ReadInt(prefs::kSelectedTruck, -1), -1);  // unlocking is not equipping
+    Prefs::EraseAll();
   }
 }
 
 TEST_F(GarageTest, EquipWritesTheTruckAndReturnsToTheMainMenuWithTheCameraReset) {
-  Prefs::SetInt(prefs::kTotalCoins, 7000);
+  Prefs::WriteInt(prefs::kTotalCoins, 7000);
   OpenGarage();
   ASSERT_TRUE(h.Click("RightButton"));
   ASSERT_TRUE(h.Click("RightButton"));
   ASSERT_TRUE(h.Click("UnlockBtn"));
   ASSERT_TRUE(h.Click("EquipBtn"));
   const double pressed = Time::SecondsSinceLaunch();
-  EXPECT_EQ(Prefs::GetInt(prefs::kSelectedTruck, -1), 2);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kSelectedTruck, -1), 2);
   EXPECT_EQ(State("Canvas/TruckSelectionPanel"), "TruckSelectionOut");
   OrbitCamera& orbit = *Menu().orbitController();
   EXPECT_FALSE(orbit.zoomEnabled);
@@ -569,8 +569,8 @@ TEST_F(SettingsTest, AFreshInstallShowsAndWritesFullVolumes) {
   SoundManager& sound = OpenSettings();
   EXPECT_EQ(SoundText(), "100 %");
   EXPECT_EQ(MusicText(), "100 %");
-  EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kSound, -1), 1.0f);
-  EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kMusic, -1), 1.0f);
+  EXPECT_FLOAT_EQ(Prefs::ReadFloat(prefs::kSound, -1), 1.0f);
+  EXPECT_FLOAT_EQ(Prefs::ReadFloat(prefs::kMusic, -1), 1.0f);
   EXPECT_FLOAT_EQ(sound.soundSlider->value(), 1.0f);
   EXPECT_FLOAT_EQ(sound.musicSlider->value(), 1.0f);
   EXPECT_TRUE(h.Active("Canvas/SettingsPanel/TouchButton/TouchCheck"));
@@ -587,9 +587,9 @@ TEST_F(SettingsTest, SlidersWriteTheirValueAndShowItRoundedHalfToEven) {
     sound.musicSlider->SetValue(value);
     EXPECT_EQ(SoundText(), text);
     EXPECT_EQ(MusicText(), text);
-    EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kSound, -1), value);
-    EXPECT_FLOAT_EQ(Prefs::GetFloat(prefs::kMusic, -1), value);
-    EXPECT_FLOAT_EQ(AudioListener::volume(), value);
+    EXPECT_FLOAT_EQ(Prefs::ReadFloat(prefs::kSound, -1), value);
+    EXPECT_FLOAT_EQ(Prefs::ReadFloat(prefs::kMusic, -1), value);
+    EXPECT_FLOAT_EQ(MasterVolume::volume(), value);
   }
 }
 
@@ -604,20 +604,20 @@ TEST_F(SettingsTest, ThePointerDragsASlider) {
   h.Frame();
   Input::SetPointer({area.x + area.width * 0.25f, y, 0}, false);
   h.Frame();
-  EXPECT_NEAR(Prefs::GetFloat(prefs::kMusic, -1), 0.25f, 1e-4);
+  EXPECT_NEAR(Prefs::ReadFloat(prefs::kMusic, -1), 0.25f, 1e-4);
   EXPECT_EQ(MusicText(), "25 %");
 }
 
 TEST_F(MenuSceneTest, TheStoredMusicSettingIsTheMasterVolumeInTheMenuAndTheRace) {
-  Prefs::SetFloat(prefs::kMusic, 0.3f);
-  Prefs::SetFloat(prefs::kSound, 0.6f);
+  Prefs::WriteFloat(prefs::kMusic, 0.3f);
+  Prefs::WriteFloat(prefs::kSound, 0.6f);
   Open();
-  EXPECT_FLOAT_EQ(AudioListener::volume(), 0.3f);
+  EXPECT_FLOAT_EQ(MasterVolume::volume(), 0.3f);
   EXPECT_EQ(h.TextOf("Canvas/SettingsPanel/MusicText"), "30 %");
   EXPECT_EQ(h.TextOf("Canvas/SettingsPanel/SoundText"), "60 %");
   h.engine().StartScene(kFirstThemeScene);
   h.Frame();
-  EXPECT_FLOAT_EQ(AudioListener::volume(), 0.3f);  // the race's service has no sliders
+  EXPECT_FLOAT_EQ(MasterVolume::volume(), 0.3f);  // the race's service has no sliders
 }
 
 TEST(MenuRestart, TheControlChoiceSurvivesARestart) {
@@ -627,7 +627,7 @@ TEST(MenuRestart, TheControlChoiceSurvivesARestart) {
     test::Harness run;
     RegisterGameContent();
     Prefs::Open(dir.str());
-    Prefs::SetString(prefs::kNickname, "Ann");
+    Prefs::WriteString(prefs::kNickname, "Ann");
     run.engine().StartScene(kMenuScene);
     run.AdvanceTo(0.6);
     ASSERT_TRUE(run.Click("SettingsButton"));
@@ -640,8 +640,8 @@ TEST(MenuRestart, TheControlChoiceSurvivesARestart) {
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::TouchScreen);  // fresh run
   again.engine().StartScene(kMenuScene);
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::SteeringWheel);
-  EXPECT_FALSE(again.Get("Canvas/SettingsPanel/TouchButton/TouchCheck").IsActiveSelf());
-  EXPECT_TRUE(again.Get("Canvas/SettingsPanel/SteeringButton/SteeringCheck").IsActiveSelf());
+  EXPECT_FALSE(again.Get("Canvas/SettingsPanel/TouchButton/TouchCheck").ActiveFlag());
+  EXPECT_TRUE(again.Get("Canvas/SettingsPanel/SteeringButton/SteeringCheck").ActiveFlag());
 }
 
 TEST_F(MenuSceneTest, TheBadgeShowsAnyStoredBytesSafelyAndCutsALongName) {
@@ -656,7 +656,7 @@ TEST_F(MenuSceneTest, TheBadgeShowsAnyStoredBytesSafelyAndCutsALongName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    Prefs::SetString(prefs::kNickname, c.stored);
+    Prefs::WriteString(prefs::kNickname, c.stored);
     Open();
     h.Frame();
     EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/ProfileButton/NicknameTextMenu"), c.shown);
@@ -664,8 +664,8 @@ TEST_F(MenuSceneTest, TheBadgeShowsAnyStoredBytesSafelyAndCutsALongName) {
 }
 
 TEST_F(MenuSceneTest, AStoredProfileIsRestoredAndAnAvatarPressIsKeptWithoutConfirming) {
-  Prefs::SetString(prefs::kNickname, "Ann");
-  Prefs::SetInt(prefs::kAvatar, 2);
+  Prefs::WriteString(prefs::kNickname, "Ann");
+  Prefs::WriteInt(prefs::kAvatar, 2);
   Open();
   const int voices = AudioMixer::Instance().VoiceCount();
   h.Frame();  // the profile controller starts: the restored avatar choice clicks once
@@ -680,13 +680,13 @@ TEST_F(MenuSceneTest, AStoredProfileIsRestoredAndAnAvatarPressIsKeptWithoutConfi
   ASSERT_TRUE(h.Click("ProfileButton"));
   h.Advance(0.5);
   ASSERT_TRUE(h.Click("Avatar3Button"));
-  EXPECT_EQ(Prefs::GetInt(prefs::kAvatar, -1), 3);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kAvatar, -1), 3);
   EXPECT_EQ(preview->sprite->name, "Avatar3");
   EXPECT_EQ(badge->sprite->name, "Avatar2");  // the badge waits for a confirm
   for (int a = 0; a < 6; ++a)
     EXPECT_EQ(h.Get("Canvas/UserProfilePanel/Avatar" + std::to_string(a) + "Button/Avatar" +
                     std::to_string(a) + "Check")
-                  .IsActiveSelf(),
+                  .ActiveFlag(),
               a == 3);
   ASSERT_TRUE(h.Click("ConfirmProfileButton"));
   EXPECT_EQ(badge->sprite->name, "Avatar3");
@@ -714,15 +714,15 @@ TEST_F(MenuSceneTest, ClaimingTheDailyRewardKeepsItsOwnTallyAndLeavesTheWalletAl
   std::int64_t now = 20000 * 86400LL + 3600;
   DailyRewardCalendar::SetClock([&] { return now; });
   ReturningPlayer();
-  Prefs::SetInt(prefs::kTotalCoins, 40);
+  Prefs::WriteInt(prefs::kTotalCoins, 40);
   Open();
   h.AdvanceTo(2.1);
   ASSERT_TRUE(Shown("DailyRewardPanel"));
   ASSERT_TRUE(h.Click("ClaimButton"));
   EXPECT_TRUE(Shown("RewardPopup"));
   EXPECT_EQ(State("Canvas/RewardPopup"), "RewardedIn");
-  EXPECT_EQ(Prefs::GetInt(DailyRewardCalendar::kTallyKey, -1), 1);
-  EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, -1), 40);
+  EXPECT_EQ(Prefs::ReadInt(DailyRewardCalendar::kTallyKey, -1), 1);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kTotalCoins, -1), 40);
   EXPECT_FALSE(h.Click("ClaimButton"));  // once a day
   ASSERT_TRUE(h.Click("RewardPopupCloseButton"));
   EXPECT_EQ(State("Canvas/RewardPopup"), "RewardedOut");
@@ -742,11 +742,11 @@ TEST_F(MenuSceneTest, ClaimingTheDailyRewardKeepsItsOwnTallyAndLeavesTheWalletAl
 
 TEST_F(MenuSceneTest, FreeCoinsCountUpFromTheOldBalance) {
   ReturningPlayer();
-  Prefs::SetInt(prefs::kTotalCoins, 5000);
+  Prefs::WriteInt(prefs::kTotalCoins, 5000);
   Open();
   h.AdvanceTo(0.6);
   Menu().GrantFreeCoinsByAd(100, 1);
-  EXPECT_EQ(Prefs::GetInt(prefs::kTotalCoins, -1), 5100);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kTotalCoins, -1), 5100);
   EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/MenuWatchAdBtn/WatchAdCoinsAmount"),
             "GET 200 Free coins");
   const std::string wallet = "Canvas/MainMenuPanel/Wallet/TotalCoinsText";

@@ -50,8 +50,8 @@ class AudioTest : public ::testing::Test {
 };
 
 TEST_F(AudioTest, OneShotsOverlapWithoutCountingAsPlaying) {
-  src->PlayOnce(Level(0.2f, 0.25));
-  src->PlayOnce(Level(0.3f, 0.25));
+  src->PlayLayered(Level(0.2f, 0.25));
+  src->PlayLayered(Level(0.3f, 0.25));
   EXPECT_FALSE(src->IsPlaying());
   EXPECT_EQ(mixer().VoiceCount(), 2);
   EXPECT_NEAR(RenderPeak(), 0.5f, 1e-6);  // both heard at once
@@ -62,13 +62,13 @@ TEST_F(AudioTest, OneShotsOverlapWithoutCountingAsPlaying) {
 
   // Loudness is fixed when the shot starts: source volume times the scale.
   src->SetVolume(0.5f);
-  src->PlayOnce(Level(0.8f, 1.0), 0.5f);
+  src->PlayLayered(Level(0.8f, 1.0), 0.5f);
   EXPECT_NEAR(RenderPeak(), 0.2f, 1e-6);
   src->SetVolume(1.0f);
   EXPECT_NEAR(RenderPeak(), 0.2f, 1e-6);
 
   // Sums beyond full scale are clipped, not wrapped or passed on.
-  for (int i = 0; i < 3; ++i) src->PlayOnce(Level(0.6f, 1.0));
+  for (int i = 0; i < 3; ++i) src->PlayLayered(Level(0.6f, 1.0));
   EXPECT_EQ(RenderPeak(), 1.0f);
 }
 
@@ -158,7 +158,7 @@ TEST_F(AudioTest, APendingClipWaitsSilentlyAtItsStartAndIsAskedForOnce) {
   src->clip = pending;
   src->SetLoop(false);
   src->Play();
-  src->PlayOnce(pending);
+  src->PlayLayered(pending);
   EXPECT_EQ(wanted, 2);  // each play asks for it
   EXPECT_TRUE(src->IsPlaying());
   EXPECT_EQ(pending->length(), 0.0);
@@ -203,7 +203,7 @@ TEST_F(AudioTest, PlayRestartsAndStopLeavesOneShots) {
   EXPECT_EQ(src->time(), 0.0);
   EXPECT_EQ(mixer().VoiceCount(), 1);  // restarted, not layered
 
-  src->PlayOnce(Level(0.3f, 1.0));
+  src->PlayLayered(Level(0.3f, 1.0));
   src->Stop();
   EXPECT_FALSE(src->IsPlaying());
   EXPECT_NEAR(RenderPeak(), 0.3f, 1e-6);  // only the one-shot is left
@@ -211,7 +211,7 @@ TEST_F(AudioTest, PlayRestartsAndStopLeavesOneShots) {
 
 TEST_F(AudioTest, NothingToPlayOrNowhereToPlayItStartsNoVoice) {
   src->Play();  // no clip
-  src->PlayOnce(nullptr);
+  src->PlayLayered(nullptr);
   src->clip = MakeClip("empty", {});
   src->Play();
   EXPECT_FALSE(src->IsPlaying());
@@ -220,7 +220,7 @@ TEST_F(AudioTest, NothingToPlayOrNowhereToPlayItStartsNoVoice) {
   auto& dormant = idle.CreateObject("dormant").Add<AudioSource>();
   dormant.clip = Level(0.5f, 1.0);
   dormant.Play();
-  dormant.PlayOnce(dormant.clip);
+  dormant.PlayLayered(dormant.clip);
   EXPECT_FALSE(dormant.IsPlaying());
   EXPECT_EQ(mixer().VoiceCount(), 0);
 }
@@ -248,9 +248,9 @@ TEST_F(AudioTest, MasterVolumeScalesEverything) {
     mixer().Reset();
     src->clip = Level(0.5f, 1.0);
     src->Play();
-    src->PlayOnce(Level(0.25f, 1.0));
-    AudioListener::SetVolume(c.set);
-    EXPECT_EQ(AudioListener::volume(), c.effective);
+    src->PlayLayered(Level(0.25f, 1.0));
+    MasterVolume::SetVolume(c.set);
+    EXPECT_EQ(MasterVolume::volume(), c.effective);
     mixer().AdvanceHeadless(0.1);
     EXPECT_NEAR(mixer().LastStats().peak, 0.75f * c.effective, 1e-6);
     EXPECT_NEAR(mixer().LastStats().rms, 0.75f * c.effective, 1e-5);
@@ -283,8 +283,8 @@ TEST_F(AudioTest, SilencingTheSourceStopsAllItsVoicesAndNoOthers) {
     mine.clip = Level(0.5f, 2.0);
     mine.SetLoop(true);
     mine.Play();
-    mine.PlayOnce(Level(0.2f, 2.0));
-    other.PlayOnce(Level(0.1f, 2.0));
+    mine.PlayLayered(Level(0.2f, 2.0));
+    other.PlayLayered(Level(0.1f, 2.0));
     ASSERT_EQ(mixer().VoiceCount(), 3);
 
     c.act(s, obj, mine);
@@ -298,7 +298,7 @@ TEST_F(AudioTest, SilencingTheSourceStopsAllItsVoicesAndNoOthers) {
     Scene doomed(2, "doomed");
     auto& s = doomed.CreateObject("a").Add<AudioSource>();
     doomed.Activate();
-    s.PlayOnce(Level(0.5f, 2.0));
+    s.PlayLayered(Level(0.5f, 2.0));
   }
   EXPECT_EQ(mixer().VoiceCount(), 0);
 }
@@ -357,7 +357,7 @@ TEST_F(AudioTest, RenderingOnAnotherThreadWhileSoundsChange) {
   ClipRef shot = Level(0.1f, 0.01);
   src->clip = Level(0.1f, 0.02);
   while (!done) {
-    src->PlayOnce(shot);
+    src->PlayLayered(shot);
     src->Play();
     src->SetVolume(src->volume() > 0.5f ? 0.3f : 0.9f);
     if (mixer().VoiceCount() > 50) src->Stop();

@@ -48,11 +48,11 @@ inline Calls Except(const Calls& calls, std::initializer_list<std::string> hooks
 // A component whose hooks are set by the test.
 class Script : public Component {
  public:
-  std::function<void(Script&)> onStart, onFixedUpdate, onUpdate, onLateUpdate;
-  void OnFirstFrame() override { Run(onStart); }
-  void OnPhysicsStep() override { Run(onFixedUpdate); }
-  void OnFrame() override { Run(onUpdate); }
-  void OnAfterFrame() override { Run(onLateUpdate); }
+  std::function<void(Script&)> onFirstFrame, onPhysicsStep, onFrame, onAfterFrame;
+  void OnFirstFrame() override { Run(onFirstFrame); }
+  void OnPhysicsStep() override { Run(onPhysicsStep); }
+  void OnFrame() override { Run(onFrame); }
+  void OnAfterFrame() override { Run(onAfterFrame); }
 
  private:
   void Run(const std::function<void(Script&)>& hook) {

@@ -25,7 +25,7 @@ class EngineLifecycle : public ::testing::Test {
   test::Harness h{0.02};
 };
 
-TEST_F(EngineLifecycle, AComponentGoesFromAwakeToOnDestroyInOrder) {
+TEST_F(EngineLifecycle, AComponentGoesFromOnCreateToOnRemoveInOrder) {
   ScopedScene scene(40, [this](Scene& s) { s.CreateObject("Truck").Add<Recorder>(calls, "T"); });
   h.engine().StartScene(40);
   EXPECT_EQ(calls, (Calls{"T.OnCreate", "T.OnActivate"}));
@@ -75,7 +75,7 @@ TEST_F(EngineLifecycle, HidingAnObjectHidesItsChildrenAndShowingItAgainWakesNoth
   calls.clear();
   truck.SetActive(false);
   EXPECT_FALSE(cabin.IsActive());
-  EXPECT_TRUE(cabin.IsActiveSelf());
+  EXPECT_TRUE(cabin.ActiveFlag());
   EXPECT_EQ(calls, (Calls{"Truck.OnDeactivate", "Cabin.OnDeactivate"}));
   h.Frame();
   EXPECT_EQ(calls.size(), 2u) << "hidden objects get no frame calls";
@@ -121,7 +121,7 @@ TEST_F(EngineLifecycle, ASceneWakesItsObjectsInTheOrderTheyWereCreated) {
             (Calls{"Track.OnCreate", "Manager.OnCreate", "Ramp.OnCreate", "Finish.OnCreate"}));
 }
 
-TEST(EngineShutdown, OnDestroyMayLookForAPersistentServiceWhileItsSceneEnds) {
+TEST(EngineShutdown, OnRemoveMayLookForAPersistentServiceWhileItsSceneEnds) {
   struct Service : Component {};
   struct Client : Component {
     explicit Client(std::vector<bool>& seen) : seen(&seen) {}
@@ -252,7 +252,15 @@ TEST_F(EngineLifecycle, EachHookReachesTheClassesThatOverrideItInObjectOrder) {
 }
 
 // Where in a frame something creates an object; it must not start updating in that frame.
-enum class Phase { FrameStart, OnPhysicsStep, OnFirstFrame, OnFrame, Routine, OnAfterFrame, FrameEnd };
+enum class Phase {
+  FrameStart,
+  OnPhysicsStep,
+  OnFirstFrame,
+  OnFrame,
+  Routine,
+  OnAfterFrame,
+  FrameEnd
+};
 
 Routine SpawnNextFrame(std::function<void(Phase)>* spawn) {
   co_await NextFrame{};
@@ -291,13 +299,13 @@ TEST(EngineObjectsCreatedMidFrame, StartAndUpdateFromTheNextFrameOn) {
       spawned = &h.scene().CreateObject("Spawned").Add<Stamps>();
     };
     auto& script = h.scene().CreateObject("Spawner").Add<Script>();
-    script.onStart = [&](Script& self) {
+    script.onFirstFrame = [&](Script& self) {
       spawn(Phase::OnFirstFrame);
       self.StartRoutine(SpawnNextFrame(&spawn));
     };
-    script.onFixedUpdate = [&](Script&) { spawn(Phase::OnPhysicsStep); };
-    script.onUpdate = [&](Script&) { spawn(Phase::OnFrame); };
-    script.onLateUpdate = [&](Script&) { spawn(Phase::OnAfterFrame); };
+    script.onPhysicsStep = [&](Script&) { spawn(Phase::OnPhysicsStep); };
+    script.onFrame = [&](Script&) { spawn(Phase::OnFrame); };
+    script.onAfterFrame = [&](Script&) { spawn(Phase::OnAfterFrame); };
     h.engine().AddFrameStartHook([&] { spawn(Phase::FrameStart); });
     h.engine().AddFrameEndHook([&] { spawn(Phase::FrameEnd); });
     for (int i = 0; i < 4; ++i) h.Frame();
@@ -316,7 +324,7 @@ TEST_F(EngineLifecycle, DestroyWaitsForTheEndOfTheFrameAndTakesTheChildrenAlong)
   h.scene().CreateObject("Lid", &crate).Add<Recorder>(calls, "Lid");
   auto& breaker = h.scene().CreateObject("Breaker").Add<Script>();
   Ref<SceneObject> crateRef = &crate;
-  breaker.onUpdate = [&](Script&) {
+  breaker.onFrame = [&](Script&) {
     if (Time::FrameNumber() == 2) Remove(*crateRef);
   };
   h.engine().AddFrameEndHook([&] {

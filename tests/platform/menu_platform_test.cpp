@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/camera_rig/orbit_camera.h"
-#include "platform/review/review_manager.h"
+#include "platform/review/store_review.h"
 #include "platform/services/input.h"
 #include "platform/ui/widgets.h"
 #include "support/harness.h"
@@ -48,8 +48,8 @@ TEST_F(OrbitCameraTest, DragTurnsItFreelyInTheGarageAndWithinItsRangeOnTheMainMe
 TEST_F(OrbitCameraTest, ADragThatStartsOnTheUiLeavesTheViewAlone) {
   SceneObject& panel = h.scene().CreateObject("Panel");
   auto& rect = panel.Add<UiBox>();
-  rect.anchorMin = {0, 0, 0};
-  rect.anchorMax = {1, 1, 0};
+  rect.attachFrom = {0, 0, 0};
+  rect.attachTo = {1, 1, 0};
   rect.size = {0, 0, 0};
   panel.Add<Image>();
   OrbitCamera& orbit = Make();
@@ -82,15 +82,15 @@ TEST_F(OrbitCameraTest, TheWheelZoomsOnlyWhileZoomIsOnAndTheDistanceComesBackAft
 class ReviewTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    ReviewManager::ForceRequestError(ReviewErrorCode::NoError);
-    ReviewManager::ForceLaunchError(ReviewErrorCode::NoError);
+    StoreReview::ForceRequestError(ReviewErrorCode::NoError);
+    StoreReview::ForceLaunchError(ReviewErrorCode::NoError);
   }
   test::Harness h;
 };
 
 TEST_F(ReviewTest, ARequestGivesATokenForOneLaunchThatShowsAClosableNote) {
   h.scene().Activate();
-  ReviewManager reviews;
+  StoreReview reviews;
   auto request = reviews.RequestReview();
   EXPECT_FALSE(request->done());  // answered on a later frame
   h.Frame();
@@ -98,11 +98,11 @@ TEST_F(ReviewTest, ARequestGivesATokenForOneLaunchThatShowsAClosableNote) {
   EXPECT_EQ(request->Error(), ReviewErrorCode::NoError);
   EXPECT_FALSE(request->GetResult().token.empty());
 
-  const int before = ReviewManager::launchCount();
+  const int before = StoreReview::launchCount();
   auto launch = reviews.ShowReview(request->GetResult());
   h.Frame();
   EXPECT_EQ(launch->Error(), ReviewErrorCode::NoError);
-  EXPECT_EQ(ReviewManager::launchCount(), before + 1);
+  EXPECT_EQ(StoreReview::launchCount(), before + 1);
   ASSERT_TRUE(h.Find("RateUsNote"));
   EXPECT_TRUE(h.Click("RateUsClose"));
   EXPECT_FALSE(h.Active("RateUsNote"));
@@ -110,27 +110,27 @@ TEST_F(ReviewTest, ARequestGivesATokenForOneLaunchThatShowsAClosableNote) {
   auto again = reviews.ShowReview(request->GetResult());  // a spent token
   h.Frame();
   EXPECT_EQ(again->Error(), ReviewErrorCode::InvalidRequest);
-  EXPECT_EQ(ReviewManager::launchCount(), before + 1);
+  EXPECT_EQ(StoreReview::launchCount(), before + 1);
 }
 
 TEST_F(ReviewTest, ForcedFailuresEndWithTheirErrorCode) {
   h.scene().Activate();
-  ReviewManager reviews;
-  ReviewManager::ForceRequestError(ReviewErrorCode::ServiceUnavailable);
+  StoreReview reviews;
+  StoreReview::ForceRequestError(ReviewErrorCode::ServiceUnavailable);
   auto request = reviews.RequestReview();
   h.Frame();
   EXPECT_EQ(request->Error(), ReviewErrorCode::ServiceUnavailable);
   EXPECT_TRUE(request->GetResult().token.empty());
 
-  ReviewManager::ForceRequestError(ReviewErrorCode::NoError);
-  ReviewManager::ForceLaunchError(ReviewErrorCode::NetworkError);
+  StoreReview::ForceRequestError(ReviewErrorCode::NoError);
+  StoreReview::ForceLaunchError(ReviewErrorCode::NetworkError);
   auto good = reviews.RequestReview();
   h.Frame();
-  const int before = ReviewManager::launchCount();
+  const int before = StoreReview::launchCount();
   auto launch = reviews.ShowReview(good->GetResult());
   h.Frame();
   EXPECT_EQ(launch->Error(), ReviewErrorCode::NetworkError);
-  EXPECT_EQ(ReviewManager::launchCount(), before);
+  EXPECT_EQ(StoreReview::launchCount(), before);
   EXPECT_EQ(h.Find("RateUsNote"), nullptr);
 }
 

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <nlohmann/json.hpp>
-#include <random>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 
 #include "house_ads_server.h"
@@ -130,8 +130,9 @@ TEST_F(HttpClientTest, RedirectsAreFollowedOnlyToHttpsOnTheSameHostAndAtMostFive
   for (const auto& c : cases) {
     for (CatalogueMode mode : {CatalogueMode::RedirectCatalogue, CatalogueMode::RedirectPictures}) {
       const bool pictures = mode == CatalogueMode::RedirectPictures;
-      SCOPED_TRACE(testing::Message() << (pictures ? "picture" : "catalogue") << " via " << c.hops
-                                      << " redirects to " << (c.target.empty() ? "here" : c.target));
+      SCOPED_TRACE(testing::Message()
+                   << (pictures ? "picture" : "catalogue") << " via " << c.hops << " redirects to "
+                   << (c.target.empty() ? "here" : c.target));
       server.SetMode(mode);
       server.SetRedirect(c.target, c.hops);
       server.ClearRequests();
@@ -344,22 +345,99 @@ TEST(JsonReader, ReadsAWholeDocumentAsATreeOfValues) {
 // Every document, good or bad, reads as the general library reads it: the same tree, down to the
 // bits of each number, or a refusal where it refuses (at the same byte, for a syntax error).
 TEST(JsonReader, ReadsEveryDocumentAsAStrictGeneralReaderDoes) {
-  std::vector<std::string> docs = {
-      "0", "-0", "1", "-1", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
-      "-9223372036854775809", "18446744073709551615", "18446744073709551616", "1.5", "-0.0",
-      "1e2", "1E+2", "1e-2", "2.5e-400", "1e400", "-1e400", "0.1", "123456789012345678901234567890",
-      "01", "1.", ".5", "-", "+1", "1e", "1e+", "0x10", "Infinity", "NaN", "--1",
-      "true", "false", "null", "tru", "nul", "True", "", " ", "\xEF\xBB\xBF{}", "\xEF\xBB{}",
-      "\"\"", "\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"", "\"\\u0041\\u00e9\\u20AC\"",
-      "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\\ude00\"", "\"\\ud83d\\u0041\"", "\"\\u00G1\"",
-      "\"\\x\"", "\"a\nb\"", "\"a\tb\"", "\"\x7f\"", "\"unterminated", "\"\xc3\xa9\"",
-      "\"\xe2\x82\xac\"", "\"\xf0\x9f\x98\x80\"", "\"\xc0\xaf\"", "\"\xe0\x80\xaf\"",
-      "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xf5\x80\x80\x80\"", "\"\xc3\"",
-      "\"\xe2\x82\"", "\"\x80\"", "\"\xff\"", "[]", "[ ]", "[1,2]", "[1,]", "[,1]", "[1 2]",
-      "[[[]]]", "[", "]", "{}", "{ }", "{\"a\":1}", "{\"a\":1,}", "{\"a\" 1}", "{a:1}",
-      "{\"b\":1,\"a\":2}", "{\"a\":1,\"a\":2}", "{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":{\"a\":[]}}",
-      "{1:2}", "{\"a\":}", "{} {}", "[] x", "1 2", "\t\r\n 1 \t\r\n", "[1e5,-2.25,3]",
-      std::string("\"a\0b\"", 5)};
+  std::vector<std::string> docs = {"0",
+                                   "-0",
+                                   "1",
+                                   "-1",
+                                   "9223372036854775807",
+                                   "9223372036854775808",
+                                   "-9223372036854775808",
+                                   "-9223372036854775809",
+                                   "18446744073709551615",
+                                   "18446744073709551616",
+                                   "1.5",
+                                   "-0.0",
+                                   "1e2",
+                                   "1E+2",
+                                   "1e-2",
+                                   "2.5e-400",
+                                   "1e400",
+                                   "-1e400",
+                                   "0.1",
+                                   "123456789012345678901234567890",
+                                   "01",
+                                   "1.",
+                                   ".5",
+                                   "-",
+                                   "+1",
+                                   "1e",
+                                   "1e+",
+                                   "0x10",
+                                   "Infinity",
+                                   "NaN",
+                                   "--1",
+                                   "true",
+                                   "false",
+                                   "null",
+                                   "tru",
+                                   "nul",
+                                   "True",
+                                   "",
+                                   " ",
+                                   "\xEF\xBB\xBF{}",
+                                   "\xEF\xBB{}",
+                                   "\"\"",
+                                   "\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"",
+                                   "\"\\u0041\\u00e9\\u20AC\"",
+                                   "\"\\ud83d\\ude00\"",
+                                   "\"\\ud83d\"",
+                                   "\"\\ude00\"",
+                                   "\"\\ud83d\\u0041\"",
+                                   "\"\\u00G1\"",
+                                   "\"\\x\"",
+                                   "\"a\nb\"",
+                                   "\"a\tb\"",
+                                   "\"\x7f\"",
+                                   "\"unterminated",
+                                   "\"\xc3\xa9\"",
+                                   "\"\xe2\x82\xac\"",
+                                   "\"\xf0\x9f\x98\x80\"",
+                                   "\"\xc0\xaf\"",
+                                   "\"\xe0\x80\xaf\"",
+                                   "\"\xed\xa0\x80\"",
+                                   "\"\xf4\x90\x80\x80\"",
+                                   "\"\xf5\x80\x80\x80\"",
+                                   "\"\xc3\"",
+                                   "\"\xe2\x82\"",
+                                   "\"\x80\"",
+                                   "\"\xff\"",
+                                   "[]",
+                                   "[ ]",
+                                   "[1,2]",
+                                   "[1,]",
+                                   "[,1]",
+                                   "[1 2]",
+                                   "[[[]]]",
+                                   "[",
+                                   "]",
+                                   "{}",
+                                   "{ }",
+                                   "{\"a\":1}",
+                                   "{\"a\":1,}",
+                                   "{\"a\" 1}",
+                                   "{a:1}",
+                                   "{\"b\":1,\"a\":2}",
+                                   "{\"a\":1,\"a\":2}",
+                                   "{\"a\":1,\"b\":2,\"a\":3}",
+                                   "{\"a\":{\"a\":[]}}",
+                                   "{1:2}",
+                                   "{\"a\":}",
+                                   "{} {}",
+                                   "[] x",
+                                   "1 2",
+                                   "\t\r\n 1 \t\r\n",
+                                   "[1e5,-2.25,3]",
+                                   std::string("\"a\0b\"", 5)};
   // Every file the game reads, and a few hundred damaged copies of one level.
   const std::filesystem::path assets = std::filesystem::path(RR_SOURCE_DIR) / "assets";
   std::string level;
@@ -377,9 +455,15 @@ TEST(JsonReader, ReadsEveryDocumentAsAStrictGeneralReaderDoes) {
     for (int k = 0; k < 3; ++k) {
       const std::size_t at = random() % damaged.size();
       switch (random() % 3) {
-        case 0: damaged[at] = alphabet[random() % alphabet.size()]; break;
-        case 1: damaged.erase(at, 1 + random() % 3); break;
-        default: damaged.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+        case 0:
+          damaged[at] = alphabet[random() % alphabet.size()];
+          break;
+        case 1:
+          damaged.erase(at, 1 + random() % 3);
+          break;
+        default:
+          damaged.insert(at, 1, alphabet[random() % alphabet.size()]);
+          break;
       }
       if (damaged.empty()) damaged = "x";
     }

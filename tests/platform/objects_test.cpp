@@ -109,7 +109,7 @@ TEST_F(EngineFind, SeesShownObjectsOfTheRunningSceneAndThePersistentOnes) {
   EXPECT_EQ(FindObject("Canvas/Panel"), nullptr);
 }
 
-TEST(EngineInstantiate, BuildsAShownNamedCopyAndWakesItOnceWhole) {
+TEST(EngineSpawn, BuildsAShownNamedCopyAndWakesItOnceWhole) {
   struct Winch : Component {
     void OnCreate() override {
       hookSeen = sceneObject().Find("Hook") != nullptr;

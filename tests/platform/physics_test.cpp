@@ -146,7 +146,7 @@ TEST(PhysicsTest, MovingTheParentOfADynamicBodyTeleportsItsBody) {
 TEST(PhysicsTest, AKinematicBodyFollowsItsTransformAndIgnoresGravity) {
   test::Harness h;
   SceneObject& lift = BoxBody(h.scene(), "Lift", {0, 0, 0}, {4, 1, 4});
-  BodyOf(lift).isKinematic = true;
+  BodyOf(lift).followsTransform = true;
   PhysicsWorld& physics = h.engine().physics();
   h.Advance(0.5);
   EXPECT_EQ(lift.transform().position(), (Vector3{0, 0, 0}));
@@ -159,7 +159,7 @@ TEST(PhysicsTest, AKinematicBodyFollowsItsTransformAndIgnoresGravity) {
   EXPECT_EQ(hit.rigidbody, &BodyOf(lift));
   EXPECT_FALSE(physics.Raycast({0, 5, 0}, {0, -1, 0}, 10, hit));
 
-  BodyOf(lift).MovePosition({20, 0, 0});
+  BodyOf(lift).MoveTo({20, 0, 0});
   EXPECT_EQ(lift.transform().position(), (Vector3{10, 0, 0}));  // moves with the next step
   h.Advance(2 * kStep);
   EXPECT_EQ(lift.transform().position(), (Vector3{20, 0, 0}));
@@ -202,7 +202,7 @@ class Thruster : public Component {
 TEST(PhysicsTest, ForcesImpulsesAndDragChangeVelocityByMass) {
   struct Row {
     const char* name;
-    float mass, drag;
+    float mass, damping;
     std::function<void(RigidBody&)> atStart;  // before the body is built
     std::function<void(RigidBody&)> eachStep;
     // Expected velocity after the run, given the number of steps the thruster ran.
@@ -246,8 +246,8 @@ TEST(PhysicsTest, ForcesImpulsesAndDragChangeVelocityByMass) {
     SceneObject& o = BoxBody(h.scene(), "Box", {0, 10, 0});
     RigidBody& body = BodyOf(o);
     body.mass = row.mass;
-    body.drag = row.drag;
-    body.useGravity = false;
+    body.linearDamping = row.damping;
+    body.affectedByGravity = false;
     if (row.atStart) row.atStart(body);
     auto& thruster = o.Add<Thruster>();
     thruster.each = row.eachStep ? row.eachStep : [](RigidBody&) {};
@@ -263,12 +263,12 @@ TEST(PhysicsTest, AnOffCentreForceAlsoTurnsTheBody) {
   test::Harness h;
   SceneObject& o = BoxBody(h.scene(), "Box", {0, 10, 0});
   RigidBody& body = BodyOf(o);
-  body.useGravity = false;
-  body.angularDrag = 0;
+  body.affectedByGravity = false;
+  body.angularDamping = 0;
   auto& thruster = o.Add<Thruster>();
   // Pushed forward at its right side: it turns left, about -y.
   thruster.each = [](RigidBody& b) {
-    b.AddForceAtPosition({0, 0, 1}, b.transform().position() + Vector3{1, 0, 0});
+    b.AddForceAt({0, 0, 1}, b.transform().position() + Vector3{1, 0, 0});
   };
   h.Advance(0.5);
   const float t = kStep * thruster.steps;
@@ -285,7 +285,7 @@ class PhysicsRaycastTest : public ::testing::Test {
   void SetUp() override {
     MeshGround(h.scene());
     crate = &BoxBody(h.scene(), "Crate", {3, 2, 0});
-    BodyOf(*crate).useGravity = false;
+    BodyOf(*crate).affectedByGravity = false;
     SceneObject& zone = StaticBox(h.scene(), "Zone", {-3, 1, 0}, {2, 2, 2});
     zone.Get<BoxShape>()->SetTrigger(true);
     h.Advance(0.1);
@@ -521,7 +521,7 @@ SceneObject& Gate(Scene& scene, const std::string& name, std::vector<std::string
 SceneObject& Crossing(SceneObject& o, float z = 0) {
   o.transform().SetPosition({-5, 1, z});
   if (auto* body = o.Get<RigidBody>()) {
-    body->useGravity = false;
+    body->affectedByGravity = false;
     body->SetVelocity({10, 0, 0});
   }
   return o;
@@ -546,7 +546,7 @@ TEST(PhysicsTriggerTest, ReportsTheBodiesThatEnterAndNotStaticColliders) {
       {"kinematic body",
        [](Scene& s) -> SceneObject& {
          SceneObject& o = BoxBody(s, "Lift", {});
-         BodyOf(o).isKinematic = true;
+         BodyOf(o).followsTransform = true;
          return o;
        },
        true,

@@ -63,48 +63,48 @@ TEST_P(PrefStoreKindTest, ValuesRoundTripExactly) {
   const std::string longText(100000, 'x');
 
   for (int v : {INT_MIN, -1, 0, 7, INT_MAX}) {
-    ASSERT_TRUE(store.SetInt("i", v));
-    EXPECT_EQ(store.GetInt("i", 42), v);
+    ASSERT_TRUE(store.WriteInt("i", v));
+    EXPECT_EQ(store.ReadInt("i", 42), v);
   }
   for (float v : {0.1f, -2.5f, 1e-40f /* subnormal */, std::numeric_limits<float>::max(),
                   std::numeric_limits<float>::lowest()}) {
-    ASSERT_TRUE(store.SetFloat("f", v));
-    EXPECT_EQ(store.GetFloat("f", 42.0f), v);
+    ASSERT_TRUE(store.WriteFloat("f", v));
+    EXPECT_EQ(store.ReadFloat("f", 42.0f), v);
   }
   for (const std::string& v : {std::string(), std::string("Großer Laster 🚚"), withNul, longText}) {
-    ASSERT_TRUE(store.SetString("s", v));
-    EXPECT_EQ(store.GetString("s", "default"), v);
+    ASSERT_TRUE(store.WriteString("s", v));
+    EXPECT_EQ(store.ReadString("s", "default"), v);
   }
-  ASSERT_TRUE(store.SetInt(withNul, 5));  // keys are bytes too
-  EXPECT_EQ(store.GetInt(withNul), 5);
-  EXPECT_FALSE(store.HasKey("a"));
+  ASSERT_TRUE(store.WriteInt(withNul, 5));  // keys are bytes too
+  EXPECT_EQ(store.ReadInt(withNul), 5);
+  EXPECT_FALSE(store.Contains("a"));
 }
 
 TEST_P(PrefStoreKindTest, AbsentKeyAndOtherTypeReadAsTheGivenDefault) {
   PrefStore store = Make();
-  EXPECT_EQ(store.GetInt("none", -3), -3);
-  EXPECT_EQ(store.GetFloat("none", 0.75f), 0.75f);
-  EXPECT_EQ(store.GetString("none", "dflt"), "dflt");
+  EXPECT_EQ(store.ReadInt("none", -3), -3);
+  EXPECT_EQ(store.ReadFloat("none", 0.75f), 0.75f);
+  EXPECT_EQ(store.ReadString("none", "dflt"), "dflt");
 
-  store.SetInt("i", 12);
-  store.SetFloat("f", 12.0f);
-  store.SetString("s", "12");
-  EXPECT_EQ(store.GetFloat("i", -1.0f), -1.0f);
-  EXPECT_EQ(store.GetString("i", "d"), "d");
-  EXPECT_EQ(store.GetInt("f", -1), -1);
-  EXPECT_EQ(store.GetString("f", "d"), "d");
-  EXPECT_EQ(store.GetInt("s", -1), -1);
-  EXPECT_EQ(store.GetFloat("s", -1.0f), -1.0f);
+  store.WriteInt("i", 12);
+  store.WriteFloat("f", 12.0f);
+  store.WriteString("s", "12");
+  EXPECT_EQ(store.ReadFloat("i", -1.0f), -1.0f);
+  EXPECT_EQ(store.ReadString("i", "d"), "d");
+  EXPECT_EQ(store.ReadInt("f", -1), -1);
+  EXPECT_EQ(store.ReadString("f", "d"), "d");
+  EXPECT_EQ(store.ReadInt("s", -1), -1);
+  EXPECT_EQ(store.ReadFloat("s", -1.0f), -1.0f);
 }
 
 TEST_P(PrefStoreKindTest, WriteOfAnotherTypeReplacesTheKey) {
   PrefStore store = Make();
-  store.SetInt("k", 3);
-  store.SetString("k", "three");
-  EXPECT_EQ(store.GetInt("k", -1), -1);
-  EXPECT_EQ(store.GetString("k"), "three");
-  store.SetFloat("k", 3.5f);
-  EXPECT_EQ(store.GetString("k", "gone"), "gone");
+  store.WriteInt("k", 3);
+  store.WriteString("k", "three");
+  EXPECT_EQ(store.ReadInt("k", -1), -1);
+  EXPECT_EQ(store.ReadString("k"), "three");
+  store.WriteFloat("k", 3.5f);
+  EXPECT_EQ(store.ReadString("k", "gone"), "gone");
 
   const auto all = store.All();
   ASSERT_EQ(all.size(), 1u);
@@ -115,30 +115,30 @@ TEST_P(PrefStoreKindTest, WriteOfAnotherTypeReplacesTheKey) {
 
 TEST_P(PrefStoreKindTest, DeleteKeyAndDeleteAll) {
   PrefStore store = Make();
-  store.SetInt("a", 1);
-  store.SetString("b", "2");
-  store.SetFloat("c", 3.0f);
-  EXPECT_TRUE(store.HasKey("a"));
+  store.WriteInt("a", 1);
+  store.WriteString("b", "2");
+  store.WriteFloat("c", 3.0f);
+  EXPECT_TRUE(store.Contains("a"));
 
-  EXPECT_TRUE(store.DeleteKey("a"));
-  EXPECT_FALSE(store.HasKey("a"));
-  EXPECT_EQ(store.GetInt("a", -1), -1);
-  EXPECT_TRUE(store.DeleteKey("a"));  // deleting an absent key is not an error
-  EXPECT_TRUE(store.HasKey("b"));
+  EXPECT_TRUE(store.Erase("a"));
+  EXPECT_FALSE(store.Contains("a"));
+  EXPECT_EQ(store.ReadInt("a", -1), -1);
+  EXPECT_TRUE(store.Erase("a"));  // deleting an absent key is not an error
+  EXPECT_TRUE(store.Contains("b"));
 
-  EXPECT_TRUE(store.DeleteAll());
+  EXPECT_TRUE(store.EraseAll());
   EXPECT_TRUE(store.All().empty());
-  EXPECT_FALSE(store.HasKey("b"));
-  store.SetInt("a", 9);  // still usable
-  EXPECT_EQ(store.GetInt("a"), 9);
+  EXPECT_FALSE(store.Contains("b"));
+  store.WriteInt("a", 9);  // still usable
+  EXPECT_EQ(store.ReadInt("a"), 9);
 }
 
 TEST_P(PrefStoreKindTest, AllListsEveryEntrySortedByKeyBytes) {
   PrefStore store = Make();
-  store.SetInt("b", 2);
-  store.SetString("a1", "x y");
-  store.SetFloat("B", 0.5f);
-  store.SetInt("a", 1);
+  store.WriteInt("b", 2);
+  store.WriteString("a1", "x y");
+  store.WriteFloat("B", 0.5f);
+  store.WriteInt("a", 1);
 
   const auto all = store.All();
   std::vector<std::string> keys;
@@ -153,11 +153,11 @@ TEST_P(PrefStoreKindTest, AllListsEveryEntrySortedByKeyBytes) {
 
 TEST_P(PrefStoreKindTest, NonFiniteFloatsAreRefused) {
   PrefStore store = Make();
-  store.SetFloat("vol", 0.25f);
+  store.WriteFloat("vol", 0.25f);
   LogCapture log;
   for (float bad : {std::nanf(""), INFINITY, -INFINITY}) {
-    EXPECT_FALSE(store.SetFloat("vol", bad));
-    EXPECT_EQ(store.GetFloat("vol"), 0.25f);
+    EXPECT_FALSE(store.WriteFloat("vol", bad));
+    EXPECT_EQ(store.ReadFloat("vol"), 0.25f);
   }
   EXPECT_FALSE(log.lines().empty());
 }
@@ -187,11 +187,11 @@ TEST(PrefStoreFileTest, ValuesSurviveReopening) {
   TempDir dir;
   {
     PrefStore store = PrefStore::Open(dir.str());
-    store.SetInt("coins", 1200);
-    store.SetFloat("vol", 0.125f);
-    store.SetString("name", "Rig");
-    store.SetInt("gone", 1);
-    store.DeleteKey("gone");
+    store.WriteInt("coins", 1200);
+    store.WriteFloat("vol", 0.125f);
+    store.WriteString("name", "Rig");
+    store.WriteInt("gone", 1);
+    store.Erase("gone");
   }
   PrefStore store = PrefStore::Open(dir.str());
   const auto all = store.All();
@@ -208,13 +208,13 @@ TEST(PrefStoreFileTest, CleanCloseLeavesEveryValueInTheMainFile) {
   TempDir dir, copy;
   {
     PrefStore store = PrefStore::Open(dir.str());
-    for (int i = 0; i < 50; ++i) store.SetInt("coins", i);
-    store.SetString("name", "Rig");
+    for (int i = 0; i < 50; ++i) store.WriteInt("coins", i);
+    store.WriteString("name", "Rig");
   }
   fs::copy_file(dir.path() / "prefs.db", copy.path() / "prefs.db");
   PrefStore store = PrefStore::Open(copy.str());
-  EXPECT_EQ(store.GetInt("coins"), 49);
-  EXPECT_EQ(store.GetString("name"), "Rig");
+  EXPECT_EQ(store.ReadInt("coins"), 49);
+  EXPECT_EQ(store.ReadString("name"), "Rig");
 }
 
 TEST(PrefStoreFileTest, LaterRunsReuseTheWalInsteadOfGrowingIt) {
@@ -225,7 +225,7 @@ TEST(PrefStoreFileTest, LaterRunsReuseTheWalInsteadOfGrowingIt) {
   for (int run = 0; run < 3; ++run) {
     {
       PrefStore store = PrefStore::Open(dir.str());
-      for (int i = 0; i < 40; ++i) ASSERT_TRUE(store.SetInt("coins", run * 100 + i));
+      for (int i = 0; i < 40; ++i) ASSERT_TRUE(store.WriteInt("coins", run * 100 + i));
     }
     ASSERT_TRUE(fs::exists(wal));
     if (run == 0) {
@@ -234,7 +234,7 @@ TEST(PrefStoreFileTest, LaterRunsReuseTheWalInsteadOfGrowingIt) {
       EXPECT_EQ(fs::file_size(wal), firstRunSize) << "run " << run;
     }
   }
-  EXPECT_EQ(PrefStore::Open(dir.str()).GetInt("coins"), 239);
+  EXPECT_EQ(PrefStore::Open(dir.str()).ReadInt("coins"), 239);
 }
 
 TEST(PrefStoreFileTest, OneProcessAtATimeHoldsTheStore) {
@@ -242,24 +242,24 @@ TEST(PrefStoreFileTest, OneProcessAtATimeHoldsTheStore) {
   // finds it in use, leaves it alone, and the first keeps working.
   TempDir dir;
   PrefStore game = PrefStore::Open(dir.str());
-  ASSERT_TRUE(game.SetInt("coins", 50));
+  ASSERT_TRUE(game.WriteInt("coins", 50));
   {
     LogCapture log;
     PrefStore second = PrefStore::Open(dir.str());
     EXPECT_TRUE(second.IsInMemory());
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("in use"), std::string::npos) << log.lines()[0];
-    EXPECT_EQ(second.GetInt("coins", -1), -1);
-    EXPECT_TRUE(second.SetInt("coins", 7));  // in its own memory only
+    EXPECT_EQ(second.ReadInt("coins", -1), -1);
+    EXPECT_TRUE(second.WriteInt("coins", 7));  // in its own memory only
     EXPECT_NE(PrefStore::OpenForReading(dir.str()).Problem().find("in use"), std::string::npos);
     EXPECT_NE(PrefStore::OpenForWriting(dir.str()).Problem().find("in use"), std::string::npos);
   }
-  EXPECT_EQ(game.GetInt("coins"), 50);
-  ASSERT_TRUE(game.SetInt("coins", 60));
+  EXPECT_EQ(game.ReadInt("coins"), 50);
+  ASSERT_TRUE(game.WriteInt("coins", 60));
   game = PrefStore::InMemory();  // closes the file store
   const PrefStore reader = PrefStore::OpenForReading(dir.str());
   EXPECT_EQ(reader.Problem(), "");
-  EXPECT_EQ(reader.GetInt("coins"), 60);
+  EXPECT_EQ(reader.ReadInt("coins"), 60);
   EXPECT_FALSE(fs::exists(dir.path() / "prefs.db-shm"));
 }
 
@@ -274,7 +274,8 @@ void RemoveCompanions(const fs::path& dir) {
 void MakeStoreWithManyRows(const std::string& dir) {
   {
     PrefStore store = PrefStore::Open(dir);
-    for (int i = 0; i < 400; ++i) store.SetString("key" + std::to_string(i), std::string(200, 'v'));
+    for (int i = 0; i < 400; ++i)
+      store.WriteString("key" + std::to_string(i), std::string(200, 'v'));
   }
   RemoveCompanions(dir);
 }
@@ -355,8 +356,8 @@ TEST_P(PrefStoreDamageTest, IsMovedAsideWithOneLogLineAndAFreshStoreWorks) {
     EXPECT_FALSE(store.IsInMemory());
     EXPECT_EQ(store.JournalMode(), "wal");
     EXPECT_TRUE(store.All().empty());
-    EXPECT_TRUE(store.SetInt("coins", 7));
-    EXPECT_EQ(store.GetInt("coins"), 7);
+    EXPECT_TRUE(store.WriteInt("coins", 7));
+    EXPECT_EQ(store.ReadInt("coins"), 7);
 
     const auto moved = DamagedFiles(dir.path());
     ASSERT_FALSE(moved.empty());
@@ -377,7 +378,7 @@ TEST_P(PrefStoreDamageTest, IsMovedAsideWithOneLogLineAndAFreshStoreWorks) {
   LogCapture log;  // the fresh store is healthy and kept
   PrefStore again = PrefStore::Open(dir.str());
   EXPECT_TRUE(log.lines().empty());
-  EXPECT_EQ(again.GetInt("coins"), 7);
+  EXPECT_EQ(again.ReadInt("coins"), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreDamageTest, ::testing::ValuesIn(kDamageCases),
@@ -388,7 +389,7 @@ TEST(PrefStoreFileTest, DamageFoundWhileOpenIsHandledOnFirstUse) {
   // overwritten on disk, so that some read has to fetch a damaged page.
   TempDir dir;
   const std::string path = (dir.path() / "prefs.db").string();
-  { PrefStore::Open(dir.str()).SetInt("coins", 1); }
+  { PrefStore::Open(dir.str()).WriteInt("coins", 1); }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* insert = nullptr;
@@ -410,7 +411,7 @@ TEST(PrefStoreFileTest, DamageFoundWhileOpenIsHandledOnFirstUse) {
 
   PrefStore store = PrefStore::Open(dir.str());
   ASSERT_FALSE(store.IsInMemory());
-  ASSERT_EQ(store.GetString("key5").size(), 1000u);
+  ASSERT_EQ(store.ReadString("key5").size(), 1000u);
   std::string bytes = ReadFile(path);
   for (size_t page = 2; page * 4096 <= bytes.size(); ++page) {
     bytes.replace((page - 1) * 4096, 4096, Garbage(4096));
@@ -420,7 +421,7 @@ TEST(PrefStoreFileTest, DamageFoundWhileOpenIsHandledOnFirstUse) {
   LogCapture log;
   int firstDefault = -1;
   for (int i = 0; i < kRows && firstDefault < 0; ++i) {
-    if (store.GetString("key" + std::to_string(i), "default") == "default") firstDefault = i;
+    if (store.ReadString("key" + std::to_string(i), "default") == "default") firstDefault = i;
   }
   ASSERT_GE(firstDefault, 0) << "every read was served from the cache";
   ASSERT_EQ(log.lines().size(), 1u);
@@ -430,11 +431,11 @@ TEST(PrefStoreFileTest, DamageFoundWhileOpenIsHandledOnFirstUse) {
   EXPECT_TRUE(std::regex_match(moved[0], std::regex(R"(prefs\.db\.damaged-\d{8}-\d{6})")));
   EXPECT_TRUE(ReadFile(dir.path() / moved[0]) == bytes) << "moved-aside bytes differ";
   EXPECT_FALSE(store.IsInMemory());
-  EXPECT_TRUE(store.SetInt("coins", 3));
-  EXPECT_EQ(store.GetInt("coins"), 3);
+  EXPECT_TRUE(store.WriteInt("coins", 3));
+  EXPECT_EQ(store.ReadInt("coins"), 3);
   EXPECT_EQ(log.lines().size(), 1u);
   store = PrefStore::InMemory();
-  EXPECT_EQ(PrefStore::Open(dir.str()).GetInt("coins"), 3);
+  EXPECT_EQ(PrefStore::Open(dir.str()).ReadInt("coins"), 3);
 }
 
 TEST(PrefStoreFileTest, RepeatedDamageKeepsEveryMovedAsideCopy) {
@@ -464,8 +465,8 @@ TEST(PrefStoreFileTest, UnusableDirectoryFallsBackToMemoryWithOneLogLine) {
   EXPECT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(store.IsInMemory());
   EXPECT_TRUE(store.Path().empty());
-  EXPECT_TRUE(store.SetString("name", "still playing"));
-  EXPECT_EQ(store.GetString("name"), "still playing");
+  EXPECT_TRUE(store.WriteString("name", "still playing"));
+  EXPECT_EQ(store.ReadString("name"), "still playing");
   EXPECT_EQ(ReadFile(tmp.path() / "plain-file"), "x");
 }
 
@@ -475,8 +476,8 @@ TEST(PrefStoreFileTest, UnusableDirectoryFallsBackToMemoryWithOneLogLine) {
 // A healthy store holding totalCoins 5 and a nickname, closed cleanly.
 void MakeHealthyStore(const std::string& dir) {
   PrefStore store = PrefStore::Open(dir);
-  ASSERT_TRUE(store.SetInt("totalCoins", 5));
-  ASSERT_TRUE(store.SetString("nickname", "Rig"));
+  ASSERT_TRUE(store.WriteInt("totalCoins", 5));
+  ASSERT_TRUE(store.WriteString("nickname", "Rig"));
 }
 
 struct StrayCase {
@@ -524,8 +525,8 @@ TEST_P(PrefStoreStrayTest, IsReportedAndTheStoreIsLeftAlone) {
     EXPECT_NE(log.lines()[0].find(culprit), std::string::npos) << log.lines()[0];
     EXPECT_NE(log.lines()[0].find("progress cannot be saved"), std::string::npos);
     EXPECT_EQ(log.lines()[0].find("damaged"), std::string::npos) << log.lines()[0];
-    EXPECT_TRUE(game.SetInt("totalCoins", 9));  // plays on in memory
-    EXPECT_EQ(game.GetInt("totalCoins"), 9);
+    EXPECT_TRUE(game.WriteInt("totalCoins", 9));  // plays on in memory
+    EXPECT_EQ(game.ReadInt("totalCoins"), 9);
     EXPECT_EQ(log.lines().size(), 1u);
 
     EXPECT_NE(PrefStore::OpenForReading(dir.str()).Problem().find(culprit), std::string::npos);
@@ -602,11 +603,11 @@ TEST_P(PrefStoreReadOnlyTest, OpensReadOnlyPlaysWithoutSavingAndSaysSoOnce) {
         LogCapture log;
         {
           PrefStore game = PrefStore::Open(dir.string());
-          r += "coins " + std::to_string(game.GetInt("totalCoins")) + ";";
-          r += game.SetInt("totalCoins", 8) ? "set;" : "refused;";
-          r += "coins " + std::to_string(game.GetInt("totalCoins")) + ";";
-          game.SetString("nickname", "Other");
-          r += "name " + game.GetString("nickname") + ";";
+          r += "coins " + std::to_string(game.ReadInt("totalCoins")) + ";";
+          r += game.WriteInt("totalCoins", 8) ? "set;" : "refused;";
+          r += "coins " + std::to_string(game.ReadInt("totalCoins")) + ";";
+          game.WriteString("nickname", "Other");
+          r += "name " + game.ReadString("nickname") + ";";
           r += game.IsInMemory() ? "memory;" : "file;";
         }
         r += "lines " + std::to_string(log.lines().size()) + ";";
@@ -615,7 +616,8 @@ TEST_P(PrefStoreReadOnlyTest, OpensReadOnlyPlaysWithoutSavingAndSaysSoOnce) {
           if (line.find("damaged") != std::string::npos) r += "damaged!;";
         }
         const PrefStore reader = PrefStore::OpenForReading(dir.string());
-        r += "read " + std::to_string(reader.GetInt("totalCoins")) + " [" + reader.Problem() + "];";
+        r +=
+            "read " + std::to_string(reader.ReadInt("totalCoins")) + " [" + reader.Problem() + "];";
         PrefStore writer = PrefStore::OpenForWriting(dir.string());
         r += writer.Problem().find("cannot be written") != std::string::npos ? "write refused"
                                                                              : "write allowed";
@@ -652,18 +654,18 @@ TEST(PrefStoreFileTest, FullDiskKeepsPlayingInMemoryWithOneLogLine) {
     std::string r;
     LogCapture log;
     PrefStore game = PrefStore::Open(dir.string());
-    r += "coins " + std::to_string(game.GetInt("totalCoins")) + ";";
-    game.SetString("big", big);
-    r += game.GetString("big") == big ? "big kept;" : "big lost;";
-    game.SetInt("totalCoins", 6);
-    r += "coins " + std::to_string(game.GetInt("totalCoins")) + ";";
-    r += "name " + game.GetString("nickname") + ";";
+    r += "coins " + std::to_string(game.ReadInt("totalCoins")) + ";";
+    game.WriteString("big", big);
+    r += game.ReadString("big") == big ? "big kept;" : "big lost;";
+    game.WriteInt("totalCoins", 6);
+    r += "coins " + std::to_string(game.ReadInt("totalCoins")) + ";";
+    r += "name " + game.ReadString("nickname") + ";";
     r += "lines " + std::to_string(log.lines().size()) + ";";
     for (const auto& line : log.lines()) {
       if (line.find("progress cannot be saved") != std::string::npos) r += "says so;";
     }
     PrefStore writer = PrefStore::OpenForWriting(dir.string());
-    r += writer.SetString("big", big) ? "command wrote" : "command failed";
+    r += writer.WriteString("big", big) ? "command wrote" : "command failed";
     return r;
   });
   EXPECT_EQ(report, "coins 5;big kept;coins 6;name Rig;lines 1;says so;command failed")
@@ -674,8 +676,8 @@ TEST(PrefStoreFileTest, FullDiskKeepsPlayingInMemoryWithOneLogLine) {
   PrefStore again = PrefStore::Open(dir.string());
   EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
   EXPECT_FALSE(again.IsInMemory());
-  EXPECT_EQ(again.GetInt("totalCoins"), 5);  // nothing of the full-disk run reached the file
-  EXPECT_FALSE(again.HasKey("big"));
+  EXPECT_EQ(again.ReadInt("totalCoins"), 5);  // nothing of the full-disk run reached the file
+  EXPECT_FALSE(again.Contains("big"));
   EXPECT_TRUE(DamagedFiles(dir).empty());
 }
 
@@ -692,12 +694,12 @@ TEST(PrefStoreDurabilityTest, LastReportedWriteSurvivesSigkill) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      // Child: keep writing increasing values, reporting each only after SetInt returned.
+      // Child: keep writing increasing values, reporting each only after WriteInt returned.
       close(fds[0]);
       PrefStore store = PrefStore::Open(dir.str());
       if (store.IsInMemory()) _exit(3);
-      for (int v = store.GetInt(key) + 1; v < 1'000'000; ++v) {
-        if (!store.SetInt(key, v)) _exit(4);
+      for (int v = store.ReadInt(key) + 1; v < 1'000'000; ++v) {
+        if (!store.WriteInt(key, v)) _exit(4);
         if (write(fds[1], &v, sizeof v) != sizeof v) _exit(5);
       }
       for (;;) pause();
@@ -720,7 +722,7 @@ TEST(PrefStoreDurabilityTest, LastReportedWriteSurvivesSigkill) {
     LogCapture log;
     PrefStore store = PrefStore::Open(dir.str());
     EXPECT_TRUE(log.lines().empty());
-    stored = store.GetInt(key);
+    stored = store.ReadInt(key);
     // At least the last write that returned; at most the one after it, killed mid-report.
     EXPECT_GE(stored, last);
     EXPECT_LE(stored, last + 1);
@@ -730,52 +732,52 @@ TEST(PrefStoreDurabilityTest, LastReportedWriteSurvivesSigkill) {
 // ---------------------------------------------------------------------------------------------
 // The game's facade.
 
-class PlayerPrefsTest : public ::testing::Test {
+class PrefsFacadeTest : public ::testing::Test {
  protected:
   void TearDown() override { Prefs::UseInMemory(); }
   TempDir dir_;
 };
 
-TEST_F(PlayerPrefsTest, WritesGoStraightToTheFileStoreAndReadsAreNeverCached) {
+TEST_F(PrefsFacadeTest, WritesGoStraightToTheFileStoreAndReadsAreNeverCached) {
   Prefs::Open(dir_.str());
   EXPECT_FALSE(Prefs::Store().IsInMemory());
-  Prefs::SetInt("coins", 10);
-  Prefs::SetFloat("vol", 0.5f);
-  Prefs::SetString("name", "Rig");
-  Prefs::SetInt("gone", 1);
-  Prefs::DeleteKey("gone");
-  EXPECT_EQ(Prefs::GetInt("coins"), 10);
-  EXPECT_EQ(Prefs::GetFloat("coins", -1.0f), -1.0f);
+  Prefs::WriteInt("coins", 10);
+  Prefs::WriteFloat("vol", 0.5f);
+  Prefs::WriteString("name", "Rig");
+  Prefs::WriteInt("gone", 1);
+  Prefs::Erase("gone");
+  EXPECT_EQ(Prefs::ReadInt("coins"), 10);
+  EXPECT_EQ(Prefs::ReadFloat("coins", -1.0f), -1.0f);
   Prefs::UseInMemory();  // lets go of the file
 
   {
     PrefStore other = PrefStore::Open(dir_.str());
-    EXPECT_EQ(other.GetInt("coins"), 10);
-    EXPECT_EQ(other.GetFloat("vol"), 0.5f);
-    EXPECT_EQ(other.GetString("name"), "Rig");
-    EXPECT_FALSE(other.HasKey("gone"));
-    other.SetInt("coins", 11);
-    other.DeleteKey("name");
+    EXPECT_EQ(other.ReadInt("coins"), 10);
+    EXPECT_EQ(other.ReadFloat("vol"), 0.5f);
+    EXPECT_EQ(other.ReadString("name"), "Rig");
+    EXPECT_FALSE(other.Contains("gone"));
+    other.WriteInt("coins", 11);
+    other.Erase("name");
   }
   Prefs::Open(dir_.str());
-  EXPECT_EQ(Prefs::GetInt("coins"), 11);
-  EXPECT_FALSE(Prefs::HasKey("name"));
-  EXPECT_EQ(Prefs::GetString("name", "none"), "none");
-  Prefs::DeleteAll();
+  EXPECT_EQ(Prefs::ReadInt("coins"), 11);
+  EXPECT_FALSE(Prefs::Contains("name"));
+  EXPECT_EQ(Prefs::ReadString("name", "none"), "none");
+  Prefs::EraseAll();
   Prefs::UseInMemory();
   EXPECT_TRUE(PrefStore::OpenForReading(dir_.str()).All().empty());
 }
 
-TEST_F(PlayerPrefsTest, UseInMemoryStartsEmptyAndLeavesTheFileAlone) {
+TEST_F(PrefsFacadeTest, UseInMemoryStartsEmptyAndLeavesTheFileAlone) {
   Prefs::Open(dir_.str());
-  Prefs::SetInt("coins", 10);
+  Prefs::WriteInt("coins", 10);
   Prefs::UseInMemory();
   EXPECT_TRUE(Prefs::Store().IsInMemory());
-  EXPECT_FALSE(Prefs::HasKey("coins"));
-  Prefs::SetInt("coins", 99);
+  EXPECT_FALSE(Prefs::Contains("coins"));
+  Prefs::WriteInt("coins", 99);
 
   Prefs::Open(dir_.str());
-  EXPECT_EQ(Prefs::GetInt("coins"), 10);
+  EXPECT_EQ(Prefs::ReadInt("coins"), 10);
 }
 
 }  // namespace

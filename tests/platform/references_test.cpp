@@ -63,7 +63,7 @@ TEST(CheckedRef, RefCastGivesTheTargetOnlyWhenItIsOfThatType) {
   EXPECT_FALSE(cast) << "a cast reference reads empty with its target too";
 }
 
-TEST(CheckedRef, InvokeRefusesAMethodOfAnotherComponentClass) {
+TEST(CheckedRef, CallLaterRefusesAMethodOfAnotherComponentClass) {
   test::Harness h;
   SceneObject& o = h.scene().CreateObject("Crate");
   Cargo& cargo = o.Add<Cargo>();

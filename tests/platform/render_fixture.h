@@ -82,15 +82,15 @@ inline RenderFixture BuildRenderFixture(Scene& scene) {
   SceneObject& burst = scene.CreateObject("Sparks");
   burst.transform().SetLocalPosition({4, 2, 4});
   f.sparks = &burst.Add<ParticleSystem>();
-  f.sparks->startColor = {1, 0.85f, 0.2f, 1};
+  f.sparks->emitColor = {1, 0.85f, 0.2f, 1};
   f.sparks->burstCount = 60;
   f.sparks->lifetime = 3;
   f.sparks->gravity = 0.1f;
 
   SceneObject& canvas = scene.CreateObject("Canvas");
   auto& root = canvas.Add<UiBox>();
-  root.anchorMin = {0, 0, 0};
-  root.anchorMax = {1, 1, 0};
+  root.attachFrom = {0, 0, 0};
+  root.attachTo = {1, 1, 0};
   root.size = {0, 0, 0};
   canvas.Add<Canvas>();
   auto widget = [&](const char* name, Vector3 at, Vector3 size) -> SceneObject& {
@@ -107,7 +107,7 @@ inline RenderFixture BuildRenderFixture(Scene& scene) {
   label.SetText("Broken \xff\xfe text that is far too long for its box");
   auto& gauge = widget("Gauge", {500, -230, 0}, {160, 160, 0}).Add<Image>();
   gauge.color = {0.2f, 0.7f, 1, 1};
-  gauge.fillMethod = Image::FillMethod::Radial;
+  gauge.fillShape = Image::FillShape::Radial;
   gauge.SetFillAmount(0.65f);
   widget("Coin", {-60, 280, 0}, {64, 64, 0}).Add<Image>().sprite = CoinSprite();
   widget("Lock", {40, 280, 0}, {64, 64, 0}).Add<Image>().sprite = LockSprite();

@@ -214,7 +214,7 @@ TEST_F(WidgetInputTest, ASliderFollowsThePointerItWasGrabbedWith) {
 
 TEST_F(WidgetInputTest, TypingGoesToTheFocusedFieldUpToItsLimit) {
   auto& field = Widget<TextField>("Nickname", {0, 0, 0}, {300, 60, 0});
-  field.characterLimit = 5;
+  field.maxCharacters = 5;
   h.scene().Activate();
   WidgetInput::TypeText("ignored");  // nothing has the focus yet
   EXPECT_EQ(field.text(), "");

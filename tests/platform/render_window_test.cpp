@@ -521,10 +521,10 @@ TEST_F(RenderWindowTest, WhatAnOpaqueFullScreenLayerHidesIsNotDrawnAndThePicture
   // A loading screen over everything, with the backdrop on a canvas of its own.
   SceneObject& screen = h_.scene().CreateObject("LoadingCanvas");
   auto& box = screen.Add<UiBox>();
-  box.anchorMin = {0, 0, 0};
-  box.anchorMax = {1, 1, 0};
+  box.attachFrom = {0, 0, 0};
+  box.attachTo = {1, 1, 0};
   box.size = {0, 0, 0};
-  screen.Add<Canvas>().sortingOrder = 10;
+  screen.Add<Canvas>().drawOrder = 10;
   Image& backdrop = screen.Add<Image>();
   SceneObject& title = h_.scene().CreateObject("Title", &screen);
   title.Add<UiBox>().size = {500, 100, 0};
@@ -571,8 +571,8 @@ TEST_F(RenderWindowTest, TextsThatAddGlyphsAfterOthersOfTheirSizeWereDrawnAllSho
   // The second label needs new glyphs in the atlas the first one was just drawn from.
   SceneObject& canvas = h_.scene().CreateObject("Canvas");
   auto& root = canvas.Add<UiBox>();
-  root.anchorMin = {0, 0, 0};
-  root.anchorMax = {1, 1, 0};
+  root.attachFrom = {0, 0, 0};
+  root.attachTo = {1, 1, 0};
   root.size = {0, 0, 0};
   canvas.Add<Canvas>();
   const char* texts[] = {"AAAA", "ZZZZ", "MMMM"};

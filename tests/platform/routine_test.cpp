@@ -167,7 +167,7 @@ TEST_F(RoutineTest, ARoutineStartedDuringAFrameIsFirstResumedInTheNext) {
   // Started from another component's OnFrame, and from a routine of the same component.
   long fromUpdate = -1, fromRoutine = -1;
   auto& starter = h.scene().CreateObject("Starter").Add<Script>();
-  starter.onUpdate = [&](Script&) {
+  starter.onFrame = [&](Script&) {
     if (Time::FrameNumber() == 2) host.StartRoutine(StampAfter(NextFrame{}, &fromUpdate));
   };
   struct Launch {
@@ -182,14 +182,14 @@ TEST_F(RoutineTest, ARoutineStartedDuringAFrameIsFirstResumedInTheNext) {
   EXPECT_EQ(fromRoutine, 3);
 }
 
-TEST_F(RoutineTest, StopCoroutineEndsThatRoutineOnly) {
+TEST_F(RoutineTest, StopRoutineEndsThatRoutineOnly) {
   int stopped = 0, kept = 0;
   RoutineId id = host.StartRoutine(CountFrames(&stopped));
   host.StartRoutine(CountFrames(&kept));
   h.Frame();
   h.Frame();
   auto& stopper = h.scene().CreateObject("Stopper").Add<Script>();
-  stopper.onUpdate = [&](Script&) { host.StopRoutine(id); };
+  stopper.onFrame = [&](Script&) { host.StopRoutine(id); };
   h.Frame();
   h.Frame();
   EXPECT_EQ(stopped, 2);
@@ -297,7 +297,7 @@ TEST_F(RoutineTest, ARoutineThatThrowsIsStoppedWithOneLogLineAndTheFrameGoesOn) 
   host.StartRoutine(FailsAfter(2));
   host.StartRoutine(CountFrames(&beside));  // resumed after the failing one
   auto& other = h.scene().CreateObject("Other").Add<Script>();
-  other.onLateUpdate = [&](Script&) { ++late; };
+  other.onAfterFrame = [&](Script&) { ++late; };
   other.StartRoutine(CountFrames(&afterwards));
   h.Frame();
   LogCapture log;
@@ -376,7 +376,7 @@ TEST_F(RoutineTest, ARoutineStoppedWhileHandingOverItsChildLeaksNothing) {
 }
 
 // Scheduled calls.
-TEST_F(RoutineTest, InvokeCallsOnceAfterItsDelayInGameTimeEvenWhileHidden) {
+TEST_F(RoutineTest, CallLaterCallsOnceAfterItsDelayInGameTimeEvenWhileHidden) {
   host.CallLater(&Host::Ping, 0.1f);
   for (int i = 0; i < 5; ++i) h.Frame();
   EXPECT_EQ(host.pings, 0);
@@ -395,7 +395,7 @@ TEST_F(RoutineTest, InvokeCallsOnceAfterItsDelayInGameTimeEvenWhileHidden) {
   EXPECT_EQ(host.pings, 2);
 }
 
-TEST_F(RoutineTest, CancelInvokeAndDestroyingTheComponentEndScheduledCalls) {
+TEST_F(RoutineTest, CancelCallsLaterAndRemovingTheComponentEndScheduledCalls) {
   host.CallLater(&Host::Ping, 0.05f);
   host.CallLater(&Host::Ping, 0.5f);
   host.CancelCallsLater();

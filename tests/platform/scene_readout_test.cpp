@@ -48,7 +48,7 @@ class InspectorTest : public ::testing::Test {
 
 TEST_F(InspectorTest, DescribesTheRunningSceneOnOneLine) {
   Time::SetScale(0.3f);
-  AudioListener::SetVolume(0.6f);
+  MasterVolume::SetVolume(0.6f);
   h.Advance(0.5);
   const std::string line = ReadOutRunningScene();
   ASSERT_EQ(line.find('\n'), std::string::npos) << line;

@@ -13,7 +13,7 @@
 #include "platform/engine_test_kit.h"
 #include "platform/internal/engine_only.h"
 #include "platform/objects/templates.h"
-#include "platform/review/review_manager.h"
+#include "platform/review/store_review.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
 #include "platform/services/platform.h"
@@ -49,7 +49,7 @@ TEST(DestroyDuringAFrame, ImmediateRemovalInUpdateIsSafeAndTheRemovedAreSkipped)
   }
   auto& script = killer.Add<Script>();
   bool armed = false;
-  script.onUpdate = [&](Script&) {
+  script.onFrame = [&](Script&) {
     if (!armed) return;
     armed = false;
     calls.push_back("Killer.RemoveNow");
@@ -78,7 +78,7 @@ TEST(DestroyDuringAFrame, DestroyWaitsForTheFrameEndAndTheDeadAreSkippedMeanwhil
   Ref<SceneObject> bRef = &b;
   h.Frame();
   calls.clear();
-  script.onUpdate = [&](Script&) {
+  script.onFrame = [&](Script&) {
     if (bRef) Remove(*bRef);
   };
   h.Frame();
@@ -96,7 +96,7 @@ TEST(DestroyDuringAFrame, AnObjectHiddenDuringAWalkIsSkippedByIt) {
   b.Add<Recorder>(calls, "B");
   h.Frame();
   calls.clear();
-  script.onUpdate = [&](Script&) { b.SetActive(false); };
+  script.onFrame = [&](Script&) { b.SetActive(false); };
   h.Frame();
   EXPECT_EQ(test::Except(calls, {"OnPhysicsStep"}), (Calls{"B.OnDeactivate"}));
 }
@@ -230,7 +230,7 @@ class PoseProbe : public Component {
   Vector3 awake{-1, -1, -1}, enabled{-1, -1, -1};
 };
 
-TEST(InstantiatePose, AwakeAndOnEnableSeeThePoseAndSoDoesTheBuilder) {
+TEST(SpawnPose, OnCreateAndOnActivateSeeThePoseAndSoDoesTheBuilder) {
   test::Harness h;
   Vector3 seenByBuilder{-1, -1, -1};
   Templates::Register("Test/Probe", [&](SceneObject& root) {
@@ -278,7 +278,7 @@ TEST(NaNRefused, ImageFillSliderValueAndTimeScaleKeepTheirValue) {
   slider.OnValueChanged([&](float) { ++changes; });
   slider.SetValue(0.5f);
   slider.SetValue(kNaN);
-  slider.SetValueWithoutNotify(kNaN);
+  slider.SetValueQuietly(kNaN);
   EXPECT_EQ(slider.value(), 0.5f);
   EXPECT_EQ(changes, 1);
 
@@ -299,20 +299,20 @@ TEST(EngineState, BuildingAnEngineResetsEverythingBehindTheFacades) {
     h.Frame();
     Platform::Quit();
     VehicleSettings::SetControllerType(MobileControllerType::SteeringWheel);
-    Prefs::SetInt("totalCoins", 5000);
-    AudioListener::SetVolume(0.3f);
+    Prefs::WriteInt("totalCoins", 5000);
+    MasterVolume::SetVolume(0.3f);
     Scenes::Register(47, "Leftover", [](Scene&) {});
     Templates::Register("Test/Leftover", [](SceneObject&) {});
     Input::SetKey(Key::Accelerate, true);
     Input::SetSteerAxis(0.5f);
     h.Frame();
     ASSERT_TRUE(Input::Held(Key::Accelerate));
-    Platform::SetReachability(Reachability::NotReachable);
+    Platform::SetReachability(Reachability::Unreachable);
     Platform::SetFrameRateCap(30);
     Platform::SetKeepScreenOn(true);
     Platform::SetAddressOpener([](const std::string&) { return true; });
     DailyRewardCalendar::SetClock([] { return std::int64_t{86400} * 3; });
-    ReviewManager::ForceRequestError(ReviewErrorCode::NetworkError);
+    StoreReview::ForceRequestError(ReviewErrorCode::NetworkError);
     SceneObject& fieldObject = h.scene().CreateObject("Field");
     fieldObject.SetActive(false);
     auto& field = fieldObject.Add<TextField>();
@@ -332,8 +332,8 @@ TEST(EngineState, BuildingAnEngineResetsEverythingBehindTheFacades) {
   EXPECT_EQ(Time::GameSeconds(), 0.0);
   EXPECT_FALSE(Platform::quitRequested());
   EXPECT_EQ(VehicleSettings::controllerType(), MobileControllerType::TouchScreen);
-  EXPECT_FALSE(Prefs::HasKey("totalCoins"));
-  EXPECT_EQ(AudioListener::volume(), 1.0f);
+  EXPECT_FALSE(Prefs::Contains("totalCoins"));
+  EXPECT_EQ(MasterVolume::volume(), 1.0f);
   EXPECT_FALSE(Scenes::IsRegistered(47));
   EXPECT_EQ(Templates::Find("Test/Leftover"), nullptr);
   h.Frame();
@@ -344,7 +344,7 @@ TEST(EngineState, BuildingAnEngineResetsEverythingBehindTheFacades) {
   EXPECT_FALSE(Platform::KeepScreenOn());
   EXPECT_NE(DailyRewardCalendar::Today(), 3) << "the system's clock again";
   EXPECT_EQ(TextField::Focused(), nullptr);
-  ReviewManager review;
+  StoreReview review;
   const ReviewOperationRef request = review.RequestReview();
   h.Frame();
   h.Frame();

@@ -42,23 +42,23 @@ TEST(FitToWidth, CutsWithAnEllipsisOnlyWhenTheTextIsTooWide) {
   EXPECT_EQ(FitToWidth("anything", 1, 26), "");  // not even the ellipsis fits
 }
 
-TEST(InputFieldTyping, KeysPastTheLimitAreIgnoredAndBadBytesArriveAsReplacements) {
+TEST(TextFieldTyping, KeysPastTheLimitAreIgnoredAndBadBytesArriveAsReplacements) {
   test::Harness h;
   SceneObject& object = h.scene().CreateObject("Field");
   auto& field = object.Add<TextField>();
-  field.characterLimit = 4;
+  field.maxCharacters = 4;
   h.scene().Activate();
-  EXPECT_TRUE(TypeIntoInputFieldNamed("Field", "ab"));
-  EXPECT_TRUE(TypeIntoInputFieldNamed("Field", "\xFF🚚xyz"));
+  EXPECT_TRUE(TypeIntoTextFieldNamed("Field", "ab"));
+  EXPECT_TRUE(TypeIntoTextFieldNamed("Field", "\xFF🚚xyz"));
   EXPECT_EQ(field.text(), "ab" + kFFFD + "🚚");
-  EXPECT_FALSE(TypeIntoInputFieldNamed("Nothing", "a"));
+  EXPECT_FALSE(TypeIntoTextFieldNamed("Nothing", "a"));
   field.interactable = false;
   EXPECT_FALSE(field.Type("c"));
   object.SetActive(false);
-  EXPECT_FALSE(TypeIntoInputFieldNamed("Field", "a"));
+  EXPECT_FALSE(TypeIntoTextFieldNamed("Field", "a"));
 }
 
-TEST(InputFieldTyping, TheKeyboardGoesToTheFieldLastPressedAndBackspaceErasesACharacter) {
+TEST(TextFieldTyping, TheKeyboardGoesToTheFieldLastPressedAndBackspaceErasesACharacter) {
   test::Harness h;
   SceneObject& object = h.scene().CreateObject("Field");
   auto& rect = object.Add<UiBox>();

@@ -12,15 +12,15 @@ namespace rr {
 namespace {
 
 void Fill(UiBox& rect) {
-  rect.anchorMin = {0, 0, 0};
-  rect.anchorMax = {1, 1, 0};
+  rect.attachFrom = {0, 0, 0};
+  rect.attachTo = {1, 1, 0};
   rect.size = {};
 }
 
 Image& Button(Scene& scene, SceneObject& parent, const std::string& name, Vector3 at) {
   SceneObject& o = scene.CreateObject(name, &parent);
   auto& rect = o.Add<UiBox>();
-  rect.anchorMin = rect.anchorMax = {0, 0, 0};
+  rect.attachFrom = rect.attachTo = {0, 0, 0};
   rect.offset = at;
   rect.size = {100, 100, 0};
   return o.Add<Image>();
@@ -54,8 +54,8 @@ class OnScreenControlsTest : public ::testing::Test {
 
 TEST_F(OnScreenControlsTest, TheControlTypePicksButtonsOrWheelAndBothSteer) {
   h.Frame();
-  EXPECT_TRUE(controls->touchSteering->IsActiveSelf());
-  EXPECT_FALSE(controls->steeringWheel->IsActiveSelf());
+  EXPECT_TRUE(controls->touchSteering->ActiveFlag());
+  EXPECT_FALSE(controls->steeringWheel->ActiveFlag());
   Touch(250, 100);
   EXPECT_EQ(controls->input().steer, 1) << "right button";
   Touch(100, 100);
@@ -63,8 +63,8 @@ TEST_F(OnScreenControlsTest, TheControlTypePicksButtonsOrWheelAndBothSteer) {
 
   VehicleSettings::SetControllerType(MobileControllerType::SteeringWheel);
   h.Frame();
-  EXPECT_FALSE(controls->touchSteering->IsActiveSelf());
-  EXPECT_TRUE(controls->steeringWheel->IsActiveSelf());
+  EXPECT_FALSE(controls->touchSteering->ActiveFlag());
+  EXPECT_TRUE(controls->steeringWheel->ActiveFlag());
   Touch(225, 200);
   EXPECT_NEAR(controls->input().steer, 0.5f, 1e-4f) << "a quarter of the wheel right of centre";
   Touch(100, 100);

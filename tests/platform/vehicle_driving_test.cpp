@@ -146,7 +146,7 @@ TEST_F(VehicleDriving, TheFinishDragOnTopOfTheBrakesStopsATruckSooner) {
     Hold({Key::Accelerate}, 4);
     const float from = truck.transform().position().z;
     truck.canControl = false;
-    if (withDrag) truck.body()->drag = 1.2f;
+    if (withDrag) truck.body()->linearDamping = 1.2f;
     h.Advance(6);
     EXPECT_NEAR(truck.speed(), 0, 0.2f);
     stopping[withDrag] = truck.transform().position().z - from;

@@ -58,8 +58,8 @@ TEST_F(WidgetTest, AButtonRunsItsActionsOnlyWhenItCanBePressed) {
 
 TEST_F(WidgetTest, ASliderKeepsItsValueInRangeAndReportsOnlyChanges) {
   auto& slider = Make("Volume").Add<Slider>();
-  slider.minValue = 0;
-  slider.maxValue = 10;
+  slider.lowest = 0;
+  slider.highest = 10;
   std::vector<float> reported;
   slider.OnValueChanged([&](float v) { reported.push_back(v); });
   const std::pair<float, float> steps[] = {{5, 5},   {5, 5},  {12, 10},
@@ -70,12 +70,12 @@ TEST_F(WidgetTest, ASliderKeepsItsValueInRangeAndReportsOnlyChanges) {
   }
   EXPECT_EQ(reported, (std::vector<float>{5, 10, 0, 2.5f}));
 
-  slider.SetValueWithoutNotify(20);
+  slider.SetValueQuietly(20);
   EXPECT_EQ(slider.value(), 10);
   EXPECT_EQ(reported.size(), 4u);
 }
 
-TEST_F(WidgetTest, AnInputFieldCutsItsTextToTheLimitInCharactersNotBytes) {
+TEST_F(WidgetTest, ATextFieldCutsItsTextToTheLimitInCharactersNotBytes) {
   const struct {
     int limit;
     std::string in, kept;
@@ -90,13 +90,13 @@ TEST_F(WidgetTest, AnInputFieldCutsItsTextToTheLimitInCharactersNotBytes) {
   };
   for (const auto& c : cases) {
     auto& field = Make("Name").Add<TextField>();
-    field.characterLimit = c.limit;
+    field.maxCharacters = c.limit;
     field.SetText(c.in);
     EXPECT_EQ(field.text(), c.kept) << "limit " << c.limit;
   }
 
   auto& field = Make("Name").Add<TextField>();
-  field.characterLimit = 3;
+  field.maxCharacters = 3;
   std::vector<std::string> reported;
   field.OnValueChanged([&](const std::string& t) { reported.push_back(t); });
   field.SetText("Rigger");
@@ -145,16 +145,16 @@ TEST_F(WidgetTest, ClickButtonNamedPressesTheFirstButtonOfThatNameThatTakesIt) {
   EXPECT_EQ(openRuns, 1);
 }
 
-TEST_F(WidgetTest, CanvasRectFollowsAnchorsPivotAndTheParentRect) {
+TEST_F(WidgetTest, CanvasRectFollowsAttachmentsOriginAndTheParentRect) {
   SceneObject& panel = Make("Panel");
   auto& panelRect = panel.Add<UiBox>();
-  panelRect.anchorMin = {0, 0, 0};
-  panelRect.anchorMax = {1, 1, 0};
+  panelRect.attachFrom = {0, 0, 0};
+  panelRect.attachTo = {1, 1, 0};
   panelRect.size = {-40, -40, 0};  // a 20 px margin all round
   const struct {
     const char* name;
     bool inPanel;
-    Vector3 anchorMin, anchorMax, pivot, position, size;
+    Vector3 attachFrom, attachTo, origin, position, size;
     UiBox::Rect want;
   } cases[] = {
       {"centred on the canvas",
@@ -201,9 +201,9 @@ TEST_F(WidgetTest, CanvasRectFollowsAnchorsPivotAndTheParentRect) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto& rect = Make(c.name, c.inPanel ? &panel : nullptr).Add<UiBox>();
-    rect.anchorMin = c.anchorMin;
-    rect.anchorMax = c.anchorMax;
-    rect.pivot = c.pivot;
+    rect.attachFrom = c.attachFrom;
+    rect.attachTo = c.attachTo;
+    rect.origin = c.origin;
     rect.offset = c.position;
     rect.size = c.size;
     UiBox::Rect got = rect.CanvasRect();
@@ -224,8 +224,8 @@ TEST_F(WidgetTest, AnImageThatIsNoTouchTargetLetsATapThroughToTheButtonBelow) {
   SceneObject& canvas = Make("Canvas");
   canvas.Add<Canvas>();
   auto& rect = canvas.Add<UiBox>();
-  rect.anchorMin = {0, 0, 0};
-  rect.anchorMax = {1, 1, 0};
+  rect.attachFrom = {0, 0, 0};
+  rect.attachTo = {1, 1, 0};
   rect.size = {0, 0, 0};
   int presses = 0;
   widget("Start", canvas).Add<Button>().OnClick([&] { ++presses; });

@@ -63,25 +63,25 @@ TEST_F(RaceTest, CountdownShowsTheStartThenHandsOverControlAfterSevenPointSixSec
   };
 
   h.AdvanceTo(6.0);
-  EXPECT_TRUE(race.startPointCamera->IsActiveSelf());
-  EXPECT_FALSE(race.mainCamera->IsActiveSelf());
-  EXPECT_TRUE(race.startPointAnimPanel->IsActiveSelf());
-  EXPECT_FALSE(race.gamePlayPanel->IsActiveSelf());
+  EXPECT_TRUE(race.startPointCamera->ActiveFlag());
+  EXPECT_FALSE(race.mainCamera->ActiveFlag());
+  EXPECT_TRUE(race.startPointAnimPanel->ActiveFlag());
+  EXPECT_FALSE(race.gamePlayPanel->ActiveFlag());
   EXPECT_FALSE(race.isRacing);
   EXPECT_TRUE(allFrozen());
 
   h.AdvanceTo(7.5);
-  EXPECT_FALSE(race.startPointCamera->IsActiveSelf());
-  EXPECT_TRUE(race.mainCamera->IsActiveSelf());
-  EXPECT_TRUE(race.startPointAnimPanel->IsActiveSelf());
+  EXPECT_FALSE(race.startPointCamera->ActiveFlag());
+  EXPECT_TRUE(race.mainCamera->ActiveFlag());
+  EXPECT_TRUE(race.startPointAnimPanel->ActiveFlag());
   EXPECT_TRUE(allFrozen());
 
   while (!race.isRacing && Time::SecondsSinceLaunch() < 8) h.Frame();
   EXPECT_NEAR(Time::GameSeconds() - sceneStart_, 7.6, 0.5 / 60);  // to the frame
 
   h.AdvanceTo(7.7);
-  EXPECT_TRUE(race.gamePlayPanel->IsActiveSelf());
-  EXPECT_FALSE(race.startPointAnimPanel->IsActiveSelf());
+  EXPECT_TRUE(race.gamePlayPanel->ActiveFlag());
+  EXPECT_FALSE(race.startPointAnimPanel->ActiveFlag());
   EXPECT_TRUE(race.isRacing);
   for (auto* t : Trucks()) EXPECT_TRUE(t->canControl);
 }
@@ -104,8 +104,8 @@ TEST_F(RaceTest, SavedTruckStandsUprightOnTheSavedLevelsStartWithItsHeadingOnly)
   for (int level : {0, 1, 4}) {  // level 1's start point is tilted
     for (int truck : {0, 5}) {
       SCOPED_TRACE(testing::Message() << "level " << level << " truck " << truck);
-      Prefs::SetInt(prefs::kCurrentLevel, level);
-      Prefs::SetInt(prefs::kSelectedTruck, truck);
+      Prefs::WriteInt(prefs::kCurrentLevel, level);
+      Prefs::WriteInt(prefs::kSelectedTruck, truck);
       GameManager& race = Start(kFirstThemeScene + 2);
       SceneObject& placed = Truck();
       EXPECT_EQ(placed.name(), "Player" + std::to_string(truck) + "");
@@ -117,7 +117,7 @@ TEST_F(RaceTest, SavedTruckStandsUprightOnTheSavedLevelsStartWithItsHeadingOnly)
       EXPECT_NEAR(std::fmod(angles.x + 180, 360) - 180, 0, 1e-3);
       EXPECT_NEAR(std::fmod(angles.z + 180, 360) - 180, 0, 1e-3);
       for (std::size_t i = 0; i < race.levelsArr.size(); ++i)
-        EXPECT_EQ(race.levelsArr[i]->IsActiveSelf(), static_cast<int>(i) == level) << i;
+        EXPECT_EQ(race.levelsArr[i]->ActiveFlag(), static_cast<int>(i) == level) << i;
     }
   }
 }
@@ -132,19 +132,19 @@ TEST_F(RaceTest, EveryRaceSceneHasALevelAndStartPointPerLevelOfItsTheme) {
 }
 
 TEST_F(RaceTest, TestModeIgnoresSavedProgressExceptOnTheStuntMap) {
-  Prefs::SetInt(prefs::kCurrentLevel, 4);
-  Prefs::SetInt(prefs::kSelectedTruck, 1);
+  Prefs::WriteInt(prefs::kCurrentLevel, 4);
+  Prefs::WriteInt(prefs::kSelectedTruck, 1);
   RegisterTestMode(kFirstThemeScene, 0, 3, 2);
   GameManager& race = Start(kFirstThemeScene);
   EXPECT_EQ(Truck().name(), "Player2");
-  EXPECT_TRUE(race.levelsArr[3]->IsActiveSelf());
-  EXPECT_FALSE(race.levelsArr[4]->IsActiveSelf());
+  EXPECT_TRUE(race.levelsArr[3]->ActiveFlag());
+  EXPECT_FALSE(race.levelsArr[4]->ActiveFlag());
 
   RegisterTestMode(kStuntScene, -1, 3, 2);
   GameManager& stunt = Start(kStuntScene);
   EXPECT_EQ(Truck().name(), "Player1");
-  EXPECT_TRUE(stunt.levelsArr[0]->IsActiveSelf());
-  EXPECT_FALSE(stunt.levelsArr[3]->IsActiveSelf());
+  EXPECT_TRUE(stunt.levelsArr[0]->ActiveFlag());
+  EXPECT_FALSE(stunt.levelsArr[3]->ActiveFlag());
 }
 
 TEST_F(RaceTest, MusicFollowsTheThemeAndTheStuntMap) {
@@ -156,7 +156,7 @@ TEST_F(RaceTest, MusicFollowsTheThemeAndTheStuntMap) {
                                                  {2, 9, nullptr},
                                                  {6, 2, clips.openStuntBGMusic}};
   for (auto& [scene, theme, clip] : cases) {
-    Prefs::SetInt(prefs::kCurrentTheme, theme);
+    Prefs::WriteInt(prefs::kCurrentTheme, theme);
     Start(scene);
     EXPECT_EQ(SoundManager::Instance->musicSource->clip, clip) << scene << " " << theme;
   }
@@ -173,10 +173,10 @@ TEST_F(RaceTest, RaceStartResetsTheTimeScaleAndClearsTheMenuFlags) {
 }
 
 TEST_F(RaceTest, ASavedLevelOutsideTheSceneFallsBackToTheFirstLevel) {
-  Prefs::SetInt(prefs::kCurrentLevel, 7);  // theme 2 has levels 0..4
+  Prefs::WriteInt(prefs::kCurrentLevel, 7);  // theme 2 has levels 0..4
   LogCapture log;
   GameManager& race = Start(kFirstThemeScene + 2);
-  EXPECT_TRUE(race.levelsArr[0]->IsActiveSelf());
+  EXPECT_TRUE(race.levelsArr[0]->ActiveFlag());
   EXPECT_LT(
       FlatDistance(Truck().transform().position(), race.startPointArr[0]->transform().position()),
       1e-3f);
@@ -212,7 +212,7 @@ TEST_F(RaceTest, ALevelWithoutAStartPointLogsOneLineAndRunsWithoutAPlayerTruck) 
   LogCapture log;
   GameManager& race = Start(48);
   EXPECT_EQ(FindTagged("Player"), nullptr);
-  EXPECT_TRUE(race.levelsArr[0]->IsActiveSelf()) << "the level is still shown";
+  EXPECT_TRUE(race.levelsArr[0]->ActiveFlag()) << "the level is still shown";
   h.Advance(9);
   EXPECT_TRUE(race.isRacing);
   EXPECT_EQ(
@@ -232,8 +232,8 @@ TEST_F(RaceTest, ThePlayerTruckWakesAtItsStartPoint) {
     root.SetTag("Player");
     root.Add<WakePose>();
   });
-  Prefs::SetInt(prefs::kCurrentLevel, 3);
-  Prefs::SetInt(prefs::kSelectedTruck, 0);
+  Prefs::WriteInt(prefs::kCurrentLevel, 3);
+  Prefs::WriteInt(prefs::kSelectedTruck, 0);
   GameManager& race = Start(kFirstThemeScene);
   const Vector3 start = race.startPointArr[3]->transform().position();
   auto* probe = Truck().Get<WakePose>();

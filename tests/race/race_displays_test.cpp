@@ -46,7 +46,7 @@ class RaceDisplaysTest : public ::testing::Test {
   }
   // Whether a point is inside a camera's view (the 16:9 picture).
   static bool InView(const SceneObject& camera, Vector3 point) {
-    const float fov = camera.Get<Camera>()->fieldOfView * 0.5f * 3.14159f / 180;
+    const float fov = camera.Get<Camera>()->verticalFov * 0.5f * 3.14159f / 180;
     const Transform& t = camera.transform();
     const Vector3 d = point - t.position();
     const float ahead = Dot(d, t.forward());

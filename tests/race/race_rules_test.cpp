@@ -41,15 +41,15 @@ class RaceRulesTest : public ::testing::Test {
     GameManager& race = *FindFirst<GameManager>();
     SceneObject* finish = nullptr;
     for (auto& level : race.levelsArr)
-      if (level && level->IsActiveSelf()) finish = level->Find("Finish");
+      if (level && level->ActiveFlag()) finish = level->Find("Finish");
     ASSERT_NE(finish, nullptr);
     truck.transform().SetPosition(finish->transform().position());
     truck.transform().SetRotation(finish->transform().rotation());
   }
   SceneObject& Player() { return *FindTagged("Player"); }
   SceneObject& Opponent() { return *FindTagged("AITruck"); }
-  int Coins() { return Prefs::GetInt(prefs::kTotalCoins, 0); }
-  int Get(const std::string& key) { return Prefs::GetInt(key, 0); }
+  int Coins() { return Prefs::ReadInt(prefs::kTotalCoins, 0); }
+  int Get(const std::string& key) { return Prefs::ReadInt(key, 0); }
 
   test::Harness h;
 };
@@ -142,16 +142,16 @@ TEST_F(RaceRulesTest, StuntClockCountsDownFromNinetyAndTimesOutWithTheTruckStopp
   EXPECT_TRUE(race.isRacing);
   h.Advance(0.3);
   EXPECT_FALSE(race.isRacing);
-  EXPECT_TRUE(race.StuntTimeOutPanel->IsActiveSelf());
-  EXPECT_FALSE(race.gamePlayPanel->IsActiveSelf());
+  EXPECT_TRUE(race.StuntTimeOutPanel->ActiveFlag());
+  EXPECT_FALSE(race.gamePlayPanel->ActiveFlag());
   EXPECT_FALSE(Player().Get<VehicleController>()->canControl);
   const std::string shown = race.timerText->text();
   h.Advance(1);
   EXPECT_EQ(race.timerText->text(), shown);  // the clock stopped
 
   race.GrantMoreStuntTime();  // what a watched ad on the time-out panel grants
-  EXPECT_FALSE(race.StuntTimeOutPanel->IsActiveSelf());
-  EXPECT_TRUE(race.gamePlayPanel->IsActiveSelf());
+  EXPECT_FALSE(race.StuntTimeOutPanel->ActiveFlag());
+  EXPECT_TRUE(race.gamePlayPanel->ActiveFlag());
   EXPECT_TRUE(race.isRacing);
   EXPECT_TRUE(Player().Get<VehicleController>()->canControl);
   EXPECT_EQ(race.secondsCountStunt, 90.0f);
@@ -190,7 +190,7 @@ TEST_F(RaceRulesTest, PauseFreezesTheRaceAndResumeCarriesOn) {
   GameManager& race = Racing();
   ASSERT_TRUE(h.Click("PauseButton"));
   EXPECT_EQ(Time::Scale(), 0.0f);
-  EXPECT_TRUE(race.pausePanel->IsActiveSelf());
+  EXPECT_TRUE(race.pausePanel->ActiveFlag());
   const float clock = race.secondsCount;
   Input::SetKey(Key::Nitro, true);
   h.Advance(2);
@@ -199,7 +199,7 @@ TEST_F(RaceRulesTest, PauseFreezesTheRaceAndResumeCarriesOn) {
   Input::SetKey(Key::Nitro, false);
   ASSERT_TRUE(h.Click("ResumeButton"));
   EXPECT_EQ(Time::Scale(), 1.0f);
-  EXPECT_FALSE(race.pausePanel->IsActiveSelf());
+  EXPECT_FALSE(race.pausePanel->ActiveFlag());
   h.Advance(1);
   EXPECT_GT(race.secondsCount, clock + 0.9f);
 }
@@ -209,10 +209,10 @@ TEST_F(RaceRulesTest, TheBackKeyPausesAndResumesLikeTheButtons) {
   Input::PressKeyOnce(Key::Back);
   h.Frame();
   EXPECT_EQ(Time::Scale(), 0.0f);
-  EXPECT_TRUE(race.pausePanel->IsActiveSelf());
+  EXPECT_TRUE(race.pausePanel->ActiveFlag());
   // A card over the pause panel (an ad, say) keeps the key from reaching the button under it.
   SceneObject& card = h.scene().CreateObject("Card");
-  card.Add<Canvas>().sortingOrder = 100;
+  card.Add<Canvas>().drawOrder = 100;
   card.Add<UiBox>().size = {UiBox::kCanvasWidth, UiBox::kCanvasHeight, 0};
   card.Add<Image>();
   h.Frame();
@@ -224,14 +224,14 @@ TEST_F(RaceRulesTest, TheBackKeyPausesAndResumesLikeTheButtons) {
   Input::PressKeyOnce(Key::Back);
   h.Frame();
   EXPECT_EQ(Time::Scale(), 1.0f) << "the same key resumes, it does not pause again";
-  EXPECT_FALSE(race.pausePanel->IsActiveSelf());
+  EXPECT_FALSE(race.pausePanel->ActiveFlag());
   // On the results the key does nothing: neither button can be pressed there.
   race.gamePlayPanel->SetActive(false);
   h.Frame();
   Input::PressKeyOnce(Key::Back);
   h.Frame();
   EXPECT_EQ(Time::Scale(), 1.0f);
-  EXPECT_FALSE(race.pausePanel->IsActiveSelf());
+  EXPECT_FALSE(race.pausePanel->ActiveFlag());
 }
 
 TEST_F(RaceRulesTest, ResetPutsThePlayersTruckBackOnItsWheelsThreeUnitsUp) {
@@ -250,16 +250,16 @@ TEST_F(RaceRulesTest, ResetPutsThePlayersTruckBackOnItsWheelsThreeUnitsUp) {
 }
 
 TEST_F(RaceRulesTest, PlayerFirstWinsWithTheSequenceTimingsAndPaysOnce) {
-  Prefs::SetInt(prefs::kTotalCoins, 1000);
+  Prefs::WriteInt(prefs::kTotalCoins, 1000);
   GameManager& race = Racing();
   race.coinsCounter = 3;
   LogCapture log;
   Cross(Player());
   h.Advance(0.1);
   EXPECT_TRUE(log.Contains("Player Won"));
-  EXPECT_TRUE(race.completeCamera->IsActiveSelf());
-  EXPECT_FALSE(race.mainCamera->IsActiveSelf());
-  EXPECT_FALSE(race.gamePlayPanel->IsActiveSelf());
+  EXPECT_TRUE(race.completeCamera->ActiveFlag());
+  EXPECT_FALSE(race.mainCamera->ActiveFlag());
+  EXPECT_FALSE(race.gamePlayPanel->ActiveFlag());
   EXPECT_TRUE(race.isRacing);  // the clock runs on until the victory panel
   EXPECT_FALSE(Player().Get<VehicleController>()->canControl);
   EXPECT_TRUE(Opponent().Get<VehicleController>()->canControl)
@@ -268,13 +268,13 @@ TEST_F(RaceRulesTest, PlayerFirstWinsWithTheSequenceTimingsAndPaysOnce) {
 
   auto at = [&](double t) { h.Advance(crossed + t - Time::GameSeconds()); };
   at(4.9);
-  EXPECT_FALSE(race.victoryPanel->IsActiveSelf());
+  EXPECT_FALSE(race.victoryPanel->ActiveFlag());
   at(5.1);
-  EXPECT_TRUE(race.victoryPanel->IsActiveSelf());
+  EXPECT_TRUE(race.victoryPanel->ActiveFlag());
   EXPECT_FALSE(race.isRacing);
   at(9.1);
-  EXPECT_TRUE(race.completePanel->IsActiveSelf());
-  EXPECT_FALSE(race.victoryPanel->IsActiveSelf());
+  EXPECT_TRUE(race.completePanel->ActiveFlag());
+  EXPECT_FALSE(race.victoryPanel->ActiveFlag());
   EXPECT_EQ(Coins(), 1000);
   at(9.35);
   const int reward = static_cast<int>(race.secondsCount) / 2 + race.minuteCount * 60;
@@ -300,9 +300,9 @@ TEST_F(RaceRulesTest, PlayerFirstWinsWithTheSequenceTimingsAndPaysOnce) {
 }
 
 TEST_F(RaceRulesTest, OpponentFirstLosesChangesNoProgressAndPaysTheSmallerReward) {
-  Prefs::SetInt(prefs::kTotalCoins, 50);
-  Prefs::SetInt(prefs::kCurrentLevel, 2);
-  Prefs::SetInt(prefs::ThemeFLevelKey(0), 2);
+  Prefs::WriteInt(prefs::kTotalCoins, 50);
+  Prefs::WriteInt(prefs::kCurrentLevel, 2);
+  Prefs::WriteInt(prefs::ThemeFLevelKey(0), 2);
   GameManager& race = Racing();
   race.secondsCount = 7.9f;
   race.minuteCount = 2;
@@ -310,11 +310,11 @@ TEST_F(RaceRulesTest, OpponentFirstLosesChangesNoProgressAndPaysTheSmallerReward
   Cross(Opponent());
   h.Advance(0.1);
   EXPECT_TRUE(log.Contains("AI WOn " + Opponent().name()));
-  EXPECT_TRUE(race.defeatPanel->IsActiveSelf());
-  EXPECT_FALSE(race.gamePlayPanel->IsActiveSelf());
+  EXPECT_TRUE(race.defeatPanel->ActiveFlag());
+  EXPECT_FALSE(race.gamePlayPanel->ActiveFlag());
   for (auto* truck : FindAll<VehicleController>()) EXPECT_FALSE(truck->canControl);
   h.Advance(3.5);
-  EXPECT_TRUE(race.failPanel->IsActiveSelf());
+  EXPECT_TRUE(race.failPanel->ActiveFlag());
   h.Advance(0.3);
   EXPECT_EQ(Coins(), 50 + 121);  // 7 / 4 + 2 x 60, no coins
   h.Advance(5);
@@ -333,12 +333,12 @@ TEST_F(RaceRulesTest, FinishIgnoresBodiesThatAreNoTruck) {
   GameManager& race = Racing();
   SceneObject& crate = h.scene().CreateObject("Crate");
   crate.Add<BoxShape>();
-  crate.Add<RigidBody>().isKinematic = true;
+  crate.Add<RigidBody>().followsTransform = true;
   Cross(crate);
   h.Advance(0.2);
   SceneObject* finish = race.levelsArr[0]->Find("Finish");
   EXPECT_FALSE(finish->Get<endpoint>()->isLevelComplete);
-  EXPECT_TRUE(race.gamePlayPanel->IsActiveSelf());
+  EXPECT_TRUE(race.gamePlayPanel->ActiveFlag());
 }
 
 struct Progress {
@@ -365,11 +365,11 @@ TEST_F(RaceRulesTest, WinningAdvancesLevelsAndThemesAndNeverLowersProgress) {
   GameManager& race = Race();
   for (const ProgressCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Prefs::SetInt(prefs::kCurrentTheme, c.before.theme);
-    Prefs::SetInt(prefs::kCurrentLevel, c.before.level);
-    Prefs::SetInt(prefs::ThemeFLevelKey(c.before.theme), c.before.furthest);
-    Prefs::SetInt(prefs::kFinalTheme, c.before.finalTheme);
-    if (c.before.theme < 3) Prefs::SetInt(prefs::ThemeFLevelKey(c.before.theme + 1), 6);
+    Prefs::WriteInt(prefs::kCurrentTheme, c.before.theme);
+    Prefs::WriteInt(prefs::kCurrentLevel, c.before.level);
+    Prefs::WriteInt(prefs::ThemeFLevelKey(c.before.theme), c.before.furthest);
+    Prefs::WriteInt(prefs::kFinalTheme, c.before.finalTheme);
+    if (c.before.theme < 3) Prefs::WriteInt(prefs::ThemeFLevelKey(c.before.theme + 1), 6);
     GameManager::IsNextMapRequested = false;
     race.EnableNextLevel();
     EXPECT_EQ(Get(prefs::kCurrentTheme), c.after.theme);
@@ -405,11 +405,11 @@ TEST_F(RaceRulesTest, RestartStepsBackOnlyWhatTheWinRaised) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Prefs::DeleteAll();
-    Prefs::SetInt(prefs::kCurrentTheme, c.before.theme);
-    Prefs::SetInt(prefs::kCurrentLevel, c.before.level);
-    Prefs::SetInt(prefs::ThemeFLevelKey(c.before.theme), c.before.furthest);
-    Prefs::SetInt(prefs::kFinalTheme, c.before.finalTheme);
+    Prefs::EraseAll();
+    Prefs::WriteInt(prefs::kCurrentTheme, c.before.theme);
+    Prefs::WriteInt(prefs::kCurrentLevel, c.before.level);
+    Prefs::WriteInt(prefs::ThemeFLevelKey(c.before.theme), c.before.furthest);
+    Prefs::WriteInt(prefs::kFinalTheme, c.before.finalTheme);
     Race(kFirstThemeScene + c.before.theme);
     LogCapture log;
     for (const char* step = c.steps; *step; ++step) {
@@ -433,10 +433,10 @@ TEST_F(RaceRulesTest, RestartStepsBackOnlyWhatTheWinRaised) {
 }
 
 TEST_F(RaceRulesTest, RestartAfterCompletingAThemeRacesTheSameLevelAgainAndKeepsTheUnlock) {
-  Prefs::SetInt(prefs::kCurrentTheme, 1);
-  Prefs::SetInt(prefs::kCurrentLevel, 9);
-  Prefs::SetInt(prefs::ThemeFLevelKey(1), 9);
-  Prefs::SetInt(prefs::kFinalTheme, 1);
+  Prefs::WriteInt(prefs::kCurrentTheme, 1);
+  Prefs::WriteInt(prefs::kCurrentLevel, 9);
+  Prefs::WriteInt(prefs::ThemeFLevelKey(1), 9);
+  Prefs::WriteInt(prefs::kFinalTheme, 1);
   GameManager& race = Race(kFirstThemeScene + 1);
   race.ShowGameCompElements();  // the win of theme 1's last level
   ASSERT_EQ(Get(prefs::kCurrentTheme), 2);
@@ -457,10 +457,10 @@ TEST_F(RaceRulesTest, HomeAndNextLevelLoadTheMenuWithTheFlagsTheMenuReads) {
     SCOPED_TRACE(c.button);
     GameManager& race = Racing();
     Cross(Player());
-    Prefs::SetInt(prefs::kCurrentLevel, 9);  // so the win completes theme 0
-    Prefs::SetInt(prefs::ThemeFLevelKey(0), 9);
+    Prefs::WriteInt(prefs::kCurrentLevel, 9);  // so the win completes theme 0
+    Prefs::WriteInt(prefs::ThemeFLevelKey(0), 9);
     h.Advance(10);
-    ASSERT_TRUE(race.completePanel->IsActiveSelf());
+    ASSERT_TRUE(race.completePanel->ActiveFlag());
     ASSERT_TRUE(GameManager::IsNextMapRequested);
     const bool home = std::string(c.button) == "HomeButton";
     if (home) Time::SetScale(0.4f);  // home puts the clock back to normal speed
@@ -475,7 +475,7 @@ TEST_F(RaceRulesTest, HomeAndNextLevelLoadTheMenuWithTheFlagsTheMenuReads) {
 
 TEST_F(RaceRulesTest, DoubleRewardAddsTwoHundredFiftyAndShowsTheNewTotal) {
   GameManager& race = Race();
-  Prefs::SetInt(prefs::kTotalCoins, 1000);
+  Prefs::WriteInt(prefs::kTotalCoins, 1000);
   race.GrantDoubleReward();
   EXPECT_EQ(Coins(), 1250);
   h.Advance(2.1);
@@ -486,7 +486,7 @@ TEST_F(RaceRulesTest, DoubleRewardAddsTwoHundredFiftyAndShowsTheNewTotal) {
 
 TEST_F(RaceRulesTest, WithoutALoadedRewardedAdTheDoubleRewardButtonIsHidden) {
   GameManager& race = Race();
-  EXPECT_FALSE(race.doubleRewardBtn->sceneObject().IsActiveSelf());
+  EXPECT_FALSE(race.doubleRewardBtn->sceneObject().ActiveFlag());
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ TEST(SavedProgressCheckTest, NamesEveryBrokenRuleAndNothingElse) {
   test::Harness h;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Prefs::DeleteAll();
-    for (const auto& [key, value] : c.keys) Prefs::SetInt(key, value);
+    Prefs::EraseAll();
+    for (const auto& [key, value] : c.keys) Prefs::WriteInt(key, value);
     const std::vector<std::string> faults = SavedProgressFaults(6);
     EXPECT_EQ(faults.size(), c.faults) << (faults.empty() ? "" : faults.front());
   }

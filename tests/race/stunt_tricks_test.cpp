@@ -43,7 +43,7 @@ class StuntArenaTest : public ::testing::Test {
 
   // The arena from one of its start points, past the countdown.
   StuntTricks& Enter(int startPoint) {
-    Prefs::SetInt(prefs::kCurrentLevel, startPoint);
+    Prefs::WriteInt(prefs::kCurrentLevel, startPoint);
     h.engine().StartScene(kStuntScene);
     h.Advance(8);
     race = FindFirst<GameManager>();
@@ -52,7 +52,7 @@ class StuntArenaTest : public ::testing::Test {
   void TimeUp() {
     race->secondsCountStunt = 0.05f;
     h.Advance(0.2);
-    ASSERT_TRUE(race->StuntTimeOutPanel->IsActiveSelf());
+    ASSERT_TRUE(race->StuntTimeOutPanel->ActiveFlag());
   }
 
   test::Harness h;
@@ -109,10 +109,10 @@ TEST_F(StuntArenaTest, TheControlsTurnTheTruckInTheAir) {
 
 TEST_F(StuntArenaTest, TheTimeUpPanelKeepsTheBestScoreAndAFirstRunWritesEvenZero) {
   Enter(0);
-  ASSERT_FALSE(Prefs::HasKey(prefs::kStuntBest));
+  ASSERT_FALSE(Prefs::Contains(prefs::kStuntBest));
   TimeUp();
-  EXPECT_TRUE(Prefs::HasKey(prefs::kStuntBest));
-  EXPECT_EQ(Prefs::GetInt(prefs::kStuntBest, -1), 0);
+  EXPECT_TRUE(Prefs::Contains(prefs::kStuntBest));
+  EXPECT_EQ(Prefs::ReadInt(prefs::kStuntBest, -1), 0);
   EXPECT_EQ(FindObject("Canvas/StuntTimeOutPanel/StuntBestText")->Get<Text>()->text(), "BEST 0");
 
   // A run that jumps: its score beats the 0 and is kept.
@@ -123,7 +123,7 @@ TEST_F(StuntArenaTest, TheTimeUpPanelKeepsTheBestScoreAndAFirstRunWritesEvenZero
   const int run = tricks.score();
   ASSERT_GT(run, 0);
   TimeUp();
-  EXPECT_EQ(Prefs::GetInt(prefs::kStuntBest, -1), run);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kStuntBest, -1), run);
   auto text = [](const char* name) {
     return FindObject(std::string("Canvas/StuntTimeOutPanel/") + name)->Get<Text>()->text();
   };
@@ -131,10 +131,10 @@ TEST_F(StuntArenaTest, TheTimeUpPanelKeepsTheBestScoreAndAFirstRunWritesEvenZero
   EXPECT_EQ(text("StuntBestText"), "NEW BEST " + std::to_string(run));
 
   // A weaker run leaves it.
-  Prefs::SetInt(prefs::kStuntBest, run + 1000);
+  Prefs::WriteInt(prefs::kStuntBest, run + 1000);
   Enter(0);
   TimeUp();
-  EXPECT_EQ(Prefs::GetInt(prefs::kStuntBest, -1), run + 1000);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kStuntBest, -1), run + 1000);
   EXPECT_EQ(text("StuntBestText"), "BEST " + std::to_string(run + 1000));
 }
 

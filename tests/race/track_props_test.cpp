@@ -34,7 +34,7 @@ class TrackPropsTest : public ::testing::Test {
     return *FindFirst<GameManager>();
   }
   SceneObject& Level() {
-    return *FindFirst<GameManager>()->levelsArr[Prefs::GetInt(prefs::kCurrentLevel, 0)];
+    return *FindFirst<GameManager>()->levelsArr[Prefs::ReadInt(prefs::kCurrentLevel, 0)];
   }
   int Launchers() {
     int n = 0;
@@ -95,7 +95,7 @@ TEST_F(TrackPropsTest, CoinsSpinInThePhysicsStep) {
 }
 
 TEST_F(TrackPropsTest, SlowMotionViewLastsTwoAndAHalfRealSecondsAndEndsAtFullSpeed) {
-  Prefs::SetInt(prefs::kCurrentLevel, 4);  // a level with a big jump
+  Prefs::WriteInt(prefs::kCurrentLevel, 4);  // a level with a big jump
   Racing();
   SceneObject& marker = Marker("CameraViewChanger");
   ASSERT_NE(marker.Get<CameraViewChanger>(), nullptr);

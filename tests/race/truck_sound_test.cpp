@@ -146,7 +146,7 @@ TEST_F(TruckSoundTest, NitroWhooshesAndASlideSquealsOnTopOfTheEngine) {
 }
 
 TEST_F(TruckSoundTest, NothingIsHeardWithTheSoundVolumeAtZero) {
-  Prefs::SetFloat(prefs::kSound, 0);
+  Prefs::WriteFloat(prefs::kSound, 0);
   AddTruck({0, 0, -100}, VehicleController::Driver::Player);
   Input::SetKey(Key::Accelerate, true);
   Input::SetKey(Key::Nitro, true);
@@ -155,7 +155,7 @@ TEST_F(TruckSoundTest, NothingIsHeardWithTheSoundVolumeAtZero) {
   EXPECT_EQ(Listen().rms, 0);
   EXPECT_EQ(AudioMixer::Instance().LastStats().peak, 0);
 
-  Prefs::SetFloat(prefs::kSound, 0.5f);  // turned up again: heard within a second
+  Prefs::WriteFloat(prefs::kSound, 0.5f);  // turned up again: heard within a second
   h.Advance(1.1);
   EXPECT_GT(Listen().rms, 0.01f);
 }

@@ -203,9 +203,7 @@ TEST(LevelReaderTest, FilesThatCannotBeReadAreRefusedUnread) {
 TEST(LevelReaderTest, AFileIsReadOnceForTheRunUntilItChanges) {
   test::TempDir dir;
   const std::string path = dir / "level.json";
-  auto write = [&](const json& content) {
-    std::ofstream(path) << content.dump();
-  };
+  auto write = [&](const json& content) { std::ofstream(path) << content.dump(); };
   write(GoodLevel());
   std::string error;
   const auto first = ReadLevelFileOnce(path, error);

@@ -55,7 +55,7 @@ struct Race {
 Race RunRace(std::uint32_t seed, float nudge, double seconds, bool madeAhead = false) {
   test::Harness h;
   RegisterGameContent();
-  Prefs::SetInt(prefs::kSelectedTruck, 2);
+  Prefs::WriteInt(prefs::kSelectedTruck, 2);
   Random::Seed(seed);
   AutoplayDriver driver;
   h.engine().AddFrameStartHook([&] {
@@ -65,7 +65,7 @@ Race RunRace(std::uint32_t seed, float nudge, double seconds, bool madeAhead = f
     driver.Steer(*vehicle);
     Input::SetSteerAxis(std::clamp(Input::SteerAxis() + nudge, -1.0f, 1.0f));
   });
-  if (madeAhead) PrepareRaceScene(0, Prefs::GetInt(prefs::kCurrentLevel, 0))();
+  if (madeAhead) PrepareRaceScene(0, Prefs::ReadInt(prefs::kCurrentLevel, 0))();
   h.engine().StartScene(kFirstThemeScene);
   h.Frame();  // scene start: the level is shown
   Race race;

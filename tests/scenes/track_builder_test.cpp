@@ -110,7 +110,7 @@ TEST_F(RaceScenesTest, EachLevelHasARoadAFinishTriggerCoinsAndOpponentsOnItsTrac
       SceneObject& level = *race.levelsArr[i];
       EXPECT_EQ(level.parent()->name(), "Levels");
       // Only the raced level is shown, and only a shown level has made its meshes.
-      EXPECT_EQ(level.IsActiveSelf(), i == 0);
+      EXPECT_EQ(level.ActiveFlag(), i == 0);
       const auto* drawn = level.Find("Road")->Get<MeshDrawer>();
       ASSERT_NE(drawn, nullptr);
       EXPECT_EQ(drawn->mesh != nullptr, i == 0);

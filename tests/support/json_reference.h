@@ -27,8 +27,10 @@ inline bool SameAsReference(const nlohmann::json& ref, const JsonValue& v,
     return false;
   };
   switch (ref.type()) {
-    case T::null: return v.kind() == K::Null;
-    case T::boolean: return v.kind() == K::Bool && v.Bool() == ref.get<bool>();
+    case T::null:
+      return v.kind() == K::Null;
+    case T::boolean:
+      return v.kind() == K::Bool && v.Bool() == ref.get<bool>();
     case T::number_integer:
       return v.kind() == K::Integer && v.Integer() == ref.get<long long>() &&
              bits(v.Number()) == bits(static_cast<double>(ref.get<long long>()));
@@ -41,7 +43,8 @@ inline bool SameAsReference(const nlohmann::json& ref, const JsonValue& v,
     }
     case T::number_float:
       return v.kind() == K::Number && bits(v.Number()) == bits(ref.get<double>());
-    case T::string: return v.kind() == K::String && v.String() == ref.get<std::string>();
+    case T::string:
+      return v.kind() == K::String && v.String() == ref.get<std::string>();
     case T::array:
       if (v.kind() != K::Array || v.size() != ref.size()) return false;
       for (std::size_t i = 0; i < ref.size(); ++i)
@@ -56,7 +59,8 @@ inline bool SameAsReference(const nlohmann::json& ref, const JsonValue& v,
           return differs("." + it.key());
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -166,7 +166,7 @@ class StoreHolder {
       {
         PrefStore store = PrefStore::Open(dataDir);
         const char ok = store.IsInMemory() ? 'm' : 'f';
-        store.GetInt("totalCoins");  // holds the store from the first access on
+        store.ReadInt("totalCoins");  // holds the store from the first access on
         if (::write(ready[1], &ok, 1) != 1) ::_exit(92);
         char c;
         while (::read(release[0], &c, 1) > 0) {

@@ -108,15 +108,15 @@ HouseAdsServer::HouseAdsServer(const std::string& caFile, int port, Transport tr
       if (hopsLeft < 0) hopsLeft = redirectHops_;
     }
     res.status = 302;
-    res.set_header("Location", hopsLeft <= 1 ? target + "/moved" + path
-                                             : origin() + "/hop/" + std::to_string(hopsLeft - 1) +
-                                                   path);
+    res.set_header("Location", hopsLeft <= 1
+                                   ? target + "/moved" + path
+                                   : origin() + "/hop/" + std::to_string(hopsLeft - 1) + path);
   };
-  server.Get(R"(/hop/(\d+)(/.*))", [this, redirect](const httplib::Request& req,
-                                                    httplib::Response& res) {
-    Record(req.path);
-    redirect(req.matches[2], std::stoi(req.matches[1]), res);
-  });
+  server.Get(R"(/hop/(\d+)(/.*))",
+             [this, redirect](const httplib::Request& req, httplib::Response& res) {
+               Record(req.path);
+               redirect(req.matches[2], std::stoi(req.matches[1]), res);
+             });
 
   server.Get(
       R"((/moved)?/admin_dashboard/admin/api/get_android_games/.*)",
@@ -181,21 +181,21 @@ HouseAdsServer::HouseAdsServer(const std::string& caFile, int port, Transport tr
         }
         res.set_content(body, "application/json");
       });
-  server.Get(R"((/moved)?/images/(.*))", [this, redirect](const httplib::Request& req,
-                                                         httplib::Response& res) {
-    Record(req.path);
-    if (req.matches[1].length() == 0 && mode_ == CatalogueMode::RedirectPictures)
-      return redirect(req.path, -1, res);
-    const std::string name = req.matches[2];
-    if (name == "banner.png")
-      res.set_content(impl_->bannerPng, "image/png");
-    else if (name == "feature.png")
-      res.set_content(impl_->featurePng, "image/png");
-    else if (name == "broken.png")
-      res.set_content("\x89PNG\r\n\x1a\n not really", "image/png");
-    else
-      res.status = 404;
-  });
+  server.Get(R"((/moved)?/images/(.*))",
+             [this, redirect](const httplib::Request& req, httplib::Response& res) {
+               Record(req.path);
+               if (req.matches[1].length() == 0 && mode_ == CatalogueMode::RedirectPictures)
+                 return redirect(req.path, -1, res);
+               const std::string name = req.matches[2];
+               if (name == "banner.png")
+                 res.set_content(impl_->bannerPng, "image/png");
+               else if (name == "feature.png")
+                 res.set_content(impl_->featurePng, "image/png");
+               else if (name == "broken.png")
+                 res.set_content("\x89PNG\r\n\x1a\n not really", "image/png");
+               else
+                 res.status = 404;
+             });
 
   port_ = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
                : server.bind_to_any_port("127.0.0.1");

@@ -60,8 +60,10 @@ void PrintFrameTimes(std::vector<double> ms) {
   const auto at = [&](double q) {
     return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * (ms.size() - 1) + 0.5))];
   };
-  std::fprintf(stderr, "frame times: %zu frames, median %.2f ms, 99th percentile %.2f ms, "
-               "longest %.2f ms\n", ms.size(), at(0.5), at(0.99), ms.back());
+  std::fprintf(stderr,
+               "frame times: %zu frames, median %.2f ms, 99th percentile %.2f ms, "
+               "longest %.2f ms\n",
+               ms.size(), at(0.5), at(0.99), ms.back());
 }
 
 void Frame(WebRun& run, double delta) {

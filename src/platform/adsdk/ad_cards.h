@@ -16,19 +16,16 @@
 
 namespace rr::adsdk {
 
-// The default request: no keywords, no extras, no test devices.
-struct AdLoad {};
-
 struct AdError {
   int code = 0;
   std::string message;
-  // The text form of a load failure, "Code: 3, Message: No fill".
+  // The text form of a load failure, "error 3: No fill".
   std::string ToString() const;
 };
 
 struct BannerSize {
   int width = 320, height = 50;
-  static BannerSize Banner() { return {320, 50}; }
+  static BannerSize Standard() { return {320, 50}; }
 };
 enum class BannerPlace { Top, Bottom };
 
@@ -57,11 +54,11 @@ class AdBanner : public std::enable_shared_from_this<AdBanner> {
                                           BannerPlace position);
   ~AdBanner();
 
-  std::function<void()> OnAdLoaded;
-  std::function<void(const AdError&)> OnAdFailedToLoad;
+  std::function<void()> whenLoaded;
+  std::function<void(const AdError&)> whenLoadFailed;
 
   // Loads an ad; once loaded the banner shows itself at its position.
-  void LoadAd(const AdLoad& request);
+  void Fetch();
   // Removes the banner from the screen; no event reaches it afterwards.
   void Discard();
   bool isLoaded() const { return loaded_; }
@@ -83,12 +80,12 @@ class AdCard : public std::enable_shared_from_this<AdCard> {
   static std::shared_ptr<AdCard> Create(std::string adUnitId);
   ~AdCard();
 
-  std::function<void()> OnAdLoaded;
-  std::function<void(const AdError&)> OnAdFailedToLoad;
-  std::function<void()> OnAdOpening;
-  std::function<void()> OnAdClosed;
+  std::function<void()> whenLoaded;
+  std::function<void(const AdError&)> whenLoadFailed;
+  std::function<void()> whenShown;
+  std::function<void()> whenClosed;
 
-  void LoadAd(const AdLoad& request);
+  void Fetch();
   bool IsLoaded() const { return loaded_ && !removed_; }
   // Shows a loaded ad full screen; does nothing otherwise.
   void Show();
@@ -107,14 +104,14 @@ class RewardedCard : public std::enable_shared_from_this<RewardedCard> {
   static std::shared_ptr<RewardedCard> Create(std::string adUnitId);
   ~RewardedCard();
 
-  std::function<void()> OnAdLoaded;
-  std::function<void(const AdError&)> OnAdFailedToLoad;
-  std::function<void()> OnAdOpening;
-  std::function<void(const AdError&)> OnAdFailedToShow;
-  std::function<void(const Reward&)> OnUserEarnedReward;
-  std::function<void()> OnAdClosed;
+  std::function<void()> whenLoaded;
+  std::function<void(const AdError&)> whenLoadFailed;
+  std::function<void()> whenShown;
+  std::function<void(const AdError&)> whenShowFailed;
+  std::function<void(const Reward&)> whenRewardEarned;
+  std::function<void()> whenClosed;
 
-  void LoadAd(const AdLoad& request);
+  void Fetch();
   bool IsLoaded() const { return loaded_; }
   // Shows a loaded ad full screen; an ad that is not loaded reports a failure to show.
   void Show();
@@ -132,11 +129,11 @@ class RewardedInterstitialCard : public std::enable_shared_from_this<RewardedInt
   using LoadCallback =
       std::function<void(std::shared_ptr<RewardedInterstitialCard> ad, const AdError* error)>;
   // Loads one; the callback gets the ad, or an error and no ad.
-  static void Load(std::string adUnitId, const AdLoad& request, LoadCallback callback);
+  static void Fetch(std::string adUnitId, LoadCallback callback);
   ~RewardedInterstitialCard();
 
-  std::function<void()> OnAdDidDismissFullScreenContent;
-  std::function<void(const AdError&)> OnAdFailedToPresentFullScreenContent;
+  std::function<void()> whenClosed;
+  std::function<void(const AdError&)> whenShowFailed;
 
   // Shows the ad once; onReward is called when it has been watched to the end.
   void Show(std::function<void(const Reward&)> onReward);

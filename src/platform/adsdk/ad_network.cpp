@@ -34,12 +34,12 @@ bool ParseNumber(const std::string& text, double min, double max, double& out) {
   return ec == std::errc() && ptr == end && std::isfinite(out) && out >= min && out <= max;
 }
 
-SceneObject& UiRect(Scene& scene, SceneObject* parent, const std::string& name, Vector3 anchorMin,
-                    Vector3 anchorMax, Vector3 position, Vector3 size) {
+SceneObject& UiRect(Scene& scene, SceneObject* parent, const std::string& name, Vector3 attachFrom,
+                    Vector3 attachTo, Vector3 position, Vector3 size) {
   SceneObject& object = scene.CreateObject(name, parent);
   auto& rect = object.Add<UiBox>();
-  rect.anchorMin = anchorMin;
-  rect.anchorMax = anchorMax;
+  rect.attachFrom = attachFrom;
+  rect.attachTo = attachTo;
   rect.offset = position;
   rect.size = size;
   return object;
@@ -60,7 +60,7 @@ std::string Countdown(double left) {
 }  // namespace
 
 std::string AdError::ToString() const {
-  return "Code: " + std::to_string(code) + ", Message: " + message;
+  return "error " + std::to_string(code) + ": " + message;
 }
 
 std::optional<AdNetworkSettings> AdNetworkSettings::Parse(const std::string& text,
@@ -194,7 +194,7 @@ void AdNetwork::Tick() {
 std::optional<AdError> AdNetwork::DecideLoad() {
   std::uniform_real_distribution<double> chance(0, 1);
   const double failRoll = chance(random_), fillRoll = chance(random_);
-  if (settings_.off || Platform::Reachability() == Reachability::NotReachable)
+  if (settings_.off || Platform::Reachability() == Reachability::Unreachable)
     return AdError{kNetworkError, "Network error"};
   if (failRoll < settings_.fail) return AdError{kInternalError, "Internal error"};
   if (fillRoll >= settings_.fill) return AdError{kNoFill, "No fill"};
@@ -215,12 +215,12 @@ void AdNetwork::Load(const std::shared_ptr<AdBanner>& ad) {
     if (!banner || banner->removed_ || !banner->loading_) return;
     banner->loading_ = false;
     if (outcome) {
-      if (banner->OnAdFailedToLoad) banner->OnAdFailedToLoad(*outcome);
+      if (banner->whenLoadFailed) banner->whenLoadFailed(*outcome);
       return;
     }
     banner->loaded_ = true;
     ShowBanner(*banner);
-    if (banner->OnAdLoaded) banner->OnAdLoaded();
+    if (banner->whenLoaded) banner->whenLoaded();
   });
 }
 
@@ -234,11 +234,11 @@ void AdNetwork::Load(const std::shared_ptr<AdCard>& ad) {
     if (!inter || inter->removed_ || !inter->loading_) return;
     inter->loading_ = false;
     if (outcome) {
-      if (inter->OnAdFailedToLoad) inter->OnAdFailedToLoad(*outcome);
+      if (inter->whenLoadFailed) inter->whenLoadFailed(*outcome);
       return;
     }
     inter->loaded_ = true;
-    if (inter->OnAdLoaded) inter->OnAdLoaded();
+    if (inter->whenLoaded) inter->whenLoaded();
   });
 }
 
@@ -252,11 +252,11 @@ void AdNetwork::Load(const std::shared_ptr<RewardedCard>& ad) {
     if (!rewarded || !rewarded->loading_) return;
     rewarded->loading_ = false;
     if (outcome) {
-      if (rewarded->OnAdFailedToLoad) rewarded->OnAdFailedToLoad(*outcome);
+      if (rewarded->whenLoadFailed) rewarded->whenLoadFailed(*outcome);
       return;
     }
     rewarded->loaded_ = true;
-    if (rewarded->OnAdLoaded) rewarded->OnAdLoaded();
+    if (rewarded->whenLoaded) rewarded->whenLoaded();
   });
 }
 
@@ -281,7 +281,7 @@ void AdNetwork::ShowBanner(AdBanner& ad) {
   if (banner_) Remove(*banner_);
   Scene& scene = Engine::Current().persistentScene();
   SceneObject& canvas = UiRect(scene, nullptr, kAdBannerName, {0, 0, 0}, {1, 1, 0}, {}, {});
-  canvas.Add<Canvas>().sortingOrder = 900;
+  canvas.Add<Canvas>().drawOrder = 900;
   const float y = ad.position() == BannerPlace::Top ? 1.0f : 0.0f;
   const float offset =
       ad.position() == BannerPlace::Top ? -ad.size().height / 2.0f : ad.size().height / 2.0f;
@@ -314,8 +314,8 @@ void AdNetwork::Show(const std::shared_ptr<AdCard>& ad) {
   ad->loaded_ = false;
   auto s = std::make_unique<Session>();
   s->title = "Advertisement";
-  s->opening = ad->OnAdOpening;
-  s->closed = ad->OnAdClosed;
+  s->opening = ad->whenShown;
+  s->closed = ad->whenClosed;
   s->keepAlive = ad;
   Begin(std::move(s));
 }
@@ -324,7 +324,7 @@ void AdNetwork::Show(const std::shared_ptr<RewardedCard>& ad) {
   if (!ad->loaded_ || session_) {
     AdError error{kInternalError, session_ ? "Another ad is showing" : "The ad is not ready"};
     Post([weak = std::weak_ptr<RewardedCard>(ad), error] {
-      if (auto r = weak.lock(); r && r->OnAdFailedToShow) r->OnAdFailedToShow(error);
+      if (auto r = weak.lock(); r && r->whenShowFailed) r->whenShowFailed(error);
     });
     return;
   }
@@ -332,9 +332,9 @@ void AdNetwork::Show(const std::shared_ptr<RewardedCard>& ad) {
   auto s = std::make_unique<Session>();
   s->title = "Rewarded ad";
   s->rewarded = true;
-  s->opening = ad->OnAdOpening;
-  s->reward = ad->OnUserEarnedReward;
-  s->closed = ad->OnAdClosed;
+  s->opening = ad->whenShown;
+  s->reward = ad->whenRewardEarned;
+  s->closed = ad->whenClosed;
   s->keepAlive = ad;
   Begin(std::move(s));
 }
@@ -344,8 +344,7 @@ void AdNetwork::Show(const std::shared_ptr<RewardedInterstitialCard>& ad,
   if (ad->used_ || session_) {
     AdError error{kInternalError, session_ ? "Another ad is showing" : "The ad was shown already"};
     Post([weak = std::weak_ptr<RewardedInterstitialCard>(ad), error] {
-      if (auto r = weak.lock(); r && r->OnAdFailedToPresentFullScreenContent)
-        r->OnAdFailedToPresentFullScreenContent(error);
+      if (auto r = weak.lock(); r && r->whenShowFailed) r->whenShowFailed(error);
     });
     return;
   }
@@ -355,8 +354,7 @@ void AdNetwork::Show(const std::shared_ptr<RewardedInterstitialCard>& ad,
   s->rewarded = true;
   s->reward = std::move(onReward);
   s->closed = [weak = std::weak_ptr<RewardedInterstitialCard>(ad)] {
-    if (auto r = weak.lock(); r && r->OnAdDidDismissFullScreenContent)
-      r->OnAdDidDismissFullScreenContent();
+    if (auto r = weak.lock(); r && r->whenClosed) r->whenClosed();
   };
   s->keepAlive = ad;
   Begin(std::move(s));
@@ -367,7 +365,7 @@ void AdNetwork::Begin(std::unique_ptr<Session> s) {
   if (Engine::Exists()) {
     Scene& scene = Engine::Current().persistentScene();
     SceneObject& card = UiRect(scene, nullptr, kAdCardName, {0, 0, 0}, {1, 1, 0}, {}, {});
-    card.Add<Canvas>().sortingOrder = 1000;
+    card.Add<Canvas>().drawOrder = 1000;
     SceneObject& panel = UiRect(scene, &card, "AdCardPanel", {0, 0, 0}, {1, 1, 0}, {}, {});
     panel.Add<Image>().color = {0.05f, 0.05f, 0.08f, 0.97f};
     UiText(scene, panel, "AdCardTitle", s->title, {0.5f, 0.5f, 0}, {0, 80, 0}, {900, 90, 0}, 56);
@@ -448,7 +446,7 @@ std::shared_ptr<AdBanner> AdBanner::Create(std::string adUnitId, BannerSize size
 AdBanner::~AdBanner() {
   AdNetwork::Instance().RemoveBanner(*this);
 }
-void AdBanner::LoadAd(const AdLoad&) {
+void AdBanner::Fetch() {
   if (removed_) return;
   AdNetwork::Instance().Load(shared_from_this());
 }
@@ -463,7 +461,7 @@ std::shared_ptr<AdCard> AdCard::Create(std::string adUnitId) {
   return std::shared_ptr<AdCard>(new AdCard(std::move(adUnitId)));
 }
 AdCard::~AdCard() = default;
-void AdCard::LoadAd(const AdLoad&) {
+void AdCard::Fetch() {
   if (removed_) return;
   AdNetwork::Instance().Load(shared_from_this());
 }
@@ -480,7 +478,7 @@ std::shared_ptr<RewardedCard> RewardedCard::Create(std::string adUnitId) {
   return std::shared_ptr<RewardedCard>(new RewardedCard(std::move(adUnitId)));
 }
 RewardedCard::~RewardedCard() = default;
-void RewardedCard::LoadAd(const AdLoad&) {
+void RewardedCard::Fetch() {
   AdNetwork::Instance().Load(shared_from_this());
 }
 void RewardedCard::Show() {
@@ -490,7 +488,7 @@ void RewardedCard::Show() {
 RewardedInterstitialCard::RewardedInterstitialCard(std::string adUnitId)
     : unitId_(std::move(adUnitId)) {}
 RewardedInterstitialCard::~RewardedInterstitialCard() = default;
-void RewardedInterstitialCard::Load(std::string adUnitId, const AdLoad&, LoadCallback callback) {
+void RewardedInterstitialCard::Fetch(std::string adUnitId, LoadCallback callback) {
   AdNetwork::Instance().Load(std::move(adUnitId), std::move(callback));
 }
 void RewardedInterstitialCard::Show(std::function<void(const Reward&)> onReward) {

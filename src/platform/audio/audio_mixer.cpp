@@ -21,10 +21,10 @@ constexpr int kBlockFrames = 1024;
 
 }  // namespace
 
-float AudioListener::volume() {
+float MasterVolume::volume() {
   return AudioMixer::Instance().masterVolume();
 }
-void AudioListener::SetVolume(float volume) {
+void MasterVolume::SetVolume(float volume) {
   AudioMixer::Instance().SetMasterVolume(volume);
 }
 

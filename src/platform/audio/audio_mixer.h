@@ -24,7 +24,7 @@ struct MixStats {
 };
 
 // The master volume: scales everything the mixer outputs.
-class AudioListener {
+class MasterVolume {
  public:
   static float volume();
   static void SetVolume(float volume);  // clamped to 0..1

@@ -64,13 +64,13 @@ void AudioSource::Stop() {
   voice_ = 0;
 }
 
-void AudioSource::PlayOnce(ClipRef oneShot, float volumeScale) {
-  if (!oneShot || !CanPlay("PlayOnce")) return;
+void AudioSource::PlayLayered(ClipRef oneShot, float volumeScale) {
+  if (!oneShot || !CanPlay("PlayLayered")) return;
   AudioMixer::Instance().Play(std::move(oneShot), volume_ * volumeScale, false, owner_);
 }
 
 void AudioSource::OnActivate() {
-  if (playOnAwake) Play();
+  if (playWhenActive) Play();
 }
 
 void AudioSource::OnDeactivate() {

@@ -16,7 +16,7 @@ class AudioSource : public Component {
   ~AudioSource() override;
 
   // Plays the own clip each time the source becomes active and enabled.
-  bool playOnAwake = false;
+  bool playWhenActive = false;
 
   // The source's own clip, used by Play. Changing it does not affect a clip already playing.
   ClipRef clip;
@@ -44,7 +44,7 @@ class AudioSource : public Component {
   // Stops the own clip; one-shots play on.
   void Stop();
   // Plays clip once on top of whatever plays, at volume() * volumeScale as it is now.
-  void PlayOnce(ClipRef clip, float volumeScale = 1.0f);
+  void PlayLayered(ClipRef clip, float volumeScale = 1.0f);
 
   void OnActivate() override;
   void OnDeactivate() override;

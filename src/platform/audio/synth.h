@@ -2,9 +2,9 @@
 // A small synthesiser for building the game's sounds in code: oscillators, seeded noise,
 // envelopes, filters, buffer mixing and a beat-grid sequencer. Everything is deterministic: the
 // same calls give the same samples on every run.
+#include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string_view>

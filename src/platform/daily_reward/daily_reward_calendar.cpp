@@ -43,35 +43,35 @@ std::int64_t DailyRewardCalendar::Today() {
 }
 
 bool DailyRewardCalendar::CanClaim() const {
-  return Prefs::GetInt(kLastClaimKey, kNeverClaimed) != static_cast<int>(Today());
+  return Prefs::ReadInt(kLastClaimKey, kNeverClaimed) != static_cast<int>(Today());
 }
 
 int DailyRewardCalendar::NextDay() const {
-  const int last = Prefs::GetInt(kLastClaimKey, kNeverClaimed);
+  const int last = Prefs::ReadInt(kLastClaimKey, kNeverClaimed);
   const auto today = Today();
   // A day without a claim in between starts the week over.
   if (last == kNeverClaimed || today > static_cast<std::int64_t>(last) + 1) return 0;
-  const int day = Prefs::GetInt(kDayKey, 0);
+  const int day = Prefs::ReadInt(kDayKey, 0);
   return day >= 0 && day < kDays ? day : 0;
 }
 
 int DailyRewardCalendar::Tally() const {
-  return Prefs::GetInt(kTallyKey, 0);
+  return Prefs::ReadInt(kTallyKey, 0);
 }
 
 bool DailyRewardCalendar::Claim() {
   if (!CanClaim()) return false;
   const int day = NextDay();
   const int reward = rewards[static_cast<std::size_t>(day)];
-  Prefs::SetInt(kTallyKey, Tally() + reward);
-  Prefs::SetInt(kDayKey, (day + 1) % kDays);
-  Prefs::SetInt(kLastClaimKey, static_cast<int>(Today()));
+  Prefs::WriteInt(kTallyKey, Tally() + reward);
+  Prefs::WriteInt(kDayKey, (day + 1) % kDays);
+  Prefs::WriteInt(kLastClaimKey, static_cast<int>(Today()));
   if (rewardPopupText) rewardPopupText->SetText("+" + std::to_string(reward) + " STARS");
   if (rewardPopup) {
     rewardPopup->SetActive(true);
     Ref<SceneObject> popup = rewardPopup;
     BackPopups::Opened(
-        *this, [popup] { return popup && popup->IsActiveSelf(); },
+        *this, [popup] { return popup && popup->ActiveFlag(); },
         [popup] {
           if (popup) popup->SetActive(false);
         });
@@ -86,7 +86,7 @@ void DailyRewardCalendar::Refresh() {
   // Days already claimed in this week: the ones before the next day, or the whole week when
   // today's claim finished it.
   int claimed = NextDay();
-  if (!claimable && claimed == 0 && Prefs::HasKey(kLastClaimKey)) claimed = kDays;
+  if (!claimable && claimed == 0 && Prefs::Contains(kLastClaimKey)) claimed = kDays;
   for (int d = 0; d < kDays; ++d) {
     const auto i = static_cast<std::size_t>(d);
     if (i < dayTexts.size() && dayTexts[i])

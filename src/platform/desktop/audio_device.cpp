@@ -65,13 +65,13 @@ struct AudioDevice::Impl {
     while (Sdl().SDL_AudioStreamAvailable(self->stream) < bytes) {
       self->mixer.Render(self->block.data(), kBlockFrames);
       if (Sdl().SDL_AudioStreamPut(self->stream, self->block.data(),
-                             static_cast<int>(self->block.size() * sizeof(float))) != 0)
+                                   static_cast<int>(self->block.size() * sizeof(float))) != 0)
         break;
     }
     const int got = Sdl().SDL_AudioStreamGet(self->stream, out, bytes);
     if (got < bytes)
       std::memset(out + (got > 0 ? got : 0), 0,
-                 static_cast<std::size_t>(bytes - (got > 0 ? got : 0)));
+                  static_cast<std::size_t>(bytes - (got > 0 ? got : 0)));
   }
 };
 
@@ -90,12 +90,14 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMixer& mixer) {
   }
   Sdl().SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
   if (Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log(std::string("rigrally: no audio device (") + Sdl().SDL_GetError() + "); the game runs silent");
+    Log(std::string("rigrally: no audio device (") + Sdl().SDL_GetError() +
+        "); the game runs silent");
     return nullptr;
   }
   auto impl = std::make_unique<Impl>(mixer);
-  impl->stream = Sdl().SDL_NewAudioStream(AUDIO_F32SYS, AudioMixer::kChannels, AudioMixer::kSampleRate,
-                                    AUDIO_F32SYS, AudioMixer::kChannels, kDeviceRate);
+  impl->stream =
+      Sdl().SDL_NewAudioStream(AUDIO_F32SYS, AudioMixer::kChannels, AudioMixer::kSampleRate,
+                               AUDIO_F32SYS, AudioMixer::kChannels, kDeviceRate);
   SDL_AudioSpec want{}, have{};
   want.freq = kDeviceRate;
   want.format = AUDIO_F32SYS;
@@ -105,7 +107,8 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMixer& mixer) {
   want.userdata = impl.get();
   if (impl->stream) impl->device = Sdl().SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!impl->device) {
-    Log(std::string("rigrally: no audio device (") + Sdl().SDL_GetError() + "); the game runs silent");
+    Log(std::string("rigrally: no audio device (") + Sdl().SDL_GetError() +
+        "); the game runs silent");
     return nullptr;
   }
   Sdl().SDL_PauseAudioDevice(impl->device, 0);

@@ -56,7 +56,8 @@ bool InitVideo(bool hidden, std::string& error) {
   // Without a display a hidden window still gets a GL context from the off-screen driver.
   if (hidden && !HasDisplay()) Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-    const std::string driver = Sdl().SDL_GetCurrentVideoDriver() ? Sdl().SDL_GetCurrentVideoDriver() : "";
+    const std::string driver =
+        Sdl().SDL_GetCurrentVideoDriver() ? Sdl().SDL_GetCurrentVideoDriver() : "";
     if (!hidden && (driver == "offscreen" || driver == "dummy")) {
       Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
       error = "no display";
@@ -103,7 +104,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& o, std::
   flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
   if (o.fullscreen && !o.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   impl->window = Sdl().SDL_CreateWindow("Rig Rally", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  o.width, o.height, flags);
+                                        o.width, o.height, flags);
   if (!impl->window) {
     error = std::string("no window: ") + Sdl().SDL_GetError();
     return nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Engine-only: the state behind the static facades (Time, Input, Platform, AudioListener and
+// Engine-only: the state behind the static facades (Time, Input, Platform, MasterVolume and
 // the mixer, Prefs, VehicleSettings, Random, the tables of Scenes and Templates, the menu's
 // platform stand-ins and the ad network). Each
 // Engine owns one, made fresh when the engine is built, so building an engine resets all of it.

@@ -50,7 +50,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 bool IsReservedName(std::string name) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (!name.empty() && name.back() == '.') name.pop_back();
-  return name == "invalid" || (name.size() > 8 && name.compare(name.size() - 8, 8, ".invalid") == 0);
+  return name == "invalid" ||
+         (name.size() > 8 && name.compare(name.size() - 8, 8, ".invalid") == 0);
 }
 
 // The host of an address of the plain form scheme://[user@]host[:port][/?#...], without asking

@@ -1,7 +1,7 @@
 #pragma once
-// Decoding downloaded pictures (PNG) into RGBA textures; any other format gives no texture. The file size and the picture's
-// dimensions are checked before any pixels are decoded, and the decoder's memory is capped;
-// a picture that is too large or broken gives an empty texture.
+// Decoding downloaded pictures (PNG) into RGBA textures; any other format gives no texture. The
+// file size and the picture's dimensions are checked before any pixels are decoded, and the
+// decoder's memory is capped; a picture that is too large or broken gives an empty texture.
 #include <cstddef>
 #include <cstdint>
 

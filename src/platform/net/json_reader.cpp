@@ -58,7 +58,8 @@ std::optional<JsonRecord> ReadJsonObject(std::string_view text) {
 // levels cost more than building them.
 class JsonValueBuilder {
  public:
-  explicit JsonValueBuilder(std::string_view text) : p_(text.data()), end_(text.data() + text.size()), begin_(text.data()) {}
+  explicit JsonValueBuilder(std::string_view text)
+      : p_(text.data()), end_(text.data() + text.size()), begin_(text.data()) {}
 
   bool Parse(JsonValue& root) {
     if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
@@ -96,8 +97,10 @@ class JsonValueBuilder {
     }
     if (p_ == end_) return Fail();
     switch (*p_) {
-      case '{': return Object(to, depth);
-      case '[': return Array(to, depth);
+      case '{':
+        return Object(to, depth);
+      case '[':
+        return Array(to, depth);
       case '"':
         to.kind_ = K::String;
         return String(to.string_);
@@ -108,8 +111,10 @@ class JsonValueBuilder {
       case 'f':
         to.kind_ = K::Bool;
         return Word("false");
-      case 'n': return Word("null");
-      default: return Number(to);
+      case 'n':
+        return Word("null");
+      default:
+        return Number(to);
     }
   }
 
@@ -280,13 +285,13 @@ class JsonValueBuilder {
       length = tail(byte(1)) ? 2 : 0;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
       const unsigned b1 = byte(1);
-      const bool ok = b0 == 0xE0 ? b1 >= 0xA0 && b1 <= 0xBF
+      const bool ok = b0 == 0xE0   ? b1 >= 0xA0 && b1 <= 0xBF
                       : b0 == 0xED ? b1 >= 0x80 && b1 <= 0x9F
                                    : tail(b1);
       length = ok && tail(byte(2)) ? 3 : 0;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
       const unsigned b1 = byte(1);
-      const bool ok = b0 == 0xF0 ? b1 >= 0x90 && b1 <= 0xBF
+      const bool ok = b0 == 0xF0   ? b1 >= 0x90 && b1 <= 0xBF
                       : b0 == 0xF4 ? b1 >= 0x80 && b1 <= 0x8F
                                    : tail(b1);
       length = ok && tail(byte(2)) && tail(byte(3)) ? 4 : 0;
@@ -321,14 +326,30 @@ class JsonValueBuilder {
       if (p_ == end_) return Fail();
       const char e = *p_++;
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           unsigned code = 0;
           if (!Hex4(code)) return false;

@@ -15,11 +15,11 @@ void Component::SetEnabled(bool enabled) {
   enabled_ = enabled;
   bool live = owner_ && owner_->IsActive() && owner_->scene().running();
   if (!live) return;
-  if (enabled && !enableCalled_) {
-    enableCalled_ = true;
+  if (enabled && !activated_) {
+    activated_ = true;
     OnActivate();
-  } else if (!enabled && enableCalled_) {
-    enableCalled_ = false;
+  } else if (!enabled && activated_) {
+    activated_ = false;
     OnDeactivate();
   }
 }

@@ -95,11 +95,11 @@ class Component : public Object {
 
   SceneObject* owner_ = nullptr;
   bool enabled_ = true;
-  bool awoken_ = false;
-  bool started_ = false;
-  bool enableCalled_ = false;  // OnActivate ran and OnDeactivate has not yet
-  long createdFrame_ = 0;      // Time::FrameNumber() when attached: starts in a later frame
-  Scene* liveIn_ = nullptr;    // the scene whose live list holds this component
+  bool created_ = false;
+  bool firstFrameRan_ = false;
+  bool activated_ = false;   // OnActivate ran and OnDeactivate has not yet
+  long createdFrame_ = 0;    // Time::FrameNumber() when attached: starts in a later frame
+  Scene* liveIn_ = nullptr;  // the scene whose live list holds this component
   bool scheduledListed_ = false;
   bool routinesListed_ = false;  // on its scene's list of components with routines
   std::uint64_t order_ = 0;      // object serial and index on the object: the walk order

@@ -60,7 +60,7 @@ struct Color {
   constexpr bool operator==(const Color&) const = default;
   static constexpr Color White() { return {1, 1, 1, 1}; }
   static constexpr Color Black() { return {0, 0, 0, 1}; }
-  static constexpr Color Clear() { return {0, 0, 0, 0}; }
+  static constexpr Color Transparent() { return {0, 0, 0, 0}; }
 };
 
 // Moves current toward target by at most maxDelta, never past it.
@@ -68,11 +68,11 @@ inline float MoveTowards(float current, float target, float maxDelta) {
   if (std::fabs(target - current) <= maxDelta) return target;
   return current + (target > current ? maxDelta : -maxDelta);
 }
-inline bool Approximately(float a, float b) {
+inline bool NearlyEqual(float a, float b) {
   return std::fabs(b - a) < std::fmax(1e-6f * std::fmax(std::fabs(a), std::fabs(b)), 1e-6f);
 }
 // Rounds to the nearest integer, halves to the even neighbour.
-inline int RoundToInt(float v) {
+inline int RoundHalfEven(float v) {
   return static_cast<int>(std::nearbyint(v));
 }
 

@@ -18,9 +18,9 @@ Scene::~Scene() {
     for (SceneObject* root : Roots()) RemoveTree(*root);
   live_.clear();
   liveAdded_.clear();
-  liveFixedUpdate_.clear();
-  liveUpdate_.clear();
-  liveLateUpdate_.clear();
+  livePhysicsStep_.clear();
+  liveFrame_.clear();
+  liveAfterFrame_.clear();
   liveNotStarted_.clear();
   scheduled_.clear();
   routined_.clear();
@@ -110,8 +110,8 @@ void Scene::RemoveTree(SceneObject& object) {
     Component& c = *object.components_[i];
     c.StopRoutines();
     c.CancelCallsLater();
-    if (c.awoken_) {
-      c.awoken_ = false;  // OnRemove once
+    if (c.created_) {
+      c.created_ = false;  // OnRemove once
       c.OnRemove();
     }
   }
@@ -164,7 +164,7 @@ void Scene::Forget(Component& c) {
     if (entry == &c) entry = nullptr;
   for (auto& entry : liveAdded_)
     if (entry == &c) entry = nullptr;
-  for (auto* list : {&liveFixedUpdate_, &liveUpdate_, &liveLateUpdate_, &liveNotStarted_})
+  for (auto* list : {&livePhysicsStep_, &liveFrame_, &liveAfterFrame_, &liveNotStarted_})
     for (auto& entry : *list)
       if (entry == &c) entry = nullptr;
   for (auto& entry : scheduled_)
@@ -189,15 +189,15 @@ void Scene::CompactLive() {
   std::inplace_merge(live_.begin(), live_.begin() + middle, live_.end(), byOrder);
   // A component that went and came back within one Compact is listed twice.
   live_.erase(std::unique(live_.begin(), live_.end()), live_.end());
-  liveFixedUpdate_.clear();
-  liveUpdate_.clear();
-  liveLateUpdate_.clear();
+  livePhysicsStep_.clear();
+  liveFrame_.clear();
+  liveAfterFrame_.clear();
   liveNotStarted_.clear();
   for (Component* c : live_) {
-    if (c->Overrides(Component::kPhysicsStepHook)) liveFixedUpdate_.push_back(c);
-    if (c->Overrides(Component::kFrameHook)) liveUpdate_.push_back(c);
-    if (c->Overrides(Component::kAfterFrameHook)) liveLateUpdate_.push_back(c);
-    if (!c->started_) liveNotStarted_.push_back(c);
+    if (c->Overrides(Component::kPhysicsStepHook)) livePhysicsStep_.push_back(c);
+    if (c->Overrides(Component::kFrameHook)) liveFrame_.push_back(c);
+    if (c->Overrides(Component::kAfterFrameHook)) liveAfterFrame_.push_back(c);
+    if (!c->firstFrameRan_) liveNotStarted_.push_back(c);
   }
 }
 
@@ -210,20 +210,21 @@ const std::vector<Component*>& Scene::LiveWith(Component::Hook hook) {
   CompactLive();
   switch (hook) {
     case Component::kPhysicsStepHook:
-      return liveFixedUpdate_;
+      return livePhysicsStep_;
     case Component::kFrameHook:
-      return liveUpdate_;
+      return liveFrame_;
     case Component::kAfterFrameHook:
       break;
   }
-  return liveLateUpdate_;
+  return liveAfterFrame_;
 }
 
 const std::vector<Component*>& Scene::LiveNotStarted() {
   CompactLive();
   // Most of the time every live component has started: drop them once they all have.
-  if (!liveNotStarted_.empty() && std::all_of(liveNotStarted_.begin(), liveNotStarted_.end(),
-                                              [](const Component* c) { return !c || c->started_; }))
+  if (!liveNotStarted_.empty() &&
+      std::all_of(liveNotStarted_.begin(), liveNotStarted_.end(),
+                  [](const Component* c) { return !c || c->firstFrameRan_; }))
     liveNotStarted_.clear();
   return liveNotStarted_;
 }

@@ -88,7 +88,7 @@ class Scene {
   std::uint64_t nextSerial_ = 1;  // creation order of objects (and of adoptions)
   std::vector<Component*> live_;  // sorted by Component::order_; nullptr: dropped
   // Taken from live_ whenever it changes, in its order.
-  std::vector<Component*> liveFixedUpdate_, liveUpdate_, liveLateUpdate_, liveNotStarted_;
+  std::vector<Component*> livePhysicsStep_, liveFrame_, liveAfterFrame_, liveNotStarted_;
   std::vector<Component*> liveAdded_;
   bool liveDirty_ = false;
   bool sweepDue_ = false;  // an object was destroyed since the last Sweep

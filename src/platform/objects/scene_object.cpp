@@ -187,12 +187,12 @@ void SceneObject::WakeComponents() {
   for (std::size_t i = 0; i < components_.size(); ++i) {
     if (!IsActive()) return;
     Component& c = *components_[i];
-    if (!c.awoken_) {
-      c.awoken_ = true;
+    if (!c.created_) {
+      c.created_ = true;
       c.OnCreate();
     }
-    if (c.enabled_ && !c.enableCalled_ && IsActive()) {
-      c.enableCalled_ = true;
+    if (c.enabled_ && !c.activated_ && IsActive()) {
+      c.activated_ = true;
       c.OnActivate();
     }
   }
@@ -207,8 +207,8 @@ void SceneObject::PropagateActivation(bool becameLive) {
     for (auto& c : components_) scene_->MarkNotLive(*c);
     for (std::size_t i = 0; i < components_.size(); ++i) {
       Component& c = *components_[i];
-      if (c.enableCalled_) {
-        c.enableCalled_ = false;
+      if (c.activated_) {
+        c.activated_ = false;
         c.OnDeactivate();
       }
       c.StopRoutines();
@@ -232,10 +232,10 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
   if (Dying()) return;
   if (IsActive() && scene_->running()) {
     scene_->MarkLive(c);
-    c.awoken_ = true;
+    c.created_ = true;
     c.OnCreate();
-    if (c.enabled_ && !c.enableCalled_ && IsActive()) {
-      c.enableCalled_ = true;
+    if (c.enabled_ && !c.activated_ && IsActive()) {
+      c.activated_ = true;
       c.OnActivate();
     }
   }

@@ -108,7 +108,7 @@ class SceneObject : public Object {
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool HasTag(const std::string& tag) const { return tag_ == tag; }
 
-  bool IsActiveSelf() const { return active_; }
+  bool ActiveFlag() const { return active_; }
   bool IsActive() const;
   // Hides or shows this object and, through it, its children.
   void SetActive(bool active);

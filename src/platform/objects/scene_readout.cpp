@@ -58,7 +58,7 @@ std::string ReadOutRunningScene() {
       {"scene", engine.runningScene().buildIndex()},
       {"timeScale", Rounded(Time::Scale())},
       {"gameTime", Rounded(Time::GameSeconds())},
-      {"masterVolume", Rounded(AudioListener::volume())},
+      {"masterVolume", Rounded(MasterVolume::volume())},
       {"objects", std::move(objects)},
   };
   // Names and texts come from players too (a nickname is any bytes the store holds): bytes that

@@ -360,8 +360,8 @@ struct PhysicsWorld::BodyEntry {
   bool builtKinematic = false;
   bool builtGravity = true;
   // The drags the body's damping was last set from (NaN: not yet).
-  float dampedDrag = std::numeric_limits<float>::quiet_NaN();
-  float dampedAngularDrag = std::numeric_limits<float>::quiet_NaN();
+  float builtLinearDamping = std::numeric_limits<float>::quiet_NaN();
+  float builtAngularDamping = std::numeric_limits<float>::quiet_NaN();
   // The pose last written to the transform, to tell when the game moved the object.
   Vector3 lastPosition;
   Quaternion lastRotation;
@@ -931,24 +931,25 @@ void PhysicsWorld::Impl::BuildBody(BodyEntry& entry, bool kinematic, float mass)
   entry.parts.assign(entry.wantedParts.begin(), entry.wantedParts.end());
   entry.builtMass = mass;
   entry.builtKinematic = kinematic;
-  entry.builtGravity = rb.useGravity;
+  entry.builtGravity = rb.affectedByGravity;
 }
 
 void PhysicsWorld::Impl::SyncBody(BodyEntry& entry) {
   RigidBody& rb = *entry.component;
-  const bool kinematic = rb.isKinematic;
+  const bool kinematic = rb.followsTransform;
   const float mass = std::max(rb.mass, RigidBody::kMinMass);
   if (!entry.body || kinematic != entry.builtKinematic || (!kinematic && mass != entry.builtMass) ||
       !(entry.wanted == entry.built)) {
     BuildBody(entry, kinematic, mass);
-    entry.dampedDrag = entry.dampedAngularDrag = std::numeric_limits<float>::quiet_NaN();
+    entry.builtLinearDamping = entry.builtAngularDamping = std::numeric_limits<float>::quiet_NaN();
   }
   btRigidBody& body = *entry.body;
-  if (!(rb.drag == entry.dampedDrag) || !(rb.angularDrag == entry.dampedAngularDrag)) {
-    entry.dampedDrag = rb.drag;
-    entry.dampedAngularDrag = rb.angularDrag;
-    body.setDamping(1 - std::exp(-std::max(rb.drag, 0.0f)),
-                    1 - std::exp(-std::max(rb.angularDrag, 0.0f)));
+  if (!(rb.linearDamping == entry.builtLinearDamping) ||
+      !(rb.angularDamping == entry.builtAngularDamping)) {
+    entry.builtLinearDamping = rb.linearDamping;
+    entry.builtAngularDamping = rb.angularDamping;
+    body.setDamping(1 - std::exp(-std::max(rb.linearDamping, 0.0f)),
+                    1 - std::exp(-std::max(rb.angularDamping, 0.0f)));
   }
   body.setFriction(std::max(rb.friction, 0.0f));
 
@@ -961,11 +962,11 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& entry) {
     }
     return;
   }
-  if (rb.useGravity != entry.builtGravity) {
-    entry.builtGravity = rb.useGravity;
+  if (rb.affectedByGravity != entry.builtGravity) {
+    entry.builtGravity = rb.affectedByGravity;
     body.activate();
   }
-  body.setGravity(rb.useGravity ? ToBt(kGravity) : btVector3(0, 0, 0));
+  body.setGravity(rb.affectedByGravity ? ToBt(kGravity) : btVector3(0, 0, 0));
   const bool moved = t.position() != entry.lastPosition || !Same(t.rotation(), entry.lastRotation);
   if (rb.pendingMove_ || moved) {  // a teleport: the body jumps, keeping its velocity
     btTransform pose(ToBt(t.rotation()), ToBt(rb.pendingMove_ ? *rb.pendingMove_ : t.position()));

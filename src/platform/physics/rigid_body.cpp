@@ -36,7 +36,7 @@ void RigidBody::AddForce(const Vector3& force) {
   force_ += force;
 }
 
-void RigidBody::AddForceAtPosition(const Vector3& force, const Vector3& point) {
+void RigidBody::AddForceAt(const Vector3& force, const Vector3& point) {
   force_ += force;
   torque_ += Cross(point - transform().position(), force);
 }
@@ -46,7 +46,7 @@ void RigidBody::AddTorque(const Vector3& torque) {
 }
 
 void RigidBody::AddImpulse(const Vector3& impulse) {
-  if (isKinematic) return;
+  if (followsTransform) return;
   if (entry_) {
     world_->ApplyImpulse(*this, impulse);
   } else {
@@ -54,7 +54,7 @@ void RigidBody::AddImpulse(const Vector3& impulse) {
   }
 }
 
-void RigidBody::MovePosition(const Vector3& position) {
+void RigidBody::MoveTo(const Vector3& position) {
   pendingMove_ = position;
 }
 

@@ -5,7 +5,7 @@
 //
 // Dynamic bodies are moved by the simulation and write their pose to the transform after each
 // step; moving such an object through its Transform teleports the body (velocity is kept).
-// Kinematic bodies follow their transform (or MovePosition) and push dynamic bodies aside.
+// Kinematic bodies follow their transform (or MoveTo) and push dynamic bodies aside.
 #include <optional>
 
 #include "platform/objects/component.h"
@@ -18,11 +18,11 @@ class RigidBody : public Component {
  public:
   static constexpr float kMinMass = 0.001f;
 
-  float mass = 1;             // kilograms; at least kMinMass for a dynamic body
-  float drag = 0;             // free-flight speed decays as exp(-drag * seconds)
-  float angularDrag = 0.05f;  // the same for spin
-  bool isKinematic = false;
-  bool useGravity = true;
+  float mass = 1;                // kilograms; at least kMinMass for a dynamic body
+  float linearDamping = 0;       // free-flight speed decays as exp(-linearDamping * seconds)
+  float angularDamping = 0.05f;  // the same for spin
+  bool followsTransform = false;
+  bool affectedByGravity = true;
   // Of its surfaces against other bodies and static colliders (the two are multiplied).
   float friction = 0.5f;
 
@@ -37,14 +37,14 @@ class RigidBody : public Component {
   // Newtons, acting during the next step (call it every OnPhysicsStep for a steady push).
   void AddForce(const Vector3& force);
   // A force at a world point, which also turns the body about its origin.
-  void AddForceAtPosition(const Vector3& force, const Vector3& point);
+  void AddForceAt(const Vector3& force, const Vector3& point);
   // Newton-metres about world axes through the body's origin, during the next step.
   void AddTorque(const Vector3& torque);
   // Newton-seconds, changing the velocity at once.
   void AddImpulse(const Vector3& impulse);
   // Moves the body to `position` during the next step; the transform follows after it. For a
   // kinematic body that is a move with the matching velocity, for a dynamic one a teleport.
-  void MovePosition(const Vector3& position);
+  void MoveTo(const Vector3& position);
 
   void OnActivate() override;
   void OnDeactivate() override;

@@ -955,28 +955,28 @@ PrefStore PrefStore::InMemory() {
   return PrefStore(std::move(impl));
 }
 
-int PrefStore::GetInt(const std::string& key, int def) const {
+int PrefStore::ReadInt(const std::string& key, int def) const {
   return Guarded(def, [&] {
     auto v = impl_->Read(key);
     return v && v->index() == 0 ? std::get<0>(*v) : def;
   });
 }
 
-float PrefStore::GetFloat(const std::string& key, float def) const {
+float PrefStore::ReadFloat(const std::string& key, float def) const {
   return Guarded(def, [&] {
     auto v = impl_->Read(key);
     return v && v->index() == 1 ? std::get<1>(*v) : def;
   });
 }
 
-std::string PrefStore::GetString(const std::string& key, const std::string& def) const {
+std::string PrefStore::ReadString(const std::string& key, const std::string& def) const {
   return Guarded(def, [&] {
     auto v = impl_->Read(key);
     return v && v->index() == 2 ? std::get<2>(std::move(*v)) : def;
   });
 }
 
-bool PrefStore::SetInt(const std::string& key, int value) {
+bool PrefStore::WriteInt(const std::string& key, int value) {
   return Guarded(false, [&] {
     return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
       BindKey(s, key);
@@ -985,7 +985,7 @@ bool PrefStore::SetInt(const std::string& key, int value) {
   });
 }
 
-bool PrefStore::SetFloat(const std::string& key, float value) {
+bool PrefStore::WriteFloat(const std::string& key, float value) {
   return Guarded(false, [&] {
     if (!std::isfinite(value)) {
       Log(EscapeControls("prefs: refused to write a non-finite value to '" + key + "'"));
@@ -998,7 +998,7 @@ bool PrefStore::SetFloat(const std::string& key, float value) {
   });
 }
 
-bool PrefStore::SetString(const std::string& key, const std::string& value) {
+bool PrefStore::WriteString(const std::string& key, const std::string& value) {
   return Guarded(false, [&] {
     return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
       BindKey(s, key);
@@ -1011,17 +1011,17 @@ std::optional<PrefValue> PrefStore::Find(const std::string& key) const {
   return Guarded(std::optional<PrefValue>(), [&] { return impl_->Read(key); });
 }
 
-bool PrefStore::HasKey(const std::string& key) const {
+bool PrefStore::Contains(const std::string& key) const {
   return Guarded(false, [&] { return impl_->Read(key).has_value(); });
 }
 
-bool PrefStore::DeleteKey(const std::string& key) {
+bool PrefStore::Erase(const std::string& key) {
   return Guarded(false, [&] {
     return impl_->Write(&Connection::del, "delete", key, [&](sqlite3_stmt* s) { BindKey(s, key); });
   });
 }
 
-bool PrefStore::DeleteAll() {
+bool PrefStore::EraseAll() {
   return Guarded(false, [&] {
     return impl_->Write(&Connection::delAll, "delete all", std::string(), [](sqlite3_stmt*) {});
   });

@@ -64,22 +64,22 @@ class PrefStore {
   ~PrefStore();
 
   // A key that is absent or holds another type reads as the given default.
-  int GetInt(const std::string& key, int def = 0) const;
-  float GetFloat(const std::string& key, float def = 0.0f) const;
-  std::string GetString(const std::string& key, const std::string& def = "") const;
+  int ReadInt(const std::string& key, int def = 0) const;
+  float ReadFloat(const std::string& key, float def = 0.0f) const;
+  std::string ReadString(const std::string& key, const std::string& def = "") const;
 
   // True once the value is stored: durably for a file store, in memory for a memory store or
   // after a fallback. A failed write is logged (except for OpenForWriting's store). Floats must
   // be finite.
-  bool SetInt(const std::string& key, int value);
-  bool SetFloat(const std::string& key, float value);
-  bool SetString(const std::string& key, const std::string& value);
+  bool WriteInt(const std::string& key, int value);
+  bool WriteFloat(const std::string& key, float value);
+  bool WriteString(const std::string& key, const std::string& value);
 
   // The value of `key` whatever its type; empty when absent.
   std::optional<PrefValue> Find(const std::string& key) const;
-  bool HasKey(const std::string& key) const;
-  bool DeleteKey(const std::string& key);
-  bool DeleteAll();
+  bool Contains(const std::string& key) const;
+  bool Erase(const std::string& key);
+  bool EraseAll();
 
   // Every entry, sorted by key (byte order).
   std::vector<Entry> All() const;

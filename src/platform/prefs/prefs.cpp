@@ -28,32 +28,32 @@ PrefStore& Prefs::Store() {
   return *Current();
 }
 
-int Prefs::GetInt(const std::string& key, int def) {
-  return Store().GetInt(key, def);
+int Prefs::ReadInt(const std::string& key, int def) {
+  return Store().ReadInt(key, def);
 }
-void Prefs::SetInt(const std::string& key, int value) {
-  Store().SetInt(key, value);
+void Prefs::WriteInt(const std::string& key, int value) {
+  Store().WriteInt(key, value);
 }
-float Prefs::GetFloat(const std::string& key, float def) {
-  return Store().GetFloat(key, def);
+float Prefs::ReadFloat(const std::string& key, float def) {
+  return Store().ReadFloat(key, def);
 }
-void Prefs::SetFloat(const std::string& key, float value) {
-  Store().SetFloat(key, value);
+void Prefs::WriteFloat(const std::string& key, float value) {
+  Store().WriteFloat(key, value);
 }
-std::string Prefs::GetString(const std::string& key, const std::string& def) {
-  return Store().GetString(key, def);
+std::string Prefs::ReadString(const std::string& key, const std::string& def) {
+  return Store().ReadString(key, def);
 }
-void Prefs::SetString(const std::string& key, const std::string& value) {
-  Store().SetString(key, value);
+void Prefs::WriteString(const std::string& key, const std::string& value) {
+  Store().WriteString(key, value);
 }
-bool Prefs::HasKey(const std::string& key) {
-  return Store().HasKey(key);
+bool Prefs::Contains(const std::string& key) {
+  return Store().Contains(key);
 }
-void Prefs::DeleteKey(const std::string& key) {
-  Store().DeleteKey(key);
+void Prefs::Erase(const std::string& key) {
+  Store().Erase(key);
 }
-void Prefs::DeleteAll() {
-  Store().DeleteAll();
+void Prefs::EraseAll() {
+  Store().EraseAll();
 }
 
 }  // namespace rr

@@ -20,15 +20,15 @@ class Prefs {
   static void UseInMemory();
   static PrefStore& Store();
 
-  static int GetInt(const std::string& key, int def = 0);
-  static void SetInt(const std::string& key, int value);
-  static float GetFloat(const std::string& key, float def = 0.0f);
-  static void SetFloat(const std::string& key, float value);
-  static std::string GetString(const std::string& key, const std::string& def = "");
-  static void SetString(const std::string& key, const std::string& value);
-  static bool HasKey(const std::string& key);
-  static void DeleteKey(const std::string& key);
-  static void DeleteAll();
+  static int ReadInt(const std::string& key, int def = 0);
+  static void WriteInt(const std::string& key, int value);
+  static float ReadFloat(const std::string& key, float def = 0.0f);
+  static void WriteFloat(const std::string& key, float value);
+  static std::string ReadString(const std::string& key, const std::string& def = "");
+  static void WriteString(const std::string& key, const std::string& value);
+  static bool Contains(const std::string& key);
+  static void Erase(const std::string& key);
+  static void EraseAll();
 };
 
 }  // namespace rr

@@ -1,5 +1,5 @@
 #pragma once
-// A camera in the scene: the renderer draws from the active camera with the highest depth,
+// A camera in the scene: the renderer draws from the active camera with the highest priority,
 // clearing to the sky colour and fading distant surfaces into the fog.
 #include "platform/objects/component.h"
 #include "platform/objects/math.h"
@@ -8,9 +8,9 @@ namespace rr {
 
 class Camera : public Component {
  public:
-  float fieldOfView = 60;  // vertical, degrees
-  float depth = 0;
-  float nearClip = 0.3f, farClip = 2000;
+  float verticalFov = 60;  // vertical, degrees
+  float priority = 0;      // the live camera with the highest is drawn from
+  float nearPlane = 0.3f, farPlane = 2000;
   Color skyColor{0.53f, 0.72f, 0.92f, 1};
   bool fog = true;
   Color fogColor{0.7f, 0.8f, 0.9f, 1};

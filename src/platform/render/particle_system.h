@@ -11,20 +11,20 @@ namespace rr {
 class ParticleSystem : public Component {
  public:
   // Settings of the effect, set by the scene data.
-  Color startColor = Color::White();
+  Color emitColor = Color::White();
   Color endColor{1, 1, 1, 0};
-  float startSize = 0.3f;
-  float startSpeed = 5;
+  float emitSize = 0.3f;
+  float emitSpeed = 5;
   float lifetime = 1;         // seconds of game time a particle lives
   float emissionRate = 0;     // particles per second while playing; 0 = bursts only
   int burstCount = 30;        // emitted at once by Play
   float spreadDegrees = 180;  // cone around the object's up axis
   float gravity = 1;          // multiple of the world's gravity
   bool loop = false;
-  bool playOnAwake = false;
+  bool playWhenActive = false;
 
   void OnCreate() override {
-    if (playOnAwake) Play();
+    if (playWhenActive) Play();
   }
   void Play() {
     playing_ = true;

@@ -33,9 +33,9 @@ void ParticleField::Spawn(Emitter& e, const ParticleSystem& s, int count) {
     const Vector3 local{sinA * std::cos(phi), cosA, sinA * std::sin(phi)};
     Particle p;
     p.position = origin;
-    p.velocity = rotation * local * (s.startSpeed * (0.6f + 0.4f * unit(random_)));
+    p.velocity = rotation * local * (s.emitSpeed * (0.6f + 0.4f * unit(random_)));
     p.lifetime = std::max(0.05f, s.lifetime * (0.7f + 0.3f * unit(random_)));
-    p.size = s.startSize * (0.7f + 0.6f * unit(random_));
+    p.size = s.emitSize * (0.7f + 0.6f * unit(random_));
     e.particles.push_back(p);
   }
 }
@@ -68,7 +68,7 @@ void ParticleField::Step(float dt) {
 
 Color ParticleColor(const ParticleSystem& s, const Particle& p) {
   const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
-  const Color& a = s.startColor;
+  const Color& a = s.emitColor;
   const Color& b = s.endColor;
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
           a.a + (b.a - a.a) * t};

@@ -65,7 +65,7 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
   impl_->ui.Draw(viewport, impl_->textures);
   const SceneStats s = covered ? SceneStats{} : impl_->scene.stats();
   stats_ = {s.meshesDrawn,         s.culled, s.uploads,   s.shadows, s.particles,
-            impl_->ui.drawCalls(), s.merged, s.triangles, warmedUp, s.drawCalls};
+            impl_->ui.drawCalls(), s.merged, s.triangles, warmedUp,  s.drawCalls};
   if (++impl_->frames % 300 == 0) impl_->textures.Sweep();
 }
 

@@ -261,7 +261,7 @@ std::vector<std::uint32_t> SortIntoChunks(const Mesh& mesh, const std::vector<in
 Camera* DrawingCamera() {
   Camera* best = nullptr;
   for (Camera* c : FindAll<Camera>())
-    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+    if (c->enabled() && (!best || c->priority > best->priority)) best = c;
   return best;
 }
 
@@ -692,9 +692,9 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   const Transform& ct = camera->sceneObject().transform();
   const Vector3 eye = ct.position();
   const float aspect = static_cast<float>(viewport.width) / std::max(1, viewport.height);
-  const float nearClip = std::max(0.01f, camera->nearClip);
-  const Mat4 viewProj = Mat4::Perspective(std::clamp(camera->fieldOfView, 1.0f, 170.0f), aspect,
-                                          nearClip, std::max(nearClip + 0.1f, camera->farClip)) *
+  const float nearPlane = std::max(0.01f, camera->nearPlane);
+  const Mat4 viewProj = Mat4::Perspective(std::clamp(camera->verticalFov, 1.0f, 170.0f), aspect,
+                                          nearPlane, std::max(nearPlane + 0.1f, camera->farPlane)) *
                         Mat4::View(eye, ct.rotation());
 
   Light* light = nullptr;
@@ -761,7 +761,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   constexpr float kTinyPixels = 1.5f;
   const float focalPixels =
       static_cast<float>(viewport.height) /
-      (2 * std::tan(std::clamp(camera->fieldOfView, 1.0f, 170.0f) * 3.14159265f / 360));
+      (2 * std::tan(std::clamp(camera->verticalFov, 1.0f, 170.0f) * 3.14159265f / 360));
   const auto tiny = [&](const Vector3& centre, float radius) {
     const float distance = Distance(centre, eye);
     return distance > radius && 2 * radius * focalPixels < kTinyPixels * distance;
@@ -1048,7 +1048,7 @@ void ScenePass::DrawShadows(const Mat4& viewProj) {
     while (!stack.empty()) {
       SceneObject* o = stack.back();
       stack.pop_back();
-      if (!o->IsActiveSelf()) continue;
+      if (!o->ActiveFlag()) continue;
       for (SceneObject* c : o->children()) stack.push_back(c);
       auto* r = o->Get<MeshDrawer>();
       if (!r || !r->mesh || !r->material.castsShadow) continue;

@@ -158,11 +158,11 @@ UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
 void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
   if (muted_) return;
   const GLuint white = textures_->White();
-  const Kind kind = s.mode > 1.5f                           ? Kind::Radial
-                    : s.mode > 0.5f                         ? Kind::Text
-                    : texture != white                      ? Kind::Picture
+  const Kind kind = s.mode > 1.5f                                ? Kind::Radial
+                    : s.mode > 0.5f                              ? Kind::Text
+                    : texture != white                           ? Kind::Picture
                     : s.whole && s.radius <= 0 && s.feather <= 0 ? Kind::Whole
-                                                                  : Kind::Plain;
+                                                                 : Kind::Plain;
   if (texture != batchTexture_ || kind != batchKind_) {
     Flush();
     batchTexture_ = texture;
@@ -242,9 +242,9 @@ std::vector<SceneObject*> UiPass::Roots() const {
   std::vector<Root> roots;
   for (Scene* scene : Engine::Current().scenes())
     for (SceneObject* o : scene->Roots())
-      if (o->IsActiveSelf() && o->Get<UiBox>()) {
+      if (o->ActiveFlag() && o->Get<UiBox>()) {
         auto* canvas = o->Get<Canvas>();
-        roots.push_back({o, canvas ? canvas->sortingOrder : 0});
+        roots.push_back({o, canvas ? canvas->drawOrder : 0});
       }
   std::stable_sort(roots.begin(), roots.end(),
                    [](const Root& a, const Root& b) { return a.order < b.order; });
@@ -267,7 +267,7 @@ bool UiPass::HidesCanvas(const Image& image, const UiBox::Rect& r, const Placeme
   // DrawImage's square full-screen backdrop, opaque at every pixel: alpha 1 blends the colour
   // in as it is, whatever was under it. Pictures, fills and buttons have soft or rounded edges.
   if (!image.enabled() || (image.sprite && image.sprite->texture) ||
-      image.fillMethod != Image::FillMethod::None || image.color.a < 1.0f || p.alpha < 1.0f ||
+      image.fillShape != Image::FillShape::None || image.color.a < 1.0f || p.alpha < 1.0f ||
       p.disabled || !CoversCanvas(r))
     return false;
   return OverWholeCanvas(r, p);
@@ -280,7 +280,7 @@ bool UiPass::OverWholeCanvas(const UiBox::Rect& r, const Placement& p) {
 }
 
 void UiPass::DrawObject(SceneObject& object, Placement p) {
-  if (!object.IsActiveSelf()) return;
+  if (!object.ActiveFlag()) return;
   if (auto* rt = object.Get<UiBox>(); rt && rt->enabled()) {
     const UiBox::Rect r = rt->CanvasRect();
     // A panel's full-screen backdrop fades with its panel but stays in place while the
@@ -333,7 +333,7 @@ void UiPass::DrawObject(SceneObject& object, Placement p) {
         for (SceneObject* c : object.children()) hasLabel = hasLabel || c->Get<Text>();
         Placement fp = own;
         fp.disabled = fp.disabled || !field->interactable;
-        DrawInputField(*field, r, fp, hasLabel);
+        DrawTextField(*field, r, fp, hasLabel);
       }
       if (text && text->enabled()) {
         // Dark text on a button face needs no shadow; light text anywhere gets one.
@@ -358,15 +358,15 @@ void UiPass::DrawImage(const Image& image, const UiBox::Rect& rect, const Placem
   const GLuint texture =
       image.sprite && image.sprite->texture ? textures_->Get(image.sprite->texture) : 0;
   const float fill = image.fillAmount();
-  if (image.fillMethod == Image::FillMethod::Horizontal) {
+  if (image.fillShape == Image::FillShape::Horizontal) {
     if (fill <= 0) return;
     r.width *= fill;
     s.u1 = fill;
-  } else if (image.fillMethod == Image::FillMethod::Vertical) {
+  } else if (image.fillShape == Image::FillShape::Vertical) {
     if (fill <= 0) return;
     r.height *= fill;
     s.v1 = fill;
-  } else if (image.fillMethod == Image::FillMethod::Radial) {
+  } else if (image.fillShape == Image::FillShape::Radial) {
     if (fill <= 0) return;
     s.mode = 2;
     s.fill = fill;
@@ -376,13 +376,13 @@ void UiPass::DrawImage(const Image& image, const UiBox::Rect& rect, const Placem
   s.top = s.bottom = base;
 
   if (texture) {  // a picture: drawn as it is, corners softened a little
-    s.radius = image.fillMethod == Image::FillMethod::Radial ? std::min(r.width, r.height) / 2
-                                                             : std::min(6.0f, r.height / 8);
+    s.radius = image.fillShape == Image::FillShape::Radial ? std::min(r.width, r.height) / 2
+                                                           : std::min(6.0f, r.height / 8);
     Push(s, p, texture);
     return;
   }
   const GLuint white = textures_->White();
-  if (image.fillMethod == Image::FillMethod::Radial) {
+  if (image.fillShape == Image::FillShape::Radial) {
     // A round gauge: a dark ring behind the part that is filled.
     Shape back = s;
     back.mode = 0;
@@ -446,9 +446,8 @@ void UiPass::DrawImage(const Image& image, const UiBox::Rect& rect, const Placem
 
 void UiPass::DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p) {
   const GLuint white = textures_->White();
-  const float range = slider.maxValue - slider.minValue;
-  const float t =
-      range > 0 ? std::clamp((slider.value() - slider.minValue) / range, 0.0f, 1.0f) : 0;
+  const float range = slider.highest - slider.lowest;
+  const float t = range > 0 ? std::clamp((slider.value() - slider.lowest) / range, 0.0f, 1.0f) : 0;
   const float trackH = std::max(8.0f, r.height * 0.3f);
   Shape track;
   track.rect = {r.x, r.y + (r.height - trackH) / 2, r.width, trackH};
@@ -475,8 +474,8 @@ void UiPass::DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placem
   Push(k, p, white);
 }
 
-void UiPass::DrawInputField(const TextField& field, const UiBox::Rect& r, const Placement& p,
-                            bool hasLabel) {
+void UiPass::DrawTextField(const TextField& field, const UiBox::Rect& r, const Placement& p,
+                           bool hasLabel) {
   const GLuint white = textures_->White();
   const bool focused = WidgetInput::focused() == &field;
   Shape border;

@@ -76,8 +76,8 @@ class UiPass {
   void DrawImage(const Image& image, const UiBox::Rect& r, const Placement& p, bool isButton,
                  bool pressed, bool hovered, bool disabled);
   void DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p);
-  void DrawInputField(const TextField& field, const UiBox::Rect& r, const Placement& p,
-                      bool hasLabel);
+  void DrawTextField(const TextField& field, const UiBox::Rect& r, const Placement& p,
+                     bool hasLabel);
   void DrawText(const std::string& text, float fontSize, Color color, Text::Align align,
                 const UiBox::Rect& r, const Placement& p, bool shadow);
   void Push(const Shape& s, const Placement& p, GLuint texture);

@@ -7,7 +7,7 @@
 
 namespace rr {
 
-enum class Reachability { NotReachable, Reachable };
+enum class Reachability { Unreachable, Reachable };
 
 class Platform {
  public:

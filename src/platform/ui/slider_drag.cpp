@@ -21,7 +21,7 @@ void SliderDrag::OnFrame() {
   if (!Input::PointerHeld()) dragging_ = false;
   if (!dragging_ || area.width <= 0) return;
   const float share = std::clamp((at.x - area.x) / area.width, 0.0f, 1.0f);
-  slider->SetValue(slider->minValue + share * (slider->maxValue - slider->minValue));
+  slider->SetValue(slider->lowest + share * (slider->highest - slider->lowest));
 }
 
 }  // namespace rr

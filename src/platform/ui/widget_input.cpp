@@ -24,7 +24,7 @@ T* TopmostAt(const Vector3& at) {
       int order = 0;
       for (SceneObject* p = o; p; p = p->parent())
         if (auto* canvas = p->Get<Canvas>()) {
-          order = canvas->sortingOrder;
+          order = canvas->drawOrder;
           break;
         }
       if (found && order < bestOrder) continue;
@@ -39,7 +39,7 @@ T* TopmostAt(const Vector3& at) {
 float SliderValueAt(const Slider& slider, const UiBox::Rect& rect, float x) {
   if (rect.width <= 0) return slider.value();
   const float t = std::clamp((x - rect.x) / rect.width, 0.0f, 1.0f);
-  return slider.minValue + t * (slider.maxValue - slider.minValue);
+  return slider.lowest + t * (slider.highest - slider.lowest);
 }
 
 void WidgetInput::DispatchPointer() {

@@ -18,13 +18,13 @@ UiBox::Rect UiBox::CanvasRect() const {
   Rect parent{0, 0, kCanvasWidth, kCanvasHeight};
   if (SceneObject* p = sceneObject().parent())
     if (auto* prt = p->Get<UiBox>()) parent = prt->CanvasRect();
-  float minX = parent.x + parent.width * anchorMin.x, maxX = parent.x + parent.width * anchorMax.x;
-  float minY = parent.y + parent.height * anchorMin.y,
-        maxY = parent.y + parent.height * anchorMax.y;
+  float minX = parent.x + parent.width * attachFrom.x, maxX = parent.x + parent.width * attachTo.x;
+  float minY = parent.y + parent.height * attachFrom.y,
+        maxY = parent.y + parent.height * attachTo.y;
   float width = (maxX - minX) + size.x, height = (maxY - minY) + size.y;
-  float refX = minX + (maxX - minX) * pivot.x + offset.x;
-  float refY = minY + (maxY - minY) * pivot.y + offset.y;
-  return {refX - width * pivot.x, refY - height * pivot.y, width, height};
+  float refX = minX + (maxX - minX) * origin.x + offset.x;
+  float refY = minY + (maxY - minY) * origin.y + offset.y;
+  return {refX - width * origin.x, refY - height * origin.y, width, height};
 }
 
 void Text::Inspect(Readout& out) const {
@@ -50,13 +50,13 @@ void Button::Inspect(Readout& out) const {
   out.Set("interactable", interactable);
 }
 
-void Slider::SetValueWithoutNotify(float v) {
+void Slider::SetValueQuietly(float v) {
   if (std::isnan(v)) return;  // refused: the value stays as it was
-  value_ = std::clamp(v, minValue, maxValue);
+  value_ = std::clamp(v, lowest, highest);
 }
 void Slider::SetValue(float v) {
   float before = value_;
-  SetValueWithoutNotify(v);
+  SetValueQuietly(v);
   if (value_ == before) return;
   auto actions = onValueChanged_;
   for (auto& action : actions) action(value_);
@@ -71,7 +71,7 @@ void TextField::SetText(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
     std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
-    if (characterLimit > 0 && characters == characterLimit) break;
+    if (maxCharacters > 0 && characters == maxCharacters) break;
     cut.append(text, i, len);
     i += len;
     ++characters;
@@ -90,7 +90,7 @@ bool TextField::Type(const std::string& keystrokes) {
     std::size_t len = 1;
     while (i + len < typed.size() && (static_cast<unsigned char>(typed[i + len]) & 0xC0) == 0x80)
       ++len;
-    if (characterLimit <= 0 || characters < characterLimit) {
+    if (maxCharacters <= 0 || characters < maxCharacters) {
       text.append(typed, i, len);
       ++characters;
     }
@@ -159,7 +159,7 @@ Button* ButtonAt(float x, float y) {
       int order = 0;
       for (SceneObject* p = o; p; p = p->parent())
         if (auto* canvas = p->Get<Canvas>()) {
-          order = canvas->sortingOrder;
+          order = canvas->drawOrder;
           break;
         }
       if (order < bestOrder) continue;
@@ -208,7 +208,7 @@ bool IsTouchTargetAt(float x, float y) {
   return false;
 }
 
-bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text) {
+bool TypeIntoTextFieldNamed(const std::string& name, const std::string& text) {
   for (Scene* scene : Engine::Current().scenes())
     for (SceneObject* o : scene->Objects())
       if (o->name() == name && o->IsActive())

@@ -12,13 +12,13 @@
 
 namespace rr {
 
-// Where a widget sits: anchors and pivot in 0..1 of the parent rectangle, offsets in
+// Where a widget sits: attachments and origin in 0..1 of the parent rectangle, offsets in
 // reference pixels.
 class UiBox : public Component {
  public:
-  Vector3 anchorMin{0.5f, 0.5f, 0};
-  Vector3 anchorMax{0.5f, 0.5f, 0};
-  Vector3 pivot{0.5f, 0.5f, 0};
+  Vector3 attachFrom{0.5f, 0.5f, 0};
+  Vector3 attachTo{0.5f, 0.5f, 0};
+  Vector3 origin{0.5f, 0.5f, 0};
   Vector3 offset{};
   Vector3 size{100, 100, 0};
 
@@ -28,7 +28,7 @@ class UiBox : public Component {
       return px >= x && px <= x + width && py >= y && py <= y + height;
     }
   };
-  // The rectangle on the reference canvas, composed through parent RectTransforms.
+  // The rectangle on the reference canvas, composed through parent boxes.
   Rect CanvasRect() const;
   static constexpr float kCanvasWidth = 1280, kCanvasHeight = 720;
 };
@@ -36,7 +36,7 @@ class UiBox : public Component {
 // Marks the root of a UI tree; higher sorting orders draw on top.
 class Canvas : public Component {
  public:
-  int sortingOrder = 0;
+  int drawOrder = 0;
 };
 
 class Text : public Component {
@@ -55,10 +55,10 @@ class Text : public Component {
 
 class Image : public Component {
  public:
-  enum class FillMethod { None, Horizontal, Vertical, Radial };
+  enum class FillShape { None, Horizontal, Vertical, Radial };
   SpriteRef sprite;
   Color color = Color::White();
-  FillMethod fillMethod = FillMethod::None;
+  FillShape fillShape = FillShape::None;
   bool acceptsTouches = true;  // accepts touches
 
   float fillAmount() const { return fillAmount_; }
@@ -85,13 +85,13 @@ class Button : public Component {
 
 class Slider : public Component {
  public:
-  float minValue = 0, maxValue = 1;
+  float lowest = 0, highest = 1;
   bool interactable = true;
   float value() const { return value_; }
   // Sets the value (kept in range; NaN is refused) and calls the value-changed actions when it
   // changes.
   void SetValue(float v);
-  void SetValueWithoutNotify(float v);
+  void SetValueQuietly(float v);
   void OnValueChanged(std::function<void(float)> action) {
     onValueChanged_.push_back(std::move(action));
   }
@@ -104,7 +104,7 @@ class Slider : public Component {
 
 class TextField : public Component {
  public:
-  int characterLimit = 0;  // 0: no limit
+  int maxCharacters = 0;  // 0: no limit
   bool interactable = true;
   const std::string& text() const { return text_; }
   // Sets the text, cut to the character limit (counted in UTF-8 characters).
@@ -176,6 +176,6 @@ bool IsTouchTargetAt(float x, float y);
 
 // Types into the active, interactable input field on the object named `name` in the running
 // scene (see TextField::Type). Returns false when no such field exists.
-bool TypeIntoInputFieldNamed(const std::string& name, const std::string& text);
+bool TypeIntoTextFieldNamed(const std::string& name, const std::string& text);
 
 }  // namespace rr

@@ -163,9 +163,8 @@ DrivingLine::Place DrivingLine::SearchFrom(const Vector3& position, int hint) co
       segment = next;
     }
   }
-  const float allowance =
-      0.01f + 1e-5f * (std::fabs(position.x) + std::fabs(position.y) + std::fabs(position.z) +
-                       along_.back());
+  const float allowance = 0.01f + 1e-5f * (std::fabs(position.x) + std::fabs(position.y) +
+                                           std::fabs(position.z) + along_.back());
   float within = std::sqrt(best.distanceSq) + allowance;
   // How much farther than `within` every point of segment i lies (0: it may be nearer, and is
   // looked at).

@@ -98,8 +98,8 @@ class DrivingLine : public Component {
     Vector3 middle;  // the segment lies within `half` of its middle
     float half;
   };
-  mutable std::vector<Span> spans_;  // per segment
-  mutable std::vector<float> curvature_;  // per segment
+  mutable std::vector<Span> spans_;           // per segment
+  mutable std::vector<float> curvature_;      // per segment
   mutable std::vector<unsigned char> crest_;  // per segment: 1 on a crest (bytes, not bits)
   std::vector<Vector3> points_;
   std::uint64_t revision_ = 0;  // counts SetPoints

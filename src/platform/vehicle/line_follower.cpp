@@ -19,15 +19,19 @@ float LineFollower::SpeedAhead(const DrivingLine& line, float from, int near, fl
   // The end of the line is where it stops (past the finish, in a race).
   const float left = line.length() - from;
   if (left < horizon) allowed = std::sqrt(2 * decel * std::max(left - 4, 0.0f));
-  line.ForEachStretch(from, from + horizon, [&](const DrivingLine::Stretch& s) {
-    float limit = top;
-    if (s.curvature > 1e-4f) limit = std::min(limit, std::sqrt(tuning.cornerGrip / s.curvature));
-    if (s.crest) limit = std::min(limit, tuning.crestSpeed);
-    if (s.speedLimit > 0) limit = std::min(limit, s.speedLimit);
-    // The speed it may have now and still be down to `limit` there.
-    const float d = s.distance - from;
-    allowed = std::min(allowed, std::sqrt(limit * limit + 2 * decel * std::max(d - 2, 0.0f)));
-  }, near);
+  line.ForEachStretch(
+      from, from + horizon,
+      [&](const DrivingLine::Stretch& s) {
+        float limit = top;
+        if (s.curvature > 1e-4f)
+          limit = std::min(limit, std::sqrt(tuning.cornerGrip / s.curvature));
+        if (s.crest) limit = std::min(limit, tuning.crestSpeed);
+        if (s.speedLimit > 0) limit = std::min(limit, s.speedLimit);
+        // The speed it may have now and still be down to `limit` there.
+        const float d = s.distance - from;
+        allowed = std::min(allowed, std::sqrt(limit * limit + 2 * decel * std::max(d - 2, 0.0f)));
+      },
+      near);
   return allowed;
 }
 

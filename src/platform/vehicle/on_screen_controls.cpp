@@ -76,8 +76,8 @@ DriveInput OnScreenControls::input() const {
 
 void OnScreenControls::OnFrame() {
   const bool wheel = controlType() == MobileControllerType::SteeringWheel;
-  if (SceneObject* o = touchSteering.get(); o && o->IsActiveSelf() == wheel) o->SetActive(!wheel);
-  if (SceneObject* o = steeringWheel.get(); o && o->IsActiveSelf() != wheel) o->SetActive(wheel);
+  if (SceneObject* o = touchSteering.get(); o && o->ActiveFlag() == wheel) o->SetActive(!wheel);
+  if (SceneObject* o = steeringWheel.get(); o && o->ActiveFlag() != wheel) o->SetActive(wheel);
   // The wheel turns with the finger (up to half a turn each way) and springs back.
   if (Image* image = wheelImage.get()) {
     wheelAngle_ = MoveTowards(wheelAngle_, -WheelSteer() * 180, 720 * Time::UnscaledFrameSeconds());

@@ -45,8 +45,8 @@ VehicleController& VehicleController::Build(SceneObject& root, const TruckBuild&
                                             Driver driver) {
   auto& rb = root.Add<RigidBody>();
   rb.mass = build.mass;
-  rb.drag = 0;  // air drag is the controller's, growing with the square of speed
-  rb.angularDrag = 0.1f;
+  rb.linearDamping = 0;  // air drag is the controller's, growing with the square of speed
+  rb.angularDamping = 0.1f;
   // The chassis slides along barriers and walls instead of gripping them and rolling over.
   rb.friction = 0.08f;
   // One box from the body's top down to a little above the wheels' centres, as wide as the

@@ -72,7 +72,7 @@ void WebPage::ServeEngine() {
     Log("Could not open address: the browser blocked the new tab");
     return false;
   });
-  Platform::SetReachability(rr_online() ? Reachability::Reachable : Reachability::NotReachable);
+  Platform::SetReachability(rr_online() ? Reachability::Reachable : Reachability::Unreachable);
 }
 
 void WebPage::RunFrames(std::function<void(double)> frame) {

@@ -8,8 +8,8 @@
 #include <future>
 #include <map>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/net/json_reader.h"

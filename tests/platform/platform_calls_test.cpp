@@ -12,7 +12,7 @@ namespace rr {
 namespace {
 
 // Captures what would be opened; no browser is ever started.
-class OpenUrlTest : public ::testing::Test {
+class OpenAddressTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Platform::SetAddressOpener([this](const std::string& url) {
@@ -25,7 +25,7 @@ class OpenUrlTest : public ::testing::Test {
   bool openerSucceeds = true;
 };
 
-TEST_F(OpenUrlTest, OpensOnlyWebAddresses) {
+TEST_F(OpenAddressTest, OpensOnlyWebAddresses) {
   const struct {
     std::string url;
     bool opens;
@@ -61,13 +61,13 @@ TEST_F(OpenUrlTest, OpensOnlyWebAddresses) {
   }
 }
 
-TEST_F(OpenUrlTest, ReportsAnOpenerThatFailed) {
+TEST_F(OpenAddressTest, ReportsAnOpenerThatFailed) {
   openerSucceeds = false;
   EXPECT_FALSE(Platform::OpenAddress("https://rigrally.example/"));
   EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST(OpenUrl, AnAddressTooLongForOneArgumentIsReportedAsSuch) {
+TEST(OpenAddress, AnAddressTooLongForOneArgumentIsReportedAsSuch) {
   Engine engine;  // no opener set: the system's
   LogCapture log;
   const std::string url = "https://rigrally.example/?" + std::string(140000, 'a');

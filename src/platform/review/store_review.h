@@ -30,14 +30,14 @@ class ReviewOperation {
   const ReviewTicket& GetResult() const { return info_; }
 
  private:
-  friend class ReviewManager;
+  friend class StoreReview;
   long doneFrame_ = 0;
   ReviewErrorCode error_ = ReviewErrorCode::NoError;
   ReviewTicket info_;
 };
 using ReviewOperationRef = std::shared_ptr<const ReviewOperation>;
 
-class ReviewManager {
+class StoreReview {
  public:
   ReviewOperationRef RequestReview();
   ReviewOperationRef ShowReview(const ReviewTicket& info);

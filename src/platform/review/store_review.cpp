@@ -1,4 +1,4 @@
-#include "platform/review/review_manager.h"
+#include "platform/review/store_review.h"
 
 #include "platform/engine.h"
 #include "platform/internal/engine_state.h"
@@ -40,15 +40,15 @@ void ShowDesktopNote() {
   SceneObject& root = scene.CreateObject("RateUsNote");
   root.SetActive(false);
   auto& rootRect = root.Add<UiBox>();
-  rootRect.anchorMin = {0, 0, 0};
-  rootRect.anchorMax = {1, 1, 0};
+  rootRect.attachFrom = {0, 0, 0};
+  rootRect.attachTo = {1, 1, 0};
   rootRect.size = {0, 0, 0};
-  root.Add<Canvas>().sortingOrder = 1000;
+  root.Add<Canvas>().drawOrder = 1000;
   root.Add<RateUsNote>().shownAt = Time::SecondsSinceLaunch();
 
   SceneObject& card = scene.CreateObject("RateUsCard", &root);
   auto& cardRect = card.Add<UiBox>();
-  cardRect.anchorMin = cardRect.anchorMax = {0.5f, 0, 0};
+  cardRect.attachFrom = cardRect.attachTo = {0.5f, 0, 0};
   cardRect.offset = {0, 90, 0};
   cardRect.size = {640, 96, 0};
   card.Add<Image>().color = {0.1f, 0.12f, 0.16f, 0.92f};
@@ -57,11 +57,11 @@ void ShowDesktopNote() {
   auto& labelRect = label.Add<UiBox>();
   labelRect.offset = {-40, 0, 0};
   labelRect.size = {520, 80, 0};
-  label.Add<Text>().SetText(ReviewManager::noteText);
+  label.Add<Text>().SetText(StoreReview::noteText);
 
   SceneObject& close = scene.CreateObject("RateUsClose", &card);
   auto& closeRect = close.Add<UiBox>();
-  closeRect.anchorMin = closeRect.anchorMax = {1, 0.5f, 0};
+  closeRect.attachFrom = closeRect.attachTo = {1, 0.5f, 0};
   closeRect.offset = {-44, 0, 0};
   closeRect.size = {64, 64, 0};
   auto& cross = close.Add<Image>();
@@ -94,7 +94,7 @@ bool ReviewOperation::done() const {
   return Time::FrameNumber() >= doneFrame_;
 }
 
-ReviewOperationRef ReviewManager::RequestReview() {
+ReviewOperationRef StoreReview::RequestReview() {
   auto op = std::make_shared<ReviewOperation>();
   op->doneFrame_ = Time::FrameNumber() + 1;
   op->error_ = static_cast<ReviewErrorCode>(S().reviewRequestError);
@@ -106,7 +106,7 @@ ReviewOperationRef ReviewManager::RequestReview() {
   return op;
 }
 
-ReviewOperationRef ReviewManager::ShowReview(const ReviewTicket& info) {
+ReviewOperationRef StoreReview::ShowReview(const ReviewTicket& info) {
   auto op = std::make_shared<ReviewOperation>();
   op->doneFrame_ = Time::FrameNumber() + 1;
   op->error_ = static_cast<ReviewErrorCode>(S().reviewLaunchError);
@@ -121,13 +121,13 @@ ReviewOperationRef ReviewManager::ShowReview(const ReviewTicket& info) {
   return op;
 }
 
-void ReviewManager::ForceRequestError(ReviewErrorCode code) {
+void StoreReview::ForceRequestError(ReviewErrorCode code) {
   S().reviewRequestError = static_cast<int>(code);
 }
-void ReviewManager::ForceLaunchError(ReviewErrorCode code) {
+void StoreReview::ForceLaunchError(ReviewErrorCode code) {
   S().reviewLaunchError = static_cast<int>(code);
 }
-int ReviewManager::launchCount() {
+int StoreReview::launchCount() {
   return S().reviewLaunches;
 }
 
