@@ -6,7 +6,7 @@
 
 #include "app/autoplay.h"
 #include "app/command_line.h"
-#include "platform/objects/scene_readout.h"
+#include "platform/scene_readout.h"
 #include "platform/services/input.h"
 #include "platform/services/text_escape.h"
 #include "platform/services/time.h"

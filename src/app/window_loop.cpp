@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "app/command_line.h"
+#include "app/frame_pacer.h"
 #include "app/run_script.h"
 #include "app/screenshots.h"
 #include "platform/audio/audio_mixer.h"
@@ -32,6 +34,8 @@ std::optional<int> RunWindowed(const Options& options, const std::function<void(
   wo.width = options.windowWidth;
   wo.height = options.windowHeight;
   wo.fullscreen = options.fullscreen;
+  const bool vsync = true;
+  wo.vsync = vsync;
   std::string error;
   std::unique_ptr<DesktopWindow> window = DesktopWindow::Open(wo, error);
   if (!window) {
@@ -62,6 +66,9 @@ std::optional<int> RunWindowed(const Options& options, const std::function<void(
   CreatePersistentServices();
   engine.StartScene(options.scene.value_or(0));
 
+  FramePacer pacer;
+  pacer.SetVsync(vsync);
+  pacer.SetDisplayRate(window->DisplayRate());
   Clock::time_point last = Clock::now();
   double delta = 1.0 / 60;  // the first frame: one frame of a 60 Hz screen
   while (!Platform::quitRequested() && !stop) {
@@ -69,14 +76,18 @@ std::optional<int> RunWindowed(const Options& options, const std::function<void(
     if (!window->PumpEvents()) break;
     script.BeforeFrame(Time::SecondsSinceLaunch() + delta);
     engine.Frame(delta);
+    const Clock::time_point swapped = Clock::now();
     window->Present();
     script.AfterFrame(std::cout);
-    const Clock::time_point now = Clock::now();
-    frameTimes.Add(std::chrono::duration<double, std::milli>(now - began).count(),
+    const Clock::time_point presented = Clock::now();
+    frameTimes.Add(std::chrono::duration<double, std::milli>(presented - began).count(),
                    Time::SecondsSinceLaunch());
+    if (script.Ended()) break;
+    std::this_thread::sleep_until(
+        pacer.NextStart(began, swapped, presented, Platform::FrameRateCap()));
+    const Clock::time_point now = Clock::now();
     delta = std::chrono::duration<double>(now - last).count();
     last = now;
-    if (script.Ended()) break;
   }
   if (options.frameTimes) {
     const FrameStats& drawn = window->renderer().stats();

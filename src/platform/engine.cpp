@@ -8,7 +8,7 @@
 
 #include "platform/audio/audio_mixer.h"
 #include "platform/internal/engine_only.h"
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 #include "platform/physics/physics_world.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
@@ -19,11 +19,22 @@
 namespace rr {
 namespace {
 
-std::map<int, internal::SceneEntry>& SceneTable() {
-  return internal::State().scenes;
+struct SceneEntry {
+  std::string name;
+  SceneBuilder build;
+  ScenePreparer prepare;
+};
+// The scenes in the build and the templates, by build index and by path.
+struct TableState {
+  std::map<int, SceneEntry> scenes;
+  std::map<std::string, ObjectTemplate> templates;
+};
+
+std::map<int, SceneEntry>& SceneTable() {
+  return internal::StateOf<TableState>().scenes;
 }
 std::map<std::string, ObjectTemplate>& TemplateTable() {
-  return internal::State().templates;
+  return internal::StateOf<TableState>().templates;
 }
 
 Engine* current = nullptr;
@@ -44,6 +55,27 @@ std::shared_ptr<SceneLoad> Scenes::Load(int buildIndex) {
 Scene& Scenes::Running() {
   return Engine::Current().runningScene();
 }
+bool Scenes::Available() {
+  return Engine::Exists();
+}
+Scene& Scenes::Persistent() {
+  return Engine::Current().persistentScene();
+}
+std::array<Scene*, 2> Scenes::Searched() {
+  return Engine::Current().scenes();
+}
+bool Scenes::Loading() {
+  return Engine::Current().loading();
+}
+bool Scenes::InFrame() {
+  return Engine::Current().inFrame();
+}
+void Scenes::SetSuspended(bool suspended) {
+  Engine::Current().SetSuspended(suspended);
+}
+PhysicsWorld* PhysicsWorld::Current() {
+  return Engine::Exists() ? &Engine::Current().physics() : nullptr;
+}
 
 void Templates::Register(const std::string& path, ObjectTemplate build) {
   TemplateTable()[path] = std::move(build);
@@ -53,10 +85,10 @@ const ObjectTemplate* Templates::Find(const std::string& path) {
   return it == TemplateTable().end() ? nullptr : &it->second;
 }
 
-Engine::Engine() : state_(std::make_unique<internal::EngineState>()) {
+Engine::Engine() : states_(std::make_unique<internal::FacilityStates>()) {
   // Everything behind the static facades starts fresh with the engine.
   previous_ = current;
-  internal::UseState(state_.get());
+  internal::UseStates(states_.get());
   current = this;
   active_ = std::make_unique<Scene>(-1, "Empty");
   persistent_ = std::make_unique<Scene>(-1, "Persistent");
@@ -75,7 +107,7 @@ Engine::~Engine() {
   physics_.reset();
   if (current == this) {  // an engine built inside another one hands the facades back
     current = previous_;
-    internal::UseState(previous_ ? previous_->state_.get() : nullptr);
+    internal::UseStates(previous_ ? previous_->states_.get() : nullptr);
   }
 }
 

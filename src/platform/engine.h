@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/objects/object_lookup.h"
 #include "platform/objects/scene.h"
 #include "platform/objects/scene_object.h"
 #include "platform/objects/scenes.h"
@@ -39,7 +40,7 @@ namespace rr {
 
 class PhysicsWorld;
 namespace internal {
-struct EngineState;
+class FacilityStates;
 }
 
 class Engine {
@@ -111,7 +112,7 @@ class Engine {
   static void FinishWork(std::future<void>& work, int index);
 
   // What the static facades (Time, Input, Prefs, ...) read; first in, last out.
-  std::unique_ptr<internal::EngineState> state_;
+  std::unique_ptr<internal::FacilityStates> states_;
   Engine* previous_ = nullptr;
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> persistent_;
@@ -132,32 +133,5 @@ class Engine {
   std::vector<std::function<void(Scene&)>> sceneHooks_;
   std::unique_ptr<PhysicsWorld> physics_;  // reset after the scenes, whose colliders leave it
 };
-
-// Finding, creating and removing objects in the running scene.
-template <class T>
-T* FindFirst() {
-  for (Scene* scene : Engine::Current().scenes())
-    for (SceneObject* o : scene->Objects())
-      if (o->IsActive())
-        if (T* c = o->Get<T>()) return c;
-  return nullptr;
-}
-template <class T>
-std::vector<T*> FindAll() {
-  std::vector<T*> out;
-  for (Scene* scene : Engine::Current().scenes())
-    for (SceneObject* o : scene->Objects())
-      if (o->IsActive())
-        for (auto& c : o->components())
-          if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-  return out;
-}
-SceneObject* FindTagged(const std::string& tag);
-// The active object at a path of the running scene ("Canvas/Panel").
-SceneObject* FindObject(const std::string& path);
-SceneObject* Spawn(const std::string& templatePath, const Vector3& position,
-                   const Quaternion& rotation);
-void Remove(SceneObject& object, float delay = 0);
-void KeepAcrossScenes(SceneObject& object);
 
 }  // namespace rr

@@ -1,5 +1,5 @@
 // The inspector line that tools and tests read out of a headless run.
-#include "platform/objects/scene_readout.h"
+#include "platform/scene_readout.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,17 @@
 //   - only src/platform includes third-party headers (anything in angle brackets that is not
 //     the C++ or C standard library or a POSIX header, and any quoted header outside src/);
 //   - the engine's internal headers (src/platform/internal/) serve the engine and the program
-//     only.
+//     only;
+//   - inside the engine the folders have an order too (EngineFolderRank), and a folder includes
+//     only folders below it: internal, services, objects, the facilities, the engine root.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rr::test {
@@ -38,6 +42,59 @@ inline std::optional<int> LayerRank(const fs::path& relative) {
   if (folder == "race" || folder == "menus" || folder == "ads") return 2;
   if (folder == "scenes") return 3;
   if (folder == "app") return 4;
+  return std::nullopt;
+}
+
+// The engine's folders, bottom up. A folder may include the folders of the groups below its own,
+// never one beside it in its group or above it:
+//   0 internal      engine-only declarations and the facility states (include no other folder)
+//   1 services      time, input, log, paths, random numbers, platform calls, maths
+//   2 objects       scene objects, components, scenes, templates, routines
+//   3 audio physics prefs ui                             the facilities on the objects alone
+//   4 net vehicle camera_rig daily_reward review adsdk   the facilities built on those
+//   5 render        draws the scene and the UI from what it is given
+//   6 desktop       the desktop backend: window, input, audio device
+//   7 web           the web build's backend, on the desktop one
+//   8 the engine root (src/platform/engine.h and the files beside it), which runs them all.
+// Empty for a folder that has no place in the order.
+inline std::optional<int> EngineFolderRank(const fs::path& belowPlatform) {
+  if (std::next(belowPlatform.begin()) == belowPlatform.end()) return 8;  // the engine root
+  static const std::vector<std::pair<std::string, int>> order = {
+      {"internal", 0}, {"services", 1},   {"objects", 2},      {"audio", 3},
+      {"physics", 3},  {"prefs", 3},      {"ui", 3},           {"net", 4},
+      {"vehicle", 4},  {"camera_rig", 4}, {"daily_reward", 4}, {"review", 4},
+      {"adsdk", 4},    {"render", 5},     {"desktop", 6},      {"web", 7}};
+  const std::string folder = belowPlatform.begin()->string();
+  for (const auto& [name, rank] : order)
+    if (name == folder) return rank;
+  return std::nullopt;
+}
+
+// The engine folder of a path below src/platform ("" for the engine root).
+inline std::string EngineFolder(const fs::path& belowPlatform) {
+  if (std::next(belowPlatform.begin()) == belowPlatform.end()) return "";
+  return belowPlatform.begin()->string();
+}
+
+inline std::string EngineFolderName(const fs::path& belowPlatform) {
+  const std::string folder = EngineFolder(belowPlatform);
+  return folder.empty() ? "the engine root" : "platform/" + folder;
+}
+
+// The fault of an include from one engine file to another, if it breaks the engine's order.
+inline std::optional<std::string> EngineOrderFault(const fs::path& from, const fs::path& to) {
+  const fs::path source = from.lexically_relative("platform");
+  const fs::path target = to.lexically_relative("platform");
+  if (EngineFolder(source) == EngineFolder(target)) return std::nullopt;
+  const std::optional<int> sourceRank = EngineFolderRank(source);
+  const std::optional<int> targetRank = EngineFolderRank(target);
+  if (!sourceRank || !targetRank) return std::nullopt;  // reported once per file
+  if (*targetRank > *sourceRank)
+    return EngineFolderName(source) + " includes " + EngineFolderName(target) +
+           ", which comes after it in the engine's order";
+  if (*targetRank == *sourceRank)
+    return EngineFolderName(source) + " includes " + EngineFolderName(target) +
+           " beside it in the engine's order";
   return std::nullopt;
 }
 
@@ -96,6 +153,10 @@ inline std::vector<IncludeFault> FindIncludeFaults(const std::filesystem::path& 
     }
     const bool inEngine = *rank == 0;
     const std::string top = relative.begin()->string();
+    if (inEngine && !EngineFolderRank(relative.lexically_relative("platform"))) {
+      faults.push_back({relative.string(), 0, "", "the engine folder has no place in its order"});
+      continue;
+    }
     std::ifstream in(file);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
@@ -130,6 +191,9 @@ inline std::vector<IncludeFault> FindIncludeFaults(const std::filesystem::path& 
         fault(std::string("the ") + LayerName(*rank) + " layer includes the " +
               LayerName(*targetRank) + " layer above it");
       }
+      if (inEngine && *targetRank == 0)
+        if (std::optional<std::string> why = EngineOrderFault(relative, *target))
+          fault(std::move(*why));
       const bool internal = target->string().rfind("platform/internal/", 0) == 0;
       if (internal && top != "platform" && top != "app")
         fault("engine-internal header outside src/platform and src/app");

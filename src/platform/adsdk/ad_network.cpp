@@ -4,14 +4,22 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/engine.h"
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
+#include "platform/objects/object_lookup.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scenes.h"
 #include "platform/services/platform.h"
 #include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 
 namespace rr::adsdk {
 namespace {
+
+// The simulated network of the running engine: its settings, pending answers, showing and
+// banner (made on first use).
+struct NetworkState {
+  std::shared_ptr<AdNetwork> network;
+};
 
 // Error codes of a failed load, as the phone SDKs number them.
 constexpr int kInternalError = 0;
@@ -121,7 +129,7 @@ std::optional<AdNetworkSettings> AdNetworkSettings::Parse(const std::string& tex
 }
 
 AdNetwork& AdNetwork::Instance() {
-  std::shared_ptr<AdNetwork>& slot = internal::State().ads;
+  std::shared_ptr<AdNetwork>& slot = internal::StateOf<NetworkState>().network;
   if (!slot) slot.reset(new AdNetwork);
   return *slot;
 }
@@ -149,12 +157,12 @@ void AdNetwork::Reset() {
 // A full-screen card covers the game as a phone's covers the app: the game is suspended while
 // it shows.
 void AdNetwork::Suspend(bool on) {
-  if (Engine::Exists()) Engine::Current().SetSuspended(on);
+  if (Scenes::Available()) Scenes::SetSuspended(on);
 }
 
 void AdNetwork::EnsureRunner() {
-  if (runner_ || !Engine::Exists()) return;
-  SceneObject& object = Engine::Current().persistentScene().CreateObject("AdSdk");
+  if (runner_ || !Scenes::Available()) return;
+  SceneObject& object = Scenes::Persistent().CreateObject("AdSdk");
   object.Add<AdNetworkRunner>();
   runner_ = &object;
 }
@@ -277,9 +285,9 @@ void AdNetwork::Load(std::string unitId, RewardedInterstitialCard::LoadCallback 
 // --- banner --------------------------------------------------------------------------------
 
 void AdNetwork::ShowBanner(AdBanner& ad) {
-  if (!Engine::Exists()) return;
+  if (!Scenes::Available()) return;
   if (banner_) Remove(*banner_);
-  Scene& scene = Engine::Current().persistentScene();
+  Scene& scene = Scenes::Persistent();
   SceneObject& canvas = UiRect(scene, nullptr, kAdBannerName, {0, 0, 0}, {1, 1, 0}, {}, {});
   canvas.Add<Canvas>().drawOrder = 900;
   const float y = ad.position() == BannerPlace::Top ? 1.0f : 0.0f;
@@ -362,8 +370,8 @@ void AdNetwork::Show(const std::shared_ptr<RewardedInterstitialCard>& ad,
 
 void AdNetwork::Begin(std::unique_ptr<Session> s) {
   s->started = Time::SecondsSinceLaunch();
-  if (Engine::Exists()) {
-    Scene& scene = Engine::Current().persistentScene();
+  if (Scenes::Available()) {
+    Scene& scene = Scenes::Persistent();
     SceneObject& card = UiRect(scene, nullptr, kAdCardName, {0, 0, 0}, {1, 1, 0}, {}, {});
     card.Add<Canvas>().drawOrder = 1000;
     SceneObject& panel = UiRect(scene, &card, "AdCardPanel", {0, 0, 0}, {1, 1, 0}, {}, {});

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 
 namespace rr {
 namespace {
@@ -29,7 +29,7 @@ void MasterVolume::SetVolume(float volume) {
 }
 
 AudioMixer& AudioMixer::Instance() {
-  return *internal::State().mixer;
+  return internal::StateOf<AudioMixer>();
 }
 
 std::uint64_t AudioMixer::NewOwner() {

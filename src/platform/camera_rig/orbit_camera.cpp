@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 #include "platform/objects/readout.h"
 #include "platform/objects/scene_object.h"
 #include "platform/services/input.h"
@@ -13,6 +13,11 @@
 
 namespace rr {
 namespace {
+
+// The zoom steps (mouse wheel) not yet taken by an orbit camera.
+struct ZoomState {
+  float steps = 0;
+};
 
 // Moves `value` toward `goal` by the share `rate * dt` of the way (at most all of it).
 float Settle(float value, float goal, float rate, float dt) {
@@ -36,7 +41,7 @@ float DeltaDegrees(float a, float b) {
 }  // namespace
 
 void OrbitCamera::AddZoomInput(float steps) {
-  if (std::isfinite(steps)) internal::State().orbitZoom += steps;
+  if (std::isfinite(steps)) internal::StateOf<ZoomState>().steps += steps;
 }
 
 void OrbitCamera::OnCreate() {
@@ -71,7 +76,7 @@ void OrbitCamera::OnAfterFrame() {
     yaw_ = WrapDegrees(yaw_ + idleSign_ * idleTurnDegreesPerSecond * dt);
   }
 
-  const float zoom = std::exchange(internal::State().orbitZoom, 0.0f);
+  const float zoom = std::exchange(internal::StateOf<ZoomState>().steps, 0.0f);
   if (zoomEnabled) {
     currentDistance_ =
         std::clamp(currentDistance_ - zoom * zoomMetresPerStep, minDistance, maxDistance);

@@ -3,8 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 #include "platform/objects/readout.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/time.h"
@@ -12,6 +13,10 @@
 
 namespace rr {
 namespace {
+
+struct ClockState {
+  std::function<std::int64_t()> localSeconds;  // empty: the system's local clock
+};
 
 std::int64_t SystemLocalSeconds() {
   const std::time_t now = std::time(nullptr);
@@ -21,7 +26,7 @@ std::int64_t SystemLocalSeconds() {
 }
 
 std::int64_t Now() {
-  const auto& clock = internal::State().calendarClock;
+  const auto& clock = internal::StateOf<ClockState>().localSeconds;
   return clock ? clock() : SystemLocalSeconds();
 }
 
@@ -35,7 +40,7 @@ constexpr int kNeverClaimed = -1;
 }  // namespace
 
 void DailyRewardCalendar::SetClock(std::function<std::int64_t()> localSeconds) {
-  internal::State().calendarClock = std::move(localSeconds);
+  internal::StateOf<ClockState>().localSeconds = std::move(localSeconds);
 }
 
 std::int64_t DailyRewardCalendar::Today() {

@@ -116,11 +116,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& o, std::
     return nullptr;
   }
   Sdl().SDL_GL_MakeCurrent(impl->window, impl->context);
-  Sdl().SDL_GL_SetSwapInterval(o.vsync && !o.hidden ? 1 : 0);
   impl->renderer = Renderer::Create(error);
   if (!impl->renderer) return nullptr;
   if (!o.hidden) Sdl().SDL_StartTextInput();
-  return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
+  auto window = std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
+  window->SetVsync(o.vsync && !o.hidden);
+  return window;
 }
 
 bool DesktopWindow::PumpEvents() {
@@ -144,6 +145,17 @@ bool DesktopWindow::PumpEvents() {
 void DesktopWindow::ToggleFullscreen() {
   const bool full = Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   Sdl().SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool DesktopWindow::SetVsync(bool on) {
+  return Sdl().SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on;
+}
+
+int DesktopWindow::DisplayRate() const {
+  SDL_DisplayMode mode{};
+  const int display = Sdl().SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || Sdl().SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
 }
 
 int DesktopWindow::drawableWidth() const {

@@ -32,6 +32,10 @@ class DesktopWindow {
   // Draws the frame into an off-screen framebuffer of the window's size and saves a PNG.
   bool Capture(const std::string& path, std::string& error);
   void ToggleFullscreen();
+  // Whether the swap waits for the display; false when the driver refuses the setting.
+  bool SetVsync(bool on);
+  // The refresh rate of the display the window is on, 0 when unknown.
+  int DisplayRate() const;
 
   int drawableWidth() const;
   int drawableHeight() const;

@@ -8,19 +8,20 @@
 
 namespace rr {
 
-#define RR_SDL_CALLS(X)                                                                            \
-  X(SDL_AudioStreamAvailable)                                                                      \
-  X(SDL_AudioStreamGet) X(SDL_AudioStreamPut) X(SDL_CloseAudioDevice) X(SDL_CreateWindow) X(       \
-      SDL_DestroyWindow) X(SDL_FreeAudioStream) X(SDL_GL_CreateContext) X(SDL_GL_DeleteContext)    \
-      X(SDL_GL_GetDrawableSize) X(SDL_GL_LoadLibrary) X(SDL_GL_MakeCurrent) X(SDL_GL_SetAttribute) \
-          X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) X(SDL_GameControllerClose)                \
-              X(SDL_GameControllerGetJoystick) X(SDL_GameControllerOpen) X(SDL_GetAudioDriver)     \
-                  X(SDL_GetCurrentVideoDriver) X(SDL_GetError) X(SDL_GetNumAudioDrivers)           \
-                      X(SDL_GetWindowFlags) X(SDL_GetWindowSize) X(SDL_InitSubSystem)              \
-                          X(SDL_IsGameController) X(SDL_JoystickInstanceID) X(SDL_NewAudioStream)  \
-                              X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_PollEvent)      \
-                                  X(SDL_QuitSubSystem) X(SDL_SetHint) X(SDL_SetWindowFullscreen)   \
-                                      X(SDL_SetWindowMinimumSize) X(SDL_StartTextInput)
+// clang-format off
+#define RR_SDL_CALLS(X)                                                                        \
+  X(SDL_AudioStreamAvailable) X(SDL_AudioStreamGet) X(SDL_AudioStreamPut)                      \
+  X(SDL_CloseAudioDevice) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_FreeAudioStream)      \
+  X(SDL_GL_CreateContext) X(SDL_GL_DeleteContext) X(SDL_GL_GetDrawableSize)                    \
+  X(SDL_GL_LoadLibrary) X(SDL_GL_MakeCurrent) X(SDL_GL_SetAttribute)                           \
+  X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) X(SDL_GameControllerClose)                    \
+  X(SDL_GameControllerGetJoystick) X(SDL_GameControllerOpen) X(SDL_GetAudioDriver)             \
+  X(SDL_GetCurrentVideoDriver) X(SDL_GetError) X(SDL_GetNumAudioDrivers) X(SDL_GetWindowFlags) \
+  X(SDL_GetWindowDisplayIndex) X(SDL_GetCurrentDisplayMode) X(SDL_GetWindowSize) X(SDL_InitSubSystem) X(SDL_IsGameController) X(SDL_JoystickInstanceID)  \
+  X(SDL_NewAudioStream) X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_PollEvent)        \
+  X(SDL_QuitSubSystem) X(SDL_SetHint) X(SDL_SetWindowFullscreen) X(SDL_SetWindowMinimumSize)   \
+  X(SDL_StartTextInput)
+// clang-format on
 
 struct SdlLibrary {
 #define RR_SDL_SLOT(name) decltype(&::name) name = nullptr;

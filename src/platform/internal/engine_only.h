@@ -2,11 +2,10 @@
 // Engine-only calls: frame stepping, immediate removal and input dispatch. The engine and the
 // program layer (src/platform, src/app) and tests may call them; game code never does (a layer
 // test enforces it).
-#include "platform/services/input.h"
-
 namespace rr {
 
 class SceneObject;
+enum class Key;
 
 namespace internal {
 

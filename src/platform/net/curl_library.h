@@ -9,10 +9,11 @@
 
 namespace rr {
 
-#define RR_CURL_CALLS(X)                                                               \
-  X(easy_cleanup)                                                                      \
-  X(easy_getinfo) X(easy_init) X(easy_perform) X(easy_setopt) X(easy_strerror) X(free) \
-      X(global_init) X(url) X(url_cleanup) X(url_get) X(url_set)
+// clang-format off
+#define RR_CURL_CALLS(X)                                                                        \
+  X(easy_cleanup) X(easy_getinfo) X(easy_init) X(easy_perform) X(easy_setopt) X(easy_strerror) \
+  X(free) X(global_init) X(url) X(url_cleanup) X(url_get) X(url_set)
+// clang-format on
 
 struct CurlLibrary {
 #define RR_CURL_SLOT(name) decltype(&::curl_##name) name = nullptr;

@@ -76,16 +76,14 @@ inline void Routine::await_suspend(Handle parent) {
 
 // Awaitables. Each records in the suspended routine's promise what it waits for.
 struct Wait {
-  // Spelled out: `Wait(0.5)` of an aggregate is beyond some compilers the game builds with.
-  constexpr Wait(double s) : seconds(s) {}  // NOLINT(google-explicit-constructor)
+  explicit Wait(double s) : seconds(s) {}
   double seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;
   void await_resume() const noexcept {}
 };
 struct WaitRealtime {
-  // Spelled out: `WaitRealtime(0.5)` of an aggregate is beyond some compilers the game builds with.
-  constexpr WaitRealtime(double s) : seconds(s) {}  // NOLINT(google-explicit-constructor)
+  explicit WaitRealtime(double s) : seconds(s) {}
   double seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/engine.h"
 #include "platform/internal/engine_only.h"
+#include "platform/objects/scenes.h"
 
 namespace rr {
 
@@ -133,8 +133,8 @@ void Scene::RemoveTree(SceneObject& object) {
 }
 
 void Scene::Sweep() {
-  if (Engine::Exists() && Engine::Current().inFrame()) return;  // at the frame's end
-  if (destroyDepth_ > 0) return;  // when the outermost destruction is over
+  if (Scenes::Available() && Scenes::InFrame()) return;  // at the frame's end
+  if (destroyDepth_ > 0) return;                         // when the outermost destruction is over
   if (!sweepDue_) return;
   sweepDue_ = false;
   // No list may keep a component that is about to be freed.

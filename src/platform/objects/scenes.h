@@ -2,6 +2,7 @@
 // Scenes by build index. Loading is asynchronous: the operation reports progress 0..0.9 while
 // its activation is held back (0.9 = ready) and the new scene replaces the old one between
 // frames once activation is allowed. Objects marked to outlive loads survive the change.
+#include <array>
 #include <functional>
 #include <future>
 #include <memory>
@@ -51,6 +52,22 @@ class Scenes {
   static void Switch(int buildIndex) { Load(buildIndex); }
   // The scene that is running now.
   static Scene& Running();
+
+  // What the engine offers the facilities below it (the calls below need a running engine,
+  // except Available):
+  // true while an engine runs the scenes;
+  static bool Available();
+  // the scene of the objects that outlive scene loads;
+  static Scene& Persistent();
+  // the scenes searched for objects: the running one first, then the persistent objects;
+  static std::array<Scene*, 2> Searched();
+  // true while a scene load is asked for and not yet let in (its loading bar runs);
+  static bool Loading();
+  // true while a frame walks the scenes (removals wait for the frame's end);
+  static bool InFrame();
+  // suspends or resumes the game, as a phone does an app behind a full-screen ad (see
+  // Engine::SetSuspended).
+  static void SetSuspended(bool suspended);
 };
 
 }  // namespace rr

@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "platform/engine.h"
-
 namespace rr {
 
 namespace {
@@ -46,7 +44,7 @@ void SphereShape::SetRadius(float radius) {
 }
 
 void Collider::OnActivate() {
-  if (Engine::Exists()) Engine::Current().physics().AddCollider(*this);
+  if (PhysicsWorld* world = PhysicsWorld::Current()) world->AddCollider(*this);
 }
 
 void Collider::OnDeactivate() {

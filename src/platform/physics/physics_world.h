@@ -72,6 +72,9 @@ struct WheelState {
 
 class PhysicsWorld {
  public:
+  // The running engine's world; nullptr without an engine.
+  static PhysicsWorld* Current();
+
   static constexpr Vector3 kGravity{0, -9.81f, 0};
   // Rays are cut at this length, so an "infinite" ray still has a usable end point.
   static constexpr float kMaxRayDistance = 10000;

@@ -1,13 +1,12 @@
 #include "platform/physics/rigid_body.h"
 
-#include "platform/engine.h"
 #include "platform/objects/readout.h"
 #include "platform/objects/scene_object.h"
 
 namespace rr {
 
 void RigidBody::OnActivate() {
-  if (Engine::Exists()) Engine::Current().physics().AddBody(*this);
+  if (PhysicsWorld* world = PhysicsWorld::Current()) world->AddBody(*this);
 }
 
 void RigidBody::OnDeactivate() {

@@ -2,13 +2,17 @@
 
 #include <optional>
 
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 
 namespace rr {
 namespace {
 // The facade's store belongs to the running engine (a fresh engine starts with a memory store).
+struct PrefsState {
+  std::optional<PrefStore> store;  // empty: a memory store is made on first use
+};
+
 std::optional<PrefStore>& Current() {
-  return internal::State().prefs;
+  return internal::StateOf<PrefsState>().store;
 }
 }  // namespace
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/engine.h"
+#include "platform/objects/object_lookup.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scenes.h"
 
 namespace rr {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/objects/scenes.h"
 #include "platform/render/gl.h"
 #include "platform/render/gl_util.h"
 #include "platform/render/letterbox.h"
@@ -45,7 +45,7 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
   // warm_up.h), never in the very first frame.
   constexpr double kWarmUpBudgetMs = 4;
   int warmedUp = 0;
-  if (impl_->warmUp && impl_->frames > 0 && Engine::Exists() && Engine::Current().loading()) {
+  if (impl_->warmUp && impl_->frames > 0 && Scenes::Available() && Scenes::Loading()) {
     const int before = impl_->warmUp->drawn();
     const bool more = impl_->warmUp->Step(impl_->textures, kWarmUpBudgetMs);
     warmedUp = impl_->warmUp->drawn() - before;
@@ -53,7 +53,7 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
   }
   // The next scene's merged scenery, made ahead, goes to the GPU while the bar runs.
   constexpr double kUploadBudgetMs = 3;
-  if (impl_->frames > 0 && Engine::Exists() && Engine::Current().loading())
+  if (impl_->frames > 0 && Scenes::Available() && Scenes::Loading())
     impl_->scene.UploadAhead(kUploadBudgetMs);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);  // the bars beside the 16:9 picture

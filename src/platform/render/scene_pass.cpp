@@ -6,7 +6,7 @@
 #include <span>
 #include <tuple>
 
-#include "platform/engine.h"
+#include "platform/objects/object_lookup.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
@@ -1023,7 +1023,7 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
 }
 
 void ScenePass::DrawShadows(const Mat4& viewProj) {
-  PhysicsWorld* physics = Engine::Exists() ? &Engine::Current().physics() : nullptr;
+  PhysicsWorld* physics = PhysicsWorld::Current();
   if (!physics) return;
   glUseProgram(shadowProgram_);
   SetMat4(shadowProgram_, "uViewProj", viewProj);

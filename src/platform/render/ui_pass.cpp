@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scenes.h"
 #include "platform/services/input.h"
 #include "platform/services/time.h"
 #include "platform/ui/utf8.h"
@@ -240,7 +241,7 @@ std::vector<SceneObject*> UiPass::Roots() const {
     int order;
   };
   std::vector<Root> roots;
-  for (Scene* scene : Engine::Current().scenes())
+  for (Scene* scene : Scenes::Searched())
     for (SceneObject* o : scene->Roots())
       if (o->ActiveFlag() && o->Get<UiBox>()) {
         auto* canvas = o->Get<Canvas>();
@@ -255,7 +256,7 @@ std::vector<SceneObject*> UiPass::Roots() const {
 
 bool UiPass::FindCover() {
   cover_ = -1;
-  if (!Engine::Exists()) return false;
+  if (!Scenes::Available()) return false;
   finding_ = true;
   visited_ = 0;
   for (SceneObject* root : Roots()) DrawObject(*root, {});

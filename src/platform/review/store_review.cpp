@@ -1,7 +1,11 @@
 #include "platform/review/store_review.h"
 
-#include "platform/engine.h"
-#include "platform/internal/engine_state.h"
+#include <set>
+#include <string>
+
+#include "platform/internal/facility_state.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scenes.h"
 #include "platform/services/log.h"
 #include "platform/services/time.h"
 #include "platform/ui/back_popups.h"
@@ -11,8 +15,15 @@
 namespace rr {
 namespace {
 
-internal::EngineState& S() {
-  return internal::State();
+// The review service's forced errors, launches and tokens.
+struct ReviewState {
+  int requestError = 0, launchError = 0;
+  int launches = 0, nextToken = 1;
+  std::set<std::string> tokens;
+};
+
+ReviewState& S() {
+  return internal::StateOf<ReviewState>();
 }
 
 // How long the desktop note stays up unless the player closes it, seconds of real time.
@@ -35,8 +46,8 @@ class RateUsNote : public Component {
 };
 
 void ShowDesktopNote() {
-  if (!Engine::Exists()) return;
-  Scene& scene = Engine::Current().runningScene();
+  if (!Scenes::Available()) return;
+  Scene& scene = Scenes::Running();
   SceneObject& root = scene.CreateObject("RateUsNote");
   root.SetActive(false);
   auto& rootRect = root.Add<UiBox>();
@@ -97,10 +108,10 @@ bool ReviewOperation::done() const {
 ReviewOperationRef StoreReview::RequestReview() {
   auto op = std::make_shared<ReviewOperation>();
   op->doneFrame_ = Time::FrameNumber() + 1;
-  op->error_ = static_cast<ReviewErrorCode>(S().reviewRequestError);
+  op->error_ = static_cast<ReviewErrorCode>(S().requestError);
   if (op->error_ == ReviewErrorCode::NoError) {
-    op->info_.token = "review-" + std::to_string(S().reviewNextToken++);
-    S().reviewTokens.insert(op->info_.token);
+    op->info_.token = "review-" + std::to_string(S().nextToken++);
+    S().tokens.insert(op->info_.token);
   }
   Log(std::string("Review flow requested: ") + ReviewErrorName(op->error_));
   return op;
@@ -109,26 +120,26 @@ ReviewOperationRef StoreReview::RequestReview() {
 ReviewOperationRef StoreReview::ShowReview(const ReviewTicket& info) {
   auto op = std::make_shared<ReviewOperation>();
   op->doneFrame_ = Time::FrameNumber() + 1;
-  op->error_ = static_cast<ReviewErrorCode>(S().reviewLaunchError);
+  op->error_ = static_cast<ReviewErrorCode>(S().launchError);
   // A token is good for one launch.
-  if (op->error_ == ReviewErrorCode::NoError && S().reviewTokens.erase(info.token) == 0)
+  if (op->error_ == ReviewErrorCode::NoError && S().tokens.erase(info.token) == 0)
     op->error_ = ReviewErrorCode::InvalidRequest;
   Log(std::string("Review flow launched: ") + ReviewErrorName(op->error_));
   if (op->error_ == ReviewErrorCode::NoError) {
-    ++S().reviewLaunches;
+    ++S().launches;
     ShowDesktopNote();
   }
   return op;
 }
 
 void StoreReview::ForceRequestError(ReviewErrorCode code) {
-  S().reviewRequestError = static_cast<int>(code);
+  S().requestError = static_cast<int>(code);
 }
 void StoreReview::ForceLaunchError(ReviewErrorCode code) {
-  S().reviewLaunchError = static_cast<int>(code);
+  S().launchError = static_cast<int>(code);
 }
 int StoreReview::launchCount() {
-  return S().reviewLaunches;
+  return S().launches;
 }
 
 }  // namespace rr

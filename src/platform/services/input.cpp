@@ -1,12 +1,27 @@
 #include "platform/services/input.h"
 
+#include <array>
+#include <map>
+#include <vector>
+
 #include "platform/internal/engine_only.h"
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 
 namespace rr {
 namespace {
-internal::InputState& In() {
-  return internal::State().input;
+struct InputState {
+  using Keys = std::array<bool, static_cast<std::size_t>(Key::Count)>;
+  Keys held{}, before{}, next{}, pulse{};
+  Keys swallowed{};  // taken off the input until the raw key is let go
+  bool pointerHeld = false, pointerBefore = false, pointerNext = false;
+  Vector3 pointer{}, pointerNextPos{};
+  float steerAxis = 0;
+  std::map<long, Vector3> touchesNext;  // finger id -> where it is
+  std::vector<Vector3> touches;
+};
+
+InputState& In() {
+  return internal::StateOf<InputState>();
 }
 constexpr std::size_t Idx(Key k) {
   return static_cast<std::size_t>(k);

@@ -4,7 +4,7 @@
 // belongs to the running engine.
 #include <vector>
 
-#include "platform/objects/math.h"
+#include "platform/services/math.h"
 
 namespace rr {
 

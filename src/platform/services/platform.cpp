@@ -6,9 +6,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 #include "platform/services/log.h"
 
 extern char** environ;
@@ -71,8 +73,16 @@ bool SpawnXdgOpen(const std::string& url) {
 }
 #endif
 
-internal::PlatformState& App() {
-  return internal::State().platform;
+struct PlatformState {
+  bool quitRequested = false;
+  int frameRateCap = -1;
+  bool keepAwake = false;
+  Reachability reachability = Reachability::Reachable;
+  std::function<bool(const std::string&)> urlOpener;  // empty: xdg-open
+};
+
+PlatformState& App() {
+  return internal::StateOf<PlatformState>();
 }
 
 }  // namespace

@@ -4,12 +4,18 @@
 #include <cmath>
 
 #include "platform/internal/engine_only.h"
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 
 namespace rr {
 namespace {
-internal::TimeState& Clocks() {
-  return internal::State().time;
+struct TimeState {
+  double delta = 0, unscaledDelta = 0, time = 0, realtime = 0;
+  float scale = 1;
+  long frames = 0;
+};
+
+TimeState& Clocks() {
+  return internal::StateOf<TimeState>();
 }
 }  // namespace
 

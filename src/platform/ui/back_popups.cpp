@@ -1,21 +1,34 @@
 #include "platform/ui/back_popups.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "platform/internal/engine_only.h"
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
+#include "platform/objects/component.h"
+#include "platform/objects/object.h"
 #include "platform/services/input.h"
 
 namespace rr {
 namespace {
 
-std::vector<internal::BackPopup>& Popups() {
-  return internal::State().backPopups;
+struct BackPopup {
+  Ref<Component> owner;
+  std::function<bool()> isOpen;
+  std::function<void()> close;
+};
+
+struct PopupState {
+  std::vector<BackPopup> open;  // open popups of platform components, oldest first
+};
+
+std::vector<BackPopup>& Popups() {
+  return internal::StateOf<PopupState>().open;
 }
 
 void DropClosed() {
-  std::erase_if(Popups(),
-                [](const internal::BackPopup& p) { return !p.owner || !p.isOpen || !p.isOpen(); });
+  std::erase_if(Popups(), [](const BackPopup& p) { return !p.owner || !p.isOpen || !p.isOpen(); });
 }
 
 }  // namespace

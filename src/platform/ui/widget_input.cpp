@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scenes.h"
 #include "platform/services/input.h"
 #include "platform/ui/slider_drag.h"
 #include "platform/ui/utf8.h"
@@ -14,7 +15,7 @@ template <class T>
 T* TopmostAt(const Vector3& at) {
   T* found = nullptr;
   int bestOrder = 0;
-  for (Scene* scene : Engine::Current().scenes())
+  for (Scene* scene : Scenes::Searched())
     for (SceneObject* o : scene->Objects()) {
       if (!o->IsActive()) continue;
       auto* widget = o->Get<T>();

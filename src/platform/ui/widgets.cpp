@@ -4,15 +4,27 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/engine.h"
 #include "platform/internal/engine_only.h"
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
 #include "platform/objects/readout.h"
+#include "platform/objects/scene.h"
+#include "platform/objects/scenes.h"
 #include "platform/services/input.h"
 #include "platform/services/time.h"
 #include "platform/ui/text_fit.h"
 
 namespace rr {
+namespace {
+
+struct FocusState {
+  Ref<TextField> field;  // the input field that has the keyboard
+};
+// The button under the pointer when it went down.
+struct PointerState {
+  Ref<Button> pressedButton;
+};
+
+}  // namespace
 
 UiBox::Rect UiBox::CanvasRect() const {
   Rect parent{0, 0, kCanvasWidth, kCanvasHeight};
@@ -106,13 +118,13 @@ void TextField::EraseLast() {
   SetText(text_.substr(0, end));
 }
 TextField* TextField::Focused() {
-  return internal::State().focusedField.get();
+  return internal::StateOf<FocusState>().field.get();
 }
 void TextField::OnActivate() {
-  if (focusOnShow) internal::State().focusedField = this;
+  if (focusOnShow) internal::StateOf<FocusState>().field = this;
 }
 void TextField::OnDeactivate() {
-  if (focused()) internal::State().focusedField = nullptr;
+  if (focused()) internal::StateOf<FocusState>().field = nullptr;
 }
 void TextField::OnFrame() {
   if (!Input::PointerPressed()) return;
@@ -120,9 +132,9 @@ void TextField::OnFrame() {
   auto* rect = sceneObject().Get<UiBox>();
   const bool inside = rect && rect->CanvasRect().Contains(at.x, at.y);
   if (inside && interactable) {
-    internal::State().focusedField = this;
+    internal::StateOf<FocusState>().field = this;
   } else if (focused()) {
-    internal::State().focusedField = nullptr;
+    internal::StateOf<FocusState>().field = nullptr;
   }
 }
 void TextField::Inspect(Readout& out) const {
@@ -150,7 +162,7 @@ void Animator::Inspect(Readout& out) const {
 Button* ButtonAt(float x, float y) {
   Button* best = nullptr;
   int bestOrder = std::numeric_limits<int>::min();
-  for (Scene* scene : Engine::Current().scenes()) {
+  for (Scene* scene : Scenes::Searched()) {
     for (SceneObject* o : scene->Objects()) {
       if (!o->IsActive()) continue;
       auto* image = o->Get<Image>();
@@ -172,7 +184,7 @@ Button* ButtonAt(float x, float y) {
 }
 
 void internal::DispatchPointer() {
-  Ref<Button>& pressedButton = State().input.pressedButton;
+  Ref<Button>& pressedButton = internal::StateOf<PointerState>().pressedButton;
   const Vector3 at = Input::PointerPosition();
   if (Input::PointerPressed()) pressedButton = ButtonAt(at.x, at.y);
   if (Input::PointerReleased()) {
@@ -183,7 +195,7 @@ void internal::DispatchPointer() {
 }
 
 bool ClickButtonNamed(const std::string& name) {
-  for (Scene* scene : Engine::Current().scenes())
+  for (Scene* scene : Scenes::Searched())
     for (SceneObject* o : scene->Objects())
       if (o->name() == name && o->IsActive())
         if (auto* button = o->Get<Button>(); button && button->Press()) return true;
@@ -198,7 +210,7 @@ void EraseInFocusedField() {
 }
 
 bool IsTouchTargetAt(float x, float y) {
-  for (Scene* scene : Engine::Current().scenes())
+  for (Scene* scene : Scenes::Searched())
     for (SceneObject* o : scene->Objects()) {
       if (!o->IsActive()) continue;
       auto* image = o->Get<Image>();
@@ -209,7 +221,7 @@ bool IsTouchTargetAt(float x, float y) {
 }
 
 bool TypeIntoTextFieldNamed(const std::string& name, const std::string& text) {
-  for (Scene* scene : Engine::Current().scenes())
+  for (Scene* scene : Scenes::Searched())
     for (SceneObject* o : scene->Objects())
       if (o->name() == name && o->IsActive())
         if (auto* field = o->Get<TextField>(); field && field->Type(text)) return true;

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <optional>
 
-#include "platform/engine.h"
+#include "platform/objects/object_lookup.h"
+#include "platform/objects/scene.h"
 #include "platform/objects/scene_object.h"
+#include "platform/objects/scenes.h"
 #include "platform/services/input.h"
 #include "platform/services/time.h"
 #include "platform/vehicle/vehicle_camera.h"

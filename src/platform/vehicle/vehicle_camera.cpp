@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/engine.h"
+#include "platform/objects/object_lookup.h"
 #include "platform/objects/readout.h"
 #include "platform/objects/scene_object.h"
 #include "platform/physics/physics_world.h"
@@ -111,8 +111,8 @@ void VehicleCamera::OnAfterFrame() {
   float reach = full;
   RaycastHit hit;
   const RigidBody* own = vehicle ? vehicle->body() : nullptr;
-  if (full > 0.1f && Engine::Exists() &&
-      Engine::Current().physics().Raycast(eye, toWanted, full + 0.3f, hit, own) && !hit.rigidbody)
+  if (full > 0.1f && PhysicsWorld::Current() &&
+      PhysicsWorld::Current()->Raycast(eye, toWanted, full + 0.3f, hit, own) && !hit.rigidbody)
     reach = std::max(hit.distance - 0.4f, 1.5f);
   pull_ = jump || reach < pull_ ? reach : pull_ + (reach - pull_) * Approach(2, dt);
   pull_ = std::min(pull_, full);

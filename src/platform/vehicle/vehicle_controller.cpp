@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/internal/engine_state.h"
+#include "platform/internal/facility_state.h"
+#include "platform/objects/object_lookup.h"
 #include "platform/objects/readout.h"
 #include "platform/objects/scene.h"
 #include "platform/objects/scene_object.h"
@@ -19,6 +19,10 @@
 
 namespace rr {
 namespace {
+
+struct SettingsState {
+  MobileControllerType controllerType = MobileControllerType::TouchScreen;
+};
 
 using vehicle::Normalized;
 constexpr float kGravity = 9.81f;
@@ -35,10 +39,10 @@ float Clamp01(float v) {
 }  // namespace
 
 MobileControllerType VehicleSettings::controllerType() {
-  return internal::State().controllerType;
+  return internal::StateOf<SettingsState>().controllerType;
 }
 void VehicleSettings::SetControllerType(MobileControllerType type) {
-  internal::State().controllerType = type;
+  internal::StateOf<SettingsState>().controllerType = type;
 }
 
 VehicleController& VehicleController::Build(SceneObject& root, const TruckBuild& build,
@@ -77,7 +81,7 @@ RigidBody* VehicleController::body() const {
 const std::vector<WheelState>& VehicleController::wheels() const {
   static const std::vector<WheelState> none;
   const RigidBody* rb = body();
-  return rb && Engine::Exists() ? Engine::Current().physics().VehicleWheels(*rb) : none;
+  return rb && PhysicsWorld::Current() ? PhysicsWorld::Current()->VehicleWheels(*rb) : none;
 }
 
 namespace {
@@ -137,11 +141,12 @@ void VehicleController::OnFirstFrame() {
 // The truck starts with its wheels on the ground below it rather than dropping or popping up.
 void VehicleController::SettleOnGround() {
   RigidBody* rb = body();
-  if (!rb || !Engine::Exists() || Dot(transform().rotation() * Vector3::Up(), Vector3::Up()) < 0.9f)
+  if (!rb || !PhysicsWorld::Current() ||
+      Dot(transform().rotation() * Vector3::Up(), Vector3::Up()) < 0.9f)
     return;
   const Vector3 at = transform().position();
   RaycastHit hit;
-  if (!Engine::Current().physics().Raycast(at + Vector3{0, 2, 0}, {0, -1, 0}, 6, hit, rb)) return;
+  if (!PhysicsWorld::Current()->Raycast(at + Vector3{0, 2, 0}, {0, -1, 0}, 6, hit, rb)) return;
   const float sag =
       std::min(kGravity / (4 * std::max(build.suspensionStiffness, 1.0f)), build.suspensionTravel);
   const float rideHeight = build.wheelRadius + build.suspensionRestLength - sag - build.mountHeight;
@@ -149,7 +154,7 @@ void VehicleController::SettleOnGround() {
 }
 
 void VehicleController::EnsureVehicle(RigidBody& rb) {
-  PhysicsWorld& world = Engine::Current().physics();
+  PhysicsWorld& world = *PhysicsWorld::Current();
   if (!world.HasVehicle(rb)) world.AttachVehicle(rb, MakeSetup());
 }
 
@@ -161,7 +166,7 @@ DriveInput VehicleController::ReadInput() {
 
 void VehicleController::OnPhysicsStep() {
   RigidBody* rb = body();
-  if (!rb || !rb->IsLive() || !Engine::Exists()) return;
+  if (!rb || !rb->IsLive() || !PhysicsWorld::Current()) return;
   EnsureVehicle(*rb);
   const float dt = Time::StepSeconds();
   speed_ = Dot(rb->velocity(), transform().forward());
@@ -225,7 +230,7 @@ void VehicleController::Drive(RigidBody& rb, const DriveInput& in, float dt, int
   const float rate = std::fabs(target) < std::fabs(steering_) ? 4.0f : 2.5f;
   steering_ = MoveTowards(steering_, target, rate * dt);
   wheelControls_.steering = steering_;
-  Engine::Current().physics().SetVehicleControls(rb, wheelControls_);
+  PhysicsWorld::Current()->SetVehicleControls(rb, wheelControls_);
 
   // Air drag, rolling resistance and, on the ground, a little downforce that keeps the tyres
   // pressed on at speed.
@@ -344,7 +349,7 @@ void VehicleController::AutoReset() {
   const Vector3 at = transform().position();
   DrivingLine* line = LineForReset();
   RigidBody* rb = body();
-  if (line && line->Valid() && Engine::Exists()) {
+  if (line && line->Valid() && PhysicsWorld::Current()) {
     // The nearest point of the line, or a little way back where there is no ground under it
     // (a gap after a jump).
     const DrivingLine::Place place = line->Locate(at, lineHint_);
@@ -352,7 +357,7 @@ void VehicleController::AutoReset() {
       const float d = std::max(place.distance - 6.0f * static_cast<float>(attempt), 0.0f);
       const Vector3 p = line->PointAt(d);
       RaycastHit hit;
-      if (Engine::Current().physics().Raycast(p + Vector3{0, 4, 0}, {0, -1, 0}, 12, hit, rb) &&
+      if (PhysicsWorld::Current()->Raycast(p + Vector3{0, 4, 0}, {0, -1, 0}, 12, hit, rb) &&
           hit.normal.y > 0.6f) {
         PlaceAt(hit.point, vehicle::HeadingOf(line->DirectionAt(d)));
         return;

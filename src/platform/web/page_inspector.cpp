@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/engine.h"
-#include "platform/objects/scene_readout.h"
 #include "platform/render/letterbox.h"
+#include "platform/scene_readout.h"
 #include "platform/ui/widgets.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/vehicle/race_cameras.h"
+#include "race/race_cameras.h"
 
 #include <algorithm>
 

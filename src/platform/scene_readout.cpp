@@ -1,4 +1,4 @@
-#include "platform/objects/scene_readout.h"
+#include "platform/scene_readout.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +19,7 @@ double Rounded(double v) {
 json ToJson(const Readout& in) {
   json out = json::object();
   for (const auto& field : in.fields()) {
-    const auto& key = field.first;  // a name, not a binding: the lambda below captures it
+    const auto& key = field.first;
     std::visit(
         [&](const auto& v) {
           using V = std::decay_t<decltype(v)>;
