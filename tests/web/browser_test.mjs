@@ -71,9 +71,11 @@ async function openGame(page, url) {
   return { firstFrameMs: await page.evaluate(() => Module.firstFrameAt), wallMs: Date.now() - started };
 }
 
-const inspect = (page) => page.evaluate(() => JSON.parse(Module.ccall("rr_inspect", "string", [], [])));
+const ask = (page, question, arg = "") => page.evaluate((q, a) =>
+  Module.ccall("rr_page_ask", "string", ["string", "string"], [q, a]), question, arg);
+const inspect = async (page) => JSON.parse(await ask(page, "inspect"));
 async function where(page, name) {
-  const box = await page.evaluate((n) => Module.ccall("rr_where", "string", ["string"], [n]), name);
+  const box = await ask(page, "where", name);
   if (!box) return null;
   const [x, y, w, h] = box.split(" ").map(Number);
   return { x: x + w / 2, y: y + h / 2, w, h };

@@ -18,10 +18,12 @@
 #include "platform/net/http_client.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/renderer.h"
+#include "platform/scene_readout.h"
 #include "platform/services/random.h"
 #include "platform/services/time.h"
 #include "platform/services/work_beside.h"
 #include "platform/ui/widget_input.h"
+#include "platform/ui/widgets.h"
 #include "platform/web/web_page.h"
 #include "platform/web/web_window.h"
 #include "scenes/game_content.h"
@@ -66,6 +68,22 @@ void PrintFrameTimes(std::vector<double> ms) {
                ms.size(), at(0.5), at(0.99), ms.back());
 }
 
+// The page's questions: "inspect" (the running scene as --inspect-at prints it) and "where"
+// (where the shown object of that name with a UI box is on the page, so a test can touch it).
+std::string AnswerPage(const std::string& question, const std::string& name) {
+  if (!Engine::Exists()) return "";
+  if (question == "inspect") return ReadOutRunningScene();
+  if (question != "where") return "";
+  for (Scene* scene : Engine::Current().scenes())
+    for (SceneObject* o : scene->Objects())
+      if (o->IsActive() && o->name() == name)
+        if (const auto* box = o->Get<UiBox>()) {
+          const UiBox::Rect r = box->CanvasRect();
+          return WebPage::CanvasRectOnPage(r.x, r.y, r.width, r.height);
+        }
+  return "";
+}
+
 void Frame(WebRun& run, double delta) {
   if (run.ended) return;
   const double began = WebPage::NowMs();
@@ -102,6 +120,7 @@ int RunGame(int argc, char** argv) {
   RegisterGameContent();
   ConfigureAds(options);
   WebPage::ServeEngine();
+  WebPage::AnswerPageQuestions(&AnswerPage);
   std::string error;
   run->window = WebWindow::Open(error);
   if (!run->window) {

@@ -3,10 +3,12 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
+#include "platform/render/letterbox.h"
 #include "platform/services/log.h"
 #include "platform/services/platform.h"
 
@@ -31,7 +33,17 @@ EM_JS(void, rr_sound_held, (int held), {
   if (!context) return;
   if (held) context.suspend(); else context.resume();
 });
+// CSS pixels per canvas pixel of the page.
+EM_JS(double, rr_canvas_css_scale, (), {
+  const css = Module.canvas.getBoundingClientRect();
+  return Module.canvas.width > 0 ? css.width / Module.canvas.width : 1;
+});
 // clang-format on
+
+WebPage::PageAnswer& Answerer() {
+  static WebPage::PageAnswer answer;
+  return answer;
+}
 
 struct Frames {
   std::function<void(double)> frame;
@@ -96,4 +108,29 @@ double WebPage::NowMs() {
   return emscripten_get_now();
 }
 
+void WebPage::AnswerPageQuestions(PageAnswer answer) {
+  Answerer() = std::move(answer);
+}
+
+std::string WebPage::CanvasRectOnPage(float x, float y, float width, float height) {
+  int w = 0, h = 0;
+  emscripten_get_canvas_element_size("#canvas", &w, &h);
+  const Viewport v = LetterboxViewport(w, h);
+  const double css = rr_canvas_css_scale();
+  const double left = v.x + x * v.scale;
+  const double top = h - (v.y + (y + height) * v.scale);
+  char line[96];
+  std::snprintf(line, sizeof line, "%.1f %.1f %.1f %.1f", left * css, top * css,
+                width * v.scale * css, height * v.scale * css);
+  return line;
+}
+
 }  // namespace rr
+
+// Called from the page's scripts only.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* rr_page_ask(const char* question, const char* arg) {
+  static std::string reply;
+  const auto& answer = rr::Answerer();
+  reply = answer ? answer(question ? question : "", arg ? arg : "") : "";
+  return reply.c_str();
+}

@@ -20,6 +20,16 @@ class WebPage {
   static std::string SavesDir();
   // Milliseconds since the page began, from the browser's clock.
   static double NowMs();
+
+  // Questions the page's own scripts (the browser tests, a developer's console) may ask the
+  // running game, `Module.ccall("rr_page_ask", "string", ["string", "string"], [q, arg])`:
+  // `answer` gives the reply, "" for a question it does not know.
+  using PageAnswer =
+      std::function<std::string(const std::string& question, const std::string& arg)>;
+  static void AnswerPageQuestions(PageAnswer answer);
+  // A rectangle of the reference canvas (1280 x 720, bottom-left origin) as it is on the page:
+  // "x y width height" in CSS pixels from the canvas's top left, through the letterbox.
+  static std::string CanvasRectOnPage(float x, float y, float width, float height);
 };
 
 }  // namespace rr
