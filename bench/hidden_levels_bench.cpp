@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "content/game_clips.h"
 #include "core/build_indices.h"
 #include "platform/engine.h"
 #include "platform/objects/scene.h"
 #include "platform/objects/scene_object.h"
 #include "platform/objects/scenes.h"
 #include "platform/services/time.h"
-#include "scenes/game_clips.h"
 #include "scenes/game_content.h"
 #include "scenes/scene_builders.h"
 

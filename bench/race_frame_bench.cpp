@@ -30,6 +30,7 @@
 
 #include "app/autoplay_driver.h"
 #include "bench_track.h"
+#include "content/game_clips.h"
 #include "core/prefs_keys.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
@@ -41,10 +42,9 @@
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
 #include "platform/vehicle/vehicle_controller.h"
-#include "scenes/game_clips.h"
 #include "scenes/game_content.h"
 #include "scenes/scene_builders.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "app/autoplay_driver.h"
+#include "content/track/track_geometry.h"
 #include "core/prefs_keys.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
@@ -19,7 +20,6 @@
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
 #include "scenes/level/level_reader.h"
-#include "scenes/level/track_geometry.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_builder.h"
 

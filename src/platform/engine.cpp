@@ -134,7 +134,7 @@ void Engine::StartScene(int index) {
     Log("Scene " + std::to_string(index) + " is not in the build");
     return;
   }
-  // Started without a loading bar: what a load makes ahead is made beside the build instead;
+  // Started without a loading bar: what a load preloads is made beside the build instead;
   // the builder and the scene's first frame find it made, or wait for the part they need.
   FinishWork(alongside_, index);
   if (it->second.prepare)
@@ -171,7 +171,7 @@ std::shared_ptr<SceneLoad> Engine::LoadScene(int index) {
     Log("Scene " + std::to_string(index) + " is not in the build");
     return op;  // never progresses
   }
-  // Made ahead while the bar runs; the progress the bar follows is unchanged by it.
+  // Preloaded while the bar runs; the progress the bar follows is unchanged by it.
   if (it->second.prepare)
     if (std::function<void()> work = it->second.prepare())
       op->prepared_ = std::async(kBesideLaunch, std::move(work));

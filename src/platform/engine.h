@@ -108,7 +108,7 @@ class Engine {
   void ApplySceneChange();
   // Replaces the running scene with a fresh build of `index`.
   void BuildScene(int index);
-  // Waits for work made ahead for scene `index`, logging what went wrong in it.
+  // Waits for work preloaded for scene `index`, logging what went wrong in it.
   static void FinishWork(std::future<void>& work, int index);
 
   // What the static facades (Time, Input, Prefs, ...) read; first in, last out.
@@ -126,7 +126,7 @@ class Engine {
   bool inFrame_ = false;
   bool suspended_ = false;
   std::optional<int> pendingStart_;
-  std::future<void> alongside_;  // made ahead beside a scene started without a load
+  std::future<void> alongside_;  // preloaded beside a scene started without a load
   std::vector<std::function<void(float)>> physicsStepHooks_;
   std::vector<std::function<void()>> frameEndHooks_;
   std::vector<std::function<void()>> frameStartHooks_;

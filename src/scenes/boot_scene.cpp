@@ -1,6 +1,6 @@
+#include "content/game_clips.h"
 #include "core/build_indices.h"
 #include "core/game_loader.h"
-#include "scenes/game_clips.h"
 #include "scenes/scene_builders.h"
 #include "scenes/ui_builder.h"
 

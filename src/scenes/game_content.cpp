@@ -2,11 +2,11 @@
 
 #include "ads/ads_controller.h"
 #include "ads/self_ads.h"
+#include "content/game_clips.h"
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
 #include "platform/objects/scenes.h"
 #include "platform/prefs/prefs.h"
-#include "scenes/game_clips.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_builder.h"
 #include "scenes/track_props.h"

@@ -2,11 +2,10 @@
 #include <string>
 // The game's content: the build index table of scenes and the templates of the resource store.
 
+#include "content/truck_model.h"
 #include "core/build_indices.h"
 
 namespace rr {
-
-inline constexpr int kTruckCount = 6;
 
 // Registers scenes 0..6 and the truck templates; safe to call more than once.
 void RegisterGameContent();

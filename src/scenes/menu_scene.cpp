@@ -4,6 +4,7 @@
 
 #include "ads/ads_controller.h"
 #include "ads/self_ads.h"
+#include "content/menu_art.h"
 #include "core/sound_manager.h"
 #include "menus/level_selection.h"
 #include "menus/map_selection.h"
@@ -25,9 +26,8 @@
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
 #include "scenes/house_ad_slots.h"
-#include "scenes/menu_art.h"
 #include "scenes/scene_builders.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {

@@ -8,7 +8,7 @@
 #include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_builder.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 #include "scenes/ui_builder.h"
 
 namespace rr {

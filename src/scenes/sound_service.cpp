@@ -1,5 +1,5 @@
+#include "content/game_clips.h"
 #include "core/sound_manager.h"
-#include "scenes/game_clips.h"
 #include "scenes/scene_builders.h"
 
 namespace rr {

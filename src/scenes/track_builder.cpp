@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "content/track/track_mesh.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -22,10 +23,9 @@
 #include "scenes/level/asset_paths.h"
 #include "scenes/level/level_reader.h"
 #include "scenes/level/level_track.h"
-#include "scenes/level/track_mesh.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_props.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 
 namespace rr {
 namespace {
@@ -368,7 +368,7 @@ std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
       }));
     const auto look = SharedThemeOrDefault(themePath, true);
     std::string error;
-    // A broken file is replaced by a fresh plain road at load: nothing to make ahead for it.
+    // A broken file is replaced by a fresh plain road at load: nothing to preload for it.
     if (auto data = level::ReadLevelFileOnce(levelPaths[raced], error))
       level::LevelTrack::Prepare(std::move(data), look);
   };

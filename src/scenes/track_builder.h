@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "content/track/level_data.h"
 #include "platform/objects/scene.h"
-#include "scenes/level/level_data.h"
 
 namespace rr {
 
@@ -24,7 +24,7 @@ std::string LevelFilePath(int theme, int level);  // the stunt arena's file for 
 // and what is wrong with it.
 void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race);
 
-// What a race scene's load can make ahead, off the main thread, while its bar runs: the theme's
+// What a race scene's load can preload, off the main thread, while its bar runs: the theme's
 // files read (AddLevels then finds them read or waits for them) and the meshes, colliders and
 // static batch of level `racedLevel` (the stunt arena for -1) made. Called on the main thread;
 // returns the work, for any other thread.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "content/game_clips.h"
 #include "platform/audio/audio_source.h"
 #include "platform/objects/templates.h"
 #include "platform/physics/colliders.h"
@@ -14,7 +15,6 @@
 #include "race/endpoint.h"
 #include "race/fire_works_trigger.h"
 #include "race/fireworskhandler.h"
-#include "scenes/game_clips.h"
 
 namespace rr {
 namespace {

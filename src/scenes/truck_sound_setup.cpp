@@ -1,6 +1,6 @@
+#include "content/game_clips.h"
 #include "race/truck_sound.h"
-#include "scenes/game_clips.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 
 namespace rr {
 

@@ -3,7 +3,7 @@
 #include "platform/objects/templates.h"
 #include "scenes/game_content.h"
 #include "scenes/scene_builders.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 
 namespace rr {
 

@@ -64,7 +64,10 @@ TEST_F(LayerRulesFixture, EachBrokenRuleIsReportedAtItsLine) {
         "#include <vector>\n#include <cstdio>\n#include <unistd.h>\n#include <sys/stat.h>\n"
         "#include \"platform/engine.h\"\n#include \"core/prefs_keys.h\"\n");
   Write("race/race.cpp", "#include \"core/prefs_keys.h\"\n#include \"platform/engine.h\"\n");
-  Write("scenes/race_scene.cpp", "#include \"race/game_manager.h\"\n");
+  Write("scenes/race_scene.cpp",
+        "#include \"race/game_manager.h\"\n#include \"content/truck_model.h\"\n");
+  Write("content/truck_model.h",
+        "#include \"platform/engine.h\"\n#include \"core/prefs_keys.h\"\n");
   Write("app/game_app.cpp",
         "#include \"scenes/game_content.h\"\n#include \"platform/internal/frame.h\"\n");
   Write("main.cpp", "#include \"app/autoplay.h\"\n");
@@ -87,12 +90,14 @@ TEST_F(LayerRulesFixture, EachBrokenRuleIsReportedAtItsLine) {
   Write("platform/stray/thing.cpp", "#include \"platform/services/log.h\"\n");
   Write("scenes/bad_app.cpp", "#include <app/autoplay.h>\n");
   Write("tools/stray.cpp", "int x;\n");
+  Write("content/bad_scene.cpp", "#include \"scenes/game_content.h\"\n");
 
   auto faults = FindIncludeFaults(src());
   std::vector<std::tuple<std::string, int, std::string>> got;
   for (const auto& f : faults) got.emplace_back(f.file, f.line, f.include);
   const std::vector<std::tuple<std::string, int, std::string>> expected = {
       {"ads/bad_curl.cpp", 1, "curl/curl.h"},
+      {"content/bad_scene.cpp", 1, "scenes/game_content.h"},
       {"core/bad_relative.cpp", 1, "../scenes/game_content.h"},
       {"core/bad_up.h", 1, "race/game_manager.h"},
       {"menus/bad_internal.cpp", 1, "platform/internal/frame.h"},

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "content/game_clips.h"
 #include "core/prefs_keys.h"
 #include "platform/objects/scenes.h"
 #include "platform/vehicle/vehicle_controller.h"
-#include "scenes/game_clips.h"
 #include "scenes/scene_builders.h"
 #include "support/harness.h"
 

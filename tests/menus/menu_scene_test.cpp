@@ -21,7 +21,7 @@
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 

@@ -247,21 +247,21 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
     // Read once so that what follows reads from the cache.
     const Composed before = ComposeFromScratch(wheel);
     EXPECT_EQ(wheel.transform().position(), before.position);
-    const std::uint64_t stamp = wheel.transform().changeStamp();
+    const std::uint64_t generation = wheel.transform().poseGeneration();
     // Writing the values already there changes nothing.
     truck.transform().SetLocalPosition(truck.transform().localPosition());
     truck.transform().SetLocalRotation(truck.transform().localRotation());
     wheel.transform().SetLocalScale(wheel.transform().localScale());
-    EXPECT_EQ(wheel.transform().changeStamp(), stamp);
-    wheel.transform().SetWatch(Transform::Watch::kPose);
-    const std::uint64_t moves = Transform::WatchedMoves();
+    EXPECT_EQ(wheel.transform().poseGeneration(), generation);
+    wheel.transform().SetDirtyTracking(Transform::DirtyTracking::kPose);
+    const std::uint64_t moves = Transform::DirtyPoseMoves();
 
     row.apply(level, truck, wheel, other);
-    EXPECT_NE(Transform::WatchedMoves(), moves) << "a watched pose that moved is counted";
+    EXPECT_NE(Transform::DirtyPoseMoves(), moves) << "a dirty-tracked pose that moved is counted";
     const Composed after = ComposeFromScratch(wheel);
     // The place first: a pose whose own turn alone changed answers it without its turn.
     EXPECT_EQ(wheel.transform().position(), after.position);  // bit for bit
-    EXPECT_NE(wheel.transform().changeStamp(), stamp);
+    EXPECT_NE(wheel.transform().poseGeneration(), generation);
     const Quaternion r = wheel.transform().rotation();
     EXPECT_TRUE(r.x == after.rotation.x && r.y == after.rotation.y && r.z == after.rotation.z &&
                 r.w == after.rotation.w);
@@ -269,10 +269,10 @@ TEST(EngineTransform, ACachedWorldPoseFollowsEveryChangeAboveIt) {
   }
 }
 
-// Stamps come from blocks per thread; a change here after another thread gave out stamps
+// Generations come from blocks per thread; a change here after another thread gave out generations
 // still gets a larger one than all of those.
 TEST(EngineTransform, AStampIsLargerThanAnyGivenOutBeforeOnAnyThread) {
-  Scene scene(90, "Stamps");
+  Scene scene(90, "Generations");
   SceneObject& mine = scene.CreateObject("Mine");
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -282,27 +282,27 @@ TEST(EngineTransform, AStampIsLargerThanAnyGivenOutBeforeOnAnyThread) {
       Scene other(91, "Other");
       SceneObject& object = other.CreateObject("Theirs");
       object.transform().SetLocalPosition({1, 2, 3});
-      theirs = std::max(object.transform().localStamp(), object.transform().changeStamp());
+      theirs = std::max(object.transform().localGeneration(), object.transform().poseGeneration());
     }).join();
     mine.transform().SetLocalRotation(Quaternion::FromAxisAngle(10.0f + round, Vector3::Up()));
-    EXPECT_GT(mine.transform().localStamp(), theirs);
-    EXPECT_GT(mine.transform().changeStamp(), theirs);
+    EXPECT_GT(mine.transform().localGeneration(), theirs);
+    EXPECT_GT(mine.transform().poseGeneration(), theirs);
   }
 }
 
-TEST(EngineTransform, WatchedMovesCountWhatEachWatchAsksFor) {
+TEST(EngineTransform, DirtyPoseMovesCountWhatEachTrackingAsksFor) {
   struct Row {
     const char* change;
-    Transform::Watch watch;  // of the coin
+    Transform::DirtyTracking watch;  // of the coin
     std::function<void(SceneObject& group, SceneObject& coin, SceneObject& shine)> apply;
     bool counted;
   };
-  using W = Transform::Watch;
+  using W = Transform::DirtyTracking;
   const Quaternion turn = Quaternion::FromAxisAngle(15, Vector3::Up());
   const Row rows[] = {
-      {"its own turn, its place watched", W::kPosition,
+      {"its own turn, its place dirty-tracked", W::kPosition,
        [&](auto&, auto& coin, auto&) { coin.transform().SetLocalRotation(turn); }, false},
-      {"its own turn, its pose watched", W::kPose,
+      {"its own turn, its pose dirty-tracked", W::kPose,
        [&](auto&, auto& coin, auto&) { coin.transform().SetLocalRotation(turn); }, true},
       {"its own move", W::kPosition,
        [](auto&, auto& coin, auto&) {
@@ -316,7 +316,7 @@ TEST(EngineTransform, WatchedMovesCountWhatEachWatchAsksFor) {
          group.transform().SetLocalScale({2, 2, 2});
        },
        true},
-      {"its own turn twice and then a move, its place watched", W::kPosition,
+      {"its own turn twice and then a move, its place dirty-tracked", W::kPosition,
        [&](auto&, auto& coin, auto&) {
          coin.transform().SetLocalRotation(turn);
          coin.transform().SetLocalRotation(turn * turn);
@@ -330,7 +330,7 @@ TEST(EngineTransform, WatchedMovesCountWhatEachWatchAsksFor) {
          shine.transform().SetLocalPosition({0, 1, 0});
        },
        false},
-      {"nothing watched moved", W::kNone,
+      {"nothing dirty-tracked moved", W::kNone,
        [](auto& group, auto&, auto&) {
          group.transform().SetLocalPosition({5, 0, 0});
        },
@@ -345,12 +345,12 @@ TEST(EngineTransform, WatchedMovesCountWhatEachWatchAsksFor) {
     SceneObject& shine = h.scene().CreateObject("Shine", &coin);
     group.transform().SetLocalPosition({10, 0, 0});
     coin.transform().SetLocalPosition({1, 1, 0});
-    coin.transform().SetWatch(row.watch);
+    coin.transform().SetDirtyTracking(row.watch);
     (void)coin.transform().rotation();  // read: current
     (void)shine.transform().rotation();
-    const std::uint64_t moves = Transform::WatchedMoves();
+    const std::uint64_t moves = Transform::DirtyPoseMoves();
     row.apply(group, coin, shine);
-    EXPECT_EQ(Transform::WatchedMoves() != moves, row.counted);
+    EXPECT_EQ(Transform::DirtyPoseMoves() != moves, row.counted);
   }
 }
 

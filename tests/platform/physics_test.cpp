@@ -729,7 +729,7 @@ std::vector<std::uint64_t> SlideDown(const Scenery& scenery, Vector3 at) {
   return poses;
 }
 
-TEST(PhysicsTest, AStaticBatchMadeAheadIsTakenOnlyForTheSameTrianglesAndMovesTheSame) {
+TEST(PhysicsTest, APreloadedStaticBatchIsTakenOnlyForTheSameTrianglesAndMovesTheSame) {
   const Scenery scenery;
   const Vector3 at{3, 1, -2};
   const std::vector<std::uint64_t> madeInStep = SlideDown(scenery, at);

@@ -3,6 +3,7 @@
 // mesh shares, the mipmap chain of a texture.
 #include <gtest/gtest.h>
 
+#include "content/track/track_mesh.h"
 #include "platform/render/gl_util.h"
 #include "platform/render/letterbox.h"
 #include "platform/render/mesh_weld.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/tween.h"
 #include "platform/ui/utf8.h"
 #include "platform/ui/widget_input.h"
-#include "scenes/level/track_mesh.h"
 #include "support/harness.h"
 
 namespace rr {

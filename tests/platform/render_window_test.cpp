@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "content/track/track_mesh.h"
 #include "platform/desktop/desktop_window.h"
 #include "platform/render/png_file.h"
 #include "platform/render/renderer.h"
@@ -12,7 +13,6 @@
 #include "platform/render/static_batch.h"
 #include "platform/render/warm_up.h"
 #include "render_fixture.h"
-#include "scenes/level/track_mesh.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 
@@ -212,7 +212,7 @@ TEST_F(RenderWindowTest, StaticSceneryIsDrawnMergedUntilAPieceMovesOrHides) {
     sq.drawer->staticScenery = sq.merged;
     if (sq.merged) expected.push_back({mesh, mesh->revision, sq.drawer->material, {}});
   }
-  // Made ahead, as a scene being loaded does: the renderer takes it instead of making its own.
+  // Preloaded, as a scene being loaded does: the renderer takes it instead of making its own.
   std::reverse(expected.begin(), expected.end());  // in any order
   StaticBatch::Prepare(expected);
   const long taken = StaticBatch::PreparedTaken();
@@ -272,7 +272,7 @@ TEST_F(RenderWindowTest, StaticSceneryIsDrawnMergedUntilAPieceMovesOrHides) {
   EXPECT_TRUE(shown(p, 0, 180 + 87, {1, 1, 0, 1}));
 }
 
-TEST_F(RenderWindowTest, WhileALoadRunsTheSceneryMadeAheadIsSentSoTheSceneShowsItWithoutUploading) {
+TEST_F(RenderWindowTest, WhileALoadRunsThePreloadedSceneryIsSentSoTheSceneShowsItWithoutUploading) {
   SceneObject& cam = h_.scene().CreateObject("Camera");
   Camera& camera = cam.Add<Camera>();
   camera.fog = false;
@@ -313,7 +313,7 @@ TEST_F(RenderWindowTest, WhileALoadRunsTheSceneryMadeAheadIsSentSoTheSceneShowsI
   EXPECT_GT(p.At(160 + 43, 90).b, 0.9f);
 }
 
-TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHalf) {
+TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLevelOfDetailAndNeverHalfAndHalf) {
   // A row of 40 posts, one every 20 m ahead of the camera: near, a box with a pointed top (20
   // triangles); far, the box alone (12).
   auto mesh = std::make_shared<Mesh>();
@@ -344,10 +344,11 @@ TEST_F(RenderWindowTest, PiecesFarAwayAreDrawnInTheirCoarseLookAndNeverHalfAndHa
   EXPECT_LT(detailed, 22) << "those past 300 m coarse";
 }
 
-TEST_F(RenderWindowTest, MergedPropsTakeTheLookOfTheirDistanceAndTheFloorAroundTheCameraIsDrawn) {
+TEST_F(RenderWindowTest,
+       MergedPropsTakeTheLevelOfDetailOfTheirDistanceAndTheFloorAroundTheCameraIsDrawn) {
   // Merged scenery in vertex colours, unlit: a floor of 25 m tiles around the camera (which
   // stands inside one of its areas) and three posts at 60, 200 and 450 m, red near, yellow from
-  // 100 m (the coarse look), blue from 300 m (the coarse look's own).
+  // 100 m (the coarse level of detail), blue from 300 m (the coarse level of detail's own).
   auto floor = std::make_shared<Mesh>();
   level::MeshBuilder tiles(*floor);
   for (float x = -300; x < 300; x += 25)

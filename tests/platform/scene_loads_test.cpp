@@ -65,7 +65,7 @@ TEST_F(SceneLoading, AHeldBackLoadWaitsAtNinetyPercentAndThenReplacesTheSceneBet
       << "the new scene starts updating in the next frame";
 }
 
-TEST_F(SceneLoading, WhatIsMadeAheadIsDoneOffTheMainThreadBeforeTheBuilderAndKeepsTheTiming) {
+TEST_F(SceneLoading, WhatIsPreloadedIsDoneOffTheMainThreadBeforeTheBuilderAndKeepsTheTiming) {
   // The work waits until the test lets it finish, so the builder's wait for it is seen.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();

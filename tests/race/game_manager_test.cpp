@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "content/game_clips.h"
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
 #include "platform/objects/scenes.h"
 #include "platform/objects/templates.h"
 #include "platform/services/log.h"
 #include "platform/vehicle/vehicle_controller.h"
-#include "scenes/game_clips.h"
 #include "scenes/game_content.h"
 #include "scenes/scene_builders.h"
 #include "support/harness.h"

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <vector>
 
+#include "content/game_clips.h"
 #include "core/prefs_keys.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/services/input.h"
 #include "platform/vehicle_fixture.h"
-#include "scenes/game_clips.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 #include "support/harness.h"
 
 namespace rr {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "scenes/level/track_geometry.h"
+#include "content/track/track_geometry.h"
 #include "support/temp_dir.h"
 
 namespace rr::level {

@@ -50,9 +50,9 @@ struct Race {
 
 // Level 0 of the first theme with truck 2, the built-in driver at the wheel. `nudge` steers the
 // player a little off its line from the start, to show the hash sees a different race.
-// `madeAhead`: the level's meshes, colliders and static batch made first, as a load with a
+// `preloaded`: the level's meshes, colliders and static batch made first, as a load with a
 // loading bar makes them.
-Race RunRace(std::uint32_t seed, float nudge, double seconds, bool madeAhead = false) {
+Race RunRace(std::uint32_t seed, float nudge, double seconds, bool preloaded = false) {
   test::Harness h;
   RegisterGameContent();
   Prefs::WriteInt(prefs::kSelectedTruck, 2);
@@ -65,7 +65,7 @@ Race RunRace(std::uint32_t seed, float nudge, double seconds, bool madeAhead = f
     driver.Steer(*vehicle);
     Input::SetSteerAxis(std::clamp(Input::SteerAxis() + nudge, -1.0f, 1.0f));
   });
-  if (madeAhead) PrepareRaceScene(0, Prefs::ReadInt(prefs::kCurrentLevel, 0))();
+  if (preloaded) PrepareRaceScene(0, Prefs::ReadInt(prefs::kCurrentLevel, 0))();
   h.engine().StartScene(kFirstThemeScene);
   h.Frame();  // scene start: the level is shown
   Race race;
@@ -106,7 +106,7 @@ TEST(RaceDeterminism, TheSameSeedAndInputGiveTheSameRaceFrameByFrame) {
   const Race nudged = RunRace(7, 0.05f, 16);
   EXPECT_NE(nudged.frames.back(), first.frames.back()) << "other input, another race";
 
-  // Made ahead off the main thread, as a load behind a loading bar does: the same race.
+  // Preloaded off the main thread, as a load behind a loading bar does: the same race.
   const long taken = PhysicsWorld::PreparedBatchesTaken();
   const Race ahead = RunRace(7, 0, 16, true);
   EXPECT_EQ(PhysicsWorld::PreparedBatchesTaken(), taken + 1) << "the batch made ahead was used";

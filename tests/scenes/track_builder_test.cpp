@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "content/track/track_geometry.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -20,9 +21,8 @@
 #include "scenes/game_content.h"
 #include "scenes/level/asset_paths.h"
 #include "scenes/level/level_reader.h"
-#include "scenes/level/track_geometry.h"
 #include "scenes/scene_builders.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
 

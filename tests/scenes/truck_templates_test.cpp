@@ -12,7 +12,7 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle_fixture.h"
 #include "scenes/game_content.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 #include "support/harness.h"
 
 namespace rr {

@@ -1,7 +1,8 @@
 #pragma once
 // The include rules of the source tree, checked file by file:
-//   - layers point down only: program (src/app, src/main.cpp) -> scenes (src/scenes) -> game
-//     (src/race, src/menus, src/ads over src/core) -> engine (src/platform);
+//   - layers point down only: program (src/app, src/main.cpp) -> scenes (src/scenes) -> content
+//     (src/content) -> game (src/race, src/menus, src/ads over src/core) -> engine
+//     (src/platform);
 //   - only src/platform includes third-party headers (anything in angle brackets that is not
 //     the C++ or C standard library or a POSIX header, and any quoted header outside src/);
 //   - the engine's internal headers (src/platform/internal/) serve the engine and the program
@@ -35,13 +36,14 @@ namespace fs = std::filesystem;
 inline std::optional<int> LayerRank(const fs::path& relative) {
   const auto first = relative.begin();
   if (first == relative.end()) return std::nullopt;
-  if (std::next(first) == relative.end()) return 4;  // src/main.cpp
+  if (std::next(first) == relative.end()) return 5;  // src/main.cpp
   const std::string folder = first->string();
   if (folder == "platform") return 0;
   if (folder == "core") return 1;
   if (folder == "race" || folder == "menus" || folder == "ads") return 2;
-  if (folder == "scenes") return 3;
-  if (folder == "app") return 4;
+  if (folder == "content") return 3;
+  if (folder == "scenes") return 4;
+  if (folder == "app") return 5;
   return std::nullopt;
 }
 
@@ -60,10 +62,10 @@ inline std::optional<int> LayerRank(const fs::path& relative) {
 inline std::optional<int> EngineFolderRank(const fs::path& belowPlatform) {
   if (std::next(belowPlatform.begin()) == belowPlatform.end()) return 8;  // the engine root
   static const std::vector<std::pair<std::string, int>> order = {
-      {"internal", 0}, {"services", 1},   {"objects", 2},      {"audio", 3},
-      {"physics", 3},  {"prefs", 3},      {"ui", 3},           {"net", 4},
-      {"vehicle", 4},  {"camera_rig", 4}, {"daily_reward", 4}, {"review", 4},
-      {"adsdk", 4},    {"render", 5},     {"desktop", 6},      {"web", 7}};
+      {"internal", 0}, {"services", 1}, {"objects", 2},    {"audio", 3},
+      {"physics", 3},  {"prefs", 3},    {"ui", 3},         {"render", 4},
+      {"net", 5},      {"vehicle", 5},  {"camera_rig", 5}, {"daily_reward", 5},
+      {"review", 5},   {"adsdk", 5},    {"desktop", 6},    {"web", 7}};
   const std::string folder = belowPlatform.begin()->string();
   for (const auto& [name, rank] : order)
     if (name == folder) return rank;
@@ -99,7 +101,8 @@ inline std::optional<std::string> EngineOrderFault(const fs::path& from, const f
 }
 
 inline const char* LayerName(int rank) {
-  static const char* const names[] = {"engine", "game core", "game", "scenes", "program"};
+  static const char* const names[] = {"engine",  "game core", "game",
+                                      "content", "scenes",    "program"};
   return names[rank];
 }
 

@@ -16,7 +16,7 @@
 #include "platform/physics/colliders.h"
 #include "platform/services/input.h"
 #include "platform/services/time.h"
-#include "scenes/truck_model.h"
+#include "scenes/truck_assembly.h"
 
 namespace {
 

@@ -13,16 +13,16 @@ namespace rr {
 
 namespace {
 
-// Stamps are handed out from blocks taken from one counter, so that giving one out is no
+// Generations are handed out from blocks taken from one counter, so that giving one out is no
 // locked instruction: a race frame hands out a few hundred. A thread's block serves while no
-// other block was taken after it; then every stamp given out anywhere so far is below the
+// other block was taken after it; then every generation given out anywhere so far is below the
 // block's end, and the next from the block is larger than all of them. Once another thread
-// took a block, the next stamp comes from a fresh block above it.
+// took a block, the next generation comes from a fresh block above it.
 constexpr std::uint64_t kStampBlock = 1024;
 std::atomic<std::uint64_t> stampsTaken{1};  // the start of the next block
 thread_local std::uint64_t blockNext = 0, blockEnd = 0;
 
-std::uint64_t NextStamp() {
+std::uint64_t NextGeneration() {
   if (blockNext == blockEnd || stampsTaken.load(std::memory_order_relaxed) != blockEnd) {
     blockNext = stampsTaken.fetch_add(kStampBlock, std::memory_order_relaxed);
     blockEnd = blockNext + kStampBlock;
@@ -32,7 +32,7 @@ std::uint64_t NextStamp() {
 
 std::atomic<std::uint64_t> hierarchyChanges{0};
 
-std::atomic<std::uint64_t> watchedMoves{0};
+std::atomic<std::uint64_t> dirtyPoseMoves{0};
 
 // Bit for bit, so that -0 and 0 (or one NaN and another) count as a change. Compared in
 // 64-bit words (and one 32-bit tail): this runs for every level above every pose queried.
@@ -60,43 +60,45 @@ inline bool SameBits(const T& a, const T& b) {
 
 }  // namespace
 
-Transform::Transform(SceneObject& owner) : owner_(owner), localStamp_(NextStamp()) {}
+Transform::Transform(SceneObject& owner) : owner_(owner), localGeneration_(NextGeneration()) {}
 
 void Transform::SetLocalPosition(const Vector3& position) {
   if (SameBits(position, localPosition_)) return;
   localPosition_ = position;
-  localStamp_ = NextStamp();
+  localGeneration_ = NextGeneration();
   MarkStale();
 }
 
 void Transform::SetLocalScale(const Vector3& scale) {
   if (SameBits(scale, localScale_)) return;
   localScale_ = scale;
-  localStamp_ = NextStamp();
+  localGeneration_ = NextGeneration();
   MarkStale();
 }
 
 void Transform::SetLocalRotation(const Quaternion& rotation) {
   if (SameBits(rotation, localRotation_)) return;
   localRotation_ = rotation;
-  localStamp_ = NextStamp();
+  localGeneration_ = NextGeneration();
   // Its own position does not depend on its own turn; everything below it does (and below a
   // pose that is stale at all, every pose is stale already).
   if (stale_ != kCurrent) return;
-  if (watch_ == Watch::kPose) watchedMoves.fetch_add(1, std::memory_order_relaxed);
+  if (dirtyTracking_ == DirtyTracking::kPose)
+    dirtyPoseMoves.fetch_add(1, std::memory_order_relaxed);
   stale_ = kTurnStale;
   MarkChildrenStale();
 }
 
 void Transform::MarkStale() {
   if (stale_ == kStale) return;  // and so is everything below
-  if (watch_ != Watch::kNone) watchedMoves.fetch_add(1, std::memory_order_relaxed);
+  if (dirtyTracking_ != DirtyTracking::kNone)
+    dirtyPoseMoves.fetch_add(1, std::memory_order_relaxed);
   stale_ = kStale;
   MarkChildrenStale();
 }
 
-std::uint64_t Transform::WatchedMoves() {
-  return watchedMoves.load(std::memory_order_relaxed);
+std::uint64_t Transform::DirtyPoseMoves() {
+  return dirtyPoseMoves.load(std::memory_order_relaxed);
 }
 
 void Transform::MarkChildrenStale() {
@@ -119,7 +121,7 @@ const Transform::Pose& Transform::Compose() const {
     world_.rotation = above->rotation * localRotation_;
     world_.scale = {s.x * localScale_.x, s.y * localScale_.y, s.z * localScale_.z};
   }
-  world_.stamp = NextStamp();
+  world_.generation = NextGeneration();
   stale_ = kCurrent;
   return world_;
 }

@@ -28,7 +28,7 @@ class Transform {
   const Vector3& localPosition() const { return localPosition_; }
   const Quaternion& localRotation() const { return localRotation_; }
   const Vector3& localScale() const { return localScale_; }
-  // Writing the value already there (bit for bit) changes nothing and keeps the stamp.
+  // Writing the value already there (bit for bit) changes nothing and keeps the generation.
   void SetLocalPosition(const Vector3& position);
   void SetLocalRotation(const Quaternion& rotation);
   void SetLocalScale(const Vector3& scale);
@@ -42,25 +42,25 @@ class Transform {
   void SetRotation(const Quaternion& world);
   Vector3 forward() const { return rotation() * Vector3::Forward(); }
   SceneObject& sceneObject() const { return owner_; }
-  // A stamp that changes whenever the world pose may have changed: the same stamp means the
-  // same local values here and above, under the same parents. Never 0.
-  std::uint64_t changeStamp() const { return World().stamp; }
-  // A stamp that changes whenever one of this transform's own local values changes, to a value
-  // larger than any stamp given out before (of either kind). Never 0.
-  std::uint64_t localStamp() const { return localStamp_; }
+  // A generation counter that changes whenever the world pose may have changed: the same generation
+  // means the same local values here and above, under the same parents. Never 0.
+  std::uint64_t poseGeneration() const { return World().generation; }
+  // A generation counter that changes whenever one of this transform's own local values changes, to
+  // a value larger than any generation given out before (of either kind). Never 0.
+  std::uint64_t localGeneration() const { return localGeneration_; }
 
   // What a watcher of this pose wants to hear of: moves of its position, or of its turn too.
-  enum class Watch : unsigned char { kNone, kPosition, kPose };
+  enum class DirtyTracking : unsigned char { kNone, kPosition, kPose };
   // From now on, every change here or above that may move this pose (with kPosition: its world
-  // position; with kPose: its turn as well) counts in WatchedMoves. The stronger of two watches
+  // position; with kPose: its turn as well) counts in DirtyPoseMoves. The stronger of two trackings
   // is kept. Watching changes nothing of the pose.
-  void SetWatch(Watch watch) const {
-    if (watch > watch_) watch_ = watch;
+  void SetDirtyTracking(DirtyTracking tracking) const {
+    if (tracking > dirtyTracking_) dirtyTracking_ = tracking;
   }
-  // Counts the moves of watched poses, in every scene. A move is counted when a pose that is
+  // Counts the moves of dirty-tracked poses, in every scene. A move is counted when a pose that is
   // current stops being so: a watcher reads every pose it watches, then takes the count; while
   // the count stays, none of them moved.
-  static std::uint64_t WatchedMoves();
+  static std::uint64_t DirtyPoseMoves();
 
  private:
   friend class SceneObject;
@@ -68,7 +68,7 @@ class Transform {
     Vector3 position;
     Quaternion rotation;
     Vector3 scale{1, 1, 1};
-    std::uint64_t stamp = 0;
+    std::uint64_t generation = 0;
   };
   enum Staleness : unsigned char {
     kCurrent = 0,
@@ -93,8 +93,8 @@ class Transform {
   Vector3 localScale_{1, 1, 1};
   mutable Pose world_;
   mutable Staleness stale_ = kStale;
-  mutable Watch watch_ = Watch::kNone;
-  std::uint64_t localStamp_;
+  mutable DirtyTracking dirtyTracking_ = DirtyTracking::kNone;
+  std::uint64_t localGeneration_;
 };
 
 class SceneObject : public Object {

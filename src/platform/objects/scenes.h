@@ -13,7 +13,7 @@ namespace rr {
 class Scene;
 
 using SceneBuilder = std::function<void(Scene&)>;
-// What can be made ahead for a scene while its loading bar runs. Called on the main thread when
+// What can be preloaded for a scene while its loading bar runs. Called on the main thread when
 // the load is asked for, it returns the work to do on a worker thread meanwhile (or nothing);
 // the scene is built once that work is done, which it always is long before the bar is full.
 // The work touches no scene: it fills caches the builder then finds full (files read, meshes

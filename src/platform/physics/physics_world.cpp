@@ -185,7 +185,7 @@ struct BvhDeleter {
   }
 };
 
-// A static batch made ahead (PrepareStaticBatch): the triangles it is made from and what is
+// A static batch preloaded (PrepareStaticBatch): the triangles it is made from and what is
 // made of them, shared read-only by every world that batches the same triangles. Listed before
 // it is made: a world that needs it meanwhile waits for it rather than making it again.
 struct PreparedBatch {
@@ -218,7 +218,7 @@ std::shared_ptr<const PreparedBatch> FindPreparedLocked(
   return nullptr;
 }
 
-// The batch made ahead from exactly these triangles, waited for if it is still being made.
+// The batch preloaded from exactly these triangles, waited for if it is still being made.
 std::shared_ptr<const PreparedBatch> FindPrepared(
     const std::vector<std::vector<btScalar>>& vertices,
     const std::vector<const std::vector<int>*>& indices) {
@@ -385,8 +385,8 @@ struct PhysicsWorld::ColliderEntry {
   bool batched = false;
   bool loose = false;
   float reach = 0;  // how far the shape reaches from its object's origin, however turned
-  // The transform stamp its object's pose was last taken from (0: take it again).
-  std::uint64_t poseStamp = 0;
+  // The transform generation its object's pose was last taken from (0: take it again).
+  std::uint64_t seenPoseGeneration = 0;
   std::vector<std::uint64_t> inside;  // trigger: ids of the bodies overlapping it, ascending
   // The stand-alone object of a static collider or trigger (none for an empty mesh).
   std::vector<btScalar> meshVertices;
@@ -402,8 +402,8 @@ struct PhysicsWorld::ColliderEntry {
   btTransform pose;
   bool warned = false;
   // The hierarchy and world membership it was last placed with (and, as part of a body, the
-  // newest local stamp between it and the body, and its place there).
-  std::uint64_t placedHierarchy = 0, placedMembership = 0, placedStamp = 0;
+  // newest local generation between it and the body, and its place there).
+  std::uint64_t placedHierarchy = 0, placedMembership = 0, placedGeneration = 0;
   PartDesc part;
 };
 
@@ -471,8 +471,8 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderEntry*> placedEachStep;  // parts of bodies and any not yet settled
     std::vector<ColliderEntry*> scenery;         // static colliders: their poses are checked
     // Where the triggers stand, in join order (those with an object, and any placed each step):
-    // read again when a watched pose moved, each step for one riding on a body. The trigger pass
-    // of a step reads this list alone for the triggers out of every body's reach.
+    // read again when a dirty-tracked pose moved, each step for one riding on a body. The trigger
+    // pass of a step reads this list alone for the triggers out of every body's reach.
     struct Spot {
       btVector3 origin;
       ColliderEntry* entry = nullptr;
@@ -482,7 +482,7 @@ struct PhysicsWorld::Impl {
       bool placedEachStep = false;  // all of it read from the entry each step
     };
     std::vector<Spot> spots;
-    // The watched moves counted when the scenery's poses and the spots were last read, and
+    // The dirty-tracked moves counted when the scenery's poses and the spots were last read, and
     // whether they were read since the lists were made.
     std::uint64_t sceneryMoves = 0, spotMoves = 0;
     bool sceneryRead = false, spotsRead = false;
@@ -497,7 +497,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
     std::unique_ptr<btBvhTriangleMeshShape> shape;
     std::unique_ptr<btTriangleInfoMap> edges;
-    std::shared_ptr<const PreparedBatch> prepared;  // the tree and edges, when made ahead
+    std::shared_ptr<const PreparedBatch> prepared;  // the tree and edges, when preloaded
     std::unique_ptr<btCollisionObject> object;
     bool dirty = false;
   } batch;
@@ -585,14 +585,14 @@ void PhysicsWorld::Impl::Sync() {
       if (!Settles(*c, hierarchy)) settled.placedEachStep.push_back(c.get());
       if (c->role == Role::Static) {
         settled.scenery.push_back(c.get());
-        c->transform->SetWatch(Transform::Watch::kPose);
+        c->transform->SetDirtyTracking(Transform::DirtyTracking::kPose);
       }
       if (c->role == Role::Trigger) {
         const bool eachStep = !Settles(*c, hierarchy);
         if (c->object || eachStep)
           settled.spots.push_back({{}, c.get(), c->body, c->reach, true, eachStep});
         // One riding on a body moves with it every step: its spot is read each step instead.
-        if (!c->body) c->transform->SetWatch(Transform::Watch::kPosition);
+        if (!c->body) c->transform->SetDirtyTracking(Transform::DirtyTracking::kPosition);
       }
     }
     settled.hierarchy = hierarchy;
@@ -601,24 +601,24 @@ void PhysicsWorld::Impl::Sync() {
     settled.sceneryRead = settled.spotsRead = false;
   }
   for (auto& b : bodies) SyncBody(*b);
-  // Scenery stands where it was while no watched pose moved.
-  if (!settled.sceneryRead || Transform::WatchedMoves() != settled.sceneryMoves) {
+  // Scenery stands where it was while no dirty-tracked pose moved.
+  if (!settled.sceneryRead || Transform::DirtyPoseMoves() != settled.sceneryMoves) {
     for (ColliderEntry* c : settled.scenery) {
       if (c->object)
         SyncPose(*c);  // triggers: after the step
       else if (c->batched)
         CheckBatchedPose(*c);
     }
-    settled.sceneryMoves = Transform::WatchedMoves();
+    settled.sceneryMoves = Transform::DirtyPoseMoves();
     settled.sceneryRead = true;
   }
   if (batch.dirty) RebuildBatch();
 }
 
 void PhysicsWorld::Impl::CheckBatchedPose(ColliderEntry& entry) {
-  const std::uint64_t stamp = entry.transform->changeStamp();
-  if (stamp == entry.poseStamp) return;
-  entry.poseStamp = stamp;
+  const std::uint64_t generation = entry.transform->poseGeneration();
+  if (generation == entry.seenPoseGeneration) return;
+  entry.seenPoseGeneration = generation;
   if (WorldPose(entry) == entry.pose) return;
   // Moved: out of the batch for good, so scenery that is moved now and then does not rebuild
   // the whole batch each time.
@@ -655,7 +655,7 @@ void PhysicsWorld::Impl::RebuildBatch() {
   batch.prepared = FindPrepared(batch.vertices, indices);
   if (batch.prepared) {
     ++preparedTaken;
-    // Made ahead from the same triangles: the same tree and edges as made here.
+    // Preloaded from the same triangles: the same tree and edges as made here.
     batch.shape = std::make_unique<btBvhTriangleMeshShape>(batch.mesh.get(), true, false);
     batch.shape->setOptimizedBvh(batch.prepared->bvh.get());
     batch.shape->setTriangleInfoMap(batch.prepared->edges.get());
@@ -723,13 +723,13 @@ void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
 }
 
 namespace {
-// The newest local stamp between a collider's object and its body's object: the part's place in
-// the body is made from those local values alone.
-std::uint64_t PartStamp(const Collider& collider, const SceneObject& bodyObject) {
-  std::uint64_t stamp = 0;
+// The newest local generation between a collider's object and its body's object: the part's place
+// in the body is made from those local values alone.
+std::uint64_t PartGeneration(const Collider& collider, const SceneObject& bodyObject) {
+  std::uint64_t generation = 0;
   for (const SceneObject* o = &collider.sceneObject(); o && o != &bodyObject; o = o->parent())
-    stamp = std::max(stamp, o->transform().localStamp());
-  return stamp;
+    generation = std::max(generation, o->transform().localGeneration());
+  return generation;
 }
 }  // namespace
 
@@ -738,7 +738,7 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
   // Most parts, most steps: the same body, shape and place in it as the step before.
   if (entry.role == Role::Part && SceneObject::HierarchyChanges() == entry.placedHierarchy &&
       membership == entry.placedMembership && SameShape(collider, entry.desc, 0) &&
-      PartStamp(collider, entry.body->component->sceneObject()) == entry.placedStamp) {
+      PartGeneration(collider, entry.body->component->sceneObject()) == entry.placedGeneration) {
     entry.body->wanted.push_back(entry.part);
     entry.body->wantedParts.emplace_back(&collider);
     return;
@@ -768,10 +768,10 @@ void PhysicsWorld::Impl::PlaceCollider(ColliderEntry& entry) {
     // Its place in the body is made from the local values between it and the body alone: it
     // changes with one of those, not when the body moves.
     const SceneObject& bodyObject = body->component->sceneObject();
-    const std::uint64_t stamp = PartStamp(collider, bodyObject);
-    if (regrouped || stamp != entry.placedStamp || !(entry.part.shape == desc))
+    const std::uint64_t generation = PartGeneration(collider, bodyObject);
+    if (regrouped || generation != entry.placedGeneration || !(entry.part.shape == desc))
       entry.part = PlaceInBody(entry.id, desc, collider.sceneObject(), bodyObject);
-    entry.placedStamp = stamp;
+    entry.placedGeneration = generation;
     body->wanted.push_back(entry.part);
     body->wantedParts.emplace_back(&collider);
   }
@@ -792,7 +792,7 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
     if (entry.role == Role::Static && !entry.loose && batchedCount < kMaxBatchMembers) {
       entry.batched = true;
       ++batchedCount;
-      entry.poseStamp = entry.transform->changeStamp();
+      entry.seenPoseGeneration = entry.transform->poseGeneration();
       entry.pose = WorldPose(entry);
       batch.dirty = true;
       return;
@@ -817,7 +817,7 @@ void PhysicsWorld::Impl::BuildObject(ColliderEntry& entry) {
   btScalar radius;
   entry.shape->getBoundingSphere(middle, radius);
   entry.reach = (middle + ToBt(entry.desc.center)).length() + radius;
-  entry.poseStamp = entry.transform->changeStamp();
+  entry.seenPoseGeneration = entry.transform->poseGeneration();
   entry.pose = WorldPose(entry);
   entry.object->setWorldTransform(entry.pose);
   if (entry.role == Role::Trigger) {
@@ -852,7 +852,7 @@ void PhysicsWorld::Impl::DropObject(ColliderEntry& entry) {
     world.removeCollisionObject(entry.object.get());
     if (entry.role == Role::Static) WakeAll();  // whatever rested on it falls
   }
-  entry.poseStamp = 0;
+  entry.seenPoseGeneration = 0;
   entry.object.reset();
   entry.shape.reset();
   entry.edges.reset();
@@ -862,9 +862,9 @@ void PhysicsWorld::Impl::DropObject(ColliderEntry& entry) {
 }
 
 void PhysicsWorld::Impl::SyncPose(ColliderEntry& entry) {
-  const std::uint64_t stamp = entry.transform->changeStamp();
-  if (stamp == entry.poseStamp) return;
-  entry.poseStamp = stamp;
+  const std::uint64_t generation = entry.transform->poseGeneration();
+  if (generation == entry.seenPoseGeneration) return;
+  entry.seenPoseGeneration = generation;
   btTransform pose = WorldPose(entry);
   if (pose == entry.pose) return;
   entry.pose = pose;
@@ -1055,12 +1055,12 @@ void PhysicsWorld::Step(float dt) {
       allHi.setMax(box.hi);
     }
   // The sync at the start of this step listed the triggers; nothing has joined or left since.
-  // A trigger that rides on no body is where its spot says while no watched pose moved (only
+  // A trigger that rides on no body is where its spot says while no dirty-tracked pose moved (only
   // bodies' objects have been written since the sync); one riding on a body has just moved
   // with it.
   Impl::Settled& settled = w.settled;
-  const bool spotsMoved = !settled.spotsRead || Transform::WatchedMoves() != settled.spotMoves;
-  settled.spotMoves = Transform::WatchedMoves();  // reading poses moves nothing
+  const bool spotsMoved = !settled.spotsRead || Transform::DirtyPoseMoves() != settled.spotMoves;
+  settled.spotMoves = Transform::DirtyPoseMoves();  // reading poses moves nothing
   settled.spotsRead = true;
   for (Impl::Settled::Spot& spot : settled.spots) {
     if (spot.placedEachStep) {

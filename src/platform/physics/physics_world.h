@@ -108,7 +108,7 @@ class PhysicsWorld {
   enum class WheelRayWalk { kBounds, kGeneral };
   static void SetWheelRayWalk(WheelRayWalk walk);
 
-  // The static scenery a scene being loaded will bring, made ready ahead on any thread: its
+  // The static scenery a scene being loaded will bring, preloaded on any thread: its
   // triangle meshes (vertices in their objects' space, three indices per triangle) in the order
   // their colliders will join, each with its object's world pose. A world whose static batch
   // turns out to hold exactly these triangles takes the search tree and edge data made here

@@ -32,10 +32,10 @@ struct Mesh {
   // Optional, for big meshes of many separate pieces (a level's props): where each piece starts
   // in `indices`, in order. The renderer keeps a piece whole when it splits the mesh into areas.
   std::vector<std::uint32_t> pieces;
-  // Optional level of detail: a simpler look with the same pieces in the same order (each
+  // Optional level of detail: a simpler version with the same pieces in the same order (each
   // piece's first corner where this one's is), drawn instead of this one for the areas at least
   // `coarseFrom` metres from the camera. Merged scenery (StaticBatch) also draws the coarse
-  // look's own coarse look from its `coarseFrom` on.
+  // level's own coarse level of detail from its `coarseFrom` on.
   std::shared_ptr<const Mesh> coarse;
   float coarseFrom = 0;
 

@@ -8,7 +8,7 @@
 namespace rr {
 
 // The cell of each triangle: that of its centre, or for a mesh of pieces, that of its piece's
-// first corner (so a piece is never split, and its coarse look lands in the same cell).
+// first corner (so a piece is never split, and its coarse level of detail lands in the same cell).
 template <class Grid>
 std::vector<int> TriangleCells(const Mesh& mesh, const Grid& grid) {
   const std::size_t triangles = mesh.indices.size() / 3;

@@ -51,10 +51,10 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
     warmedUp = impl_->warmUp->drawn() - before;
     if (!more) impl_->warmUp.reset();
   }
-  // The next scene's merged scenery, made ahead, goes to the GPU while the bar runs.
+  // The next scene's merged scenery, preloaded, goes to the GPU while the bar runs.
   constexpr double kUploadBudgetMs = 3;
   if (impl_->frames > 0 && Scenes::Available() && Scenes::Loading())
-    impl_->scene.UploadAhead(kUploadBudgetMs);
+    impl_->scene.UploadPreloaded(kUploadBudgetMs);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);  // the bars beside the 16:9 picture
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

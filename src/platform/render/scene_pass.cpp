@@ -7,13 +7,11 @@
 #include <tuple>
 
 #include "platform/objects/object_lookup.h"
-#include "platform/physics/physics_world.h"
-#include "platform/physics/rigid_body.h"
+#include "platform/render/blob_shadow.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_cells.h"
 #include "platform/render/mesh_weld.h"
-#include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
 namespace {
@@ -341,7 +339,7 @@ void ScenePass::Release(GpuMesh& g) {
 ScenePass::~ScenePass() {
   for (auto& [key, g] : meshes_) Release(g);
   ReleaseBatch();
-  ReleaseLooks(aheadLooks_);
+  ReleaseLooks(preloadedLooks_);
   for (Group& g : groups_) Release(g);
   glDeleteProgram(groupProgram_);
   glDeleteVertexArrays(1, &quadVao_);
@@ -422,7 +420,7 @@ ScenePass::GpuMesh* ScenePass::Upload(const std::shared_ptr<const Mesh>& mesh) {
     if (!g.coarse) g.coarse = std::make_unique<GpuMesh>();
     Fill(*g.coarse, *coarse, &g.grid);
     g.coarseFrom = mesh->coarseFrom;
-    // Pair the chunks of each area; a chunk's bounds hold both looks.
+    // Pair the chunks of each area; a chunk's bounds hold both levels of detail.
     std::size_t k = 0;
     for (auto& chunk : g.chunks) {
       while (k < g.coarse->chunks.size() && g.coarse->chunks[k].cell < chunk.cell) ++k;
@@ -458,7 +456,7 @@ void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
     g.boundsMax = {std::max(g.boundsMax.x, p.x), std::max(g.boundsMax.y, p.y),
                    std::max(g.boundsMax.z, p.z)};
   }
-  // Big meshes, and those with a coarse look, are split into areas of a horizontal grid.
+  // Big meshes, and those with a coarse level of detail, are split into areas of a horizontal grid.
   std::vector<std::uint32_t> indices;
   if (grid) {
     g.grid = *grid;
@@ -500,23 +498,24 @@ ScenePass::GpuBatch::Look ScenePass::UploadLook(const StaticBatch::Look& look) {
   return g;
 }
 
-void ScenePass::UploadAhead(double budgetMs) {
+void ScenePass::UploadPreloaded(double budgetMs) {
   std::shared_ptr<const StaticBatch> next = StaticBatch::Untaken();
   if (!next) return;
   if (next != ahead_) {  // a batch for another load: what was sent of the old one goes
-    ReleaseLooks(aheadLooks_);
+    ReleaseLooks(preloadedLooks_);
     ahead_ = std::move(next);
   }
   using Clock = std::chrono::steady_clock;
   const Clock::time_point began = Clock::now();
-  while (aheadLooks_.size() < ahead_->looks.size()) {
-    aheadLooks_.push_back(UploadLook(ahead_->looks[aheadLooks_.size()]));
+  while (preloadedLooks_.size() < ahead_->looks.size()) {
+    preloadedLooks_.push_back(UploadLook(ahead_->looks[preloadedLooks_.size()]));
     if (std::chrono::duration<double, std::milli>(Clock::now() - began).count() >= budgetMs) break;
   }
 }
 
 bool ScenePass::Groupable(const MeshDrawer& drawer, const GpuMesh& gpu) {
-  // Big meshes keep their areas and coarse looks; textured and see-through ones their own draws.
+  // Big meshes keep their areas and coarse levels of detail; textured and see-through ones their
+  // own draws.
   constexpr std::size_t kMaxVertices = 4096;
   const Material& m = drawer.material;
   return !m.texture && !m.transparent && m.baseColor.a >= 0.999f && gpu.chunks.size() == 1 &&
@@ -605,7 +604,7 @@ void ScenePass::KeepBatch(const std::vector<MeshDrawer*>& drawers) {
       const MeshDrawer* d = m.drawer.get();
       m.detached = !d || !d->enabled() || !d->staticScenery ||
                    std::find(drawers.begin(), drawers.end(), d) == drawers.end() ||
-                   d->sceneObject().transform().changeStamp() != m.stamp ||
+                   d->sceneObject().transform().poseGeneration() != m.generation ||
                    !StaticBatch::SameMember(MemberOf(*d, batch_->batch->members[i].world),
                                             batch_->batch->members[i]);
     }
@@ -639,7 +638,7 @@ void ScenePass::KeepBatch(const std::vector<MeshDrawer*>& drawers) {
   if (members.empty()) return;
   batch_ = std::make_unique<GpuBatch>();
   batch_->batch = StaticBatch::Get(members);
-  // A batch made ahead lists the members in its own order.
+  // A batch preloaded lists the members in its own order.
   const StaticBatch& made = *batch_->batch;
   batch_->members.resize(made.members.size());
   std::vector<bool> taken(from.size());
@@ -647,15 +646,15 @@ void ScenePass::KeepBatch(const std::vector<MeshDrawer*>& drawers) {
     for (std::size_t k = 0; k < from.size(); ++k)
       if (!taken[k] && StaticBatch::SameMember(made.members[i], members[k])) {
         taken[k] = true;
-        batch_->members[i] = {from[k], from[k], from[k]->sceneObject().transform().changeStamp(),
+        batch_->members[i] = {from[k], from[k], from[k]->sceneObject().transform().poseGeneration(),
                               false};
         break;
       }
   for (GpuBatch::Member& m : batch_->members) m.detached = !m.key;
   // The looks sent ahead while the scene loaded are taken as they are; the rest are sent now.
   if (ahead_ == batch_->batch) {
-    batch_->looks = std::move(aheadLooks_);
-    aheadLooks_.clear();
+    batch_->looks = std::move(preloadedLooks_);
+    preloadedLooks_.clear();
     ahead_.reset();
   }
   const bool sending = batch_->looks.size() < made.looks.size();
@@ -813,7 +812,8 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
         for (std::uint32_t r = area.firstRun; r < area.firstRun + area.runCount; ++r) {
           const StaticBatch::Run& run = look.runs[r];
           if (batch_->members[run.member].detached) continue;
-          // The look is chosen by the area's distance, so that an area is never half and half.
+          // The level of detail is chosen by the area's distance, so that an area is never half and
+          // half.
           if (distance < run.from || distance >= run.to) continue;
           float nearestOfRun = 0;
           if (!visible(run.lo, run.hi, nearestOfRun)) continue;
@@ -1023,8 +1023,9 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
 }
 
 void ScenePass::DrawShadows(const Mat4& viewProj) {
-  PhysicsWorld* physics = PhysicsWorld::Current();
-  if (!physics) return;
+  shadows_.clear();
+  for (BlobShadowCaster* caster : FindAll<BlobShadowCaster>()) caster->CastBlobShadows(shadows_);
+  if (shadows_.empty()) return;
   glUseProgram(shadowProgram_);
   SetMat4(shadowProgram_, "uViewProj", viewProj);
   const GLint uModel = glGetUniformLocation(shadowProgram_, "uModel");
@@ -1037,57 +1038,22 @@ void ScenePass::DrawShadows(const Mat4& viewProj) {
   // The disc is seen from above whichever way it was wound, whatever the last mesh drawn left.
   glDisable(GL_CULL_FACE);
   glBindVertexArray(quadVao_);
-
-  for (VehicleController* truck : FindAll<VehicleController>()) {
-    SceneObject& object = truck->sceneObject();
-    // The truck's footprint: the horizontal extent of its meshes, in its own space.
-    float halfX = 1.2f, halfZ = 2.4f;
-    bool any = false;
-    std::vector<SceneObject*> stack{&object};
-    Vector3 lo{}, hi{};
-    while (!stack.empty()) {
-      SceneObject* o = stack.back();
-      stack.pop_back();
-      if (!o->ActiveFlag()) continue;
-      for (SceneObject* c : o->children()) stack.push_back(c);
-      auto* r = o->Get<MeshDrawer>();
-      if (!r || !r->mesh || !r->material.castsShadow) continue;
-      auto it = meshes_.find(r->mesh.get());
-      if (it == meshes_.end()) continue;
-      const Vector3 p = o->transform().position() - object.transform().position();
-      const Vector3 s = o->transform().localScale();
-      const Vector3 a{p.x + it->second.boundsMin.x * s.x, 0, p.z + it->second.boundsMin.z * s.z};
-      const Vector3 b{p.x + it->second.boundsMax.x * s.x, 0, p.z + it->second.boundsMax.z * s.z};
-      if (!any) lo = a, hi = b, any = true;
-      lo = {std::min(lo.x, a.x), 0, std::min(lo.z, a.z)};
-      hi = {std::max(hi.x, b.x), 0, std::max(hi.z, b.z)};
-    }
-    if (any) {
-      halfX = std::clamp((hi.x - lo.x) * 0.55f, 0.5f, 6.0f);
-      halfZ = std::clamp((hi.z - lo.z) * 0.55f, 0.5f, 10.0f);
-    }
-    const Vector3 from = object.transform().position() + Vector3{0, 1.5f, 0};
-    RaycastHit hit;
-    if (!physics->Raycast(from, {0, -1, 0}, 25, hit, object.Get<RigidBody>())) continue;
-    // Fainter the higher the truck flies.
-    const float height = std::max(0.0f, hit.distance - 1.5f);
-    const float strength = 0.55f * std::clamp(1 - height / 12, 0.15f, 1.0f);
-    const float heading = object.transform().rotation().Heading();
-    // Lay the disc on the surface under the truck, turned with the truck.
-    const Vector3 up = hit.normal;
-    Vector3 fwd = Quaternion::FromAxisAngle(heading, Vector3::Up()) * Vector3::Forward();
+  for (const BlobShadow& shadow : shadows_) {
+    // Lay the disc on the ground, turned with its caster.
+    const Vector3 up = shadow.normal;
+    Vector3 fwd = Quaternion::FromAxisAngle(shadow.heading, Vector3::Up()) * Vector3::Forward();
     fwd = fwd - up * Dot(fwd, up);
     const float fl = std::max(1e-5f, fwd.Length());
     fwd = fwd * (1 / fl);
     const Vector3 right = Cross(up, fwd);
     Mat4 m;
-    const Vector3 cols[3] = {right * halfX, up, fwd * halfZ};
+    const Vector3 cols[3] = {right * shadow.halfWidth, up, fwd * shadow.halfLength};
     for (int c = 0; c < 3; ++c)
       m.at(0, c) = cols[c].x, m.at(1, c) = cols[c].y, m.at(2, c) = cols[c].z;
-    const Vector3 at = hit.point + up * 0.04f;
+    const Vector3 at = shadow.point + up * 0.04f;
     m.at(0, 3) = at.x, m.at(1, 3) = at.y, m.at(2, 3) = at.z;
     glUniformMatrix4fv(uModel, 1, GL_FALSE, m.m.data());
-    glUniform1f(uStrength, strength);
+    glUniform1f(uStrength, shadow.strength);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     ++stats_.shadows;
   }

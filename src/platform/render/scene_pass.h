@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/render/blob_shadow.h"
 #include "platform/render/gl.h"
 #include "platform/render/gl_util.h"
 #include "platform/render/letterbox.h"
@@ -69,9 +70,9 @@ class ScenePass {
   bool Draw(const Viewport& viewport, TextureCache& textures, const ParticleField& particles);
   const SceneStats& stats() const { return stats_; }
   std::size_t MeshesOnGpu() const { return meshes_.size(); }
-  // While a scene loads: sends the static batch made ahead for it to the GPU, a look at a time
+  // While a scene loads: sends the static batch preloaded for it to the GPU, a look at a time
   // for about `budgetMs` (always at least one), so the scene's first frame finds it there.
-  void UploadAhead(double budgetMs);
+  void UploadPreloaded(double budgetMs);
   // The programs and fixed vertex arrays the pass draws with, for the warm-up (warm_up.h).
   struct Handles {
     GLuint mesh[2] = {0, 0};  // untextured, textured
@@ -106,7 +107,7 @@ class ScenePass {
       GLsizei first = 0, count = 0;  // indices
       Vector3 lo, hi;
       int cell = 0;
-      int coarse = -1;  // the coarse look's chunk of the same area
+      int coarse = -1;  // the coarse level of detail's chunk of the same area
     };
     std::vector<Chunk> chunks;
     // The horizontal grid the chunks are cells of.
@@ -116,7 +117,7 @@ class ScenePass {
       int columns = 1;
       int CellOf(const Vector3& p) const;
     } grid;
-    // The mesh's simpler look (Mesh::coarse), split on the same grid.
+    // The mesh's simpler version (Mesh::coarse), split on the same grid.
     std::unique_ptr<GpuMesh> coarse;
     float coarseFrom = 0;
   };
@@ -132,7 +133,7 @@ class ScenePass {
     struct Member {
       Ref<MeshDrawer> drawer;
       const MeshDrawer* key = nullptr;
-      std::uint64_t stamp = 0;
+      std::uint64_t generation = 0;
       bool detached = false;
     };
     std::vector<Member> members;  // by the batch's member index
@@ -185,11 +186,12 @@ class ScenePass {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const SceneObject*, Mat4> worlds_;  // this frame's world matrices
   std::unique_ptr<GpuBatch> batch_;
-  // The batch made ahead for a scene being loaded, and those of its looks sent so far.
+  // The batch preloaded for a scene being loaded, and those of its looks sent so far.
   std::shared_ptr<const StaticBatch> ahead_;
-  std::vector<GpuBatch::Look> aheadLooks_;
+  std::vector<GpuBatch::Look> preloadedLooks_;
   std::vector<float> particleVertices_;
-  std::vector<GLsizei> counts_;  // the index ranges of one draw
+  std::vector<BlobShadow> shadows_;  // this frame's, from the casters
+  std::vector<GLsizei> counts_;      // the index ranges of one draw
   std::vector<const void*> offsets_;
   SceneStats stats_;
   long frame_ = 0;

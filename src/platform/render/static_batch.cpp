@@ -60,7 +60,7 @@ bool Drawable(const Mesh* mesh) {
 }
 
 // The members that were merged, each with its GPU copies in world space: the mesh itself, then
-// its coarse looks, each drawn from `from` metres on.
+// its coarse levels of detail, each drawn from `from` metres on.
 struct Drawn {
   std::vector<Mesh> looks;
   std::vector<float> from;
@@ -195,17 +195,17 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
   }
 }
 
-struct Ahead {
+struct Preload {
   std::vector<StaticBatch::Member> members;
   std::shared_future<std::shared_ptr<const StaticBatch>> batch;
   bool taken = false;  // by Get, since it was last asked for
 };
-std::mutex aheadMutex;
-std::deque<Ahead>& MadeAhead() {
-  static std::deque<Ahead> kept;
+std::mutex preloadMutex;
+std::deque<Preload>& Preloaded() {
+  static std::deque<Preload> kept;
   return kept;
 }
-constexpr std::size_t kKeptAhead = 2;
+constexpr std::size_t kKeptPreloads = 2;
 std::atomic<bool> rendererStarted{false};
 std::atomic<long> preparedTaken{0};
 
@@ -273,14 +273,14 @@ void StaticBatch::Prepare(std::vector<Member> members) {
   if (!rendererStarted) return;
   std::promise<std::shared_ptr<const StaticBatch>> making;
   {
-    std::lock_guard lock(aheadMutex);
-    for (Ahead& a : MadeAhead())
+    std::lock_guard lock(preloadMutex);
+    for (Preload& a : Preloaded())
       if (SameMembers(a.members, members)) {  // made or being made
         a.taken = false;
         return;
       }
-    MadeAhead().push_front({members, making.get_future().share()});
-    if (MadeAhead().size() > kKeptAhead) MadeAhead().pop_back();
+    Preloaded().push_front({members, making.get_future().share()});
+    if (Preloaded().size() > kKeptPreloads) Preloaded().pop_back();
   }
   making.set_value(Make(std::move(members)));
 }
@@ -288,8 +288,8 @@ void StaticBatch::Prepare(std::vector<Member> members) {
 std::shared_ptr<const StaticBatch> StaticBatch::Get(const std::vector<Member>& members) {
   std::shared_future<std::shared_ptr<const StaticBatch>> ahead;
   {
-    std::lock_guard lock(aheadMutex);
-    for (Ahead& a : MadeAhead())
+    std::lock_guard lock(preloadMutex);
+    for (Preload& a : Preloaded())
       if (SameMembers(a.members, members)) {
         ahead = a.batch;
         a.taken = true;
@@ -302,8 +302,8 @@ std::shared_ptr<const StaticBatch> StaticBatch::Get(const std::vector<Member>& m
 }
 
 std::shared_ptr<const StaticBatch> StaticBatch::Untaken() {
-  std::lock_guard lock(aheadMutex);
-  for (const Ahead& a : MadeAhead())
+  std::lock_guard lock(preloadMutex);
+  for (const Preload& a : Preloaded())
     if (!a.taken && a.batch.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
       return a.batch.get();
   return nullptr;

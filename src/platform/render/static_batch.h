@@ -3,7 +3,7 @@
 // per look (texture, colour and drawing state) into a few large meshes in world space, split into
 // areas of one horizontal grid. The renderer draws each look's areas in view with one program and
 // one vertex array instead of mesh by mesh. Plain data, made on any thread: a scene being loaded
-// can have it made ahead (Prepare), and the renderer only uploads it.
+// can have it preloaded (Prepare), and the renderer only uploads it.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,9 +29,9 @@ struct StaticBatch {
     float color[4];
   };
   // One member's triangles in one area: a run of its look's indices. A member with coarse
-  // looks (Mesh::coarse, and the coarse look's own) has a run of each, drawn while the area is
-  // between `from` and `to` metres away: each coarser look takes over from its mesh's
-  // `coarseFrom` on. One that has nothing in an area leaves it to the finer one.
+  // levels of detail (Mesh::coarse, and the coarse level of detail's own) has a run of each, drawn
+  // while the area is between `from` and `to` metres away: each coarser level of detail takes over
+  // from its mesh's `coarseFrom` on. One that has nothing in an area leaves it to the finer one.
   struct Run {
     std::uint32_t member = 0;
     std::uint32_t first = 0, count = 0;  // indices
@@ -69,13 +69,13 @@ struct StaticBatch {
   // same members (in any order) drawing. Does nothing where no renderer was made in this
   // process. The last two are kept.
   static void Prepare(std::vector<Member> members);
-  // The batch made ahead for exactly these members (waiting for it while it is being made),
+  // The batch preloaded for exactly these members (waiting for it while it is being made),
   // else one made now.
   static std::shared_ptr<const StaticBatch> Get(const std::vector<Member>& members);
-  // A batch made ahead and not yet taken by Get, once it is made (never waiting for it); null
+  // A batch preloaded and not yet taken by Get, once it is made (never waiting for it); null
   // when there is none. The renderer sends it to the GPU while the load's bar runs.
   static std::shared_ptr<const StaticBatch> Untaken();
-  // How many batches Get took from those made ahead, in this process.
+  // How many batches Get took from those preloaded, in this process.
   static long PreparedTaken();
   // Said by a renderer when it starts: batches are worth making ahead from then on.
   static void RendererStarted();

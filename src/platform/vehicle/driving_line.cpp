@@ -12,12 +12,12 @@ namespace rr {
 
 void DrivingLine::Rebuild() const {
   // New points are seen at once (their revision); lines and levels move rarely and never in
-  // the middle of a frame, so the transform's stamp is looked at once a frame.
+  // the middle of a frame, so the transform's generation is looked at once a frame.
   refreshedFrame_ = Time::FrameNumber();
   const Transform& t = transform();
-  const std::uint64_t stamp = t.changeStamp();
-  if (revision_ == cachedRevision_ && stamp == cachedStamp_) return;
-  cachedStamp_ = stamp;
+  const std::uint64_t generation = t.poseGeneration();
+  if (revision_ == cachedRevision_ && generation == cachedGeneration_) return;
+  cachedGeneration_ = generation;
   const Vector3 position = t.position();
   const Quaternion rotation = t.rotation();
   const bool same = revision_ == cachedRevision_ && position == cachedPosition_ &&

@@ -104,8 +104,9 @@ class DrivingLine : public Component {
   std::vector<Vector3> points_;
   std::uint64_t revision_ = 0;  // counts SetPoints
   mutable std::uint64_t cachedRevision_ = ~std::uint64_t{0};
-  mutable std::uint64_t cachedStamp_ = 0;  // the transform's change stamp the cache was made at
-  mutable long refreshedFrame_ = -1;       // the frame the stamp was last looked at
+  mutable std::uint64_t cachedGeneration_ =
+      0;                              // the transform's pose generation the cache was made at
+  mutable long refreshedFrame_ = -1;  // the frame the generation was last looked at
   mutable Vector3 cachedPosition_;
   mutable Quaternion cachedRotation_;
   // The last Locate: a truck's driver and its reset watch ask the same in the same step.

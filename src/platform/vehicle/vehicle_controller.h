@@ -16,6 +16,7 @@
 #include "platform/objects/math.h"
 #include "platform/objects/object.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/blob_shadow.h"
 #include "platform/vehicle/drive_input.h"
 #include "platform/vehicle/truck_build.h"
 
@@ -33,7 +34,7 @@ class VehicleSettings {
   static void SetControllerType(MobileControllerType type);
 };
 
-class VehicleController : public Component {
+class VehicleController : public Component, public BlobShadowCaster {
  public:
   enum class Driver { Player, Opponent };
   static constexpr float kAutoResetSeconds = 2;
@@ -81,6 +82,8 @@ class VehicleController : public Component {
   void OnPhysicsStep() override;
   void OnAfterFrame() override;
   void Inspect(Readout& out) const override;
+  // The truck's shadow on the ground under it, as wide and long as its meshes (truck_shadow.cpp).
+  void CastBlobShadows(std::vector<BlobShadow>& shadows) override;
 
  private:
   DriveInput ReadInput();

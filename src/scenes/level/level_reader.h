@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "scenes/level/level_data.h"
+#include "content/track/level_data.h"
 
 namespace rr::level {
 

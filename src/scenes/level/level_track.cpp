@@ -6,10 +6,10 @@
 #include <mutex>
 #include <utility>
 
+#include "content/track/track_mesh.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/static_batch.h"
 #include "platform/services/work_beside.h"
-#include "scenes/level/track_mesh.h"
 
 namespace rr::level {
 namespace {
@@ -29,7 +29,7 @@ struct Pieces {
   bool collides = true;
   Mesh coarse;  // the drawn mesh's look from far away, if it has one
   float coarseFrom = kCoarseSceneryFrom;
-  Mesh far;  // the coarse look's own look from farther still, if it has one
+  Mesh far;  // the coarse level of detail's own look from farther still, if it has one
 };
 
 template <class Want>
@@ -94,32 +94,32 @@ LevelTrack::Parts MakeParts(const Level& level, const Theme& theme, Want want) {
   return parts;
 }
 
-// Parts made ahead (or being made), by the level and theme they are made from.
-struct Ahead {
+// Parts preloaded (or being made), by the level and theme they are made from.
+struct Preload {
   std::shared_ptr<const Level> level;
   std::shared_ptr<const Theme> theme;
   std::shared_future<std::shared_ptr<const LevelTrack::Parts>> parts;
 };
-std::mutex aheadMutex;
-std::deque<Ahead>& MadeAhead() {
-  static std::deque<Ahead> kept;
+std::mutex preloadMutex;
+std::deque<Preload>& Preloaded() {
+  static std::deque<Preload> kept;
   return kept;
 }
-constexpr std::size_t kKeptAhead = 2;
+constexpr std::size_t kKeptPreloads = 2;
 
-std::shared_future<std::shared_ptr<const LevelTrack::Parts>> FindAheadLocked(const Level* level,
-                                                                             const Theme* theme) {
-  for (const Ahead& a : MadeAhead())
+std::shared_future<std::shared_ptr<const LevelTrack::Parts>> FindPreloadLocked(const Level* level,
+                                                                               const Theme* theme) {
+  for (const Preload& a : Preloaded())
     if (a.level.get() == level && a.theme.get() == theme) return a.parts;
   return {};
 }
 
-// Those made ahead, waiting for them if they are still being made; null if none are.
-std::shared_ptr<const LevelTrack::Parts> FindAhead(const Level* level, const Theme* theme) {
+// Those preloaded, waiting for them if they are still being made; null if none are.
+std::shared_ptr<const LevelTrack::Parts> FindPreload(const Level* level, const Theme* theme) {
   std::shared_future<std::shared_ptr<const LevelTrack::Parts>> parts;
   {
-    std::lock_guard lock(aheadMutex);
-    parts = FindAheadLocked(level, theme);
+    std::lock_guard lock(preloadMutex);
+    parts = FindPreloadLocked(level, theme);
   }
   return parts.valid() ? parts.get() : nullptr;
 }
@@ -145,10 +145,10 @@ void LevelTrack::Prepare(std::shared_ptr<const Level> level, std::shared_ptr<con
   if (!level || !theme) return;
   std::promise<std::shared_ptr<const Parts>> making;
   {
-    std::lock_guard lock(aheadMutex);
-    if (FindAheadLocked(level.get(), theme.get()).valid()) return;  // made or being made
-    MadeAhead().push_front({level, theme, making.get_future().share()});
-    if (MadeAhead().size() > kKeptAhead) MadeAhead().pop_back();
+    std::lock_guard lock(preloadMutex);
+    if (FindPreloadLocked(level.get(), theme.get()).valid()) return;  // made or being made
+    Preloaded().push_front({level, theme, making.get_future().share()});
+    if (Preloaded().size() > kKeptPreloads) Preloaded().pop_back();
   }
   const std::vector<PartSpec> specs = PartsOf(*level);
   auto parts = std::make_shared<const Parts>(MakeParts(*level, *theme, [&](Part p) {
@@ -188,8 +188,8 @@ void LevelTrack::Build() {
       if (s.part == p) return true;
     return false;
   };
-  // Made ahead for the parts the track builder gives a level: these slots, or fewer.
-  std::shared_ptr<const Parts> ahead = FindAhead(level.get(), theme.get());
+  // Preloaded for the parts the track builder gives a level: these slots, or fewer.
+  std::shared_ptr<const Parts> ahead = FindPreload(level.get(), theme.get());
   if (ahead) {
     const std::vector<PartSpec> specs = PartsOf(*level);
     for (const Slot& s : slots)

@@ -4,17 +4,17 @@
 // theme but races only one of them. The track builder creates the parts' objects at load (with
 // their renderers and colliders still empty) and lists them here.
 //
-// A scene being loaded can have the raced level's parts made ahead, off the main thread
+// A scene being loaded can have the raced level's parts preloaded, off the main thread
 // (Prepare): the level then only hands them out when it is shown.
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "content/track/level_data.h"
 #include "platform/objects/component.h"
 #include "platform/objects/object.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/mesh.h"
-#include "scenes/level/level_data.h"
 
 namespace rr::level {
 
@@ -56,7 +56,7 @@ class LevelTrack : public Component {
 
   // Makes the parts of PartsOf(level) ahead for the next Build of a LevelTrack with this level
   // and theme, and the physics world's static batch of their colliders (the level at the
-  // origin). Any thread; the last two levels made ahead are kept.
+  // origin). Any thread; the last two levels preloaded are kept.
   static void Prepare(std::shared_ptr<const Level> level, std::shared_ptr<const Theme> theme);
 
   std::shared_ptr<const Level> level;
@@ -64,7 +64,7 @@ class LevelTrack : public Component {
   std::vector<Slot> slots;
 
   void OnCreate() override { Build(); }
-  // Makes every part's mesh and collider (or takes those made ahead); does nothing the second
+  // Makes every part's mesh and collider (or takes those preloaded); does nothing the second
   // time.
   void Build();
   bool built() const { return built_; }

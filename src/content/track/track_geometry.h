@@ -3,7 +3,7 @@
 // the line), which way it runs, how it is banked and how wide it is.
 #include <vector>
 
-#include "scenes/level/level_data.h"
+#include "content/track/level_data.h"
 
 namespace rr::level {
 

@@ -1,6 +1,6 @@
 // The road as the builder makes it: banked the right way, facing up, with bridge pillars kept
 // off the road that passes under the bridge, and closed where a camera can look into it.
-#include "scenes/level/track_mesh.h"
+#include "content/track/track_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scenes/level/track_geometry.h"
+#include "content/track/track_geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "scenes/menu_art.h"
+#include "content/menu_art.h"
 
 #include <algorithm>
 #include <cmath>

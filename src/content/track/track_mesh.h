@@ -6,8 +6,8 @@
 // serve the static colliders.
 #include <vector>
 
+#include "content/track/track_geometry.h"
 #include "platform/render/mesh.h"
-#include "scenes/level/track_geometry.h"
 
 namespace rr::level {
 
@@ -77,10 +77,11 @@ void AddArena(Mesh& ground, Mesh& fence, float size, float groundY, const Theme&
 void AddFinishBanner(Mesh& mesh, const TrackGeometry& track, float station);
 // The theme's props along both sides of the track, kept clear of the road everywhere; each prop
 // is one of the mesh's pieces. With `coarse`, their look from far away goes there (see
-// Mesh::coarse), with `far` their look from farther still (the coarse look's own coarse one).
+// Mesh::coarse), with `far` their look from farther still (the coarse level of detail's own coarse
+// one).
 void AddScenery(Mesh& mesh, const TrackGeometry& track, const Level& level, const Theme& theme,
                 float groundY, Mesh* coarse = nullptr, Mesh* far = nullptr);
-// From how far away the props are drawn in their coarse look, and in their far one.
+// From how far away the props are drawn in their coarse level of detail, and in their far one.
 constexpr float kCoarseSceneryFrom = 250;
 constexpr float kFarSceneryFrom = 600;
 // From how far away the road and the barriers are: there a kerb is about two pixels wide and

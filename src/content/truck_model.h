@@ -1,21 +1,18 @@
 #pragma once
-// The trucks of the garage: how each kind is built, drives and looks. Kind = truck index
+// The trucks of the garage: how each kind is built, drives and looks (its build and meshes;
+// scenes/truck_assembly.h puts one together in a scene). Kind = truck index
 // (garage order): 0 the modest free truck, each later one bigger, stronger and faster.
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/objects/scene.h"
-#include "platform/objects/scene_object.h"
 #include "platform/render/mesh.h"
 #include "platform/vehicle/truck_build.h"
-#include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
 
-class DrivingLine;
-struct FollowerTuning;
+inline constexpr int kTruckCount = 6;
 
 TruckBuild TruckSpecOf(int kind);
 
@@ -31,19 +28,6 @@ inline constexpr std::array<Color, kOpponentPaintCount> kOpponentPaints{{
 }};
 // The paint of a kind as the player drives it.
 Color PaintOf(int kind);
-// The colour a built truck's cab is drawn in.
-Color DrawnPaintOf(const SceneObject& truck);
-
-// Turns `root` into a truck of `kind`: body, controller, the drawn parts and four wheels, in the
-// kind's own paint or (paint 0..) one of kOpponentPaints.
-VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver,
-                              int paint = -1);
-// The truck's sound: its engine, tyres, knocks and nitro on sources of their own (TruckSound).
-void AddTruckSound(SceneObject& root);
-// An opponent truck (tag "AITruck") that follows `line`, in kOpponentPaints[paint].
-SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
-                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,
-                              const FollowerTuning& tuning, int paint);
 
 // The names of the parts a truck of `kind` is drawn from (chassis, cab, bed or box, bumpers,
 // lights, extras). A truck draws them as two meshes, "Body" and the unlit "Lights", and each
@@ -54,5 +38,12 @@ std::vector<std::string> TruckPartNames(int kind);
 // cylinder around the x axis.
 void AppendBox(Mesh& mesh, const Vector3& size, const Vector3& center, Color color);
 void AppendCylinder(Mesh& mesh, float radius, float width, int segments, Color color);
+
+// The meshes a truck of `kind` is drawn with, in the kind's own paint (-1) or one of
+// kOpponentPaints: made once and shared by every such truck (safe from any thread).
+struct TruckMeshes {
+  std::shared_ptr<const Mesh> body, lights, wheel;
+};
+const TruckMeshes& TruckMeshesOf(int kind, int paint);
 
 }  // namespace rr

@@ -1,4 +1,4 @@
-#include "scenes/level/track_mesh.h"
+#include "content/track/track_mesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -335,8 +335,8 @@ float GroundHeight(const TrackGeometry& track, bool belowEdges) {
 
 namespace {
 
-// The stretches the coarse look of the track is made of: from how far away it is drawn, a
-// stretch this long or turning this much stays within half a pixel of the track it stands for.
+// The stretches the coarse level of detail of the track is made of: from how far away it is drawn,
+// a stretch this long or turning this much stays within half a pixel of the track it stands for.
 constexpr float kStretchLength = 24;
 constexpr float kStretchTurnCos = 0.9962f;  // 5 degrees
 

@@ -1,5 +1,5 @@
 // The game's synthesised clips: complete, well-levelled, loopable where they loop, distinct.
-#include "scenes/game_clips.h"
+#include "content/game_clips.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,10 @@
-#include "scenes/truck_model.h"
+#include "content/truck_model.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
 #include <numbers>
-
-#include "platform/vehicle/driving_line.h"
-#include "platform/vehicle/line_follower.h"
-#include "scenes/game_content.h"
 
 namespace rr {
 namespace {
@@ -148,15 +144,12 @@ std::shared_ptr<const Mesh> Merge(const std::vector<Part>& parts) {
 }
 
 // Every truck of a kind in one paint looks the same: its meshes are made once and shared.
-struct KindMeshes {
-  std::shared_ptr<const Mesh> body, lights, wheel;
-};
 // Paint -1 is the kind's own; 0.. the opponents' (kOpponentPaints).
-const KindMeshes& MeshesOf(int kind, int paint, TruckKind k, const TruckBuild& build) {
-  static std::array<std::array<KindMeshes, kOpponentPaintCount + 1>, kTruckCount> made;
+const TruckMeshes& MeshesOf(int kind, int paint, TruckKind k, const TruckBuild& build) {
+  static std::array<std::array<TruckMeshes, kOpponentPaintCount + 1>, kTruckCount> made;
   static std::mutex guard;  // scenes may be built off the main thread
   std::lock_guard lock(guard);
-  KindMeshes& m = made[static_cast<std::size_t>(kind)][static_cast<std::size_t>(paint + 1)];
+  TruckMeshes& m = made[static_cast<std::size_t>(kind)][static_cast<std::size_t>(paint + 1)];
   if (paint >= 0) k.paint = kOpponentPaints[static_cast<std::size_t>(paint)];
   if (!m.body) {
     std::vector<Part> body, lights;
@@ -169,15 +162,6 @@ const KindMeshes& MeshesOf(int kind, int paint, TruckKind k, const TruckBuild& b
     m.wheel = std::move(wheel);
   }
   return m;
-}
-
-MeshDrawer& AddRenderer(SceneObject& object, std::shared_ptr<const Mesh> mesh) {
-  auto& renderer = object.Add<MeshDrawer>();
-  renderer.mesh = std::move(mesh);
-  renderer.material.baseColor = Color::White();  // the parts carry their colours
-  // Boxes and cylinders, closed and wound counter-clockwise around their outward normals.
-  renderer.material.doubleSided = false;
-  return renderer;
 }
 
 }  // namespace
@@ -280,55 +264,10 @@ Color PaintOf(int kind) {
   return KindOf(kind).paint;
 }
 
-Color DrawnPaintOf(const SceneObject& truck) {
-  const SceneObject* body = truck.Find("Body");
-  const MeshDrawer* renderer = body ? body->Get<MeshDrawer>() : nullptr;
-  // The chassis box comes first (24 corners), the cab second.
-  if (!renderer || !renderer->mesh || renderer->mesh->colors.size() <= 24)
-    return Color::Transparent();
-  return renderer->mesh->colors[24];
-}
-
-VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Driver driver,
-                              int paint) {
+const TruckMeshes& TruckMeshesOf(int kind, int paint) {
   kind = std::clamp(kind, 0, kTruckCount - 1);
   paint = std::clamp(paint, -1, kOpponentPaintCount - 1);
-  const TruckKind& k = KindOf(kind);
-  const TruckBuild build = TruckSpecOf(kind);
-  auto& controller = VehicleController::Build(root, build, driver);
-  const KindMeshes& meshes = MeshesOf(kind, paint, k, build);
-  Scene& scene = root.scene();
-  AddRenderer(scene.CreateObject("Body", &root), meshes.body);
-  AddRenderer(scene.CreateObject("Lights", &root), meshes.lights).material.lit = false;
-  const float wheelY = build.mountHeight - build.suspensionRestLength;
-  const std::array<Vector3, 4> at{{{-build.halfTrack, wheelY, build.frontAxle},
-                                   {build.halfTrack, wheelY, build.frontAxle},
-                                   {-build.halfTrack, wheelY, build.rearAxle},
-                                   {build.halfTrack, wheelY, build.rearAxle}}};
-  const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-  for (std::size_t i = 0; i < 4; ++i) {
-    SceneObject& wheel = scene.CreateObject(names[i], &root);
-    wheel.transform().SetLocalPosition(at[i]);
-    AddRenderer(wheel, meshes.wheel);  // tyre and rim
-    controller.wheelObjects[i] = &wheel;
-  }
-  AddTruckSound(root);
-  return controller;
-}
-
-SceneObject& AddOpponentTruck(Scene& scene, SceneObject* parent, const std::string& name, int kind,
-                              const Vector3& localPosition, float headingDegrees, DrivingLine* line,
-                              const FollowerTuning& tuning, int paint) {
-  SceneObject& truck = scene.CreateObject(name, parent);
-  truck.SetTag("AITruck");
-  truck.transform().SetLocalPosition(localPosition);
-  truck.transform().SetLocalRotation(Quaternion::FromAxisAngle(headingDegrees, Vector3::Up()));
-  auto& controller = BuildTruck(truck, kind, VehicleController::Driver::Opponent, paint);
-  controller.resetLine = line;
-  auto& driver = truck.Add<OpponentDriver>();
-  driver.line = line;
-  driver.tuning = tuning;
-  return truck;
+  return MeshesOf(kind, paint, KindOf(kind), TruckSpecOf(kind));
 }
 
 }  // namespace rr

@@ -1,4 +1,4 @@
-#include "scenes/game_clips.h"
+#include "content/game_clips.h"
 
 #include <algorithm>
 #include <array>
