@@ -9,7 +9,8 @@
 //   2. a nickname typed on the profile panel, the steering wheel chosen in the settings, level 1
 //      reached by touch; the on-screen throttle held with one finger and the wheel turned with a
 //      second one: the race clock runs and the truck moves;
-//   3. after a reload the nickname and the wallet are still there.
+//   3. after a reload the nickname and the wallet are still there;
+//   4. a page whose browser refuses its store still reaches the menu, after one line.
 // Screenshots of the menu and the race go to DIR (default build-web/browser-test).
 // Exit status 0 when all pass, 1 with one line per failure otherwise.
 import { spawn } from "node:child_process";
@@ -241,6 +242,27 @@ async function reloadVisit(page, url) {
   check(wallet === "100", `the wallet is still there after a reload (${wallet})`);
 }
 
+// A browser that refuses its store (here: a page without IndexedDB, as some private windows
+// are): the game plays on a store in memory after one line that says so.
+async function refusedStore(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const log = [];
+  page.on("console", (m) => log.push(m.text()));
+  await page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, "indexedDB", { get: () => undefined });
+  });
+  await openGame(page, url);
+  const menu = await waitFor("the menu without a store", async () => {
+    const s = await inspect(page);
+    return s.scene === 1 && textOf(s, "ProfileTitle") ? s : null;
+  }, 60000);
+  const lines = log.filter((l) => l.startsWith("Saved progress: the browser refused its store"));
+  check(menu.scene === 1 && lines.length === 1,
+    `a refused store: the game plays on with one line (${lines.length} lines: ${lines[0] || ""})`);
+  await context.close();
+}
+
 async function main() {
   const { server, url } = await startServer();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "rigrally-browser-"));
@@ -249,6 +271,7 @@ async function main() {
     browser = await openBrowser(profile);
     const first = await firstVisit(browser, url);
     await reloadVisit(first.page, url);
+    await refusedStore(browser, url);
     const errors = first.log.filter((l) => /page error|Aborted|exception/i.test(l));
     check(errors.length === 0, `no errors on the page${errors.length ? ": " + errors.join(" | ") : ""}`);
   } catch (e) {

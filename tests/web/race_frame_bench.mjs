@@ -2,6 +2,7 @@
 // the throttle held from the start to the end, 20 s, the frame's own work (`--frame-times`:
 // median, 99th percentile and longest frame) read from each. Both draw in software here (the
 // browser through SwiftShader, the desktop window under Xvfb through Mesa's llvmpipe).
+// The browser waits for each measured frame's drawing (web_window.h), as the desktop's swap does.
 // Also the page's load to its first frame and the bytes it transferred (gzip).
 //
 //   node tests/web/race_frame_bench.mjs [RUNS]     (needs build/ and build-web/, xvfb-run)
@@ -16,8 +17,8 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..")
 const runs = Number(process.argv[2] || 3);
 const race = ["--scene", "2", "--seed", "1", "--hold", "up@7.6-20", "--seconds", "20", "--frame-times"];
 const parse = (line) => {
-  const m = line.match(/median ([\d.]+) ms, 99th percentile ([\d.]+) ms, longest ([\d.]+) ms/);
-  return m ? { median: +m[1], p99: +m[2], longest: +m[3] } : null;
+  const m = line.match(/(\d+) frames, median ([\d.]+) ms, 99th percentile ([\d.]+) ms, longest ([\d.]+) ms/);
+  return m ? { frames: +m[1], median: +m[2], p99: +m[3], longest: +m[4] } : null;
 };
 
 function nativeRun() {

@@ -92,6 +92,8 @@ void Frame(WebRun& run, double delta) {
   run.engine->Frame(delta);
   run.script.AfterFrame(std::cout);
   std::cout.flush();
+  // Measured frames include their drawing, as a desktop frame's swap does.
+  if (run.options.frameTimes) run.window->WaitForDrawing();
   BetweenFrames::Run(std::max(0.0, kFrameBudgetMs - (WebPage::NowMs() - began)));
   run.frameMs.push_back(WebPage::NowMs() - began);
   if (run.script.Ended()) {

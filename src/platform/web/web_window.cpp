@@ -1,5 +1,6 @@
 #include "platform/web/web_window.h"
 
+#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
 #include "platform/desktop/desktop_input.h"
@@ -88,6 +89,11 @@ Renderer& WebWindow::renderer() {
 void WebWindow::Render() {
   impl_->renderer->Update(Time::FrameSeconds());
   impl_->renderer->Draw(drawableWidth(), drawableHeight());
+}
+
+void WebWindow::WaitForDrawing() {
+  unsigned char pixel[4];
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
 
 }  // namespace rr

@@ -21,6 +21,9 @@ class WebWindow {
   void PumpEvents();
   // Advances the particles by the frame's game time and draws the running scene.
   void Render();
+  // Waits until the browser has drawn what Render asked for (one pixel read back): WebGL draws
+  // later, elsewhere, so without this a frame's time would leave its drawing out.
+  void WaitForDrawing();
 
   int drawableWidth() const;
   int drawableHeight() const;
