@@ -216,6 +216,23 @@ async function firstVisit(browser, url) {
   check(Math.abs(steered - player(before).heading) > 0.02,
     `the wheel turns the truck (heading ${player(before).heading.toFixed(3)} -> ${steered.toFixed(3)})`);
 
+  // A hidden page runs no frames: game time stands still, and goes on once it shows again.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  await sleep(300);
+  const hidden0 = (await inspect(page)).gameTime;
+  await sleep(1000);
+  const hidden1 = (await inspect(page)).gameTime;
+  await setHidden(false);
+  await sleep(1000);
+  const shown = (await inspect(page)).gameTime;
+  check(hidden0 === hidden1 && shown > hidden1,
+    `a hidden page pauses the game (game time ${hidden0} -> ${hidden1} hidden, ${shown} shown again)`);
+
   // Let the saved progress reach the browser's disk before the page goes.
   await page.evaluate(() => new Promise((done) => {
     const wait = () => (Module.rrSaves.syncing ? setTimeout(wait, 50) : done());
