@@ -1,17 +1,37 @@
 #include "app/autoplay_driver.h"
 
+#include <algorithm>
+
 #include "platform/engine.h"
 #include "platform/services/input.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace rr {
 
-AutoplayDriver::AutoplayDriver() {
+const char* DriverName(DriverKind kind) {
+  switch (kind) {
+    case DriverKind::Novice:
+      return "novice";
+    case DriverKind::HoldUp:
+      return "hold-up";
+    case DriverKind::Expert:
+      break;
+  }
+  return "expert";
+}
+
+AutoplayDriver::AutoplayDriver(DriverKind kind, unsigned seed) : kind_(kind), noise_(seed) {
   // Tuned to win: nitro on the straights and a little more daring in the turns than the
-  // opponents' default (every level still finishes; about 3 to 5 s faster on the long ones).
+  // opponents' default.
   follower_.tuning.useNitro = true;
   follower_.tuning.cornerGrip = 8.5f;
+  if (kind == DriverKind::Novice) {
+    // Late on the brakes (it plans for more braking than the truck has) and no nitro.
+    follower_.tuning.useNitro = false;
+    follower_.tuning.brakeDeceleration = 10;
+  }
 }
 
 DrivingLine* AutoplayDriver::FindLine() {
@@ -27,13 +47,37 @@ DrivingLine* AutoplayDriver::FindLine() {
   return nullptr;
 }
 
-void AutoplayDriver::Steer(const VehicleController& truck) {
+DriveInput AutoplayDriver::Decide(const VehicleController& truck) {
   DriveInput in;
+  if (kind_ == DriverKind::HoldUp) {
+    in.throttle = truck.canControl ? 1.0f : 0.0f;
+    return in;
+  }
   if (DrivingLine* line = FindLine()) {
     in = follower_.Drive(*line, truck);
   } else {
     in.throttle = truck.canControl ? 1.0f : 0.0f;
   }
+  return kind_ == DriverKind::Novice ? Late(in) : in;
+}
+
+// The novice acts on what it decided a reaction time ago, and its steering wanders.
+DriveInput AutoplayDriver::Late(const DriveInput& now) {
+  const double t = Time::GameSeconds();
+  pending_.push_back({t, now});
+  while (!pending_.empty() && pending_.front().at <= t - kNoviceDelay + 1e-6) {
+    due_ = pending_.front().input;
+    pending_.pop_front();
+  }
+  DriveInput acted = due_;
+  std::uniform_real_distribution<float> kick(-1, 1);
+  wander_ = std::clamp(wander_ * 0.97f + kick(noise_) * 0.06f, -0.35f, 0.35f);
+  acted.steer = std::clamp(acted.steer + wander_, -1.0f, 1.0f);
+  return acted;
+}
+
+void AutoplayDriver::Steer(const VehicleController& truck) {
+  const DriveInput in = Decide(truck);
   Input::SetKey(Key::Accelerate, in.throttle > 0.5f);
   Input::SetKey(Key::Brake, in.brake > 0.5f);
   Input::SetKey(Key::Nitro, in.nitro);

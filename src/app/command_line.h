@@ -9,6 +9,7 @@ namespace rr {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool headless = false;
   std::string dataDir;           // empty: the default data directory
   std::optional<unsigned> seed;  // absent: drawn from the system's entropy at launch
@@ -58,6 +59,12 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
-const char* UsageText();
+
+// What --help prints: the synopsis and every flag, from the flag table.
+std::string HelpText();
+// What --version prints: "rigrally 1.2.3" and the licence, a few lines.
+std::string VersionText();
+// The manual page rigrally(6), in man's own markup, from the same table as the help.
+std::string ManPageText();
 
 }  // namespace rr

@@ -25,6 +25,7 @@
 #include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 #include "scenes/game_content.h"
+#include "scenes/level/asset_paths.h"
 
 namespace rr {
 namespace {
@@ -96,20 +97,23 @@ int RunGame(int argc, char** argv) {
   // Without --seed every launch plays differently (the race bonus, the ads' timing); with it a
   // run repeats.
   if (!options.seed) options.seed = std::random_device{}();
-  if (options.help) {
-    std::fputs(UsageText(), stdout);
+  if (options.help || options.version) {
+    std::fputs((options.help ? HelpText() : VersionText()).c_str(), stdout);
     return 0;
   }
   const std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
   if (options.prefsCommand)
     return RunPrefsCommand(options.prefsArgs, dataDir, std::cout, std::cerr);
 
+  if (const std::string missing = MissingAssets(); !missing.empty()) {
+    std::fprintf(stderr, "rigrally: %s\n", missing.c_str());
+    return 1;
+  }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
   if (!options.headless)
-    if (std::optional<int> status = RunWindowed(
-            options, [&] { SetUpGame(options, dataDir); }, stopRequested))
-      return *status;
+    return RunWindowed(
+        options, [&] { SetUpGame(options, dataDir); }, stopRequested);
   return RunHeadless(options, dataDir);
 }
 

@@ -70,7 +70,7 @@ float TimeLimitFor(float lengthMetres) {
   return 30 + lengthMetres / 9;  // 9 m/s on average is a slow race
 }
 
-LevelDrive DriveLevel(int theme, int level, int truck, bool trace) {
+LevelDrive DriveLevel(int theme, int level, int truck, bool trace, DriverKind kind) {
   LevelDrive out;
   out.theme = theme;
   out.level = level;
@@ -92,7 +92,7 @@ LevelDrive DriveLevel(int theme, int level, int truck, bool trace) {
     Prefs::WriteInt(prefs::kSelectedTruck, truck);
     engine->AddFrameEndHook(
         [] { AudioMixer::Instance().AdvanceHeadless(Time::UnscaledFrameSeconds()); });
-    AutoplayDriver driver;
+    AutoplayDriver driver(kind, static_cast<unsigned>(1 + theme * 16 + level));
     engine->AddFrameStartHook([&] {
       SceneObject* player = FindTagged("Player");
       auto* vehicle = player ? player->Get<VehicleController>() : nullptr;

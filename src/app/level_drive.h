@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay_driver.h"
+
 namespace rr {
 
 struct LevelDrive {
@@ -50,8 +52,10 @@ float TimeLimitFor(float lengthMetres);
 int MatchingTruck(int theme, int level);
 
 // Races level `level` of theme `theme` with truck `truck` in a fresh engine, headless at 60
-// frames per second, until every truck has finished or the limit has run out.
-// `trace` prints where the player's truck is every 5 s of the race on stderr.
-LevelDrive DriveLevel(int theme, int level, int truck, bool trace = false);
+// frames per second, until every truck has finished or the limit has run out, with the given
+// kind of driver at the player's wheel. `trace` prints where the player's truck is every 5 s of
+// the race on stderr.
+LevelDrive DriveLevel(int theme, int level, int truck, bool trace = false,
+                      DriverKind driver = DriverKind::Expert);
 
 }  // namespace rr

@@ -28,8 +28,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 }  // namespace
 
-std::optional<int> RunWindowed(const Options& options, const std::function<void()>& setUp,
-                               const volatile std::sig_atomic_t& stop) {
+int RunWindowed(const Options& options, const std::function<void()>& setUp,
+                const volatile std::sig_atomic_t& stop) {
   WindowOptions wo;
   wo.width = options.windowWidth;
   wo.height = options.windowHeight;
@@ -39,8 +39,8 @@ std::optional<int> RunWindowed(const Options& options, const std::function<void(
   std::string error;
   std::unique_ptr<DesktopWindow> window = DesktopWindow::Open(wo, error);
   if (!window) {
-    std::fprintf(stderr, "rigrally: %s; running headless\n", error.c_str());
-    return std::nullopt;
+    std::fprintf(stderr, "rigrally: %s (--headless runs without one)\n", error.c_str());
+    return 1;
   }
   RunScript script(options);
   Screenshots screenshots(options);

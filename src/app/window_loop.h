@@ -3,17 +3,16 @@
 // clock, drawn and heard through the desktop backend.
 #include <csignal>
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace rr {
 
 struct Options;
 
-// The exit status of the run, or nothing when no window could be opened (after one line on
-// stderr), so that the caller can run headless instead.
+// The exit status of the run; 1 after one line on stderr that says why when no window or GL 3.3
+// context can be had (a player who asked for a window gets no game running unseen).
 // setUp runs once the run's engine stands (saved progress, content, services' settings).
-std::optional<int> RunWindowed(const Options& options, const std::function<void()>& setUp,
-                               const volatile std::sig_atomic_t& stop);
+int RunWindowed(const Options& options, const std::function<void()>& setUp,
+                const volatile std::sig_atomic_t& stop);
 
 }  // namespace rr

@@ -560,6 +560,22 @@ Buffer TyreSquealLoop() {
   return SettledLoop(std::move(b));
 }
 
+// Steel dragged along a barrier: a grinding rasp (noise through a narrow, wandering band) with
+// a few rough metallic tones under it.
+Buffer WallScrapeLoop() {
+  const std::size_t n = FramesFor(2 * kLoopSeconds);
+  Buffer b = WhiteNoise(2 * kLoopSeconds, 901, 0.7f);
+  HighPass(b, 1200.0);
+  LowPass(b, 4200.0);
+  Oscillator judder(Wave::Sine), ring(Wave::Triangle), ring2(Wave::Triangle);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double shake = 0.6 + 0.4 * judder.Next(31.0);
+    b[i] = static_cast<float>(b[i] * shake + 0.12 * ring.Next(1370.0) + 0.08 * ring2.Next(2210.0));
+  }
+  Saturate(b, 1.8f);
+  return SettledLoop(std::move(b));
+}
+
 Buffer ImpactSound() {
   Buffer b = Sweep(Wave::Sine, 110.0, 38.0, 0.45);
   ApplyDecay(b, 0.12);
@@ -640,6 +656,7 @@ const Recipe kRecipes[] = {
     {"tyreSquealSound", &GameClips::tyreSquealSound, TyreSquealLoop, 0.6f},
     {"impactSound", &GameClips::impactSound, ImpactSound, kEffectPeak},
     {"nitroSound", &GameClips::nitroSound, NitroLoop, 0.6f},
+    {"wallScrapeSound", &GameClips::wallScrapeSound, WallScrapeLoop, 0.6f},
     {"fireworksSound", nullptr, FireworksPiece, 0.8f},  // last: kFireworks
 };
 constexpr int kRecipeCount = static_cast<int>(std::size(kRecipes));
@@ -796,7 +813,7 @@ std::vector<ClipRef> GameClips::all() const {
 }
 
 std::vector<ClipRef> GameClips::truck() const {
-  return {engineSound, engineLoadSound, tyreSquealSound, impactSound, nitroSound};
+  return {engineSound, engineLoadSound, tyreSquealSound, impactSound, nitroSound, wallScrapeSound};
 }
 
 ClipRef GameClips::Find(std::string_view name) const {
@@ -837,9 +854,9 @@ void RequestSceneClips(int buildIndex) {
   maker.Request({Index(&G::clickBtnSound), Index(&G::engineSound),
                  Index(kMusic[buildIndex - kFirstThemeScene]), Index(&G::engineLoadSound),
                  Index(&G::startBtnSound), Index(&G::tyreSquealSound), Index(&G::impactSound),
-                 Index(&G::nitroSound), Index(&G::coinPickUpSound), Index(&G::countingCoinSound),
-                 Index(&G::victoryMusic), Index(&G::defeatMusic), Index(&G::closeBtnSound),
-                 kFireworks});
+                 Index(&G::nitroSound), Index(&G::wallScrapeSound), Index(&G::coinPickUpSound),
+                 Index(&G::countingCoinSound), Index(&G::victoryMusic), Index(&G::defeatMusic),
+                 Index(&G::closeBtnSound), kFireworks});
 }
 
 const GameClips& LoadGameClips() {

@@ -40,10 +40,11 @@ struct GameClips {
   ClipRef tyreSquealSound;  // rubber sliding on tarmac, looping
   ClipRef impactSound;      // a heavy thump: landings and hits
   ClipRef nitroSound;       // the burner's whoosh, looping
+  ClipRef wallScrapeSound;  // steel grinding along a barrier, looping
 
   // All fifteen of the catalogue, in the order above.
   std::vector<ClipRef> all() const;
-  // The five truck sounds, in the order above.
+  // The six truck sounds, in the order above.
   std::vector<ClipRef> truck() const;
   // The catalogue's clip with this name (names equal the field names); null if there is none.
   ClipRef Find(std::string_view name) const;

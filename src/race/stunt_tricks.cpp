@@ -57,19 +57,35 @@ void StuntTricks::OnPhysicsStep() {
   VehicleController* truck = Truck();
   if (!truck || !truck->canControl) {
     air_ = 0;
+    if (truck) placements_ = truck->placements();
     return;
   }
   RigidBody* body = truck->body();
   if (!body) return;
   const float dt = Time::StepSeconds();
+  if (truck->placements() != placements_) {
+    // Put down by the game (the reset button, the automatic reset): the drop that follows is
+    // no jump, and neither is anything before the wheels touch again.
+    placements_ = truck->placements();
+    air_ = 0;
+    pitch_ = roll_ = yaw_ = 0;
+    putDown_ = true;
+    staleWheels_ = 2;  // the wheels still tell of the place it left
+  }
+  if (staleWheels_ > 0) {
+    --staleWheels_;
+    return;
+  }
   if (truck->groundedWheels() > 0) {
     if (air_ >= kMinAirTime) Land(*truck);
     air_ = 0;
     pitch_ = roll_ = yaw_ = 0;
-    crashed_ = false;
+    crashed_ = putDown_ = false;
     return;
   }
-  if (crashed_) return;  // on its roof or side: no jump until the wheels are down again
+  // On its roof or side, or coming down from where the game put it: no jump until the wheels
+  // are down again.
+  if (crashed_ || putDown_) return;
   if (air_ >= kMinAirTime && body->velocity().Length() < 1.5f) {  // lying on something
     Land(*truck);
     air_ = 0;

@@ -58,6 +58,9 @@ class StuntTricks : public Component {
   StuntJump last_;
   bool anyJump_ = false;
   bool crashed_ = false;
+  bool putDown_ = false;  // placed by the game and not yet back on its wheels
+  int placements_ = 0;    // the truck's placements() last seen
+  int staleWheels_ = 0;   // steps until the wheels' contact tells of the new place
   int score_ = 0;
 };
 

@@ -132,6 +132,8 @@ void TruckSound::OnFrame() {
     if (input.handbrake && driving && std::fabs(truck->speed()) > 5) slide = std::max(slide, 0.6f);
   }
   squeal_ += (slide - squeal_) * (slide > squeal_ ? ease.squealUp : ease.squealDown);
+  const float scraping = truck->scrape().strength;
+  scrape_ += (scraping - scrape_) * (scraping > scrape_ ? ease.squealUp : ease.squealDown);
   const float burning = driving && input.nitro ? 1.0f : 0.0f;
   nitro_ += (burning - nitro_) * (burning > nitro_ ? ease.nitroUp : ease.nitroDown);
 
@@ -143,6 +145,8 @@ void TruckSound::OnFrame() {
   Loop(loadSource.get(), pulling_, loadClip, gain * load_ * (0.25f + 0.35f * revs_), pitch);
   Loop(squealSource.get(), squealing_, squealClip, gain * 0.45f * squeal_, 0.9f + 0.25f * squeal_);
   Loop(nitroSource.get(), burning_, nitroClip, gain * 0.45f * nitro_, 0.9f + 0.2f * revs_);
+  Loop(scrapeSource.get(), scraping_, scrapeClip, gain * 0.55f * scrape_,
+       0.8f + 0.3f * Clamp01(std::fabs(truck->speed()) / 25));
   Hits(*truck, grounded > 0, gain, dt);
 }
 
@@ -180,7 +184,8 @@ void TruckSound::StopAll() {
   const std::pair<AudioSource*, Layer*> layers[] = {{engineSource.get(), &engine_},
                                                     {loadSource.get(), &pulling_},
                                                     {squealSource.get(), &squealing_},
-                                                    {nitroSource.get(), &burning_}};
+                                                    {nitroSource.get(), &burning_},
+                                                    {scrapeSource.get(), &scraping_}};
   for (auto [source, layer] : layers) {
     if (source && layer->playing) source->Stop();
     *layer = {};

@@ -1,9 +1,9 @@
 #pragma once
 // The sound of one truck, read off its vehicle controller every frame: the engine (two loops,
 // idle and pulling, pitched with the revs, the pulling one louder with the throttle), the tyres
-// squealing while they slide, a thump on a hard landing or hit, and the burner's whoosh while
-// nitro burns. Everything plays at the "Sound" volume and stops at 0; an opponent's truck is
-// quieter the farther it is from the player's.
+// squealing while they slide, steel grinding while the body scrapes a wall, a thump on a hard
+// landing or hit, and the burner's whoosh while nitro burns. Everything plays at the "Sound" volume
+// and stops at 0; an opponent's truck is quieter the farther it is from the player's.
 #include <limits>
 
 #include "platform/audio/audio_clip.h"
@@ -20,8 +20,8 @@ class VehicleController;
 class TruckSound : public Component {
  public:
   // Filled by the scene: one source per layer, each on its own child object.
-  Ref<AudioSource> engineSource, loadSource, squealSource, nitroSource, hitSource;
-  ClipRef engineClip, loadClip, squealClip, impactClip, nitroClip;
+  Ref<AudioSource> engineSource, loadSource, squealSource, nitroSource, hitSource, scrapeSource;
+  ClipRef engineClip, loadClip, squealClip, impactClip, nitroClip, scrapeClip;
 
   // Engine speed 0 (idle) .. 1 (the top of a gear), a little above while nitro over-revs.
   float revs() const { return revs_; }
@@ -50,8 +50,8 @@ class TruckSound : public Component {
   float listenerSearch_ = 0;
   float soundVolume_ = 1;
   float volumeCheck_ = 0;
-  float revs_ = 0, load_ = 0, squeal_ = 0, nitro_ = 0;
-  Layer engine_, pulling_, squealing_, burning_;
+  float revs_ = 0, load_ = 0, squeal_ = 0, nitro_ = 0, scrape_ = 0;
+  Layer engine_, pulling_, squealing_, burning_, scraping_;
   float airborne_ = 0, hitCooldown_ = 0;
   Vector3 lastVelocity_, lastPosition_;
   bool haveLast_ = false;

@@ -5,6 +5,7 @@
 
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
+#include "race/wall_sparks.h"
 
 namespace rr {
 namespace {
@@ -52,6 +53,7 @@ VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Dr
     controller.wheelObjects[i] = &wheel;
   }
   AddTruckSound(root);
+  WallSparks::AddTo(root);
   return controller;
 }
 

@@ -16,6 +16,7 @@ void AddTruckSound(SceneObject& root) {
   sound.squealSource = source("TyreSquealSound");
   sound.nitroSource = source("NitroSound");
   sound.hitSource = source("ImpactSound");
+  sound.scrapeSource = source("WallScrapeSound");
 
   // The run's clips, made or still being made: a race scene asks for these early, and a loop
   // played before it is made starts when it arrives.
@@ -25,6 +26,7 @@ void AddTruckSound(SceneObject& root) {
   sound.squealClip = clips.tyreSquealSound;
   sound.impactClip = clips.impactSound;
   sound.nitroClip = clips.nitroSound;
+  sound.scrapeClip = clips.wallScrapeSound;
 }
 
 }  // namespace rr

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 
 #include "app/screenshots.h"
-#include "support/mapped_libraries.h"
 #include "support/process.h"
 
 namespace rr {
@@ -57,7 +57,9 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
                                                        {"--seed", "-4"},
                                                        // clear text, even on loopback
                                                        {"--house-ads-host", "http://127.0.0.1:80"},
-                                                       {"--house-ads-host=HTTP://127.0.0.1"}};
+                                                       {"--house-ads-host=HTTP://127.0.0.1"},
+                                                       {"--headless=yes"},
+                                                       {"--data-dir="}};
   for (auto args : cases) {
     TempDir dir;
     const std::string data = dir / "data";
@@ -73,9 +75,22 @@ TEST(CommandLine, BadArgumentsGiveOneLineAndStatusTwoAndWriteNothing) {
 TEST(CommandLine, HelpListsTheOptions) {
   auto run = RunGameBinary({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--headless", "--data-dir", "--inspect-at", "--click", "--type",
-                             "--hold", "--scene", "prefs"})
+  for (const char* option :
+       {"--headless", "--data-dir", "--inspect-at", "--click", "--type", "--hold", "--scene",
+        "--screenshot FILE --at S", "--autoplay[=RACES]", "--version", "prefs"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    EXPECT_LE(end - start, 79u) << run.out.substr(start, end - start);
+}
+
+TEST(CommandLine, VersionIsOneNumberedLineAndTheLicence) {
+  auto run = RunGameBinary({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("^rigrally [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << run.out;
+  EXPECT_NE(run.out.find("MIT"), std::string::npos);
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(CommandLine, InspectionsPastTheEndOfTheRunGiveOneWarningLine) {
@@ -125,23 +140,6 @@ TEST(HeadlessRun, BootScreenFillsItsBarThenShowsTheMenu) {
 
   EXPECT_EQ(lines[1]["scene"], 1);
   EXPECT_EQ(lines[1]["timeScale"], 1.0);
-}
-
-// The window's and the network's libraries, with the seventy-odd behind them, are opened only
-// when a window, a sound device or a real download is wanted: a headless run through the boot
-// screen into the menu (whose house-ad catalogue lives on a reserved name) maps neither.
-TEST(HeadlessRun, MapsNeitherTheWindowNorTheNetworkLibrary) {
-  if (test::LibraryMapped("libSDL2-2.0.so.0") || test::LibraryMapped("libcurl.so.4"))
-    GTEST_SKIP() << "an earlier test in this process opened them";
-  TempDir dir;
-  std::vector<std::string> args = {"rigrally", "--headless", "--data-dir",
-                                   dir.str(),  "--seconds",  "6"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ASSERT_EQ(RunGame(static_cast<int>(args.size()), argv.data()), 0);
-  EXPECT_FALSE(test::LibraryMapped("libSDL2-2.0.so.0"));
-  EXPECT_FALSE(test::LibraryMapped("libcurl.so.4"));
 }
 
 TEST(HeadlessRun, RaceSceneCountsDownAndReleasesEveryTruck) {

@@ -126,7 +126,7 @@ TEST(WindowRun, OpensAWindowPlaysTheRaceAndSavesItsFrames) {
   const char* display = std::getenv("DISPLAY");
   auto run = display && *display ? RunGameBinary(args) : RunProgram("/usr/bin/xvfb-run", args);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err.find("running headless"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("no window"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("frame times: "), std::string::npos) << run.err;
   const Png p = Load(shot);
   EXPECT_EQ(p.width, 1280);
@@ -134,7 +134,7 @@ TEST(WindowRun, OpensAWindowPlaysTheRaceAndSavesItsFrames) {
   EXPECT_GT(p.Colours(), 5u);
 }
 
-TEST(WindowRun, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
+TEST(WindowRun, WithoutADisplayTheGameSaysSoInOneLineAndEndsWithStatusOne) {
   TempDir dir;
   // The child sees no display at all.
   const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
@@ -144,10 +144,10 @@ TEST(WindowRun, WithoutADisplayTheGameSaysSoOnceAndRunsHeadless) {
   auto run = RunGameBinary({"--data-dir", dir / "data", "--seconds", "0.5", "--inspect-at", "0.4"});
   if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
   if (!wayland.empty()) ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("rigrally: no window: no display; running headless\n"), std::string::npos)
-      << run.err;
-  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << "the headless run inspects";
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "rigrally: no window: no display (--headless runs without one)\n");
+  EXPECT_EQ(run.out, "") << "no game runs unseen";
+  EXPECT_FALSE(std::filesystem::exists(dir / "data")) << "nothing was saved";
 }
 
 // The sound card here is SDL's file-writing driver: what the device was given can be read back.

@@ -107,6 +107,24 @@ TEST_F(StuntArenaTest, TheControlsTurnTheTruckInTheAir) {
   }
 }
 
+// The reset button lifts a parked truck 3 m and the automatic reset drops it back on the
+// road: neither fall is a jump, however often it is done. A real jump afterwards still scores.
+TEST_F(StuntArenaTest, ATruckPutDownByTheGameScoresNoAirTime) {
+  StuntTricks& tricks = Enter(0);
+  auto* truck = FindTagged("Player")->Get<VehicleController>();
+  h.Advance(1);  // settled, parked
+  for (int reset = 0; reset < 4; ++reset) {
+    race->ResetTheTruck();
+    h.Advance(2.5);
+    EXPECT_FALSE(tricks.inAir());
+  }
+  truck->PlaceAt(truck->transform().position() + Vector3{0, 2, 0}, 30);
+  h.Advance(2.5);
+  EXPECT_EQ(tricks.score(), 0);
+  EXPECT_EQ(tricks.lastJump().airTime, 0) << tricks.trickText->text();
+  EXPECT_EQ(race->StuntTimeOutPanel->ActiveFlag(), false);
+}
+
 TEST_F(StuntArenaTest, TheTimeUpPanelKeepsTheBestScoreAndAFirstRunWritesEvenZero) {
   Enter(0);
   ASSERT_FALSE(Prefs::Contains(prefs::kStuntBest));

@@ -27,6 +27,7 @@
 #include "platform/web/web_page.h"
 #include "platform/web/web_window.h"
 #include "scenes/game_content.h"
+#include "scenes/level/asset_paths.h"
 
 namespace rr {
 namespace {
@@ -113,6 +114,10 @@ int RunGame(int argc, char** argv) {
   }
   Options& options = parsed.options;
   if (!options.seed) options.seed = std::random_device{}();
+  if (const std::string missing = MissingAssets(); !missing.empty()) {
+    std::fprintf(stderr, "rigrally: %s\n", missing.c_str());
+    return 1;
+  }
 
   // The run lives as long as the page: the browser's event loop calls its frames.
   auto* run = new WebRun(options);

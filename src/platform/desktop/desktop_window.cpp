@@ -1,8 +1,11 @@
 #include "platform/desktop/desktop_window.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
+#include "platform/desktop/app_icon.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/sdl_library.h"
 #include "platform/render/renderer.h"
@@ -77,6 +80,17 @@ bool InitVideo(bool hidden, std::string& error) {
   return false;
 }
 
+// The game's icon for the window's title bar and the task switcher.
+void SetIcon(SDL_Window* window) {
+  constexpr int kSize = 64;
+  std::vector<std::uint8_t> rgba = DrawAppIcon(kSize);
+  if (SDL_Surface* icon = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(
+          rgba.data(), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    Sdl().SDL_SetWindowIcon(window, icon);
+    Sdl().SDL_FreeSurface(icon);
+  }
+}
+
 }  // namespace
 
 DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -110,6 +124,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const WindowOptions& o, std::
     return nullptr;
   }
   Sdl().SDL_SetWindowMinimumSize(impl->window, 320, 180);
+  if (!o.hidden) SetIcon(impl->window);
   impl->context = Sdl().SDL_GL_CreateContext(impl->window);
   if (!impl->context) {
     error = std::string("no OpenGL 3.3 context: ") + Sdl().SDL_GetError();

@@ -1,7 +1,7 @@
 #pragma once
-// SDL, opened on first use: a headless run never maps it, nor the sixty-odd libraries behind it
-// (sound servers, X11, Wayland). Every SDL call of the desktop layer goes through Sdl(), with
-// SDL's own names.
+// The SDL calls of the desktop layer, as one table: every one goes through Sdl(), with SDL's own
+// names. SDL is linked as any library is (so a package's dependencies name it); SDL itself opens
+// X11, Wayland and the sound servers only when a window or a device asks for them.
 #include <SDL2/SDL.h>
 
 #include <string>
@@ -20,7 +20,8 @@ namespace rr {
   X(SDL_GetWindowDisplayIndex) X(SDL_GetCurrentDisplayMode) X(SDL_GetWindowSize) X(SDL_InitSubSystem) X(SDL_IsGameController) X(SDL_JoystickInstanceID)  \
   X(SDL_NewAudioStream) X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_PollEvent)        \
   X(SDL_QuitSubSystem) X(SDL_SetHint) X(SDL_SetWindowFullscreen) X(SDL_SetWindowMinimumSize)   \
-  X(SDL_StartTextInput)
+  X(SDL_StartTextInput) X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_SetWindowIcon)              \
+  X(SDL_FreeSurface)
 // clang-format on
 
 struct SdlLibrary {
@@ -28,12 +29,10 @@ struct SdlLibrary {
   RR_SDL_CALLS(RR_SDL_SLOT)
 #undef RR_SDL_SLOT
 
-  // The library, opened and resolved on the first call (from any thread); null when it cannot
-  // be, with the reason in `error` when given.
+  // The table (never null: SDL is linked). `error` is left as it is.
   static const SdlLibrary* Open(std::string* error = nullptr);
 };
 
-// Only where Open() has succeeded before: a window or a sound device exists.
 inline const SdlLibrary& Sdl() {
   return *SdlLibrary::Open();
 }

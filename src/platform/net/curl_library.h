@@ -1,8 +1,7 @@
 #pragma once
-// The HTTP library, opened on the first request that needs it: it brings some thirty more
-// libraries (TLS, name services, compression), which a run that never goes online, or only asks
-// names that never resolve, should not map at launch. Calls go through the table, named after
-// the library's own functions without their "curl_" prefix.
+// The HTTP library's calls as one table, named after the library's own functions without their
+// "curl_" prefix. The library is linked; its global set-up runs on the first request that needs
+// it, so a run that never goes online never starts it.
 #include <curl/curl.h>
 
 #include <string>
@@ -20,8 +19,8 @@ struct CurlLibrary {
   RR_CURL_CALLS(RR_CURL_SLOT)
 #undef RR_CURL_SLOT
 
-  // The library, opened, resolved and globally initialised once, on the first call from any
-  // thread; null when it cannot be, with the reason in `error` when given.
+  // The table, the library globally initialised once on the first call from any thread; null
+  // when that fails, with the reason in `error` when given.
   static const CurlLibrary* Open(std::string* error = nullptr);
 };
 

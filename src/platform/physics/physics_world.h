@@ -70,6 +70,15 @@ struct WheelState {
   bool grounded = false;
 };
 
+// Where a body touched something solid at the end of the last step (one entry per contact
+// point).
+struct BodyContact {
+  Vector3 point;             // on the body's surface, world space
+  Vector3 normal;            // unit, pointing from the other thing towards the body
+  float impulse = 0;         // newton-seconds the solver pushed with in that step
+  bool otherStatic = false;  // scenery (or a kinematic body), not another moving body
+};
+
 class PhysicsWorld {
  public:
   // The running engine's world; nullptr without an engine.
@@ -103,6 +112,8 @@ class PhysicsWorld {
   void SetVehicleControls(RigidBody& chassis, const VehicleControls& controls);
   // Empty until the vehicle has stepped once.
   const std::vector<WheelState>& VehicleWheels(const RigidBody& chassis) const;
+  // The body's touching contacts as the last step left them, appended to `out` (cleared first).
+  void BodyContacts(const RigidBody& body, std::vector<BodyContact>& out) const;
   // How wheels' rays walk the static batch's search tree: by the ray's bounds (the default), or
   // by the general ray walk, which finds the same hits with more work (kept for comparison).
   enum class WheelRayWalk { kBounds, kGeneral };

@@ -1,6 +1,11 @@
 #include "platform/ui/font.h"
 
+#if !defined(__EMSCRIPTEN__)  // the browser build packs the fallback face at its usual place
+#include <fontconfig/fontconfig.h>
+#endif
+
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -51,10 +56,57 @@ std::shared_ptr<Font> Font::LoadFile(const std::string& path) {
   return std::shared_ptr<Font>(new Font(std::move(impl)));
 }
 
+namespace {
+
+constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+#if !defined(__EMSCRIPTEN__)
+// The file of the best match for `pattern` in `config`, when it is an outline this reader takes.
+std::string MatchFile(FcConfig* config, FcPattern* pattern) {
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  std::string file;
+  FcChar8* path = nullptr;
+  FcChar8* format = nullptr;
+  if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+      FcPatternGetString(match, FC_FONTFORMAT, 0, &format) == FcResultMatch) {
+    const char* f = reinterpret_cast<const char*>(format);
+    if (std::strcmp(f, "TrueType") == 0 || std::strcmp(f, "CFF") == 0)
+      file = reinterpret_cast<const char*>(path);
+  }
+  if (match) FcPatternDestroy(match);
+  return file;
+}
+
+#endif
+}  // namespace
+
+std::string Font::FindDefaultFile() {
+#if defined(__EMSCRIPTEN__)
+  return kFallbackFont;
+#else
+  // A configuration of its own, dropped again: nothing of fontconfig stays behind in the process.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return {};
+  std::string file;
+  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans:bold"))) {
+    file = MatchFile(config, pattern);
+    FcPatternDestroy(pattern);
+  }
+  FcConfigDestroy(config);
+  return file;
+#endif
+}
+
 std::shared_ptr<Font> Font::LoadDefault() {
   static std::weak_ptr<Font> cached;
   if (auto font = cached.lock()) return font;
-  auto font = LoadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+  static const std::string found = FindDefaultFile();
+  std::shared_ptr<Font> font;
+  if (!found.empty() && found != kFallbackFont) font = LoadFile(found);
+  if (!font) font = LoadFile(kFallbackFont);
   cached = font;
   return font;
 }

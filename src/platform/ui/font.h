@@ -18,9 +18,13 @@ struct Glyph {
 
 class Font {
  public:
-  // The DejaVu Sans face the game draws its texts with, or null with a log line when the font
-  // file cannot be read.
+  // The face the game draws its texts with: the one fontconfig names for DejaVu Sans Bold (the
+  // closest bold sans face where DejaVu is not installed), else DejaVu's own file; null with a
+  // log line when neither can be read.
   static std::shared_ptr<Font> LoadDefault();
+  // The file fontconfig picks for the game's face, or empty when it has none that this font
+  // reader takes (TrueType and CFF outlines).
+  static std::string FindDefaultFile();
   static std::shared_ptr<Font> LoadFile(const std::string& path);
   ~Font();
 

@@ -42,11 +42,16 @@ struct TruckBuild {
   float rollingResistance = 0.015f;  // share of the truck's weight while rolling
   float downforce = 0.1f;            // extra grip while on the ground, m/s^2 per m/s of speed
   float uprightStiffness = 40;       // roll held towards the ground's tilt, 1/s^2 per unit lean
+  float rollDamping = 8;             // with a wheel off the ground: roll rate damped, 1/s
+  float airLevelling = 30;           // in the air: roll back to level, 1/s^2 per unit lean
 
   // Where the hood camera sits on the truck: above the bonnet, ahead of the cab.
   Vector3 hoodCamera{0, 1.6f, 2.3f};
 
   float wheelBase() const { return frontAxle - rearAxle; }
+  // The sideways acceleration full lock asks for at speed, m/s^2: a little under what the
+  // tyres hold (grip times gravity), so a steady turn at full lock does not slide.
+  float cornerLimit() const { return 0.9f * grip * 9.81f; }
 };
 
 }  // namespace rr

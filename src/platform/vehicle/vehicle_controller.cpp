@@ -27,8 +27,10 @@ struct SettingsState {
 using vehicle::Normalized;
 constexpr float kGravity = 9.81f;
 constexpr const char* kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-constexpr float kFrontDriveShare = 0.4f;  // four-wheel drive, a little more at the back
-constexpr float kCoastBrake = 0.04f;      // engine braking with no pedal pressed
+// A wall takes this share of the speed it is hit with (the push it gives the body) off the
+// speed along it: a glancing brush costs a little, a scrape round a bend costs steadily, and a
+// square hit nearly stops the truck.
+constexpr float kWallFriction = 0.55f;
 constexpr float kSafePlaceInterval = 0.5f;
 constexpr std::size_t kSafePlaces = 6;
 
@@ -102,7 +104,12 @@ bool VehicleController::upsideDown() const {
 
 float VehicleController::MaxSteerAngle() const {
   const float t = Clamp01(std::fabs(speed_) / std::max(build.topSpeed * 0.85f, 1.0f));
-  return build.steerAtRest + (build.steerAtTopSpeed - build.steerAtRest) * t;
+  const float byTaper = build.steerAtRest + (build.steerAtTopSpeed - build.steerAtRest) * t;
+  // Full lock turns the truck as tightly as its tyres hold at this speed and no tighter, so
+  // the yaw follows the wheel instead of the tyres letting go and catching again.
+  const float v2 = std::max(speed_ * speed_, 1.0f);
+  const float byGrip = std::atan(build.wheelBase() * build.cornerLimit() / v2);
+  return std::min(byTaper, byGrip);
 }
 
 VehicleSetup VehicleController::MakeSetup() const {
@@ -175,6 +182,7 @@ void VehicleController::OnPhysicsStep() {
   const std::vector<WheelState>& wheelState = wheels();
   const int grounded = Grounded(wheelState);
   Drive(*rb, applied_, dt, grounded);
+  ScrapeWalls(*rb, dt);
   Assist(*rb, dt, wheelState, grounded);
   WatchForReset(dt, rb);
   RememberSafePlace();
@@ -182,48 +190,23 @@ void VehicleController::OnPhysicsStep() {
 
 void VehicleController::Drive(RigidBody& rb, const DriveInput& in, float dt, int grounded) {
   const float v = speed_;
-  const bool nitro = in.nitro && canControl;
-  const float top = build.topSpeed * (nitro ? build.nitroTopSpeed : 1.0f);
-  float engine = 0;  // newtons, + forward
-  float brake = 0;   // share of full braking
-  if (!canControl) {
-    brake = 1;
-  } else {
-    const float throttle = Clamp01(in.throttle), pedal = Clamp01(in.brake);
-    if (throttle > 0.01f) {
-      if (v > -1) {
-        // Full pull up to three quarters of top speed, then fading out at top speed.
-        engine = throttle * build.engineForce * Clamp01((top - v) / (0.25f * top));
-        if (nitro) engine *= 1 + build.nitroForce;
-      } else {
-        brake = throttle;  // rolling backwards: the throttle brakes first
-      }
-    }
-    if (pedal > 0.01f) {
-      if (v > 1) {
-        brake = std::max(brake, pedal);
-        engine = 0;
-      } else if (engine == 0) {
-        const float back = build.reverseSpeed;
-        engine = -pedal * build.engineForce * 0.6f * Clamp01((back + v) / (0.25f * back));
-      }
-    }
-    if (engine == 0 && brake == 0) brake = kCoastBrake;
-  }
-
-  const float fullBrake = build.brakeDeceleration * rb.mass * dt / 4;
+  PedalState pedals;
+  pedals.throttle = in.throttle;
+  pedals.brake = in.brake;
+  pedals.handbrake = in.handbrake;
+  pedals.nitro = in.nitro;
+  pedals.speed = v;
+  pedals.gear = gear_;
+  pedals.control = canControl;
+  const PedalForces forces = Pedals(pedals, build);
+  gear_ = forces.gear;
   wheelControls_.engineForce.assign(4, 0);
-  wheelControls_.brakeImpulse.assign(4, brake * fullBrake);
-  for (int i = 0; i < 4; ++i) {
+  wheelControls_.brakeImpulse.assign(4, 0);
+  for (std::size_t i = 0; i < 4; ++i) {
     const bool front = i < 2;
-    wheelControls_.engineForce[static_cast<std::size_t>(i)] =
-        engine * (front ? kFrontDriveShare : 1 - kFrontDriveShare) * 0.5f;
+    wheelControls_.engineForce[i] = (front ? forces.frontEngine : forces.rearEngine) / 2;
+    wheelControls_.brakeImpulse[i] = (front ? forces.frontBrake : forces.rearBrake) / 2 * dt;
   }
-  if (in.handbrake && canControl)
-    for (std::size_t i = 2; i < 4; ++i) {
-      wheelControls_.engineForce[i] = 0;
-      wheelControls_.brakeImpulse[i] = 2 * fullBrake;
-    }
 
   // Steering narrows with speed and turns at a wheel's pace, back to centre a little faster.
   const float target = std::clamp(in.steer, -1.0f, 1.0f) * MaxSteerAngle();
@@ -248,6 +231,44 @@ void VehicleController::Drive(RigidBody& rb, const DriveInput& in, float dt, int
   rb.AddForce(force);
 }
 
+// Walls cost speed: the push a wall gives the body over the last step, taken off the speed
+// along the wall at the body's centre (no turning from it, so a scrape does not roll the truck).
+void VehicleController::ScrapeWalls(RigidBody& rb, float dt) {
+  WallScrape scrape;
+  PhysicsWorld::Current()->BodyContacts(rb, contacts_);
+  float push = 0, heaviest = -1;
+  Vector3 normal;
+  for (const BodyContact& c : contacts_) {
+    if (!c.otherStatic || std::fabs(c.normal.y) > 0.6f) continue;  // ground, a body, a roof
+    push += c.impulse;
+    normal += Vector3{c.normal.x, 0, c.normal.z} * c.impulse;
+    if (c.impulse > heaviest) {
+      heaviest = c.impulse;
+      scrape.point = c.point;
+    }
+  }
+  if (heaviest >= 0) {
+    scrape.touching = true;
+    scrape.normal = normal.Length() > 1e-6f ? Normalized(normal) : Vector3{};
+    const Vector3 velocity = rb.velocity();
+    Vector3 along{velocity.x, 0, velocity.z};
+    along = along - scrape.normal * Dot(along, scrape.normal);
+    const float sliding = along.Length();
+    const float mass = std::max(rb.mass, 1.0f);
+    if (sliding > 0.05f) {
+      const float lost = std::min(kWallFriction * push / mass, sliding);
+      rb.AddForce(along * (-lost / sliding * mass / dt));
+      scrape.speedLost = lost;
+    }
+    // Pressed on with the truck's weight or more while sliding at 10 m/s or more, or a hit
+    // that takes 5 m/s off the speed into the wall in one step: full strength.
+    const float pressed = Clamp01(push / dt / (mass * kGravity));
+    const float hit = Clamp01(push / mass / 5);
+    scrape.strength = std::max(pressed * Clamp01(sliding / 10), hit);
+  }
+  scrape_ = scrape;
+}
+
 // Driving help: on the ground, a truck does not spin faster about its vertical axis than its
 // steering asks for (a wheel that loses the ground would otherwise slew it round); in the air
 // it levels out, so that a jump lands on the wheels.
@@ -270,6 +291,16 @@ void VehicleController::Assist(RigidBody& rb, float dt, const std::vector<WheelS
     }
   }
   if (grounded >= 2) KeepUpright(rb, wheelState);
+  if (grounded < 4) {
+    // A side lifted (a ramp under one side's wheels, a kerb, a wheel off an edge) or all of
+    // them: the roll is damped at once, and in the air the truck rolls back level, so it comes
+    // down on its wheels rather than on its side.
+    const Vector3 forward = rotation * Vector3::Forward();
+    const float rollInertia = rb.mass * (size.x * size.x + size.y * size.y) / 12;
+    float roll = -Dot(spin, forward) * build.rollDamping;
+    if (grounded == 0) roll += Dot(Cross(up, Vector3::Up()), forward) * build.airLevelling;
+    rb.AddTorque(forward * (roll * rollInertia));
+  }
   if (airborne_ > 0.15f && std::fabs(rb.velocity().y) > 0.5f) {
     const Vector3 tilt = Cross(up, Vector3::Up());  // axis that turns the truck upright
     const Vector3 tumble = spin - Vector3::Up() * Dot(spin, Vector3::Up());
@@ -379,6 +410,7 @@ void VehicleController::AutoReset() {
 }
 
 void VehicleController::PlaceAt(const Vector3& ground, float headingDegrees) {
+  ++placements_;
   const float sag =
       std::min(kGravity / (4 * std::max(build.suspensionStiffness, 1.0f)), build.suspensionTravel);
   const float rideHeight = build.wheelRadius + build.suspensionRestLength - sag - build.mountHeight;
@@ -396,6 +428,7 @@ void VehicleController::ResetCarImediate() {
   Log("outt");
   Log("out");
   Log("in");
+  ++placements_;
   Transform& t = transform();
   t.SetRotation(vehicle::HeadingRotation(t.rotation().Heading()));
   t.SetPosition(t.position() + Vector3{0, 3, 0});
@@ -448,6 +481,7 @@ void VehicleController::Inspect(Readout& out) const {
   out.Set("heading", static_cast<double>(transform().rotation().Heading()));
   out.Set("speed", static_cast<double>(speed_));
   out.Set("groundedWheels", static_cast<double>(groundedWheels()));
+  out.Set("scrape", static_cast<double>(scrape_.strength));
   // 1 upright, 0 on its side, -1 on its roof.
   out.Set("upright",
           static_cast<double>(Dot(transform().rotation() * Vector3::Up(), Vector3::Up())));

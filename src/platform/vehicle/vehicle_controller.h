@@ -18,6 +18,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/blob_shadow.h"
 #include "platform/vehicle/drive_input.h"
+#include "platform/vehicle/pedals.h"
 #include "platform/vehicle/truck_build.h"
 
 namespace rr {
@@ -32,6 +33,18 @@ class VehicleSettings {
  public:
   static MobileControllerType controllerType();
   static void SetControllerType(MobileControllerType type);
+};
+
+// A truck's body against a wall or barrier (anything solid that does not move and stands
+// upright) over the last step: where, and how hard.
+struct WallScrape {
+  bool touching = false;
+  Vector3 point;   // where the body meets it (the heaviest contact), world space
+  Vector3 normal;  // flat, pointing away from the wall
+  // 0 .. 1: how hard the body is pressed on and slides along it (a light brush towards 0, a
+  // hard scrape at speed or a square hit at 1).
+  float strength = 0;
+  float speedLost = 0;  // metres per second the wall took off the truck in that step
 };
 
 class VehicleController : public Component, public BlobShadowCaster {
@@ -59,6 +72,9 @@ class VehicleController : public Component, public BlobShadowCaster {
   void ResetCarImediate();
   // Left without effect.
   void AddVelocityToTruck();
+  // Counts every time the game put the truck somewhere (a reset, an automatic reset): what
+  // follows one is no drive of the truck's own, and a jump that seems to start then is none.
+  int placements() const { return placements_; }
   // Upright at `position` facing `headingDegrees`, at rest (the automatic reset).
   void PlaceAt(const Vector3& position, float headingDegrees);
   // How dark the view of this truck is around an automatic reset: 0 clear, 1 black.
@@ -76,6 +92,8 @@ class VehicleController : public Component, public BlobShadowCaster {
   // The front wheel angle at full lock at the current speed, radians.
   float MaxSteerAngle() const;
   const std::vector<WheelState>& wheels() const;
+  const WallScrape& scrape() const { return scrape_; }
+  Gear gear() const { return gear_; }
 
   void OnCreate() override;
   void OnFirstFrame() override;
@@ -90,6 +108,7 @@ class VehicleController : public Component, public BlobShadowCaster {
   void EnsureVehicle(RigidBody& rb);
   // `grounded` of the wheels in `wheelState`, as the last step left them.
   void Drive(RigidBody& rb, const DriveInput& input, float dt, int grounded);
+  void ScrapeWalls(RigidBody& rb, float dt);
   void Assist(RigidBody& rb, float dt, const std::vector<WheelState>& wheelState, int grounded);
   void KeepUpright(RigidBody& rb, const std::vector<WheelState>& wheelState);
   void WatchForReset(float dt, const RigidBody* rb);
@@ -117,6 +136,10 @@ class VehicleController : public Component, public BlobShadowCaster {
   Ref<DrivingLine> playerLine_;
   float lineSearchClock_ = 0;
   float sinceAutoReset_ = 1e6f;  // seconds since the last automatic reset
+  int placements_ = 0;
+  Gear gear_ = Gear::Forward;
+  WallScrape scrape_;
+  std::vector<BodyContact> contacts_;
 };
 
 }  // namespace rr
