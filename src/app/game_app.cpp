@@ -50,6 +50,8 @@ void ConfigureAds(const Options& options) {
 // scenes and templates, the ad services' settings.
 void SetUpGame(const Options& options, const std::string& dataDir) {
   Prefs::Open(dataDir);
+  // Each scene change copies what the WAL holds into prefs.db, so little lives only there.
+  Engine::Current().AddSceneLoadedHook([](Scene&) { Prefs::Checkpoint(); });
   Random::Seed(options.seed.value_or(1));
   RegisterGameContent();
   ConfigureAds(options);

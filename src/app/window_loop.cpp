@@ -80,8 +80,10 @@ int RunWindowed(const Options& options, const std::function<void()>& setUp,
     window->Present();
     script.AfterFrame(std::cout);
     const Clock::time_point presented = Clock::now();
-    frameTimes.Add(std::chrono::duration<double, std::milli>(presented - began).count(),
-                   Time::SecondsSinceLaunch());
+    // The clock since launch stands at this frame's start: the frame ended its span later.
+    frameTimes.Add(
+        std::chrono::duration<double, std::milli>(presented - began).count(),
+        Time::SecondsSinceLaunch() + std::chrono::duration<double>(presented - last).count());
     if (script.Ended()) break;
     std::this_thread::sleep_until(
         pacer.NextStart(began, swapped, presented, Platform::FrameRateCap()));

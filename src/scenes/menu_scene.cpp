@@ -27,6 +27,7 @@
 #include "scenes/garage_data.h"
 #include "scenes/house_ad_slots.h"
 #include "scenes/scene_builders.h"
+#include "scenes/track_builder.h"
 #include "scenes/truck_assembly.h"
 #include "scenes/ui_builder.h"
 
@@ -273,6 +274,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
   levels.lockBtnBG = LevelButtonSprite(false);
   levels.themeNameText =
       &ui::Label(scene, panel, "ThemeNameText", "", {0, -110, 700, 80, 0.5f, 1}, 56);
+  const SpriteRef medalSprite = MedalSprite();
   for (int t = 0; t < 4; ++t) {
     themeDetail detail;
     detail.themeName = kThemeNames[t];
@@ -289,8 +291,18 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
       label->Get<Text>()->fontSize = 48;
       level.sceneObject().Get<Image>()->color = Color::White();
       level.interactable = false;  // opened by level selection from saved progress
+      // The best time under the number and the medal it earned in the corner, both hidden
+      // until the level has been won.
+      Text& best = ui::Label(scene, level.sceneObject(), "BestTime", "", {0, -48, 150, 34}, 24);
+      best.color = {0.12f, 0.1f, 0.08f, 1};
+      best.sceneObject().SetActive(false);
+      Image& medal =
+          ui::Picture(scene, level.sceneObject(), "Medal", {52, 52, 52, 52}, Color::White());
+      medal.sprite = medalSprite;
+      medal.sceneObject().SetActive(false);
       Bind(level, levels, &LevelSelection::OnPlay, l);
       detail.levelsBtnsArr.push_back(&level);
+      detail.parTimes.push_back(LevelParTimes(t, l));
     }
     levels.levelssDetailArr.push_back(detail);
   }
@@ -572,6 +584,18 @@ void BuildExitAndLoading(Menu& m, MapSelection& maps, LevelSelection& levels) {
   adSlot.sceneObject().Add<Button>();
   adSlot.sceneObject().SetActive(false);
   if (SelfAds::instance) SelfAds::instance->exitPanelInterstitialAd = &adSlot.sceneObject();
+
+  SceneObject& notSaving = ui::Panel(scene, m.canvas, "NotSavingPanel", kShade, false);
+  menu.NotSavingPanel = &notSaving;
+  ui::Picture(scene, notSaving, "NotSavingCard", {0, 0, 760, 320}, kCard).acceptsTouches = false;
+  ui::Label(scene, notSaving, "NotSavingTitle", "PROGRESS IS NOT SAVED", {0, 95, 700, 60}, 40);
+  menu.notSavingText = &ui::Label(scene, notSaving, "NotSavingText", "", {0, 10, 700, 90}, 24);
+  Ref<SceneObject> notSavingRef = &notSaving;
+  ui::PushButton(scene, notSaving, "NotSavingCloseButton", "OK", {0, -100, 200, 70})
+      .OnClick([notSavingRef] {
+        PlayClip(ClipName::CloseBtnSound);
+        if (notSavingRef) notSavingRef->SetActive(false);
+      });
 
   SceneObject& loading =
       ui::Panel(scene, m.canvas, "LoadingPanel", {0.08f, 0.09f, 0.12f, 1}, false);

@@ -172,6 +172,11 @@ void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race, Race
   ui::Label(scene, complete, "CompleteTitle", "RACE WON", {0, 260, 700, 80}, 56);
   AddResultsCaptions(scene, complete, {"TIME BONUS", "COINS", "RACE BONUS", "SUBTOTAL", "TOTAL"});
   AddRaceSummary(scene, complete, hud, true);
+  // The race against the level's best, and the medal it earned (written at the results).
+  race.BestTimeWinText =
+      &ui::Label(scene, complete, "BestTimeWinText", "", {-150, -150, 560, 48}, 34);
+  race.BestTimeWinText->color = {1, 0.85f, 0.15f, 1};
+  race.MedalWinText = &ui::Label(scene, complete, "MedalWinText", "", {330, -150, 340, 48}, 34);
   AddResultsTexts(scene, complete,
                   {{"RaceTimeWinText", &race.RaceTimeWinText},
                    {"ColCoinWinText", &race.ColCoinWinText},

@@ -83,6 +83,11 @@ void TextField::SetText(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
     std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
+    // A field holds one line of text that can be shown: control characters stay out.
+    if (lead < 0x20 || lead == 0x7f) {
+      ++i;
+      continue;
+    }
     if (maxCharacters > 0 && characters == maxCharacters) break;
     cut.append(text, i, len);
     i += len;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/net/http_client.h"
+#include "platform/net/http_request.h"
 #include "platform/net/image_decoder.h"
 #include "platform/net/texture_request.h"
 
@@ -66,6 +67,44 @@ EM_JS(char*, rr_get_blocking, (const char* url, int* status, int* length, char**
   HEAP32[answered >> 2] = stringToNewUTF8(request.responseURL || UTF8ToString(url));
   return bytes;
 });
+// The same request without holding up the caller: the answer comes to rr_http_answered later.
+EM_JS(void, rr_get_later, (const char* url, int id), {
+  const request = new XMLHttpRequest();
+  const asked = UTF8ToString(url);
+  Module.rrRequests = Module.rrRequests || new Map();
+  Module.rrRequests.set(id, request);
+  const answer = (status, text, answered, error) => {
+    if (!Module.rrRequests.delete(id)) return;  // dropped meanwhile
+    const bytes = _malloc(text.length + 1);
+    for (let i = 0; i < text.length; ++i) HEAPU8[bytes + i] = text.charCodeAt(i) & 0xff;
+    const from = stringToNewUTF8(answered);
+    const why = stringToNewUTF8(error);
+    _rr_http_answered(id, status, bytes, text.length, from, why);
+  };
+  request.onload = () => {
+    if (request.status === 0) answer(0, "", asked, "no answer (network or cross-origin refusal)");
+    else answer(request.status, request.responseText, request.responseURL || asked, "");
+  };
+  request.onerror = () => answer(0, "", asked, "no answer (network or cross-origin refusal)");
+  request.ontimeout = () => answer(0, "", asked, "no answer within the timeout");
+  try {
+    request.open("GET", asked, true);
+    request.overrideMimeType("text/plain; charset=x-user-defined");
+    request.send();
+  } catch (e) {
+    setTimeout(() => answer(0, "", asked, "no answer: " + (e && e.message ? e.message : e)), 0);
+  }
+});
+EM_JS(void, rr_get_dropped, (int id), {
+  const request = Module.rrRequests && Module.rrRequests.get(id);
+  if (!request) return;
+  Module.rrRequests.delete(id);
+  request.abort();
+});
+EM_JS(void, rr_get_timeout, (int id, int ms), {
+  const request = Module.rrRequests && Module.rrRequests.get(id);
+  if (request) request.timeout = ms;
+});
 // clang-format on
 
 std::string Take(char* text) {
@@ -77,6 +116,25 @@ std::string Take(char* text) {
 std::string& ExtraCa() {
   static std::string path;
   return path;
+}
+
+// An answer as the desktop client would give it: refused when it was redirected away from https
+// or its host, or when its body is over the cap.
+HttpResponse Answer(const std::string& url, const HttpRequestOptions& options, int status,
+                    char* body, int length, const std::string& from) {
+  HttpResponse response;
+  std::string refused = Take(rr_refused_redirect(url.c_str(), from.c_str()));
+  if (refused.empty() && static_cast<std::size_t>(length) > options.maxBodyBytes)
+    refused = "refused: the answer is over " + std::to_string(options.maxBodyBytes) + " bytes";
+  if (!refused.empty()) {
+    response.error = refused;
+  } else {
+    response.answered = true;
+    response.status = status;
+    response.body.assign(body, static_cast<std::size_t>(length));
+  }
+  std::free(body);
+  return response;
 }
 
 }  // namespace
@@ -93,20 +151,60 @@ HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& o
     response.error = Take(error);
     return response;
   }
-  const std::string from = Take(answered);
-  std::string refused = Take(rr_refused_redirect(url.c_str(), from.c_str()));
-  if (refused.empty() && static_cast<std::size_t>(length) > options.maxBodyBytes)
-    refused = "refused: the answer is over " + std::to_string(options.maxBodyBytes) + " bytes";
-  if (!refused.empty()) {
-    std::free(body);
-    response.error = refused;
-    return response;
+  return Answer(url, options, status, body, length, Take(answered));
+}
+
+// --- Requests that hold up nothing ------------------------------------------------------------
+
+namespace {
+
+// Where a waiting request's answer goes: the request's own fields.
+struct Waiting {
+  std::string url;
+  HttpRequestOptions options;
+  HttpResponse* response;
+  std::atomic<bool>* done;
+};
+std::map<int, Waiting>& WaitingRequests() {
+  static std::map<int, Waiting> waiting;
+  return waiting;
+}
+std::map<const void*, int>& RequestIds() {
+  static std::map<const void*, int> ids;
+  return ids;
+}
+
+}  // namespace
+
+std::unique_ptr<HttpRequest> HttpRequest::Get(std::string url, HttpRequestOptions options) {
+  std::unique_ptr<HttpRequest> request(new HttpRequest(std::move(url), options));
+  static int next = 0;
+  const int id = ++next;
+  request->response_.error =
+      Take(rr_refused_address(request->url_.c_str(), options.httpsOnly ? 1 : 0));
+  if (!request->response_.error.empty()) {
+    request->done_.store(true, std::memory_order_release);
+    return request;
   }
-  response.answered = true;
-  response.status = status;
-  response.body.assign(body, static_cast<std::size_t>(length));
-  std::free(body);
-  return response;
+  WaitingRequests()[id] = {request->url_, request->options_, &request->response_, &request->done_};
+  RequestIds()[request.get()] = id;
+  rr_get_later(request->url_.c_str(), id);
+  rr_get_timeout(id, static_cast<int>(options.timeoutMs));
+  return request;
+}
+
+HttpRequest::HttpRequest(std::string url, HttpRequestOptions options)
+    : url_(std::move(url)), options_(options) {
+  options_.cancelled = &cancelled_;
+}
+
+HttpRequest::~HttpRequest() {
+  cancelled_ = true;
+  auto it = RequestIds().find(this);
+  if (it == RequestIds().end()) return;
+  rr_get_dropped(it->second);  // no answer comes after this
+  WaitingRequests().erase(it->second);
+  RequestIds().erase(it);
 }
 
 void HttpClient::SetExtraCaFile(std::string path) {
@@ -208,3 +306,29 @@ void TextureRequest::Run() {
 }
 
 }  // namespace rr
+
+// Called by the page when a request of HttpRequest::Get has its answer (or none).
+extern "C" EMSCRIPTEN_KEEPALIVE void rr_http_answered(int id, int status, char* body, int length,
+                                                      char* answered, char* error) {
+  auto it = rr::WaitingRequests().find(id);
+  const std::string from = rr::Take(answered);
+  const std::string why = rr::Take(error);
+  if (it == rr::WaitingRequests().end()) {
+    std::free(body);
+    return;
+  }
+  rr::Waiting& w = it->second;
+  if (status == 0) {
+    std::free(body);
+    w.response->error = why;
+  } else {
+    *w.response = rr::Answer(w.url, w.options, status, body, length, from);
+  }
+  w.done->store(true, std::memory_order_release);
+  for (auto i = rr::RequestIds().begin(); i != rr::RequestIds().end(); ++i)
+    if (i->second == id) {
+      rr::RequestIds().erase(i);
+      break;
+    }
+  rr::WaitingRequests().erase(it);
+}

@@ -211,6 +211,13 @@ void CheckOnTrack(const Placement& p, float length, const std::string& key) {
                                         std::to_string(static_cast<int>(length)) + " m)"};
 }
 
+// Gold, silver and bronze in seconds, each no faster than the one before.
+void ReadParInto(const Node& par, ParTimes& out) {
+  out.gold = par["gold"].Number(1, 3600);
+  out.silver = par["silver"].Number(out.gold, 3600);
+  out.bronze = par["bronze"].Number(out.silver, 3600);
+}
+
 void ReadLevelInto(const Node& root, Level& level) {
   CheckVersion(root);
   level.name = root.Has("name") ? root["name"].String(80) : std::string();
@@ -333,6 +340,7 @@ void ReadLevelInto(const Node& root, Level& level) {
     level.sceneryDensity = s.Number("density", 1, 0, 5);
     level.scenerySeed = s.Has("seed") ? s["seed"].Integer(0, 1 << 30) : 1;
   }
+  if (root.Has("par")) ReadParInto(root["par"], level.par);
 }
 
 void ReadThemeInto(const Node& root, Theme& theme) {
