@@ -6,9 +6,10 @@ later run of it keeps them).
     scripts/make_par_times.py [build/level_drive]
 
 Run it after the tracks or the driving change (make_levels.py first): the times follow from
-the driver's run of each level in the truck a player would have by then. Gold sits just above
-the driver's time, an expert's pace; bronze at the pace of a first-timer, who takes about
-NOVICE times as long; silver half way between. Medals are for show and pay nothing.
+the tool's runs of each level in the truck a player would have by then, once with its expert
+driver and once with its novice. Gold is the expert's time (rounded up to the half second),
+bronze the novice's (to the second), silver half way between. Where the novice does not
+finish, bronze is NOVICE times the expert's. Medals are for show and pay nothing.
 """
 import json
 import math
@@ -19,32 +20,29 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 LEVELS = os.path.join(HERE, "..", "assets", "levels")
 THEMES = ("mountain", "castle", "stadium", "city")  # themes 0..3
-GOLD = 1.03    # an expert a whisker behind the driver
-NOVICE = 1.35  # a first-timer's time against the driver's
+NOVICE = 1.2  # a first-timer's time against the expert's, where the novice did not finish
 
 
 def up(seconds, step):
     return math.ceil(seconds / step - 1e-9) * step
 
 
-def par_for(driver):
-    gold = up(driver * GOLD, 0.5)
-    bronze = up(driver * NOVICE, 1.0)
+def par_for(expert, novice):
+    gold = up(expert, 0.5)
+    bronze = max(up(novice if novice else expert * NOVICE, 1.0), gold + 1.0)
     silver = up((gold + bronze) / 2, 0.5)
     return {"gold": gold, "silver": silver, "bronze": bronze}
 
 
-def drive_times(tool):
-    """{(theme, level): driver seconds} from the tool's table."""
-    out = subprocess.run([tool], capture_output=True, text=True)
+def drive_times(tool, driver):
+    """{(theme, level): seconds, None where the driver did not finish} from the tool's table."""
+    out = subprocess.run([tool, "--driver", driver], capture_output=True, text=True)
     times = {}
     for line in out.stdout.splitlines():
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
         if len(cells) < 6 or not cells[0].isdigit():
             continue
-        if cells[5] == "DNF":
-            sys.exit(f"{tool}: theme {cells[0]} level {cells[1]} was not finished; no par times")
-        times[(int(cells[0]), int(cells[1]))] = float(cells[5])
+        times[(int(cells[0]), int(cells[1]))] = None if cells[5] == "DNF" else float(cells[5])
     if not times:
         sys.exit(f"{tool} printed no times (exit status {out.returncode}): {out.stderr.strip()}")
     return times
@@ -52,11 +50,14 @@ def drive_times(tool):
 
 def main():
     tool = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "level_drive")
-    times = drive_times(tool)
+    experts, novices = drive_times(tool, "expert"), drive_times(tool, "novice")
+    missed = [key for key, t in experts.items() if t is None]
+    if missed:
+        sys.exit(f"{tool}: the expert did not finish theme/level {missed}; no par times")
     table = {}
     for theme, folder in enumerate(THEMES):
-        levels = sorted(l for (t, l) in times if t == theme)
-        table[folder] = [par_for(times[(theme, l)]) for l in levels]
+        levels = sorted(l for (t, l) in experts if t == theme)
+        table[folder] = [par_for(experts[(theme, l)], novices.get((theme, l))) for l in levels]
     with open(os.path.join(HERE, "par_times.json"), "w") as f:
         json.dump(table, f, indent=1)
         f.write("\n")

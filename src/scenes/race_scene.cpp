@@ -231,6 +231,8 @@ int LevelCount(int theme) {
 }
 
 void BuildRaceScene(Scene& scene, int theme) {
+  // A full-screen ad card holds the race (clock, countdown, physics, opponents) until it closes.
+  scene.holdsWhileSuspended = true;
   AddSoundService(scene);
   SceneObject& managerObject = scene.CreateObject("GameManager");
   auto& race = managerObject.Add<GameManager>();
