@@ -171,7 +171,7 @@ std::string ManPageText() {
     << ".B rigrally prefs dump\nprints every saved key and value;\n"
     << ".B get KEY\nprints one;\n"
     << ".B set KEY int|float|string VALUE\nstores one.\n"
-    << ".SH KEYS\n";
+    << ".SH KEYS\nThe driving and menu keys of a fresh game:\n";
   for (const auto& [keys, action] : kKeys)
     m << ".TP\n.B " << Roff(keys) << "\n" << Roff(action) << "\n";
   m << ".PP\nGame controllers work too, and can be plugged in and out while the game runs.\n"
