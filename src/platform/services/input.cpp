@@ -21,6 +21,12 @@ struct InputState {
   float steerAxis = 0;
   std::map<long, Vector3> touchesNext;  // finger id -> where it is
   std::vector<Vector3> touches;
+#if defined(__ANDROID__)
+  bool touchScreen = true;
+#else
+  bool touchScreen = false;
+#endif
+  bool controllerInUse = false;
 };
 
 InputState& In() {
@@ -71,6 +77,19 @@ void Input::SetPointer(Vector3 position, bool down) {
   in.pointerNextPos = position;
   in.pointerNext = down;
 }
+bool Input::TouchScreen() {
+  return In().touchScreen;
+}
+bool Input::ControllerInUse() {
+  return In().controllerInUse;
+}
+void Input::SetTouchScreen(bool touch) {
+  In().touchScreen = touch;
+}
+void Input::SetControllerInUse(bool inUse) {
+  In().controllerInUse = inUse;
+}
+
 void Input::SetSteerAxis(float v) {
   In().steerAxis = v;
 }

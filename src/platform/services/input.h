@@ -47,6 +47,11 @@ class Input {
   // Every finger on a touch screen this frame, in reference-canvas pixels (the first one down
   // is the pointer as well), so a thumb on a pedal and one on the wheel both count.
   static const std::vector<Vector3>& Touches();
+  // The device has a touch screen (a phone, or a desktop once a finger has touched it).
+  static bool TouchScreen();
+  // The player's last driving or menu input came from a game controller rather than the
+  // keyboard (or touch), so hints name the controller's buttons.
+  static bool ControllerInUse();
 
   // Backend side: the raw state, read by the engine at the start of the next frame.
   static void SetKey(Key k, bool down);
@@ -57,6 +62,8 @@ class Input {
   static void SetSteerAxis(float v);
   // A finger (`id`: the backend's, unique while it is down) at `position`; down false lifts it.
   static void SetTouch(long id, Vector3 position, bool down);
+  static void SetTouchScreen(bool touch);
+  static void SetControllerInUse(bool inUse);
 };
 
 }  // namespace rr
