@@ -302,7 +302,7 @@ void ReadLevelInto(const Node& root, Level& level) {
   const bool race = level.arenaSize == 0;
   if (race || root.Has("opponents")) {
     const Node opponents = root["opponents"];
-    const std::size_t count = opponents.List(race ? 1 : 0, 3);
+    const std::size_t count = opponents.List(race ? 1 : 0, 5);
     for (std::size_t i = 0; i < count; ++i) {
       const Node n = opponents.Item(i);
       Opponent o;
