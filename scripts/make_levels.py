@@ -7,6 +7,9 @@ places the start grid, the finish, coins, view changers before big jumps, firewo
 the finish and the opponents' driving lines, and checks that a track never runs through
 itself except over a bridge. Run it again after changing a layout and commit the JSON:
 
+Each level's par times for the medals come from scripts/par_times.json, which
+scripts/make_par_times.py works out from the built-in driver's times (build/level_drive).
+
 The opponents' pace per level comes from scripts/opponent_pace.json (a factor on their skill),
 tuned so that a player who buys trucks as the wallet allows wins every level of the campaign
 with a lead that shrinks within each theme (build/level_drive --campaign shows it).
@@ -680,10 +683,18 @@ def main():
     ok = True
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "opponent_pace.json")) as f:
         paces = json.load(f)
+    # The medals' par times per level, from the built-in driver (scripts/make_par_times.py).
+    par_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "par_times.json")
+    pars = {}
+    if os.path.exists(par_path):
+        with open(par_path) as f:
+            pars = json.load(f)
     for theme, levels in (("mountain", MOUNTAIN), ("castle", CASTLE), ("stadium", STADIUM),
                           ("city", CITY)):
         for index, (name, shape) in enumerate(levels):
             level, length, fine = make_level(name, pace=paces[theme][index], **shape)
+            if index < len(pars.get(theme, [])):
+                level["par"] = pars[theme][index]
             ok = ok and fine
             print(f"{theme}/{index}: {name:24s} {length:6.0f} m  {len(level['opponents'])} "
                   f"opponents  {len(level['ramps'])} ramps  {len(level['coins'])} coins")

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/engine.h"
-#include "platform/net/http_client.h"
+#include "platform/net/http_request.h"
 #include "platform/net/texture_request.h"
 #include "platform/objects/readout.h"
 #include "platform/services/log.h"
@@ -75,16 +75,27 @@ void SelfAds::requestAsync() {
 Routine SelfAds::RequestAsyncRoutine() {
   if (Platform::Reachability() == Reachability::Unreachable) co_return;
   Log("net check");
-  if (bannerLoaded || player || isBannerLoadingStarted) co_return;
+  // A request still waiting for its answer (from an earlier scene start) is the one tried.
+  if (bannerLoaded || player || isBannerLoadingStarted || isCatalogueRequested) co_return;
 
   const std::string address = url + currentgameID + "/" + getStoreID();
   Log(address);
-  // The one call that holds up the frame, for at most the timeout.
+  // The answer is waited for on a worker thread, for at most the timeout; frames go on, and
+  // what came is taken here, on the main thread, in the frame after it arrived.
   HttpRequestOptions options;
   options.timeoutMs = kCatalogueTimeoutMs;
   options.maxBodyBytes = kMaxCatalogueBytes;
   options.httpsOnly = true;
-  HttpResponse response = HttpClient::Get(address, options);
+  isCatalogueRequested = true;
+  struct Pending {  // cleared however the routine ends, its scene's end included
+    bool& flag;
+    ~Pending() { flag = false; }
+  } pending{isCatalogueRequested};
+  std::unique_ptr<HttpRequest> request = HttpRequest::Get(address, options);
+  while (!request->done()) co_await NextFrame();
+  const HttpResponse response = request->response();
+  request.reset();
+  isCatalogueRequested = false;
   if (!response.ok()) co_return;
   std::optional<jsonparent> catalogue = ReadCatalogue(response.body);
   if (!catalogue) co_return;

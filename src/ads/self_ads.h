@@ -55,6 +55,7 @@ class SelfAds : public Component {
   std::optional<jsonparent> player;
   int index = 0;
   bool isBannerLoadingStarted = false;
+  bool isCatalogueRequested = false;  // a catalogue request is waiting for its answer
 
   void OnCreate() override;
   void Inspect(Readout& out) const override;

@@ -13,6 +13,7 @@
 #include "platform/services/time.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "race/game_manager.h"
 #include "race/saved_progress_check.h"
 #include "scenes/game_content.h"
 
@@ -91,7 +92,10 @@ void Autoplay::Drive() {
   // It watches the results count up, as a player would, before it goes on.
   if (raceStartedAt_ >= 0)
     if (auto outcome = RaceOutcome()) {
-      if (resultsAt_ < 0) resultsAt_ = Time::GameSeconds();
+      if (resultsAt_ < 0) {
+        resultsAt_ = Time::GameSeconds();
+        SayResultsShowing(*outcome);
+      }
       if (ResultsDone(*outcome)) FinishRace(*outcome);
       return;
     }
@@ -115,6 +119,18 @@ void Autoplay::Drive() {
     walletAtStart_ = Wallet();
     Say("took control in scene", Engine::Current().runningScene().buildIndex());
   }
+}
+
+// Said as the results panel opens, a moment before the race's reward is saved: what the reward
+// is made of, so that a kill between the saving and the report after the results can be checked
+// against it (a win adds a bonus of 100 to 149 on top).
+void Autoplay::SayResultsShowing(const std::string& outcome) {
+  const GameManager* race = FindFirst<GameManager>();
+  if (!race || outcome == "time up") return;
+  const bool won = outcome == "won";
+  std::fprintf(stderr, "autoplay: results showing: %s, race time reward %d, coins %d\n",
+               outcome.c_str(), RaceTimeReward(won, race->minuteCount, race->secondsCount),
+               race->coinsCounter);
 }
 
 bool Autoplay::ResultsDone(const std::string& outcome) {

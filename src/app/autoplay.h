@@ -24,6 +24,7 @@ class Autoplay {
  private:
   void Drive();
   // After the results show: the double reward when offered; true once the race is over for it.
+  void SayResultsShowing(const std::string& outcome);
   bool ResultsDone(const std::string& outcome);
   void FinishRace(const std::string& outcome);
   void PlanNextRace(const std::string& outcome);

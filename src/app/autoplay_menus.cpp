@@ -119,6 +119,7 @@ void AutoplayMenus::Tick() {
       Press(wanted >= 0 ? "NotifyGarageButton" : "NotifyCloseButton", "notice"))
     return;
   if (Shown("Canvas/ExitPanel") && Press("NoExitButton", "exit")) return;
+  if (Shown("Canvas/NotSavingPanel") && Press("NotSavingCloseButton", "notice")) return;
 
   const RaceChoice race = choice_.value_or(FurthestRace());
   if (Shown("Canvas/MainMenuPanel")) {

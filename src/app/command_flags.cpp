@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/adsdk/ad_network.h"
@@ -220,6 +221,9 @@ std::string HouseAdsHost(Options& o, const std::string& v, bool given) {
 }
 std::string HouseAdsCa(Options& o, const std::string& v, bool given) {
   if (!given || v.empty()) return "--house-ads-ca needs a certificate file";
+  // Opening a FIFO or a device to try it could wait for ever: only a plain file is taken.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(v, ec)) return "--house-ads-ca: '" + v + "' is not a file";
   if (!std::ifstream(v)) return "--house-ads-ca: cannot read '" + v + "'";
   o.houseAdsCa = v;
   return kOk;

@@ -309,15 +309,24 @@ Buffer CountingCoinSound() {
   return b;
 }
 
+// Two bright notes with a sparkle an octave up: sines and a triangle's soft overtones rather
+// than a square's, which ring on up to the top of hearing and grate at every pick-up.
+Buffer CoinNote(double note, double seconds) {
+  Buffer b = Tone(Wave::Sine, NoteFrequency(note), seconds, 0.5f);
+  MixInto(b, Tone(Wave::Triangle, NoteFrequency(note), seconds, 0.3f));
+  MixInto(b, Tone(Wave::Sine, NoteFrequency(note + 12), seconds, 0.12f));
+  return b;
+}
+
 Buffer CoinPickUpSound() {
-  Buffer first = Tone(Wave::Square, NoteFrequency(83), 0.07, 0.6f);  // B5
-  ApplyFade(first, 0.001, 0.005);
-  Buffer second = Tone(Wave::Square, NoteFrequency(88), 0.3, 0.6f);  // E6
-  MixInto(second, Tone(Wave::Sine, NoteFrequency(100), 0.3, 0.25f));  // sparkle on top
+  Buffer first = CoinNote(83, 0.07);  // B5
+  ApplyFade(first, 0.002, 0.005);
+  Buffer second = CoinNote(88, 0.3);  // E6
+  MixInto(second, Tone(Wave::Sine, NoteFrequency(100), 0.3, 0.15f));  // sparkle on top
   ApplyDecay(second, 0.11);
-  ApplyFade(second, 0.001, 0.03);
+  ApplyFade(second, 0.002, 0.03);
   Buffer b = Concat({first, second});
-  LowPass(b, 9000.0);
+  LowPass(b, 7000.0);
   return b;
 }
 

@@ -141,6 +141,15 @@ SpriteRef LevelButtonSprite(bool unlocked) {
   return CreateSprite(c.Done(), unlocked ? "LevelOpen" : "LevelLocked");
 }
 
+SpriteRef MedalSprite() {
+  Canvas2D c(64, 64);
+  c.Disc(32, 32, 30, {0.62f, 0.62f, 0.62f, 1});  // the rim, darker once tinted
+  c.Disc(32, 32, 24, {1, 1, 1, 1});
+  c.Disc(32, 32, 16, {0.86f, 0.86f, 0.86f, 1});
+  c.Disc(25, 24, 6, {1, 1, 1, 1});  // a glint
+  return CreateSprite(c.Done(), "Medal");
+}
+
 SpriteRef ThemeViewSprite(int theme) {
   constexpr int W = 112, H = 90, kHorizon = 62;
   Canvas2D c(W, H);

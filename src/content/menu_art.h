@@ -18,5 +18,7 @@ SpriteRef TruckPictureSprite(Color paint, int index);
 SpriteRef ThemeViewSprite(int theme);
 // A rounded tile: open levels in warm orange, locked ones in slate with a padlock.
 SpriteRef LevelButtonSprite(bool unlocked);
+// A round medal in shades of white, tinted by its image's colour (gold, silver, bronze).
+SpriteRef MedalSprite();
 
 }  // namespace rr

@@ -28,6 +28,19 @@ inline constexpr const char* kSound = "Sound";                // float
 inline constexpr const char* kMusic = "Music";                // float
 inline constexpr const char* kControlType = "ControlType";    // int
 inline constexpr const char* kStuntBest = "StuntBest";        // int, the stunt arena's best score
+// The desktop's settings: full screen and vsync (int, 0 or 1), and the keyboard's driving keys
+// (string: the scancodes of accelerate, brake, steer left, steer right, nitro, handbrake, reset
+// and camera, comma-separated, in one value so a change is saved whole).
+inline constexpr const char* kFullscreen = "Fullscreen";
+inline constexpr const char* kVsync = "Vsync";
+inline constexpr const char* kDrivingKeys = "DrivingKeys";
+// "Theme<t>Level<l>BestMs": the player's best race time of level l of theme t, in whole
+// milliseconds from the start to the finish line; absent (read as 0) until the level is won.
+inline constexpr const char* kBestTimeSuffix = "BestMs";
+// Levels per theme: 10 in themes 0 and 1, 5 in themes 2 and 3.
+inline constexpr int LevelsInTheme(int theme) {
+  return theme == 0 || theme == 1 ? 10 : theme == 2 || theme == 3 ? 5 : 0;
+}
 
 // Defaults that differ from the store's own (0, 0.0f, "").
 inline constexpr float kSoundDefault = 1.0f;
@@ -43,6 +56,12 @@ inline std::string ThemeFLevelKey(int theme) {
   return kThemeLevelPrefix + std::to_string(theme) + kThemeLevelSuffix;
 }
 
+// "Theme<theme>Level<level>BestMs", both in plain decimal.
+inline std::string BestTimeKey(int theme, int level) {
+  return kThemeLevelPrefix + std::to_string(theme) + "Level" + std::to_string(level) +
+         kBestTimeSuffix;
+}
+
 struct KeyInfo {
   PrefType type;
   std::string_view defaultText;  // as the prefs command prints it
@@ -55,7 +74,7 @@ struct FixedKey {
   KeyInfo info;
 };
 
-inline constexpr std::array<FixedKey, 12> kFixedKeys{{
+inline constexpr std::array<FixedKey, 15> kFixedKeys{{
     {kTotalCoins, {PrefType::Int, "0"}},
     {kSelectedTruck, {PrefType::Int, "0"}},
     {kCurrentTheme, {PrefType::Int, "0"}},
@@ -68,6 +87,9 @@ inline constexpr std::array<FixedKey, 12> kFixedKeys{{
     {kMusic, {PrefType::Float, "1"}},
     {kControlType, {PrefType::Int, "0"}},
     {kStuntBest, {PrefType::Int, "0"}},
+    {kFullscreen, {PrefType::Int, "0"}},
+    {kVsync, {PrefType::Int, "1"}},
+    {kDrivingKeys, {PrefType::String, "82,81,80,79,225,44,21,6"}},
 }};
 
 // The number `PlayerStatusKey`/`ThemeFLevelKey` would have written: decimal digits, no sign, no
@@ -99,6 +121,18 @@ inline std::optional<KeyInfo> FindKey(std::string_view key) {
     const int theme =
         detail::ParseIndex(key.substr(prefix.size(), key.size() - prefix.size() - suffix.size()));
     if (theme >= 0 && theme < kThemeCount) return KeyInfo{PrefType::Int, "0"};
+  }
+  if (key.starts_with(prefix) && key.ends_with(kBestTimeSuffix)) {
+    // "Theme" <t> "Level" <l> "BestMs", with a level the theme has.
+    const std::string_view middle = key.substr(
+        prefix.size(), key.size() - prefix.size() - std::string_view(kBestTimeSuffix).size());
+    const std::size_t split = middle.find("Level");
+    if (split != std::string_view::npos) {
+      const int theme = detail::ParseIndex(middle.substr(0, split));
+      const int level = detail::ParseIndex(middle.substr(split + 5));
+      if (theme >= 0 && theme < kThemeCount && level >= 0 && level < LevelsInTheme(theme))
+        return KeyInfo{PrefType::Int, "0"};
+    }
   }
   return std::nullopt;
 }

@@ -15,6 +15,7 @@ std::string VolumePercentText(float volume) {
 }
 
 void SoundManager::OnCreate() {
+  PrefsBatch batch;  // the control type and the first volumes together
   SetMobileController(Prefs::ReadInt(prefs::kControlType, 0));
   if (!Instance) Instance = this;
   SetUpVolumes();
@@ -47,19 +48,19 @@ void SoundManager::PlayClip(ClipName clipName) {
       PlayMusic(landingScreenMusic, true, 0.3f);
       break;
     case ClipName::CastleBGMusic:
-      PlayMusic(castleBGMusic, true, 0.4f);
+      PlayMusic(castleBGMusic, true, 0.3f);
       break;
     case ClipName::CityBGMusic:
-      PlayMusic(cityBGMusic, true, 0.4f);
+      PlayMusic(cityBGMusic, true, 0.3f);
       break;
     case ClipName::StadiumBGMusic:
-      PlayMusic(stadiumBGMusic, true, 0.4f);
+      PlayMusic(stadiumBGMusic, true, 0.3f);
       break;
     case ClipName::MountainBGMusic:
-      PlayMusic(mountainBGMusic, true, 0.4f);
+      PlayMusic(mountainBGMusic, true, 0.3f);
       break;
     case ClipName::OpenStuntBGMusic:
-      PlayMusic(openStuntBGMusic, true, 1.0f);
+      PlayMusic(openStuntBGMusic, true, 0.4f);
       break;
     case ClipName::DefeatMusic:
       PlayMusic(defeatMusic, true, 1.0f);
@@ -70,6 +71,14 @@ void SoundManager::PlayClip(ClipName clipName) {
     default:
       break;  // not in the catalogue: nothing plays
   }
+}
+
+void SoundManager::PlayClipAt(ClipName clipName, float pan) {
+  AudioSource* source = soundSource.get();
+  if (!source) return;
+  source->SetPan(pan);  // a one-shot keeps the pan it starts with
+  PlayClip(clipName);
+  source->SetPan(0);
 }
 
 Routine SoundManager::PlayClipWithWait(ClipName clipName, float waitTime) {

@@ -37,6 +37,9 @@ class SoundManager : public Component {
   void OnCreate() override;
 
   void PlayClip(ClipName clipName);
+  // A sound effect of something in the world, placed between the speakers by `pan` (-1 left ..
+  // 1 right, as PanFromView gives it); routed like PlayClip.
+  void PlayClipAt(ClipName clipName, float pan);
   Routine PlayClipWithWait(ClipName clipName, float waitTime);
   Routine FadeOut(float FadeTime, ClipRef music, bool isLoop, float volume);
 

@@ -26,6 +26,22 @@ void SetLevelButton(Button& button, bool open, const SpriteRef& background, int 
     if (auto* text = label->Get<Text>()) text->SetText(std::to_string(levelNo + 1));
 }
 
+// An open level's best time and medal on its button; nothing on a locked one or one without a
+// best time.
+void ShowBestOnButton(Button& button, float best, const ParTimes& par) {
+  SceneObject& object = button.sceneObject();
+  SceneObject* time = object.Find("BestTime");
+  if (time) {
+    time->SetActive(best > 0);
+    if (auto* text = time->Get<Text>(); text && best > 0) text->SetText(RaceTimeText(best));
+  }
+  SceneObject* medal = object.Find("Medal");
+  if (!medal) return;
+  const Medal earned = MedalFor(best, par);
+  medal->SetActive(earned != Medal::None);
+  if (auto* image = medal->Get<Image>()) image->color = MedalColor(earned);
+}
+
 }  // namespace
 
 themeDetail* LevelSelection::CurrentTheme() {
@@ -62,12 +78,19 @@ void LevelSelection::SetupMissions() {
   if (theme->themeHolder) theme->themeHolder->SetActive(true);
   activeTheme = Prefs::ReadInt(prefs::ThemeFLevelKey(themeNo), 0);
   for (std::size_t i = 0; i < theme->levelsBtnsArr.size(); ++i)
-    if (theme->levelsBtnsArr[i]) SetLevelButton(*theme->levelsBtnsArr[i], false, lockBtnBG, 0);
+    if (theme->levelsBtnsArr[i]) {
+      SetLevelButton(*theme->levelsBtnsArr[i], false, lockBtnBG, 0);
+      ShowBestOnButton(*theme->levelsBtnsArr[i], 0, {});
+    }
   if (theme->levelsBtnsArr.empty()) return;
   for (int i = 0; i <= activeTheme && static_cast<std::size_t>(i) < theme->levelsBtnsArr.size();
        ++i)
-    if (auto& button = theme->levelsBtnsArr[static_cast<std::size_t>(i)])
+    if (auto& button = theme->levelsBtnsArr[static_cast<std::size_t>(i)]) {
       SetLevelButton(*button, true, unlockBtnBG, i);
+      const auto level = static_cast<std::size_t>(i);
+      ShowBestOnButton(*button, BestTime(themeNo, i),
+                       level < theme->parTimes.size() ? theme->parTimes[level] : ParTimes{});
+    }
 }
 
 void LevelSelection::OnFrame() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/best_times.h"
 #include "core/scene_loading.h"
 #include "platform/objects/component.h"
 #include "platform/objects/object.h"
@@ -22,7 +23,10 @@ namespace rr {
 struct themeDetail {
   std::string themeName;
   Ref<SceneObject> themeHolder;
-  std::vector<Ref<Button>> levelsBtnsArr;  // each has a child "Text" with its number
+  // Each has a child "Text" with its number, and may have a child "BestTime" (text) and a
+  // child "Medal" (image) for the level's best time and the medal it earned.
+  std::vector<Ref<Button>> levelsBtnsArr;
+  std::vector<ParTimes> parTimes;  // by level, from the level data
 };
 
 class LevelSelection : public Component, public SceneLoader {

@@ -41,7 +41,19 @@ MenuManager* FindMenuManager() {
 void MenuManager::OnCreate() {
   Platform::SetKeepScreenOn(true);
   OffAllScreensPanels();
-  if (Prefs::Contains(prefs::kNickname)) {
+  // A store that cannot be saved to holds no profile (or one that cannot change): the player
+  // learns so over the main menu instead of meeting the first-start profile.
+  const std::string& notSaving = Prefs::SaveProblem();
+  if (!notSaving.empty() && NotSavingPanel) {
+    if (notSavingText)
+      notSavingText->SetText(notSaving.find("in use") != std::string::npos
+                                 ? "Another Rig Rally is using the saved progress: quit it and "
+                                   "start again to keep what you win."
+                                 : "The saved progress cannot be written: this run plays on, "
+                                   "but nothing is kept.");
+    StartRoutine(ShowPanel(NotSavingPanel, Ref<Animator>(), "", 0.5f));
+  }
+  if (Prefs::Contains(prefs::kNickname) || !notSaving.empty()) {
     Log("in after time");
     if (GameManager::IsNextLevelRequested && GameManager::IsNextMapRequested) {
       StartRoutine(ShowPanel(MapSelectionPanel, mapSelAnimator, "MapSelectIn", 0.5f));
@@ -178,14 +190,24 @@ void MenuManager::GrantFreeCoinsByAd(int amount, int adCounter) {
   if (watchAdCoinsAmount) watchAdCoinsAmount->SetText(label);
   if (watchAdCoinsAmountGarage) watchAdCoinsAmountGarage->SetText(label);
 
+  PrefsBatch batch;
   const int start = Prefs::ReadInt(prefs::kTotalCoins, 0);
   const int balance = AddToSavedCount(prefs::kTotalCoins, amount);
-  if (totalCoinsText)
-    StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
-                                    1.5f, totalCoinsText));
-  if (totalCoinsTextGarage)
-    StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
-                                    1.5f, totalCoinsTextGarage));
+  for (const Ref<Text>& text : {totalCoinsText, totalCoinsTextGarage}) {
+    if (!text) continue;
+    // Near the top of the range two balances can be the same float, and the count-up would
+    // have nothing to count: the text then shows the new balance when the count-up would have.
+    if (start != balance && static_cast<float>(start) >= static_cast<float>(balance))
+      StartRoutine(ShowNumberAfter(0.5f, balance, text));
+    else
+      StartRoutine(ShowCounterNumbers(0.5f, static_cast<float>(start), static_cast<float>(balance),
+                                      1.5f, text));
+  }
+}
+
+Routine MenuManager::ShowNumberAfter(float delay, int value, Ref<Text> text) {
+  co_await Wait(delay);
+  if (text) text->SetText(std::to_string(value));
 }
 
 Routine MenuManager::ShowPanel(Ref<SceneObject> panelName, Ref<Animator> panelAnimator,

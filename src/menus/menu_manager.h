@@ -31,6 +31,8 @@ class MenuManager : public Component {
   Ref<SceneObject> DailyRewardPanel;  // may be unset
   Ref<SceneObject> TruckSelectionPanel;
   Ref<SceneObject> ExitPanel;
+  Ref<SceneObject> NotSavingPanel;  // shown over the menu when progress is not being saved
+  Ref<Text> notSavingText;
   Ref<Animator> mainMenuAnimtor;
   Ref<Animator> profileAnimator;
   Ref<Animator> settingsAnimator;
@@ -71,6 +73,7 @@ class MenuManager : public Component {
   Routine ShowPanelNHideOld(Ref<SceneObject> oldPanelName, Ref<Animator> oldPanelAnimator,
                             std::string oldAnimName, float oldWaitTime, Ref<SceneObject> panelName,
                             Ref<Animator> panelAnimator, std::string animName, float waitTime);
+  Routine ShowNumberAfter(float delay, int value, Ref<Text> text);
   Routine ShowCounterNumbers(float delyTime, float startfrom, float targetVal, float duration,
                              Ref<Text> scoreText);
 

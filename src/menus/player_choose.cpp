@@ -47,6 +47,7 @@ void PlayerChoose::lockStatusCheck() {
     ShowLockState(Prefs::ReadInt(prefs::PlayerStatusKey(playerIndex), 0) == 1);
     return;
   }
+  PrefsBatch batch;  // every truck's record, or none
   for (std::size_t i = 0; i < player.size(); ++i) {
     Prefs::WriteInt(prefs::PlayerStatusKey(static_cast<int>(i)), i == 0 ? 1 : 0);
     if (i == 0) {
@@ -126,6 +127,7 @@ void PlayerChoose::OnUnlock() {
   }
   PlayClip(ClipName::NewTruckUnlockSound);
   Log("Play unlock effect here");
+  PrefsBatch batch;  // the truck and its price together
   Prefs::WriteInt(prefs::PlayerStatusKey(playerIndex), 1);
   ShowLockState(true);
   const std::string balance = std::to_string(AddToSavedCount(prefs::kTotalCoins, -price));

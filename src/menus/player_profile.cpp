@@ -60,6 +60,7 @@ void PlayerProfile::OnGoAhead() {
     return;
   }
   PlayClip(ClipName::StartBtnSound);
+  PrefsBatch batch;
   if (MenuManager* menu = FindMenuManager()) menu->CloseProfilePanel();
   if (SoundManager::Instance)
     StartRoutine(SoundManager::Instance->PlayClipWithWait(ClipName::PanelMoveSound, 0.3f));

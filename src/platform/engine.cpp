@@ -194,11 +194,13 @@ void Engine::ForEachLive(List list, Visit visit) {
 
 void Engine::Frame(double unscaledDelta) {
   inFrame_ = true;
-  internal::BeginTimeFrame(unscaledDelta, suspended_);
+  held_ = suspended_ && active_->holdsWhileSuspended && loads_.empty();
+  internal::BeginTimeFrame(unscaledDelta, held_);
   internal::BeginInputFrame();
   for (auto& hook : frameStartHooks_) hook();
   internal::GiveBackKeyToPopups();
   internal::DispatchPointer();
+  internal::DispatchKeyFocus();
 
   // The scene data is ready one frame after the request; activation may still be held back.
   for (auto& op : loads_)
@@ -206,7 +208,7 @@ void Engine::Frame(double unscaledDelta) {
 
   // Components created during this frame (in a hook, a physics step or another OnFirstFrame) wait
   // for the next one. While suspended only the components that run while suspended get their hooks.
-  auto runs = [this](const Component& c) { return !suspended_ || c.runsWhileSuspended; };
+  auto runs = [this](const Component& c) { return !held_ || c.runsWhileSuspended; };
   auto startPending = [this, runs] {
     ForEachLive(
         [](Scene & s) -> auto& { return s.LiveNotStarted(); },

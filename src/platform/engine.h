@@ -5,7 +5,7 @@
 // One frame, in this order:
 //   1. clocks advance (internal::BeginTimeFrame), input edges are computed, frame-start hooks run
 //      (scripted input), a back key press goes to an open platform popup (BackPopups), pointer
-//      presses reach the UI;
+//      presses reach the UI, then the navigation keys the UI's key focus (KeyFocus);
 //   2. OnFirstFrame for components that have not had it (so it comes before a component's
 //      first OnPhysicsStep as well as its first OnFrame);
 //   3. physics steps: every Time::StepSeconds() of game time, OnPhysicsStep on every live
@@ -16,8 +16,9 @@
 //   6. audio advanced, the frame rendered by the backend;
 //   7. between frames: deferred removal (objects removed during the frame are freed here),
 //      then a pending scene change.
-// While the game is suspended (SetSuspended), step 1 takes the frame's game time back, so no
-// physics step runs, and steps 2 to 5 skip every component that does not run while suspended.
+// While the game is suspended (SetSuspended) and that holds the running scene (see held()),
+// step 1 takes the frame's game time back, so no physics step runs, and steps 2 to 5 skip every
+// component that does not run while suspended.
 // Objects created during a frame start updating in the next one. Each walk visits the
 // components that are live when it starts, skipping any that stopped being live or died since.
 // A routine that throws is stopped with one log line; the frame goes on.
@@ -73,13 +74,18 @@ class Engine {
   SceneObject& Spawn(const ObjectTemplate& build, const std::string& name, const Vector3& position,
                      const Quaternion& rotation);
 
-  // Suspends the game as a phone suspends an app behind a full-screen ad: game time stands
-  // still (no physics steps, no game-time waits, frame time 0), and components get no
-  // OnFirstFrame, OnFrame, OnAfterFrame, routines or calls made later unless they run while
-  // suspended. Real time, input, the pointer on the UI, rendering and scene changes go on; the
-  // game's sound pauses. Resuming goes on from where the game was.
+  // Suspends the game behind a full-screen ad: the game's sound pauses, and a scene that holds
+  // while suspended (a race) stands still: game time stops (no physics steps, no game-time
+  // waits, frame time 0), and components get no OnFirstFrame, OnFrame, OnAfterFrame, routines
+  // or calls made later unless they run while suspended. Other scenes (the menus) run on, so
+  // navigation never waits for an ad. Real time, input, the pointer on the UI, rendering and
+  // scene changes go on. Resuming goes on from where the game was.
   void SetSuspended(bool suspended);
   bool suspended() const { return suspended_; }
+  // Whether the suspension holds the running scene this frame: only a scene that holds while
+  // suspended is held, and not while a load it asked for is under way (the load finishes
+  // behind the card; the scene it brings in is held in its turn).
+  bool held() const { return held_; }
 
   // Called once per physics step after OnPhysicsStep (the physics world registers here).
   void AddPhysicsStepHook(std::function<void(float)> hook) {
@@ -125,6 +131,7 @@ class Engine {
   double fixedAccumulator_ = 0;
   bool inFrame_ = false;
   bool suspended_ = false;
+  bool held_ = false;
   std::optional<int> pendingStart_;
   std::future<void> alongside_;  // preloaded beside a scene started without a load
   std::vector<std::function<void(float)>> physicsStepHooks_;

@@ -2,6 +2,7 @@
 
 #include "core/sound_manager.h"
 #include "platform/engine.h"
+#include "platform/render/view_pan.h"
 #include "platform/services/time.h"
 #include "race/game_manager.h"
 
@@ -27,7 +28,7 @@ void CoinsRotator::OnTriggerContact(SceneObject& other) {
   if (collected_ || !other.HasTag("Player")) return;
   collected_ = true;
   if (SoundManager* sound = SoundManager::Instance.get())
-    sound->PlayClip(ClipName::CoinPickUpSound);
+    sound->PlayClipAt(ClipName::CoinPickUpSound, PanFromView(transform().position()));
   Remove(sceneObject());
   if (GameManager* race = FindFirst<GameManager>()) ++race->coinsCounter;
   if (PickUpEffect.empty()) return;

@@ -20,6 +20,7 @@ void endpoint::OnTriggerContact(SceneObject& other) {
     Log("Player Won");
     PlayClip(ClipName::VictoryMusic);
     if (race) {
+      race->finishSeconds = static_cast<float>(race->minuteCount) * 60 + race->secondsCount;
       SetActive(race->completeCamera, true);
       SetActive(race->mainCamera, false);
       SetActive(race->gamePlayPanel, false);

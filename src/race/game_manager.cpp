@@ -15,9 +15,11 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/log.h"
+#include "platform/services/platform.h"
 #include "platform/services/random.h"
 #include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "race/race_hud.h"
 #include "race/race_vehicles.h"
 
 namespace rr {
@@ -189,6 +191,13 @@ void GameManager::StartLoad(int sceneIndex) {
 // ---- Every frame: the clock and the nitro gauge ----
 
 void GameManager::OnFrame() {
+  // A window that loses the focus mid-race pauses it as the pause button does, the pause panel
+  // waiting for the player's return; the player pressed nothing, so no click and no ad.
+  if (isRacing && !Platform::HasFocus()) {
+    isRacing = false;
+    Time::SetScale(0);
+    SetActive(pausePanel, true);
+  }
   if (isRacing) UpdateTimerUI();
   NitroStep();
 }
@@ -256,6 +265,7 @@ void GameManager::ResumeGame() {
 
 void GameManager::RestartRace() {
   PlayClip(ClipName::ClickBtnSound);
+  PrefsBatch batch;
   const int theme = ReadInt(prefs::kCurrentTheme);
   const int level = ReadInt(prefs::kCurrentLevel);
   if (IsNextLevelRequested && levelRaisedTo_ > 0 && theme == levelRaisedIn_ &&
@@ -333,8 +343,10 @@ Routine GameManager::ShowFailPanel() {
 }
 
 void GameManager::ShowGameCompElements() {
+  PrefsBatch batch;  // the progress and the reward of a win are saved together
   IsNextLevelRequested = true;
   EnableNextLevel();
+  ShowBestTime();
   const int reward = RaceTimeReward(true, minuteCount, secondsCount);
   const int bonus = Random::Between(100, 150);
   const int coins = coinsCounter;
@@ -347,7 +359,26 @@ void GameManager::ShowGameCompElements() {
   StartRoutine(ShowCounterNumbers(3.5f, 0, static_cast<float>(total), 1.0f, TotalWinText));
 }
 
+void GameManager::ShowBestTime() {
+  const int theme = sceneObject().scene().buildIndex() - kFirstThemeScene;
+  if (finishSeconds <= 0 || theme < 0 || theme >= prefs::kThemeCount || levelIndex_ < 0) return;
+  const float before = BestTime(theme, levelIndex_);
+  const bool newBest = RecordBestTime(theme, levelIndex_, finishSeconds);
+  if (Text* text = BestTimeWinText.get())
+    text->SetText(newBest ? "NEW BEST " + RaceTimeText(finishSeconds)
+                          : "BEST " + RaceTimeText(before));
+  const ParTimes par = static_cast<std::size_t>(levelIndex_) < parTimes.size()
+                           ? parTimes[static_cast<std::size_t>(levelIndex_)]
+                           : ParTimes{};
+  const Medal medal = MedalFor(finishSeconds, par);
+  if (Text* text = MedalWinText.get()) {
+    text->SetText(medal == Medal::None ? "" : std::string(MedalName(medal)) + " MEDAL");
+    text->color = MedalColor(medal);
+  }
+}
+
 void GameManager::ShowGameFailElements() {
+  PrefsBatch batch;
   const int reward = RaceTimeReward(false, minuteCount, secondsCount);
   const int coins = coinsCounter;
   const int subtotal = SaturatingAdd(reward, coins);
@@ -379,6 +410,7 @@ Routine CountUp(float delyTime, float startfrom, float targetVal, float duration
 }
 
 void GameManager::EnableNextLevel() {
+  PrefsBatch batch;  // a theme opens as a whole
   const int theme = ReadInt(prefs::kCurrentTheme);
   const int level = ReadInt(prefs::kCurrentLevel);
   const bool lastLevel = level >= LastLevelOfTheme(theme);
@@ -422,6 +454,7 @@ void GameManager::DoubleRewardCall() {
 // ---- Rewarded-ad grants ----
 
 void GameManager::GrantDoubleReward() {
+  PrefsBatch batch;
   const int total = AddToSavedCount(prefs::kTotalCoins, kDoubleReward);
   StartRoutine(ShowCounterNumbers(1, 0, kDoubleReward, 1, RaceBonusWinText));
   StartRoutine(ShowCounterNumbers(2, 0, static_cast<float>(total), 1, TotalWinText));

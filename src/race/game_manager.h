@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/best_times.h"
 #include "core/scene_loading.h"
 #include "platform/objects/component.h"
 #include "platform/objects/object.h"
@@ -48,10 +49,17 @@ class GameManager : public Component, public SceneLoader {
   bool isRacing = false;
   Ref<SceneObject> StuntTimeOutPanel;
   float secondsCountStunt = 90.0f;
+  // Best times and medals: each level's par times (by level index, from the level data), and
+  // the results lines that show the race's time against the best and the medal it earned.
+  std::vector<ParTimes> parTimes;
+  Ref<Text> BestTimeWinText;
+  Ref<Text> MedalWinText;
+  // The race clock when the player's truck crossed the finish line (-1: it has not).
+  float finishSeconds = -1;
 
   void OnActivate() override;    // truck placement
   void OnFirstFrame() override;  // race start
-  void OnFrame() override;       // clock and nitro
+  void OnFrame() override;       // focus, clock and nitro
 
   // Race start.
   void SetupGPMusics();
@@ -77,6 +85,8 @@ class GameManager : public Component, public SceneLoader {
   Routine ShowCounterNumbers(float delyTime, float startfrom, float targetVal, float duration,
                              Ref<Text> scoreText);
   void EnableNextLevel();
+  // Saves the race's time as the level's best when it beats it, and shows the outcome.
+  void ShowBestTime();
   void startNextLevel();
   void DoubleRewardCall();
 

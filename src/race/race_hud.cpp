@@ -41,13 +41,6 @@ std::string PlaceName(int place) {
   return std::to_string(place) + suffix;
 }
 
-std::string RaceTimeText(float seconds) {
-  const int tenths = static_cast<int>(std::max(seconds, 0.0f) * 10);
-  char text[32];
-  std::snprintf(text, sizeof text, "%d:%02d.%d", tenths / 600, tenths / 10 % 60, tenths % 10);
-  return text;
-}
-
 // The race's trucks (the player's first), its line and where its finish lies on the line. The
 // trucks are in place once the race controller has placed the player's, before the panel shows.
 void RaceHud::FindRace() {

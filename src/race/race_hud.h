@@ -12,6 +12,7 @@
 // for the results (RaceSummary).
 #include <vector>
 
+#include "core/best_times.h"  // RaceTimeText
 #include "platform/objects/component.h"
 #include "platform/objects/object.h"
 #include "platform/ui/widgets.h"
@@ -72,8 +73,6 @@ class RaceHud : public Component {
 
 // "1ST", "2ND", "3RD", "4TH", ...
 std::string PlaceName(int place);
-// The race clock as the results show it: minutes, seconds and tenths ("1:05.3").
-std::string RaceTimeText(float seconds);
 
 // On a results panel: the player's place and race time, written when the panel opens.
 class RaceSummary : public Component {

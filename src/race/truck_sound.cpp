@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/view_pan.h"
 #include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -139,15 +140,26 @@ void TruckSound::OnFrame() {
 
   // Paused, the loops fall silent and pick up again on resume.
   const float gain = Time::Scale() > 0 ? soundVolume_ * ListenerGain() : 0.0f;
+  Place(PanFromView(transform().position()));
   const float pitch = kIdlePitch + kPitchRange * revs_;
   Loop(engineSource.get(), engine_, engineClip, gain * (0.32f + 0.2f * revs_) * (1 - 0.5f * load_),
        pitch);
-  Loop(loadSource.get(), pulling_, loadClip, gain * load_ * (0.25f + 0.35f * revs_), pitch);
+  Loop(loadSource.get(), pulling_, loadClip, gain * load_ * (0.3f + 0.45f * revs_), pitch);
   Loop(squealSource.get(), squealing_, squealClip, gain * 0.45f * squeal_, 0.9f + 0.25f * squeal_);
   Loop(nitroSource.get(), burning_, nitroClip, gain * 0.45f * nitro_, 0.9f + 0.2f * revs_);
   Loop(scrapeSource.get(), scraping_, scrapeClip, gain * 0.55f * scrape_,
        0.8f + 0.3f * Clamp01(std::fabs(truck->speed()) / 25));
   Hits(*truck, grounded > 0, gain, dt);
+}
+
+// Every layer of the truck comes from where it is seen: an opponent passing on the left is heard
+// on the left, the player's own truck ahead of the chase camera in the middle.
+void TruckSound::Place(float pan) {
+  if (std::fabs(pan - pan_) < 0.01f) return;  // each change takes the mixer's lock
+  pan_ = pan;
+  for (AudioSource* source : {engineSource.get(), loadSource.get(), squealSource.get(),
+                              nitroSource.get(), hitSource.get(), scrapeSource.get()})
+    if (source) source->SetPan(pan);
 }
 
 const TruckSound::Eases& TruckSound::EasesFor(float dt) {

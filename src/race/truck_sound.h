@@ -3,7 +3,8 @@
 // idle and pulling, pitched with the revs, the pulling one louder with the throttle), the tyres
 // squealing while they slide, steel grinding while the body scrapes a wall, a thump on a hard
 // landing or hit, and the burner's whoosh while nitro burns. Everything plays at the "Sound" volume
-// and stops at 0; an opponent's truck is quieter the farther it is from the player's.
+// and stops at 0; an opponent's truck is quieter the farther it is from the player's, and every
+// truck is heard from where the camera sees it.
 #include <limits>
 
 #include "platform/audio/audio_clip.h"
@@ -42,6 +43,7 @@ class TruckSound : public Component {
     float volume = -1, pitch = -1;
   };
   void Loop(AudioSource* source, Layer& layer, const ClipRef& clip, float volume, float pitch);
+  void Place(float pan);
   void Hits(const VehicleController& truck, bool grounded, float gain, float dt);
   void StopAll();
 
@@ -51,6 +53,7 @@ class TruckSound : public Component {
   float soundVolume_ = 1;
   float volumeCheck_ = 0;
   float revs_ = 0, load_ = 0, squeal_ = 0, nitro_ = 0, scrape_ = 0;
+  float pan_ = 0;
   Layer engine_, pulling_, squealing_, burning_, scraping_;
   float airborne_ = 0, hitCooldown_ = 0;
   Vector3 lastVelocity_, lastPosition_;

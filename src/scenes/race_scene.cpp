@@ -1,6 +1,7 @@
 #include "core/sound_manager.h"
 #include "platform/render/camera.h"
 #include "platform/ui/builtin_sprites.h"
+#include "platform/ui/key_focus.h"
 #include "platform/ui/key_shortcut.h"
 #include "race/game_manager.h"
 #include "race/race_cameras.h"
@@ -129,12 +130,17 @@ RaceHud& AddGamePlayPanel(Scene& scene, SceneObject& canvas, GameManager& race, 
       &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
   race.nosButton->fillShape = Image::FillShape::Radial;
   ui::Label(scene, race.nosButton->sceneObject(), "NosLabel", "NITRO", {0, 0, 130, 40}, 26);
+  // While driving, the arrows and Space drive: these buttons have keys of their own (Escape or
+  // P, C, R) and never take the key focus.
   RaceButton(scene, gameplay, "PauseButton", "II", {60, -50, 80, 80, 0, 1}, race,
-             &GameManager::PauseGame);
+             &GameManager::PauseGame)
+      .keyFocusable = false;
   RaceButton(scene, gameplay, "CameraButton", "VIEW", {-240, -50, 120, 70, 1, 1}, race,
-             &GameManager::ChangeCameraViewCall);
+             &GameManager::ChangeCameraViewCall)
+      .keyFocusable = false;
   RaceButton(scene, gameplay, "ResetButton", "RESET", {-370, -50, 120, 70, 1, 1}, race,
-             &GameManager::ResetTheTruck);
+             &GameManager::ResetTheTruck)
+      .keyFocusable = false;
   race.gamePlayPanel = &gameplay;
   AddDrivingControls(scene, gameplay, race);
   return hud;
@@ -172,6 +178,11 @@ void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race, Race
   ui::Label(scene, complete, "CompleteTitle", "RACE WON", {0, 260, 700, 80}, 56);
   AddResultsCaptions(scene, complete, {"TIME BONUS", "COINS", "RACE BONUS", "SUBTOTAL", "TOTAL"});
   AddRaceSummary(scene, complete, hud, true);
+  // The race against the level's best, and the medal it earned (written at the results).
+  race.BestTimeWinText =
+      &ui::Label(scene, complete, "BestTimeWinText", "", {-150, -150, 560, 48}, 34);
+  race.BestTimeWinText->color = {1, 0.85f, 0.15f, 1};
+  race.MedalWinText = &ui::Label(scene, complete, "MedalWinText", "", {330, -150, 340, 48}, 34);
   AddResultsTexts(scene, complete,
                   {{"RaceTimeWinText", &race.RaceTimeWinText},
                    {"ColCoinWinText", &race.ColCoinWinText},
@@ -186,7 +197,9 @@ void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race, Race
   RaceButton(scene, complete, "RestartButton", "RESTART", {145, -240, 260, 80}, race,
              &GameManager::RestartRace);
   RaceButton(scene, complete, "NextLevelButton", "NEXT", {435, -240, 260, 80}, race,
-             &GameManager::startNextLevel);
+             &GameManager::startNextLevel)
+      .sceneObject()
+      .Add<KeyFocusStart>();
   race.completePanel = &complete;
 
   SceneObject& fail = ui::Panel(scene, canvas, "FailPanel", kPanelShade, false);
@@ -201,7 +214,9 @@ void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race, Race
   RaceButton(scene, fail, "HomeButton", "HOME", {-330, -240, 280, 80}, race,
              &GameManager::GetBackToHome);
   RaceButton(scene, fail, "RestartButton", "RESTART", {0, -240, 280, 80}, race,
-             &GameManager::RestartRace);
+             &GameManager::RestartRace)
+      .sceneObject()
+      .Add<KeyFocusStart>();  // a lost race: try again
   RaceButton(scene, fail, "NextLevelButton", "NEXT", {330, -240, 280, 80}, race,
              &GameManager::startNextLevel);
   race.failPanel = &fail;
@@ -226,6 +241,8 @@ int LevelCount(int theme) {
 }
 
 void BuildRaceScene(Scene& scene, int theme) {
+  // A full-screen ad card holds the race (clock, countdown, physics, opponents) until it closes.
+  scene.holdsWhileSuspended = true;
   AddSoundService(scene);
   SceneObject& managerObject = scene.CreateObject("GameManager");
   auto& race = managerObject.Add<GameManager>();

@@ -373,6 +373,13 @@ std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
   };
 }
 
+ParTimes LevelParTimes(int theme, int level) {
+  std::string error;
+  const auto data = level::ReadLevelFileOnce(LevelFilePath(theme, level), error);
+  if (!data) return {};
+  return {data->par.gold, data->par.silver, data->par.bronze};
+}
+
 void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race) {
   const auto look = SharedThemeOrDefault(ThemeFilePath(theme));
   ApplyThemeLook(scene, *look);
@@ -400,6 +407,7 @@ void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race) 
 
   for (int i = 0; i < LevelCount(theme); ++i) {
     auto data = SharedLevelOrPlain(LevelFilePath(theme, i), i);
+    race.parTimes.push_back({data->par.gold, data->par.silver, data->par.bronze});
     SceneObject& object = scene.CreateObject("Level" + std::to_string(i), &levels);
     BuildLevel(scene, object, std::move(data), look, true);
     object.SetActive(false);  // the race shows the one it races

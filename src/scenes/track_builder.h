@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/track/level_data.h"
+#include "core/best_times.h"
 #include "platform/objects/scene.h"
 
 namespace rr {
@@ -29,6 +30,10 @@ void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race);
 // static batch of level `racedLevel` (the stunt arena for -1) made. Called on the main thread;
 // returns the work, for any other thread.
 std::function<void()> PrepareRaceScene(int theme, int racedLevel);
+
+// The par times of a level from its file (read once for the run); none when the file has none
+// or cannot be used (the race scene says why when it loads it).
+ParTimes LevelParTimes(int theme, int level);
 
 // The level a broken file is replaced with: a straight road with one opponent.
 level::Level PlainLevel();

@@ -442,9 +442,10 @@ TEST_F(AdsControllerTest, AFullScreenCardHoldsTheRaceUntilItCloses) {
   EXPECT_GT(Distance(opponent->transform().position(), opponentAt), 1.0f);
 }
 
-// The first race of a session is often entered behind an interstitial: its countdown waits for
-// the card to close, and the player gets the whole 3-2-1.
-TEST_F(AdsControllerTest, ARaceEnteredBehindAnInterstitialCountsDownOnceTheCardCloses) {
+// The first race of a session is often entered behind an interstitial: the menu goes on
+// behind the card and loads the race, which stands at the start of its countdown until the
+// card closes, so the player gets the whole 3-2-1.
+TEST_F(AdsControllerTest, ARaceEnteredBehindAnInterstitialLoadsBehindItAndCountsDownOnceItCloses) {
   Use(Settings(1, AdNetworkSettings::Watch::Player));
   Prefs::WriteString(prefs::kNickname, "Ann");
   Prefs::WriteInt(prefs::kCurrentTheme, 0);
@@ -456,21 +457,41 @@ TEST_F(AdsControllerTest, ARaceEnteredBehindAnInterstitialCountsDownOnceTheCardC
   ASSERT_TRUE(AdNetwork::Instance().showing());
   h.Advance(30);  // the player looks at the card for a long while
   ASSERT_TRUE(AdNetwork::Instance().showing());
-  ASSERT_TRUE(h.Click(adsdk::kAdCloseButtonName));
-
-  // The race loads behind its bar, then counts down for its full 7.6 s from there.
-  h.Advance(5);
-  ASSERT_EQ(h.scene().buildIndex(), kFirstThemeScene);
+  ASSERT_EQ(h.scene().buildIndex(), kFirstThemeScene) << "loaded behind the card";
   auto* race = FindFirst<GameManager>();
   ASSERT_TRUE(race);
+  EXPECT_FALSE(race->isRacing);
+  EXPECT_EQ(race->secondsCount, 0.0f);
+  EXPECT_TRUE(h.engine().held());
+  ASSERT_TRUE(h.Click(adsdk::kAdCloseButtonName));
+
+  h.Advance(5);
   auto* truck = FindTagged("Player")->Get<VehicleController>();
   EXPECT_FALSE(race->isRacing);
   EXPECT_FALSE(truck->canControl);
   EXPECT_TRUE(race->startPointAnimPanel->ActiveFlag()) << "the countdown shows";
-  h.Advance(8);
+  h.Advance(3);
   EXPECT_TRUE(race->isRacing);
   EXPECT_TRUE(truck->canControl);
-  EXPECT_LT(race->secondsCount, 8.0f);
+  EXPECT_LT(race->secondsCount, 1.0f);
+  GameManager::IsNextLevelRequested = false;
+}
+
+// Navigation never waits for an ad: a panel transition started with a card goes on behind it.
+TEST_F(AdsControllerTest, APanelTransitionGoesOnBehindACard) {
+  Use(Settings(1, AdNetworkSettings::Watch::Player));
+  Prefs::WriteString(prefs::kNickname, "Ann");
+  GameManager::IsNextLevelRequested = true;  // the menu opens on the level selection
+  Launch(kMenuScene);
+  h.Advance(2);
+  ASSERT_TRUE(ads().IsInterstitialAdLoaded());
+  ASSERT_TRUE(h.Click("LevelBackButton"));  // to map selection, with the interstitial check
+  ads().ShowInterstitialAd();
+  ASSERT_TRUE(AdNetwork::Instance().showing());
+  h.Advance(1);
+  EXPECT_TRUE(AdNetwork::Instance().showing());
+  EXPECT_FALSE(h.Active("Canvas/LevelSelectionPanel"));
+  EXPECT_TRUE(h.Active("Canvas/MapSelectionPanel")) << "shown 0.7 s after the press";
   GameManager::IsNextLevelRequested = false;
 }
 

@@ -74,9 +74,11 @@ class HouseAdsTest : public ::testing::Test {
     RunUntil([&] { return ads().interstialLoaded; }, 3);
     h.Advance(0.2);
   }
+  // A scene change, and the catalogue request its start made answered (or given up).
   void Load(int scene) {
     Scenes::Switch(scene);
     h.Advance(0.1);
+    RunUntil([&] { return !ads().isCatalogueRequested; });
   }
 
   test::TempDir dir;
@@ -152,6 +154,7 @@ TEST_F(HouseAdsTest, TheCatalogueAddressEndsWithTheGameAndTheStorefront) {
     SelfAds::instance->onlineStores = static_cast<store>(value);
     local.engine().StartScene(kFirstThemeScene);
     local.Frame();
+    while (SelfAds::instance->isCatalogueRequested) local.Frame();
     ASSERT_FALSE(server.requests().empty());
     EXPECT_EQ(server.requests().front(), std::string(tools::kCataloguePath) + "rig-rally/" + id);
   }
@@ -269,7 +272,10 @@ TEST_F(HouseAdsTest, UnreachableInternetMakesNoRequestAndKeepsTheBannerHidden) {
 TEST_F(HouseAdsTest, AFailedCatalogueIsAskedForAgainAtTheNextSceneStart) {
   const CatalogueMode modes[] = {CatalogueMode::ServerError, CatalogueMode::BadJson,
                                  CatalogueMode::NotAnObject, CatalogueMode::Huge};
+  server.SetMode(modes[0]);
   Launch();
+  h.Frame();
+  RunUntil([&] { return !ads().isCatalogueRequested; });
   int expected = 1;
   for (CatalogueMode mode : modes) {
     SCOPED_TRACE(static_cast<int>(mode));
@@ -311,7 +317,8 @@ TEST_F(HouseAdsTest, TheCatalogueComesOverHttpsFromItsOwnHostOnly) {
     RegisterGameContent();  // each engine holds its own scene table
     CreatePersistentServices();
     local.engine().StartScene(kMenuScene);
-    local.Advance(0.2);  // the catalogue request holds up its frame: it is over by now
+    local.Advance(0.2);
+    while (SelfAds::instance->isCatalogueRequested) local.Frame();
     EXPECT_EQ(static_cast<bool>(SelfAds::instance->player), c.loaded);
     EXPECT_EQ(server.CatalogueRequests(), c.plainHost ? 0 : 1);
     EXPECT_TRUE(plain.requests().empty());
@@ -338,21 +345,38 @@ TEST_F(HouseAdsTest, TheCatalogueIsLoggedOnOneEscapedLineCutAfterFourKilobytes) 
   EXPECT_GT(std::stoi(total), 8192 + 300);
 }
 
-TEST_F(HouseAdsTest, ASlowServerHoldsTheFrameForTheTimeoutOnly) {
+TEST_F(HouseAdsTest, ASilentServerHoldsUpNoFrameAndIsGivenUpAfterTheTimeout) {
   server.SetMode(CatalogueMode::Slow);
   server.SetSlowMs(60000);  // the client must give up long before the answer comes
+  LogCapture log;
   const auto start = std::chrono::steady_clock::now();
   Launch();
   h.Frame();
   h.Frame();
-  const double stalled =
+  // Two frames have run, and the request still waits: it holds up none of them.
+  EXPECT_TRUE(ads().isCatalogueRequested);
+  // Another scene start meanwhile asks nothing more: the request waiting is the one tried.
+  Load(kMenuScene);
+  EXPECT_FALSE(ads().isCatalogueRequested);
+  const double waited =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(server.CatalogueRequests(), 1);
-  EXPECT_GT(stalled, 4.5);
-  // The 5 s timeout, with more than five times that for a loaded machine or a sanitizer
-  // build, and still half the time the answer would take.
-  EXPECT_LT(stalled, 30.0);
+  EXPECT_GT(waited, 4.5);  // the 5 s timeout still applies
   EXPECT_FALSE(ads().player);
+  // The same lines as ever: each scene start's check, the address once, no body.
+  std::vector<std::string> lines;
+  for (const std::string& l : log.lines())
+    if (l == "net check" || l.find(tools::kCataloguePath) != std::string::npos) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "net check");
+  EXPECT_NE(lines[1].find(tools::kCataloguePath), std::string::npos);
+  EXPECT_EQ(lines[2], "net check");
+
+  // Given up, it is asked for again at the next scene start, and then arrives.
+  server.SetMode(CatalogueMode::Ok);
+  Load(kMenuScene);
+  EXPECT_EQ(server.CatalogueRequests(), 2);
+  EXPECT_TRUE(RunUntil([&] { return ads().bannerLoaded; }));
 }
 
 TEST_F(HouseAdsTest, ACatalogueWithoutGamesLeavesTheHouseAdsIdleForTheRun) {
@@ -365,6 +389,7 @@ TEST_F(HouseAdsTest, ACatalogueWithoutGamesLeavesTheHouseAdsIdleForTheRun) {
     CreatePersistentServices();
     local.engine().StartScene(kMenuScene);
     local.Advance(0.3);
+    while (SelfAds::instance->isCatalogueRequested) local.Frame();
     Scenes::Switch(kMenuScene);
     local.Advance(0.3);
     EXPECT_EQ(server.requests().size(), 1u) << "no pictures, and no second catalogue";

@@ -1,6 +1,7 @@
 // The advertising options of the command line, and the program's house ads against our test
 // server through them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -47,7 +48,12 @@ TEST(AdsOptions, TheCommandLineTakesTheAdSettingsAndTheHouseAdsServer) {
   EXPECT_EQ(ok.options.houseAdsHost, "https://127.0.0.1:8443");
   EXPECT_EQ(ok.options.houseAdsCa, ca);
 
+  // A FIFO that nothing writes would hold up a check that opened it.
+  const std::string fifo = (dir.path() / "ca.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<std::string> bad[] = {{"--ads=fill=3"},
+                                          {"--house-ads-ca", fifo},
+                                          {"--house-ads-ca", dir.str()},
                                           {"--house-ads-host", "ftp://127.0.0.1"},
                                           {"--house-ads-host", "https://host/path"},
                                           {"--house-ads-host", "https://"},
@@ -62,12 +68,14 @@ TEST(AdsOptions, TheCommandLineTakesTheAdSettingsAndTheHouseAdsServer) {
 }
 
 TEST(AdsOptions, TheProgramAsksTheGivenServerForItsCatalogueOnce) {
+  // The request waits for its answer beside the frames, which a headless run plays as fast as
+  // it can: most of an hour of them (a second or two) gives the loopback answer time to come.
   test::TempDir dir;
   const std::string ca = (dir.path() / "ca.pem").string();
   tools::HouseAdsServer server(ca);
   auto run = test::RunGameBinary({"--headless", "--data-dir", (dir.path() / "data").string(),
-                                  "--scene", "1", "--seconds", "2", "--ads=off", "--house-ads-host",
-                                  server.origin(), "--house-ads-ca", ca});
+                                  "--scene", "1", "--seconds", "3000", "--ads=off",
+                                  "--house-ads-host", server.origin(), "--house-ads-ca", ca});
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string path = std::string(tools::kCataloguePath) + "rig-rally/play-store";
   EXPECT_EQ(server.CatalogueRequests(), 1);

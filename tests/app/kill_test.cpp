@@ -1,6 +1,8 @@
 // The game killed at random moments while the built-in driver plays the campaign, and started
 // again on the same data directory each time: the store always opens, nothing is moved aside,
-// and no progress the game had saved or reported goes back. Seeded (RR_KILL_SEED=<seed>
+// no progress the game had saved or reported goes back, the wallet is exactly what the driver's
+// reports of rewards and purchases add up to, every truck owned was paid for, and the themes and
+// levels saved are ones play can reach. Seeded (RR_KILL_SEED=<seed>
 // replays a run); the moments follow what the game prints, not the clock, so a slow machine
 // sees the same kind of moments, only later.
 #include <fcntl.h>
@@ -130,30 +132,73 @@ bool Grows(const std::string& key) {
          (key.rfind("Theme", 0) == 0 && key.find("FLevel") != std::string::npos);
 }
 
-// What the driver said about the wallet, in order: the wallet after a race ("..., wallet N,"),
-// a double reward or a truck bought ("(wallet N)"), and the trucks it bought.
-struct Reports {
-  std::vector<int> wallets;
-  std::set<std::string> trucksBought;
-  int races = 0;
+int LastLevelOf(int theme) {
+  return theme == 2 || theme == 3 ? 4 : 9;
+}
+
+// A wallet change the game may have saved without reporting it yet (killed in between): the
+// coins it adds, from `least` to `most`, and whether it may not have been saved at all.
+struct Unreported {
+  int least = 0, most = 0;
+  bool maybeUnsaved = true;
 };
 
-Reports ReportsOf(const std::string& err) {
-  Reports r;
-  std::istringstream in(err);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("autoplay: ", 0) != 0) continue;
-    r.races += line.rfind("autoplay: finished the race", 0) == 0;
-    if (line.rfind("autoplay: unlocked ", 0) == 0)
-      r.trucksBought.insert(line.substr(19, line.find(" for ") - 19));
-    for (const char* mark : {", wallet ", "(wallet "})
-      if (const auto at = line.rfind(mark); at != std::string::npos) {
-        r.wallets.push_back(std::stoi(line.substr(at + std::strlen(mark))));
-        break;
+// The ledger of the wallet, kept from what the driver says as it plays: every report of the
+// wallet ("..., wallet N," after a race, "(wallet N)" after a truck bought or a double reward)
+// sets it; what may have been saved since without a report is kept apart.
+struct Ledger {
+  int wallet = 0;                      // as last reported
+  std::set<std::string> trucksBought;  // reported, this round
+  std::vector<Unreported> pending;     // since that report
+  int races = 0;
+  bool themeChosenNoLevel = false;  // map selection picked a theme, level selection did not follow
+
+  void Read(const std::string& err) {
+    trucksBought.clear();
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("autoplay: ", 0) != 0) continue;
+      if (line.rfind("autoplay: pressed Theme", 0) == 0) themeChosenNoLevel = true;
+      if (line.rfind("autoplay: pressed Level", 0) == 0 ||
+          line.rfind("autoplay: took control", 0) == 0)
+        themeChosenNoLevel = false;
+      if (line.rfind("autoplay: unlocked ", 0) == 0)
+        trucksBought.insert(line.substr(19, line.find(" for ") - 19));
+      if (line.rfind("autoplay: finished the race", 0) == 0) {
+        ++races;
+        themeChosenNoLevel = false;  // a win or a restart set the level
       }
+      // "results showing: won|lost, race time reward R, coins C": saved a moment later.
+      if (line.rfind("autoplay: results showing: ", 0) == 0) {
+        const bool won = line.find("showing: won") != std::string::npos;
+        const int reward = std::stoi(line.substr(line.find("reward ") + 7));
+        const int coins = std::stoi(line.substr(line.find("coins ") + 6));
+        pending.push_back({reward + coins + (won ? 100 : 0), reward + coins + (won ? 149 : 0)});
+      }
+      // The double reward is offered only once the results were saved.
+      if (line.rfind("autoplay: pressed DoubleRewardBtn", 0) == 0) {
+        for (Unreported& u : pending) u.maybeUnsaved = false;
+        pending.push_back({250, 250});
+      }
+      for (const char* mark : {", wallet ", "(wallet "})
+        if (const auto at = line.rfind(mark); at != std::string::npos) {
+          wallet = std::stoi(line.substr(at + std::strlen(mark)));
+          pending.clear();
+          break;
+        }
+    }
   }
-  return r;
-}
+
+  // Whether `excess` coins over the reported wallet are what the unreported changes can add.
+  bool Explains(int excess) const { return Explains(excess, 0); }
+  bool Explains(int excess, std::size_t from) const {
+    if (from == pending.size()) return excess == 0;
+    const Unreported& u = pending[from];
+    for (int coins = u.least; coins <= u.most; ++coins)
+      if (Explains(excess - coins, from + 1)) return true;
+    return u.maybeUnsaved && Explains(excess, from + 1);
+  }
+};
 
 TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
   const char* asked = std::getenv("RR_KILL_SEED");
@@ -166,11 +211,9 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
   const std::string data = dir / "data";
 
   std::map<std::string, int> highest;  // of each growing key, over every dump so far
-  // The wallet only goes down when the driver buys a truck. It reports each purchase with the
-  // new balance, unless it is killed first: such a truck, owned in the store but not reported,
-  // may take its price off the last wallet the game reported.
-  int reportedWallet = 0, unreportedSpending = 0;
-  int kills = 0, restarts = 0, races = 0, exits = 0, lateKills = 0, walletHigh = 0;
+  Ledger ledger;
+  std::set<std::string> owned;  // trucks found owned, and paid for in the ledger
+  int kills = 0, restarts = 0, exits = 0, lateKills = 0, walletHigh = 0;
   std::string findings;
   auto find = [&](const std::string& what) {
     findings += "kill " + std::to_string(kills) + ": " + what + "\n";
@@ -205,14 +248,12 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
       find("the game ended by itself before it was killed:\n" + game.text());
     }
     lateKills += !reached;
-    const Reports reports = ReportsOf(game.text());
-    races += reports.races;
-    if (!reports.wallets.empty()) {
-      reportedWallet = reports.wallets.back();
-      unreportedSpending = 0;
-    }
+    ledger.Read(game.text());
     if (game.text().find("prefs.db") != std::string::npos)
       find("the game spoke of its store:\n" + game.text());
+    for (std::size_t at = game.text().find("saved progress broken"); at != std::string::npos;
+         at = game.text().find("saved progress broken", at + 1))
+      find(game.text().substr(at, game.text().find('\n', at) - at));
 
     // The next start must find the store whole.
     for (const auto& e : fs::directory_iterator(data))
@@ -222,12 +263,30 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
     if (dump.status != 0 || !dump.err.empty())
       find("the store did not open: status " + std::to_string(dump.status) + ": " + dump.err);
     const auto values = Dump(dump.out);
+    auto get = [&](const std::string& key) {
+      return values.count(key) ? std::stoi(values.at(key)) : 0;
+    };
+
+    // Every truck owned was paid for: one bought unreported takes its price off the ledger.
     for (std::size_t i = 1; i < kGarageTrucks.size(); ++i) {
-      const std::string key = "PlayerStatus" + std::to_string(i);
-      const bool owned = values.count(key) && values.at(key) == "1";
-      if (owned && highest[key] == 0 && !reports.trucksBought.count(kGarageTrucks[i].name))
-        unreportedSpending += kGarageTrucks[i].price;
+      const std::string name = kGarageTrucks[i].name;
+      if (get("PlayerStatus" + std::to_string(i)) != 1 || owned.count(name)) continue;
+      owned.insert(name);
+      if (!ledger.trucksBought.count(name)) ledger.wallet -= kGarageTrucks[i].price;
     }
+    const int wallet = get("totalCoins");
+    walletHigh = std::max(walletHigh, wallet);
+    if (!ledger.Explains(wallet - ledger.wallet))
+      find("the wallet is " + std::to_string(wallet) + " where the ledger of what the game " +
+           "reported (trucks bought unreported taken off) says " + std::to_string(ledger.wallet) +
+           (ledger.pending.empty()
+                ? std::string()
+                : " plus " + std::to_string(ledger.pending.size()) + " unreported change(s)"));
+    // The ledger follows the store from here (an unreported change was saved or it was not).
+    ledger.wallet = wallet;
+    ledger.pending.clear();
+
+    // Progress: never lower, and a state play can reach.
     for (const auto& [key, text] : values) {
       if (!Grows(key)) continue;
       const int value = std::stoi(text);
@@ -235,22 +294,31 @@ TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
         find(key + " went down from " + std::to_string(highest[key]) + " to " + text);
       highest[key] = std::max(highest[key], value);
     }
-    const int wallet = values.count("totalCoins") ? std::stoi(values.at("totalCoins")) : 0;
-    walletHigh = std::max(walletHigh, wallet);
-    if (wallet < reportedWallet - unreportedSpending)
-      find("the wallet is " + std::to_string(wallet) + " after the game reported " +
-           std::to_string(reportedWallet) +
-           " (trucks bought unreported: " + std::to_string(unreportedSpending) + " coins)");
+    const int theme = get("CurTheme"), finalTheme = get("FinalTheme"), level = get("CurLevel");
+    if (theme < 0 || theme > finalTheme || finalTheme > 3)
+      find("not 0 <= CurTheme " + std::to_string(theme) + " <= FinalTheme " +
+           std::to_string(finalTheme) + " <= 3");
+    // A theme picked in map selection changes CurTheme alone, until a level is picked.
+    if (!ledger.themeChosenNoLevel && theme >= 0 && theme <= 3 &&
+        (level < 0 || level > LastLevelOf(theme)))
+      find("CurLevel " + std::to_string(level) + " is no level of CurTheme " +
+           std::to_string(theme));
+    for (int t = 0; t <= 3; ++t) {
+      const int furthest = get("Theme" + std::to_string(t) + "FLevel");
+      if (furthest < 0 || furthest > LastLevelOf(t))
+        find("Theme" + std::to_string(t) + "FLevel " + std::to_string(furthest) +
+             " is no level of its theme");
+    }
   }
   std::printf(
       "kill test: seed %u, %d kills, %d restarts, %d races finished between kills, "
       "%d kills past the wait, highest wallet %d, furthest level of theme 0 %d, findings: %d\n",
-      seed, kills, restarts, races, lateKills, walletHigh, highest["Theme0FLevel"],
+      seed, kills, restarts, ledger.races, lateKills, walletHigh, highest["Theme0FLevel"],
       static_cast<int>(std::count(findings.begin(), findings.end(), '\n')));
   EXPECT_EQ(findings, "") << "seed " << seed << " (replay with RR_KILL_SEED=" << seed << ")";
   EXPECT_EQ(kills, kKills);
   EXPECT_EQ(exits, 0);
-  EXPECT_GT(races, 0) << "the campaign got somewhere between the kills";
+  EXPECT_GT(ledger.races, 0) << "the campaign got somewhere between the kills";
 }
 
 }  // namespace

@@ -324,6 +324,20 @@ TEST_P(PrefsCliBadStoreTest, ReadingCommandsReportItExitOneAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, PrefsCliBadStoreTest, ::testing::ValuesIn(kBadStoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PrefsCliTest, ADataDirThatIsAFileIsReportedAndExitsOne) {
+  const fs::path file = tmp_.path() / "notes.txt";
+  test::WriteFile(file, "not a directory");
+  for (const Args& args :
+       {Args{"dump"}, Args{"get", kTotalCoins}, Args{"set", kTotalCoins, "int", "5"}}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPrefsCommand(args, file.string(), out, err), 1) << args[0];
+    EXPECT_EQ(out.str(), "") << args[0];
+    EXPECT_TRUE(IsOneCleanLine(err.str())) << err.str();
+    EXPECT_NE(err.str().find("notes.txt"), std::string::npos) << err.str();
+  }
+  EXPECT_EQ(test::ReadFile(file), "not a directory");
+}
+
 TEST_F(PrefsCliTest, WhileTheGameHoldsTheStoreCommandsSayItIsInUse) {
   Store().WriteInt(kTotalCoins, 5);
   test::StoreHolder game(dataDir_);

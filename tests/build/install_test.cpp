@@ -103,6 +103,9 @@ TEST_F(Installed, RunsHeadlessFromThereOnItsOwnData) {
 
 // No path of the machine it was built on: the file names in it are relative to the tree.
 TEST_F(Installed, HoldsNoPathOfTheBuildMachine) {
+#ifdef RR_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own source locations keep whole paths (no package is built so)";
+#endif
   const std::string binary = Slurp(Usr() / "games/rigrally");
   ASSERT_FALSE(binary.empty());
   EXPECT_EQ(binary.find(RR_SOURCE_DIR), std::string::npos);

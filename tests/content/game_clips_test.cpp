@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/build_indices.h"
+#include "platform/audio/audio_mixer.h"
 
 namespace rr {
 namespace {
@@ -77,6 +78,27 @@ TEST(GameClipsTest, EveryClipIsPresentNamedAndLevelled) {
     EXPECT_GT(Rms(clip->samples, 0, clip->samples.size()), 0.03);
   }
   EXPECT_EQ(clips.Find("noSuchClip"), nullptr);
+}
+
+TEST(GameClipsTest, EveryClipAtOnceAtFullVolumeStaysUnderFullScale) {
+  const GameClips& clips = LoadGameClips();
+  std::vector<ClipRef> every = clips.all();
+  for (const ClipRef& c : clips.truck()) every.push_back(c);
+  every.push_back(FireworksSound());
+  AudioMixer mixer;
+  float pan = -1;
+  for (const ClipRef& c : every) {
+    mixer.Play(c, 1.0f, true, 1, pan);
+    pan += 0.2f;
+  }
+  std::vector<float> out(1024 * 2);
+  float loudest = 0;
+  for (int block = 0; block < 44100 * 3 / 1024; ++block) {
+    mixer.Render(out.data(), 1024);
+    for (float x : out) loudest = std::max(loudest, std::fabs(x));
+  }
+  EXPECT_LT(loudest, 1.0f);
+  EXPECT_LE(loudest, AudioMixer::kCeiling);
 }
 
 TEST(GameClipsTest, LengthsSuitTheirUse) {

@@ -96,7 +96,7 @@ TEST_F(SoundManagerTest, MusicStartsAtOnceWhenIdleAndFadesForAboutASecondWhenCha
   sound.PlayClip(ClipName::MountainBGMusic);
   EXPECT_EQ(sound.musicSource->clip, clips.mountainBGMusic);
   EXPECT_TRUE(sound.musicSource->loop());
-  EXPECT_FLOAT_EQ(sound.musicSource->volume(), 0.4f);
+  EXPECT_FLOAT_EQ(sound.musicSource->volume(), 0.3f);
 
   sound.PlayClip(ClipName::VictoryMusic);
   double swappedAt = -1;
@@ -123,7 +123,7 @@ TEST_F(SoundManagerTest, TheHeldTrackIsNeitherRestartedNorFaded) {
   sound.PlayClip(ClipName::CastleBGMusic);
   h.Advance(0.5);
   EXPECT_NEAR(sound.musicSource->time(), 1.0, 0.05);
-  EXPECT_FLOAT_EQ(sound.musicSource->volume(), 0.4f);
+  EXPECT_FLOAT_EQ(sound.musicSource->volume(), 0.3f);
 
   sound.musicSource->Stop();  // held without playing: still not started again
   sound.PlayClip(ClipName::CastleBGMusic);
@@ -140,7 +140,7 @@ TEST_F(SoundManagerTest, TheLastOfSeveralMusicRequestsWins) {
   h.Advance(3.0);
   EXPECT_EQ(sound.musicSource->clip, LoadGameClips().openStuntBGMusic);
   EXPECT_TRUE(sound.musicSource->IsPlaying());
-  EXPECT_FLOAT_EQ(sound.musicSource->volume(), 1.0f);
+  EXPECT_FLOAT_EQ(sound.musicSource->volume(), 0.4f);
 }
 
 TEST_F(SoundManagerTest, MusicSettingOfExactlyZeroStartsAndChangesNothing) {

@@ -22,6 +22,7 @@
 #include "race/game_manager.h"
 #include "scenes/game_content.h"
 #include "scenes/garage_data.h"
+#include "scenes/track_builder.h"
 #include "scenes/truck_assembly.h"
 #include "support/harness.h"
 #include "support/temp_dir.h"
@@ -86,6 +87,28 @@ TEST_F(MenuSceneTest, FreshInstallShowsOnlyTheProfileAfterOneAndAHalfSecondsAndI
   EXPECT_TRUE(h.Active("Stage/Player0"));
   EXPECT_FALSE(h.Active("Stage/Player1"));
   EXPECT_TRUE(h.Get("Stage/StageFloor").Get<MeshDrawer>()->mesh->Valid());
+}
+
+TEST_F(MenuSceneTest, AGameThatCannotSaveSaysSoOverTheMainMenuInsteadOfAskingForAProfile) {
+  test::TempDir dir;
+  PrefStore other = PrefStore::Open(dir.str());  // another game holds the store
+  ASSERT_TRUE(other.WriteString(prefs::kNickname, "Ann"));
+  Prefs::Open(dir.str());
+  ASSERT_NE(Prefs::SaveProblem(), "");
+  Open();
+  h.AdvanceTo(0.6);
+  EXPECT_EQ(ShownPanels(), Panels{"MainMenuPanel"});
+  EXPECT_TRUE(Shown("NotSavingPanel"));
+  EXPECT_NE(h.TextOf("Canvas/NotSavingPanel/NotSavingText").find("Another Rig Rally"),
+            std::string::npos);
+  ASSERT_TRUE(h.Click("NotSavingCloseButton"));
+  EXPECT_FALSE(Shown("NotSavingPanel"));
+
+  // A store that saves shows no such notice.
+  Prefs::UseInMemory();
+  Open();
+  h.Advance(0.6);
+  EXPECT_FALSE(Shown("NotSavingPanel"));
 }
 
 TEST_F(MenuSceneTest, AnEmptyNicknameIsRefusedAndAConfirmedOneLeadsToTheMainMenu) {
@@ -327,6 +350,33 @@ TEST_F(MenuSceneTest, PickingAThemeShowsItsLevelsLockedFromSavedProgress) {
   EXPECT_NEAR(h.Get("Canvas/LevelSelectionPanel/Theme1Levels/Level4").Get<Image>()->color.g,
               1 - 0.5f * p, 1e-5);
   EXPECT_FLOAT_EQ(h.Get("Canvas/LevelSelectionPanel/Theme1Levels/Level5").Get<Image>()->color.g, 1);
+}
+
+TEST_F(MenuSceneTest, OpenLevelsShowTheirBestTimeAndTheMedalFromTheLevelsParTimes) {
+  ReturningPlayer();
+  Prefs::WriteInt(prefs::ThemeFLevelKey(0), 3);
+  const ParTimes par = LevelParTimes(0, 0);
+  ASSERT_GT(par.gold, 0);
+  // Level 1 on gold, level 2 just over silver (bronze), level 3 not won, level 5 locked with
+  // a time saved by hand.
+  Prefs::WriteInt(prefs::BestTimeKey(0, 0), static_cast<int>(par.gold * 1000));
+  const ParTimes second = LevelParTimes(0, 1);
+  Prefs::WriteInt(prefs::BestTimeKey(0, 1), static_cast<int>(second.silver * 1000) + 1);
+  Prefs::WriteInt(prefs::BestTimeKey(0, 4), 20000);
+  GameManager::IsNextLevelRequested = true;
+  Open();
+  h.AdvanceTo(0.7);
+  ASSERT_TRUE(Shown("LevelSelectionPanel"));
+  const std::string levels = "Canvas/LevelSelectionPanel/Theme0Levels/Level";
+  EXPECT_EQ(h.TextOf(levels + "1/BestTime"), RaceTimeText(par.gold));
+  ASSERT_TRUE(h.Active(levels + "1/Medal"));
+  EXPECT_EQ(h.Get(levels + "1/Medal").Get<Image>()->color.b, MedalColor(Medal::Gold).b);
+  ASSERT_TRUE(h.Active(levels + "2/Medal"));
+  EXPECT_EQ(h.Get(levels + "2/Medal").Get<Image>()->color.r, MedalColor(Medal::Bronze).r);
+  EXPECT_FALSE(h.Active(levels + "3/BestTime"));
+  EXPECT_FALSE(h.Active(levels + "3/Medal"));
+  EXPECT_FALSE(h.Active(levels + "5/BestTime")) << "a locked level shows nothing";
+  EXPECT_FALSE(h.Active(levels + "5/Medal"));
 }
 
 TEST_F(MenuSceneTest, ALevelButtonLoadsItsThemeSceneBehindTheLoadingBar) {
@@ -767,6 +817,20 @@ TEST_F(MenuSceneTest, ClaimingTheDailyRewardKeepsItsOwnTallyAndLeavesTheWalletAl
   EXPECT_TRUE(calendar->Claim());
   now += 2 * 86400;
   EXPECT_EQ(calendar->NextDay(), 0);
+
+  // A clock set back to before the last claim claims nothing until that day has passed.
+  EXPECT_TRUE(calendar->Claim());
+  const int tally = calendar->Tally();
+  for (const std::int64_t back : {-86400LL, -5 * 86400LL, 0LL}) {
+    SCOPED_TRACE(back);
+    now += back;
+    EXPECT_FALSE(calendar->CanClaim());
+    EXPECT_FALSE(calendar->Claim());
+    now -= back;
+  }
+  EXPECT_EQ(calendar->Tally(), tally);
+  now += 86400;
+  EXPECT_TRUE(calendar->Claim());
   DailyRewardCalendar::SetClock(nullptr);
 }
 
@@ -792,6 +856,15 @@ TEST_F(MenuSceneTest, FreeCoinsCountUpFromTheOldBalance) {
   Menu().GrantFreeCoinsByAd(300, 3);
   EXPECT_EQ(h.TextOf("Canvas/MainMenuPanel/MenuWatchAdBtn/WatchAdCoinsAmount"),
             "GET 100 Free coins");
+
+  // A wallet that saturates shows where it stopped, though the two balances are one float.
+  h.Advance(2.5);  // the count-ups above are over
+  Prefs::WriteInt(prefs::kTotalCoins, 2147483600);
+  Menu().GrantFreeCoinsByAd(100, 1);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kTotalCoins, -1), 2147483647);
+  h.Advance(0.6);
+  EXPECT_EQ(h.TextOf(wallet), "2147483647");
+  EXPECT_EQ(h.TextOf("Canvas/TruckSelectionPanel/GarageWallet/TotalCoinsTextGarage"), "2147483647");
 }
 
 TEST_F(MenuSceneTest, TheCountUpStepsByTheTargetsShareOfEachFrame) {

@@ -67,9 +67,9 @@ TEST_F(AudioTest, OneShotsOverlapWithoutCountingAsPlaying) {
   src->SetVolume(1.0f);
   EXPECT_NEAR(RenderPeak(), 0.2f, 1e-6);
 
-  // Sums beyond full scale are clipped, not wrapped or passed on.
+  // Sums beyond full scale are turned down to the ceiling, not wrapped or passed on.
   for (int i = 0; i < 3; ++i) src->PlayLayered(Level(0.6f, 1.0));
-  EXPECT_EQ(RenderPeak(), 1.0f);
+  EXPECT_NEAR(RenderPeak(), AudioMixer::kCeiling, 1e-6);
 }
 
 TEST_F(AudioTest, OwnClipPlaysUntilItsLastSampleIsMixed) {
@@ -128,8 +128,10 @@ TEST_F(AudioTest, MixedVoicesMatchTheirClipsAtEveryRateAcrossBlocksAndWraps) {
     mixer().Reset();
     mixer().SetMasterVolume(0.8f);
     const ClipRef a = clip(c.rateA, 701, 0.9f), b = clip(c.rateB > 0 ? c.rateB : 44100, 389, 0.7f);
-    mixer().Play(a, 2.0f, c.loopA, 1);  // loud enough to clip now and then
-    if (c.rateB > 0) mixer().Play(b, 1.5f, c.loopB, 2);
+    // Below the limiter's ceiling, so the sum passes through as it is; B to one side.
+    mixer().Play(a, 0.6f, c.loopA, 1);
+    if (c.rateB > 0) mixer().Play(b, 0.5f, c.loopB, 2, 0.5f);
+    const StereoGain side = PanGain(0.5f, 0.5f);
     long long frame = 0;
     for (int block : {100, 333, 1024, 7, 2048}) {
       std::vector<float> out(static_cast<std::size_t>(block) * 2, 99.0f);
@@ -137,19 +139,76 @@ TEST_F(AudioTest, MixedVoicesMatchTheirClipsAtEveryRateAcrossBlocksAndWraps) {
       float peak = 0;
       double squares = 0;
       for (int f = 0; f < block; ++f, ++frame) {
-        const float sum = Expected(*a, c.loopA, frame) * 2.0f +
-                          (c.rateB > 0 ? Expected(*b, c.loopB, frame) * 1.5f : 0.0f);
-        const float want = std::clamp(sum * 0.8f, -1.0f, 1.0f);
-        ASSERT_NEAR(out[2 * static_cast<std::size_t>(f)], want, 1e-6) << "frame " << frame;
-        ASSERT_EQ(out[2 * static_cast<std::size_t>(f)], out[2 * static_cast<std::size_t>(f) + 1]);
-        peak = std::max(peak, std::fabs(want));
-        squares += 2.0 * want * want;
+        const float x = Expected(*a, c.loopA, frame) * 0.6f * 0.8f;
+        const float y = c.rateB > 0 ? Expected(*b, c.loopB, frame) * 0.8f : 0.0f;
+        const float left = x + y * side.left, right = x + y * side.right;
+        ASSERT_NEAR(out[2 * static_cast<std::size_t>(f)], left, 1e-6) << "frame " << frame;
+        ASSERT_NEAR(out[2 * static_cast<std::size_t>(f) + 1], right, 1e-6) << "frame " << frame;
+        peak = std::max({peak, std::fabs(left), std::fabs(right)});
+        squares += static_cast<double>(left) * left + static_cast<double>(right) * right;
       }
       EXPECT_NEAR(mixer().LastStats().peak, peak, 1e-6);
       EXPECT_NEAR(mixer().LastStats().rms, std::sqrt(squares / (2.0 * block)), 1e-5);
     }
     EXPECT_EQ(mixer().VoiceCount(), (c.loopA ? 1 : 0) + (c.rateB > 0 && c.loopB ? 1 : 0));
   }
+}
+
+TEST_F(AudioTest, PanPlacesAVoiceBetweenTheSpeakers) {
+  struct Case {
+    float pan, left, right;
+  };
+  const float half = std::cos(0.25f * 3.14159265f);  // half way: -3 dB on the far side
+  for (Case c : {Case{0, 0.5f, 0.5f},
+                 {-1, 0.5f, 0},
+                 {1, 0, 0.5f},
+                 {0.5f, 0.5f * half, 0.5f},
+                 {-0.5f, 0.5f, 0.5f * half},
+                 {7, 0, 0.5f},
+                 {NAN, 0.5f, 0}}) {
+    SCOPED_TRACE(c.pan);
+    mixer().Reset();
+    src->clip = Level(0.5f, 1.0);
+    src->SetPan(c.pan);
+    src->Play();
+    std::vector<float> out(64 * 2);
+    mixer().Render(out.data(), 64);
+    EXPECT_NEAR(out[10], c.left, 1e-6);
+    EXPECT_NEAR(out[11], c.right, 1e-6);
+  }
+  // A one-shot keeps the pan it started with; the own clip follows a change.
+  mixer().Reset();
+  src->SetPan(-1);
+  src->PlayLayered(Level(0.25f, 1.0));
+  src->clip = Level(0.5f, 1.0);
+  src->Play();
+  src->SetPan(1);
+  std::vector<float> out(64 * 2);
+  mixer().Render(out.data(), 64);
+  EXPECT_NEAR(out[0], 0.25f, 1e-6);
+  EXPECT_NEAR(out[1], 0.5f, 1e-6);
+}
+
+TEST_F(AudioTest, TheLimiterKeepsLoudSumsUnderTheCeilingAndLetsGoAfterwards) {
+  // Twenty loud sine voices at volume 1 together, for half a second, then one quiet voice.
+  for (int i = 0; i < 20; ++i) {
+    std::vector<float> s(22050);
+    for (std::size_t k = 0; k < s.size(); ++k)
+      s[k] = 0.9f * std::sin(0.05f * static_cast<float>((i + 1) * k));
+    mixer().Play(MakeClip("loud", std::move(s)), 1.0f, false, 1, i % 2 ? 0.6f : -0.3f);
+  }
+  mixer().Play(Level(0.3f, 2.0), 1.0f, false, 2);
+  std::vector<float> out(512 * 2);
+  float loudest = 0, last = 0;
+  for (int block = 0; block < 86; ++block) {  // 1 s
+    mixer().Render(out.data(), 512);
+    for (float x : out) loudest = std::max(loudest, std::fabs(x));
+    last = out[0];
+  }
+  EXPECT_LE(loudest, AudioMixer::kCeiling);
+  EXPECT_GT(loudest, 0.8f);  // turned down to the ceiling, not to silence
+  // Half a second after the loud voices ended the quiet one is back at its own level.
+  EXPECT_NEAR(last, 0.3f, 0.01f);
 }
 
 TEST_F(AudioTest, APendingClipWaitsSilentlyAtItsStartAndIsAskedForOnce) {

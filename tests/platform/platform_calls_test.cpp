@@ -26,25 +26,29 @@ class OpenAddressTest : public ::testing::Test {
 };
 
 TEST_F(OpenAddressTest, OpensOnlyWebAddresses) {
+  const char* const kNotWeb = "is not http or https";
+  const char* const kNoHost = "names no host";
+  const char* const kBlanks = "holds blanks or control characters";
   const struct {
     std::string url;
     bool opens;
+    const char* why = "";  // of the refusal's log line
   } cases[] = {
       {"https://rigrally.example/privacy", true},
       {"http://rigrally.example/", true},
       {"HTTPS://RIGRALLY.EXAMPLE/", true},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
-      {"mailto:team@rigrally.example", false},
-      {"rigrally.example/privacy", false},
-      {"https:rigrally.example", false},
-      {" https://rigrally.example", false},
-      {"ftp://rigrally.example/", false},
-      {"https://", false},
-      {"https:///etc/passwd", false},
-      {"https://rigrally.example/a b", false},
-      {"https://rigrally.example/\n--help", false},
-      {"", false},
+      {"file:///etc/passwd", false, kNotWeb},
+      {"javascript:alert(1)", false, kNotWeb},
+      {"mailto:team@rigrally.example", false, kNotWeb},
+      {"rigrally.example/privacy", false, kNotWeb},
+      {"https:rigrally.example", false, kNotWeb},
+      {" https://rigrally.example", false, kNotWeb},
+      {"ftp://rigrally.example/", false, kNotWeb},
+      {"https://", false, kNoHost},
+      {"https:///etc/passwd", false, kNoHost},
+      {"https://rigrally.example/a b", false, kBlanks},
+      {"https://rigrally.example/\n--help", false, kBlanks},
+      {"", false, kNotWeb},
   };
   for (const auto& c : cases) {
     opened.clear();
@@ -56,7 +60,8 @@ TEST_F(OpenAddressTest, OpensOnlyWebAddresses) {
     } else {
       EXPECT_TRUE(opened.empty()) << "'" << c.url << "'";
       EXPECT_EQ(log.lines(),
-                std::vector<std::string>{"Refused to open an address that is not http or https"});
+                std::vector<std::string>{std::string("Refused to open an address that ") + c.why})
+          << "'" << c.url << "'";
     }
   }
 }

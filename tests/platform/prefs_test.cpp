@@ -280,6 +280,22 @@ void MakeStoreWithManyRows(const std::string& dir) {
   RemoveCompanions(dir);
 }
 
+// A store whose last run was killed after 20 writes: they live in its WAL alone.
+void MakeStoreLeftInWal(const fs::path& dir) {
+  PrefStore store = PrefStore::Open(dir.string());
+  for (int i = 1; i <= 20; ++i) store.WriteInt("coins", i);
+  store.CrashAfterWrites(0);
+}
+
+// Flips one byte in the page of WAL frame `frame` (1-based) of the store in `dir`.
+void FlipWalFrameByte(const fs::path& dir, int frame) {
+  std::string wal = ReadFile(dir / "prefs.db-wal");
+  const std::size_t at = 32 + static_cast<std::size_t>(frame - 1) * (24 + 4096) + 24 + 100;
+  if (wal.size() <= at) std::abort();
+  wal[at] = static_cast<char>(wal[at] ^ 0x10);
+  WriteFile(dir / "prefs.db-wal", wal);
+}
+
 struct DamageCase {
   const char* name;
   // Damages the store in `dir`; returns true when the damaged thing is a plain file whose bytes
@@ -326,6 +342,20 @@ const DamageCase kDamageCases[] = {
        return true;
      },
      false},
+    {"EmptyBesideAWal",
+     [](const fs::path& dir) {
+       MakeStoreLeftInWal(dir);
+       fs::resize_file(dir / "prefs.db", 0);  // SQLite alone would delete the WAL unread
+       return true;
+     },
+     true},
+    {"WalFrameThatNoLongerMatches",
+     [](const fs::path& dir) {
+       MakeStoreLeftInWal(dir);
+       FlipWalFrameByte(dir, 2);  // SQLite alone would stop there and show "coins" 1
+       return true;
+     },
+     true},
     {"ForeignTable",
      [](const fs::path& dir) {
        sqlite3* db = nullptr;
@@ -348,6 +378,11 @@ TEST_P(PrefStoreDamageTest, IsMovedAsideWithOneLogLineAndAFreshStoreWorks) {
   const bool keepsBytes = GetParam().damage(dir.path());
   const std::string before = keepsBytes ? ReadFile(dir.path() / "prefs.db") : "";
   const std::string walBefore = GetParam().withWal ? ReadFile(dir.path() / "prefs.db-wal") : "";
+  const bool hadShm = fs::exists(dir.path() / "prefs.db-shm");
+  if (GetParam().withWal) {
+    EXPECT_NE(PrefStore::OpenForReading(dir.str()).Problem().find("is damaged"), std::string::npos)
+        << "prefs dump shows the damage too";
+  }
 
   {
     LogCapture log;
@@ -371,7 +406,10 @@ TEST_P(PrefStoreDamageTest, IsMovedAsideWithOneLogLineAndAFreshStoreWorks) {
       EXPECT_TRUE(name == main || name == main + "-wal" || name == main + "-shm") << name;
     }
     if (GetParam().withWal) {
-      EXPECT_EQ(moved, (std::vector<std::string>{main, main + "-shm", main + "-wal"}));
+      std::vector<std::string> expected{main};
+      if (hadShm) expected.push_back(main + "-shm");
+      expected.push_back(main + "-wal");
+      EXPECT_EQ(moved, expected);
       EXPECT_TRUE(ReadFile(dir.path() / (main + "-wal")) == walBefore) << "moved-aside WAL differs";
     }
   }
@@ -379,6 +417,37 @@ TEST_P(PrefStoreDamageTest, IsMovedAsideWithOneLogLineAndAFreshStoreWorks) {
   PrefStore again = PrefStore::Open(dir.str());
   EXPECT_TRUE(log.lines().empty());
   EXPECT_EQ(again.ReadInt("coins"), 7);
+}
+
+TEST(PrefStoreFileTest, ACheckpointLeavesWhatWasWrittenInTheMainFileWhileTheStoreStaysOpen) {
+  TempDir dir, copy;
+  PrefStore store = PrefStore::Open(dir.str());
+  ASSERT_TRUE(store.WriteInt("coins", 7));
+  store.BeginBatch();
+  ASSERT_TRUE(store.WriteInt("coins", 8));
+  store.Checkpoint();  // nothing of an open batch
+  EXPECT_TRUE(store.EndBatch());
+  store.Checkpoint();
+  fs::copy_file(dir.path() / "prefs.db", copy.path() / "prefs.db");  // without its WAL
+  EXPECT_EQ(PrefStore::OpenForReading(copy.str()).ReadInt("coins"), 8);
+}
+
+TEST(PrefStoreFileTest, AKilledRunsLastCommitsAreReadBackAndATornLastOneIsDropped) {
+  // What SQLite skips at the end of a WAL is a commit that never finished: no damage.
+  TempDir whole, torn;
+  MakeStoreLeftInWal(whole.path());
+  MakeStoreLeftInWal(torn.path());
+  const auto frames = (fs::file_size(torn.path() / "prefs.db-wal") - 32) / (24 + 4096);
+  FlipWalFrameByte(torn.path(), static_cast<int>(frames));
+  LogCapture log;
+  EXPECT_EQ(PrefStore::OpenForReading(whole.str()).ReadInt("coins"), 20);
+  EXPECT_EQ(PrefStore::Open(whole.str()).ReadInt("coins"), 20);
+  const PrefStore reader = PrefStore::OpenForReading(torn.str());
+  EXPECT_EQ(reader.Problem(), "");
+  EXPECT_EQ(reader.ReadInt("coins"), 19);
+  EXPECT_EQ(PrefStore::Open(torn.str()).ReadInt("coins"), 19);
+  EXPECT_TRUE(log.lines().empty()) << log.lines()[0];
+  EXPECT_TRUE(DamagedFiles(torn.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreDamageTest, ::testing::ValuesIn(kDamageCases),
@@ -633,6 +702,36 @@ TEST_P(PrefStoreReadOnlyTest, OpensReadOnlyPlaysWithoutSavingAndSaysSoOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreReadOnlyTest, ::testing::ValuesIn(kReadOnlyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrefStoreFileTest, ABatchTheFullDiskRefusesIsKeptWholeInMemoryAndNoneOfItOnDisk) {
+  test::SmallFilesystem disk(2048);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const fs::path dir = disk.path() / "rigrally";
+  MakeHealthyStore(dir.string());
+  disk.Fill();
+  const std::string big(256 * 1024, 'b');  // needs blocks the disk does not have
+  const std::string report = test::RunInChild([&] {
+    std::string r;
+    LogCapture log;
+    PrefStore game = PrefStore::Open(dir.string());
+    game.BeginBatch();
+    game.WriteInt("totalCoins", 6);
+    game.WriteString("big", big);
+    game.WriteInt("PlayerStatus1", 1);
+    r += game.EndBatch() ? "kept in the file;" : "not kept;";
+    r += "coins " + std::to_string(game.ReadInt("totalCoins")) + ";";
+    r += game.ReadString("big") == big ? "big kept;" : "big lost;";
+    r += "truck " + std::to_string(game.ReadInt("PlayerStatus1")) + ";";
+    r += "lines " + std::to_string(log.lines().size());
+    return r;
+  });
+  EXPECT_EQ(report, "not kept;coins 6;big kept;truck 1;lines 1") << "on " << disk.kind();
+  disk.Unfill();
+  const PrefStore after = PrefStore::OpenForReading(dir.string());
+  EXPECT_EQ(after.ReadInt("totalCoins"), 5) << "none of the batch reached the file";
+  EXPECT_FALSE(after.Contains("big"));
+  EXPECT_FALSE(after.Contains("PlayerStatus1"));
+}
 
 TEST(PrefStoreFileTest, FullDiskKeepsPlayingInMemoryWithOneLogLine) {
   test::SmallFilesystem disk(2048);

@@ -109,6 +109,7 @@ TEST(EngineTime, ASuspendedGameStandsStillWhileWhatRunsSuspendedGoesOn) {
     }
   };
   test::Harness h(0.01);
+  h.scene().holdsWhileSuspended = true;  // a race
   auto& game = h.scene().CreateObject("Game").Add<Counts>();
   auto& card = h.scene().CreateObject("Card").Add<Counts>();
   card.runsWhileSuspended = true;
@@ -143,6 +144,18 @@ TEST(EngineTime, ASuspendedGameStandsStillWhileWhatRunsSuspendedGoesOn) {
   EXPECT_EQ(game.waited, before.waited + 5);
   EXPECT_EQ(late.started, 1);
   EXPECT_NEAR(AudioMixer::Instance().Position(voice), clipAt + 0.5, 1e-3);
+
+  // A scene that does not hold (the menus) runs on behind the card; only its sound pauses.
+  h.scene().holdsWhileSuspended = false;
+  const Tally running = game;
+  h.engine().SetSuspended(true);
+  h.Advance(0.5);
+  EXPECT_FALSE(h.engine().held());
+  EXPECT_NEAR(Time::GameSeconds(), gameTime + 1.0, 1e-6);
+  EXPECT_EQ(game.steps, running.steps + 25);
+  EXPECT_EQ(game.waited, running.waited + 5);
+  EXPECT_TRUE(AudioMixer::Instance().paused());
+  h.engine().SetSuspended(false);
 }
 
 }  // namespace

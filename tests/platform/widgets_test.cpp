@@ -87,6 +87,9 @@ TEST_F(WidgetTest, ATextFieldCutsItsTextToTheLimitInCharactersNotBytes) {
        "\xF0\x9F\x9A\x9A\xF0\x9F\x9A\x9A"},  // trucks
       {5, "Ace", "Ace"},
       {0, "no limit at all", "no limit at all"},
+      // Control characters never get in, nor count against the limit.
+      {4, "\x01R\ti\ng\x1f\x7fs!", "Rigs"},
+      {0, std::string("A\0B\x1b[2JC", 8), "AB[2JC"},
   };
   for (const auto& c : cases) {
     auto& field = Make("Name").Add<TextField>();

@@ -8,7 +8,9 @@
 #include "core/prefs_keys.h"
 #include "platform/engine.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
+#include "platform/services/time.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_math.h"
@@ -230,6 +232,47 @@ TEST_F(RaceDisplaysTest, TheFinishCameraLooksAtTheWinnerAndTheResultsSayPlaceAnd
   EXPECT_EQ(h.TextOf("Canvas/CompletePanel/PlaceText"), "1ST OF 2");
   EXPECT_EQ(h.TextOf("Canvas/CompletePanel/RaceTimeText"), "RACE TIME " + RaceTimeText(clock));
   EXPECT_EQ(h.TextOf("Canvas/CompletePanel/TIME BONUSCaption"), "TIME BONUS");
+}
+
+TEST_F(RaceDisplaysTest, AWinIsSavedAsTheLevelsBestOnlyWhenFasterAndShowsItsMedal) {
+  const ParTimes par = race->parTimes.at(0);
+  ASSERT_GT(par.gold, 0) << "level 0 has par times in its data";
+  const struct {
+    int savedMs;  // 0: none yet
+    bool newBest;
+  } cases[] = {{0, true}, {100, false}, {999000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.savedMs);
+    if (c.savedMs) Prefs::WriteInt("Theme0Level0BestMs", c.savedMs);
+    if (&c != cases) {  // a fresh race of the same level (the win moved "CurLevel" on)
+      Prefs::WriteInt(prefs::kCurrentLevel, 0);
+      h.engine().StartScene(kFirstThemeScene);
+      h.Frame();
+      race = FindFirst<GameManager>();
+    }
+    h.AdvanceTo(Time::SecondsSinceLaunch() + kGo + 0.5);
+    const float finish =
+        Line().Locate(race->levelsArr[0]->Find("Finish")->transform().position()).distance;
+    PlaceOnLine(Player(), finish - 10);
+    Player().Get<RigidBody>()->SetVelocity(Line().DirectionAt(finish - 10) * 20);
+    for (int i = 0; i < 300 && !race->completeCamera->IsActive(); ++i) h.Frame();
+    ASSERT_TRUE(race->completeCamera->IsActive());
+    const float clock = race->finishSeconds;
+    h.Advance(9.5);
+    ASSERT_TRUE(h.Active("Canvas/CompletePanel"));
+    const std::string shown = h.TextOf("Canvas/CompletePanel/BestTimeWinText");
+    if (c.newBest) {
+      EXPECT_EQ(shown, "NEW BEST " + RaceTimeText(clock));
+      EXPECT_EQ(Prefs::ReadInt("Theme0Level0BestMs"),
+                static_cast<int>(std::ceil(clock * 1000 - 1e-3)));
+    } else {
+      EXPECT_EQ(shown, "BEST 0:00.1");
+      EXPECT_EQ(Prefs::ReadInt("Theme0Level0BestMs"), c.savedMs);
+    }
+    // The medal is the race's own, from the level's par times.
+    EXPECT_EQ(h.TextOf("Canvas/CompletePanel/MedalWinText"),
+              std::string(MedalName(MedalFor(clock, par))) + " MEDAL");
+  }
 }
 
 TEST(RaceTextsTest, PlacesAndRaceTimesReadAsTheResultsShowThem) {

@@ -32,7 +32,8 @@ json GoodLevel() {
     "fireworks": [{"station": 135, "offset": 9}, {"at": [4, 0, 140]}],
     "opponents": [{"name": "Rex", "truck": 2, "start": {"station": 10, "offset": 2.5},
                    "skill": 0.7, "line": [[2.5,0,10], [2.5,2,140]]}],
-    "scenery": {"density": 0.5, "seed": 7}
+    "scenery": {"density": 0.5, "seed": 7},
+    "par": {"gold": 31.5, "silver": 36, "bronze": 42.5}
   })");
 }
 
@@ -58,6 +59,9 @@ TEST(LevelReaderTest, AGoodFileReadsIntoTheLevelItDescribes) {
   ASSERT_EQ(level.opponents.size(), 1u);
   EXPECT_EQ(level.opponents[0].truck, 2);
   EXPECT_EQ(level.opponents[0].line.points.size(), 2u);
+  EXPECT_EQ(level.par.gold, 31.5f);
+  EXPECT_EQ(level.par.silver, 36.0f);
+  EXPECT_EQ(level.par.bronze, 42.5f);
   EXPECT_EQ(level.scenerySeed, 7);
 
   // Stations map onto the centre line: 75 m along is half way up the second leg, banked.
@@ -140,6 +144,10 @@ TEST(LevelReaderTest, ABrokenFileIsRefusedWithTheKeyAtFault) {
       {"speed limit negative", [](json& j) { j["playerLine"][1][3] = -4; }, "\"playerLine[1][3]\""},
       {"name a number", [](json& j) { j["name"] = 7; }, "\"name\" must be a text"},
       {"bridge flag 2", [](json& j) { j["track"][2][5] = 2; }, "\"track[2][5]\""},
+      {"par without bronze", [](json& j) { j["par"].erase("bronze"); },
+       "\"par.bronze\" is missing"},
+      {"silver faster than gold", [](json& j) { j["par"]["silver"] = 30; }, "\"par.silver\""},
+      {"par time zero", [](json& j) { j["par"]["gold"] = 0; }, "\"par.gold\""},
   };
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.name);

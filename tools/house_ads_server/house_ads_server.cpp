@@ -81,13 +81,23 @@ std::string Png(int width, int height, unsigned char r, unsigned char g, unsigne
 }  // namespace
 
 struct HouseAdsServer::Impl {
+  explicit Impl(HouseAdsServer& owner) : self(owner) {}
+  HouseAdsServer& self;
   Credentials credentials;
   std::unique_ptr<httplib::Server> server;
   std::string bannerPng, featurePng;
+
+  void Route();
+  // The start of a redirect chain for `path`: `hopsLeft` hops (-1: as many as set) through
+  // /hop/N on this server, then to the redirect target (this server unless set) under /moved.
+  void Redirect(const std::string& path, int hopsLeft, httplib::Response& res) const;
+  // The catalogue as the mode says, always the good one under /moved.
+  void AnswerCatalogue(const httplib::Request& req, httplib::Response& res) const;
+  void AnswerPicture(const httplib::Request& req, httplib::Response& res) const;
 };
 
 HouseAdsServer::HouseAdsServer(const std::string& caFile, int port, Transport transport)
-    : impl_(std::make_unique<Impl>()), transport_(transport) {
+    : impl_(std::make_unique<Impl>(*this)), transport_(transport) {
   MakeCredentials(impl_->credentials);
   WritePem(impl_->credentials.cert, caFile);
   if (transport == Transport::Https)
@@ -97,111 +107,120 @@ HouseAdsServer::HouseAdsServer(const std::string& caFile, int port, Transport tr
     impl_->server = std::make_unique<httplib::Server>();
   impl_->bannerPng = Png(64, 16, 200, 40, 40);
   impl_->featurePng = Png(32, 48, 40, 200, 40);
+  impl_->Route();
+
   auto& server = *impl_->server;
-
-  // The start of a redirect chain for `path`, or false when the mode does not redirect it.
-  auto redirect = [this](const std::string& path, int hopsLeft, httplib::Response& res) {
-    std::string target;
-    {
-      std::lock_guard lock(mutex_);
-      target = redirectTarget_.empty() ? origin() : redirectTarget_;
-      if (hopsLeft < 0) hopsLeft = redirectHops_;
-    }
-    res.status = 302;
-    res.set_header("Location", hopsLeft <= 1
-                                   ? target + "/moved" + path
-                                   : origin() + "/hop/" + std::to_string(hopsLeft - 1) + path);
-  };
-  server.Get(R"(/hop/(\d+)(/.*))",
-             [this, redirect](const httplib::Request& req, httplib::Response& res) {
-               Record(req.path);
-               redirect(req.matches[2], std::stoi(req.matches[1]), res);
-             });
-
-  server.Get(
-      R"((/moved)?/admin_dashboard/admin/api/get_android_games/.*)",
-      [this, redirect](const httplib::Request& req, httplib::Response& res) {
-        Record(req.path);
-        const bool moved = req.path.rfind("/moved/", 0) == 0;
-        const std::string images = origin() + "/images/";
-        std::string banner = images + "banner.png", feature = images + "feature.png";
-        switch (moved ? CatalogueMode::Ok : mode_.load()) {
-          case CatalogueMode::Slow:
-            SleepFor(slowMs_);
-            break;
-          case CatalogueMode::ServerError:
-            res.status = 500;
-            res.set_content(R"({"response":"error","games":[]})", "application/json");
-            return;
-          case CatalogueMode::BadJson:
-            res.set_content("<html>Service unavailable</html>", "text/html");
-            return;
-          case CatalogueMode::NotAnObject:
-            res.set_content(R"([{"games":[]}])", "application/json");
-            return;
-          case CatalogueMode::EmptyGames:
-            res.set_content(R"({"response":"success","games":[]})", "application/json");
-            return;
-          case CatalogueMode::NoGames:
-            res.set_content(R"({"response":"success"})", "application/json");
-            return;
-          case CatalogueMode::Huge:
-            res.set_content(std::string(3u << 20, ' ') + "{}", "application/json");
-            return;
-          case CatalogueMode::BrokenBanner:
-            banner = images + "broken.png";
-            break;
-          case CatalogueMode::MissingBanner:
-            banner = images + "missing.png";
-            break;
-          case CatalogueMode::BrokenImages:
-            banner = feature = images + "broken.png";
-            break;
-          case CatalogueMode::RedirectCatalogue:
-            return redirect(req.path, -1, res);
-          case CatalogueMode::Ok:
-          case CatalogueMode::Padded:
-          case CatalogueMode::RedirectPictures:
-            break;
-        }
-        const std::string body =
-            R"({"response":"success","games":[)"
-            R"({"game_name":"Sky Hopper","apple_link":"https://apps.example/sky",)"
-            R"("google_link":"https://play.example/sky","huwaie_link":"https://h.example/sky",)"
-            R"("logo_landscape":")" +
-            banner + R"(","logo_potrait":")" + banner + R"(?portrait","feature_landscape":")" +
-            feature + R"(","feature_potrait":")" + feature +
-            R"(?portrait","extra":7},)"
-            R"({"game_name":"Second","google_link":"https://play.example/second"}]})";
-        if (!moved && mode_ == CatalogueMode::Padded) {
-          std::string padding;
-          for (int i = 0; i < 2048; ++i) padding += "\n\t\r ";
-          res.set_content("{" + padding + body.substr(1), "application/json");
-          return;
-        }
-        res.set_content(body, "application/json");
-      });
-  server.Get(R"((/moved)?/images/(.*))",
-             [this, redirect](const httplib::Request& req, httplib::Response& res) {
-               Record(req.path);
-               if (req.matches[1].length() == 0 && mode_ == CatalogueMode::RedirectPictures)
-                 return redirect(req.path, -1, res);
-               const std::string name = req.matches[2];
-               if (name == "banner.png")
-                 res.set_content(impl_->bannerPng, "image/png");
-               else if (name == "feature.png")
-                 res.set_content(impl_->featurePng, "image/png");
-               else if (name == "broken.png")
-                 res.set_content("\x89PNG\r\n\x1a\n not really", "image/png");
-               else
-                 res.status = 404;
-             });
-
   port_ = port ? (server.bind_to_port("127.0.0.1", port) ? port : -1)
                : server.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("could not bind the house-ads server");
   thread_ = std::thread([this] { impl_->server->listen_after_bind(); });
   while (!impl_->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void HouseAdsServer::Impl::Route() {
+  server->Get(R"(/hop/(\d+)(/.*))", [this](const httplib::Request& req, httplib::Response& res) {
+    self.Record(req.path);
+    Redirect(req.matches[2], std::stoi(req.matches[1]), res);
+  });
+  server->Get(
+      R"((/moved)?/admin_dashboard/admin/api/get_android_games/.*)",
+      [this](const httplib::Request& req, httplib::Response& res) { AnswerCatalogue(req, res); });
+  server->Get(
+      R"((/moved)?/images/(.*))",
+      [this](const httplib::Request& req, httplib::Response& res) { AnswerPicture(req, res); });
+}
+
+void HouseAdsServer::Impl::Redirect(const std::string& path, int hopsLeft,
+                                    httplib::Response& res) const {
+  std::string target;
+  {
+    std::lock_guard lock(self.mutex_);
+    target = self.redirectTarget_.empty() ? self.origin() : self.redirectTarget_;
+    if (hopsLeft < 0) hopsLeft = self.redirectHops_;
+  }
+  res.status = 302;
+  res.set_header("Location", hopsLeft <= 1
+                                 ? target + "/moved" + path
+                                 : self.origin() + "/hop/" + std::to_string(hopsLeft - 1) + path);
+}
+
+void HouseAdsServer::Impl::AnswerCatalogue(const httplib::Request& req,
+                                           httplib::Response& res) const {
+  self.Record(req.path);
+  const bool moved = req.path.rfind("/moved/", 0) == 0;
+  const std::string images = self.origin() + "/images/";
+  std::string banner = images + "banner.png", feature = images + "feature.png";
+  switch (moved ? CatalogueMode::Ok : self.mode_.load()) {
+    case CatalogueMode::Slow:
+      self.SleepFor(self.slowMs_);
+      break;
+    case CatalogueMode::ServerError:
+      res.status = 500;
+      res.set_content(R"({"response":"error","games":[]})", "application/json");
+      return;
+    case CatalogueMode::BadJson:
+      res.set_content("<html>Service unavailable</html>", "text/html");
+      return;
+    case CatalogueMode::NotAnObject:
+      res.set_content(R"([{"games":[]}])", "application/json");
+      return;
+    case CatalogueMode::EmptyGames:
+      res.set_content(R"({"response":"success","games":[]})", "application/json");
+      return;
+    case CatalogueMode::NoGames:
+      res.set_content(R"({"response":"success"})", "application/json");
+      return;
+    case CatalogueMode::Huge:
+      res.set_content(std::string(3u << 20, ' ') + "{}", "application/json");
+      return;
+    case CatalogueMode::BrokenBanner:
+      banner = images + "broken.png";
+      break;
+    case CatalogueMode::MissingBanner:
+      banner = images + "missing.png";
+      break;
+    case CatalogueMode::BrokenImages:
+      banner = feature = images + "broken.png";
+      break;
+    case CatalogueMode::RedirectCatalogue:
+      return Redirect(req.path, -1, res);
+    case CatalogueMode::Ok:
+    case CatalogueMode::Padded:
+    case CatalogueMode::RedirectPictures:
+      break;
+  }
+  const std::string body =
+      R"({"response":"success","games":[)"
+      R"({"game_name":"Sky Hopper","apple_link":"https://apps.example/sky",)"
+      R"("google_link":"https://play.example/sky","huwaie_link":"https://h.example/sky",)"
+      R"("logo_landscape":")" +
+      banner + R"(","logo_potrait":")" + banner + R"(?portrait","feature_landscape":")" + feature +
+      R"(","feature_potrait":")" + feature +
+      R"(?portrait","extra":7},)"
+      R"({"game_name":"Second","google_link":"https://play.example/second"}]})";
+  if (!moved && self.mode_ == CatalogueMode::Padded) {
+    std::string padding;
+    for (int i = 0; i < 2048; ++i) padding += "\n\t\r ";
+    res.set_content("{" + padding + body.substr(1), "application/json");
+    return;
+  }
+  res.set_content(body, "application/json");
+}
+
+void HouseAdsServer::Impl::AnswerPicture(const httplib::Request& req,
+                                         httplib::Response& res) const {
+  self.Record(req.path);
+  if (req.matches[1].length() == 0 && self.mode_ == CatalogueMode::RedirectPictures)
+    return Redirect(req.path, -1, res);
+  const std::string name = req.matches[2];
+  if (name == "banner.png")
+    res.set_content(bannerPng, "image/png");
+  else if (name == "feature.png")
+    res.set_content(featurePng, "image/png");
+  else if (name == "broken.png")
+    res.set_content("\x89PNG\r\n\x1a\n not really", "image/png");
+  else
+    res.status = 404;
 }
 
 HouseAdsServer::~HouseAdsServer() {

@@ -88,6 +88,12 @@ struct Opponent {
   Line line;
 };
 
+// Race times to beat for the medals, in seconds (0: none): gold about what an expert driver
+// reaches, bronze about a first-timer's pace.
+struct ParTimes {
+  float gold = 0, silver = 0, bronze = 0;
+};
+
 struct StartPoint {
   Placement place;
 };
@@ -109,6 +115,7 @@ struct Level {
   float arenaSize = 0;  // > 0: a fenced flat field of this edge length around the origin
   float sceneryDensity = 1;
   int scenerySeed = 1;
+  ParTimes par;
 };
 
 // What a theme looks like: colours, sky and light, and which props dress its levels.

@@ -401,10 +401,135 @@ void AddCoarseStretch(MeshBuilder& road, MeshBuilder& barriers, const TrackFrame
 
 }  // namespace
 
+namespace {
+
+// The builders of every mesh of the track, filled segment by segment.
+struct TrackBuilders {
+  explicit TrackBuilders(TrackMeshes& out)
+      : road(out.road),
+        surface(out.surface),
+        barriers(out.barriers),
+        supports(out.supports),
+        walls(out.walls),
+        roadCoarse(out.roadCoarse),
+        barriersCoarse(out.barriersCoarse) {}
+  MeshBuilder road, surface, barriers, supports, walls, roadCoarse, barriersCoarse;
+};
+
+// The segment from frame a to frame b, with its two edges' corners.
+struct Segment {
+  const TrackFrame& a;
+  const TrackFrame& b;
+  Vector3 aL, aR, bL, bR, up;
+  bool bridge;
+  bool first, last;  // the first or last segment of an open track
+};
+
+// The road's surface and its centre dashes, 3 m of every 6 m.
+void AddRoad(TrackBuilders& m, const Segment& s, const Theme& theme) {
+  m.road.Quad(s.aL, s.aR, s.bR, s.bL, s.up, theme.road);
+  m.surface.Quad(s.aL, s.aR, s.bR, s.bL, s.up, theme.road);
+  if (static_cast<int>(s.a.station / 3) % 2 == 0) {
+    const Vector3 lift = s.up * 0.02f;
+    m.road.Quad(s.a.centre - s.a.right * 0.15f + lift, s.a.centre + s.a.right * 0.15f + lift,
+                s.b.centre + s.b.right * 0.15f + lift, s.b.centre - s.b.right * 0.15f + lift, s.up,
+                theme.roadLine);
+  }
+}
+
+// One edge of the segment (side -1 left, 1 right): the kerb, the side of the road down to the
+// ground (or the bridge deck's edge), the barrier or railing and the wall the trucks meet.
+void AddEdge(TrackBuilders& m, const Segment& s, int side, const Theme& theme, float groundY) {
+  const TrackFrame& a = s.a;
+  const TrackFrame& b = s.b;
+  const bool bridge = s.bridge;
+  const Color kerb = static_cast<int>(a.station / kKerbLength) % 2 ? theme.kerbA : theme.kerbB;
+  const Vector3 ea = side < 0 ? s.aL : s.aR, eb = side < 0 ? s.bL : s.bR;
+  const Vector3 oa = ea + a.right * (side * kKerbWidth), ob = eb + b.right * (side * kKerbWidth);
+  const Vector3 ka = a.up * kKerbHeight, kb = b.up * kKerbHeight;
+  // Kerb: a low raised strip along the edge.
+  m.road.Quad(ea + ka, oa + ka, ob + kb, eb + kb, s.up, bridge ? theme.barrier : kerb);
+  m.surface.Quad(ea + ka, oa + ka, ob + kb, eb + kb, s.up, kerb);
+  m.road.Quad(ea, ea + ka, eb + kb, eb, -a.right * static_cast<float>(side), kerb);
+
+  // The side of the road down to the ground, or the bridge deck's edge.
+  const float da = bridge ? a.centre.y - kDeckThickness : groundY;
+  const float db = bridge ? b.centre.y - kDeckThickness : groundY;
+  const Vector3 sideOut = Flat(a.right * static_cast<float>(side));
+  if (oa.y > da + 0.01f || ob.y > db + 0.01f)
+    m.road.Quad(oa + ka, {oa.x, da, oa.z}, {ob.x, db, ob.z}, ob + kb, sideOut,
+                Shade(theme.barrier, 0.6f));
+
+  // Barrier (or railing on a bridge) standing on the kerb's outer edge.
+  const float h = bridge ? kRailHeight : kBarrierHeight;
+  const Vector3 ta = oa + Vector3{0, h, 0}, tb = ob + Vector3{0, h, 0};
+  const Vector3 t = sideOut * kBarrierThickness;
+  const Color wall = bridge ? Shade(theme.barrier, 1.1f) : theme.barrier;
+  m.barriers.Quad(oa, ob, tb, ta, -sideOut, wall);
+  m.barriers.Quad(ta, tb, tb + t, ta + t, Vector3::Up(), Shade(wall, 1.1f));
+  m.barriers.Quad(oa + t, ob + t, tb + t, ta + t, sideOut, Shade(wall, 0.8f));
+  const Vector3 wa = oa + Vector3{0, kWallHeight, 0}, wb = ob + Vector3{0, kWallHeight, 0};
+  m.walls.Quad(oa - Vector3::Up(), ob - Vector3::Up(), wb, wa, -sideOut, wall);
+  m.walls.Quad(wa, wb, wb + t, wa + t, Vector3::Up(), wall);
+  m.walls.Quad(oa + t, ob + t, wb + t, wa + t, sideOut, wall);
+  // Drawn only (the barrier's collider stays as it is): where the road stands above the
+  // ground its barrier can be seen from below, and at the ends of an open track from the
+  // front, so those sides are closed too; the renderer skips faces turned away.
+  const bool raised = bridge || oa.y > da + kSeenFromBelow || ob.y > db + kSeenFromBelow;
+  if (raised) m.road.Quad(oa, ob, ob + t, oa + t, -Vector3::Up(), Shade(theme.barrier, 0.6f));
+  if (s.first || s.last) {
+    const Vector3 o = s.first ? oa : ob, top = s.first ? ta : tb;
+    for (MeshBuilder* builder : {&m.road, &m.roadCoarse})
+      builder->Quad(o, o + t, top + t, top, s.first ? -a.forward : b.forward, wall);
+  }
+}
+
+// The road's cross-section at an end of an open track, down to the ground (or the deck), and a
+// wall across it.
+void AddOpenEnd(TrackBuilders& m, const Segment& s, const Theme& theme, float groundY) {
+  const TrackFrame& f = s.first ? s.a : s.b;
+  const float h = f.width * 0.5f;
+  const Vector3 eL = f.centre - f.right * h, eR = f.centre + f.right * h;
+  const Vector3 oL = eL - f.right * kKerbWidth, oR = eR + f.right * kKerbWidth;
+  const Vector3 lift{0, kWallHeight, 0};
+  m.walls.Quad(oL - Vector3::Up(), oR - Vector3::Up(), oR + lift, oL + lift,
+               s.first ? f.forward : -f.forward, theme.barrier);
+  const Vector3 k = f.up * kKerbHeight;
+  const float bottom = s.bridge ? f.centre.y - kDeckThickness : groundY;
+  const auto down = [bottom](Vector3 p) { return Vector3{p.x, bottom, p.z}; };
+  const Vector3 out = s.first ? -f.forward : f.forward;
+  const Color end = Shade(theme.barrier, 0.6f);
+  if (f.centre.y > bottom + 0.01f)
+    for (MeshBuilder* builder : {&m.road, &m.roadCoarse}) {
+      builder->Quad(oL + k, eL + k, down(eL), down(oL), out, end);
+      builder->Quad(eL, eR, down(eR), down(eL), out, end);
+      builder->Quad(eR + k, oR + k, down(oR), down(eR), out, end);
+    }
+}
+
+// A bridge's underside, and a pillar every kPillarSpacing metres where it stands over no road.
+void AddBridgeUnderside(TrackBuilders& m, const Segment& s, const std::vector<TrackFrame>& frames,
+                        const Theme& theme, float groundY, float& nextPillar) {
+  const TrackFrame& a = s.a;
+  const Vector3 down{0, -kDeckThickness, 0};
+  m.road.Quad(s.aL + down, s.aR + down, s.bR + down, s.bL + down, -Vector3::Up(),
+              Shade(theme.barrier, 0.5f));
+  if (a.station < nextPillar || OverRoad(frames, a)) return;
+  nextPillar = a.station + kPillarSpacing;
+  const float h = a.centre.y - kDeckThickness - groundY;
+  if (h > 0.5f) {
+    const Vector3 f = Flat(a.forward), r = Cross(Vector3::Up(), f);
+    const Vector3 base{a.centre.x, groundY + h * 0.5f, a.centre.z};
+    m.supports.Box(base, r, Vector3::Up(), f, {a.width * 0.3f, h * 0.5f, 0.9f},
+                   Shade(theme.barrier, 0.75f));
+  }
+}
+
+}  // namespace
+
 TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, float groundY) {
   TrackMeshes out;
-  MeshBuilder road(out.road), surface(out.surface), barriers(out.barriers), supports(out.supports),
-      walls(out.walls), roadCoarse(out.roadCoarse), barriersCoarse(out.barriersCoarse);
+  TrackBuilders m(out);
   const auto& frames = track.frames();
   float nextPillar = 0;
   std::size_t stretchEnd = 0;
@@ -412,110 +537,28 @@ TrackMeshes BuildTrackMeshes(const TrackGeometry& track, const Theme& theme, flo
     const TrackFrame& a = frames[i - 1];
     const TrackFrame& b = frames[i];
     if (i > stretchEnd) {
-      // A new stretch: a piece of each look of the road and of the barriers.
+      // A new stretch: a piece of each level of detail of the road and of the barriers.
       stretchEnd = StretchEnd(frames, i);
-      for (Mesh* m : {&out.road, &out.roadCoarse, &out.barriers, &out.barriersCoarse})
-        m->pieces.push_back(static_cast<std::uint32_t>(m->indices.size()));
-      AddCoarseStretch(roadCoarse, barriersCoarse, a, frames[stretchEnd], a.bridge || b.bridge,
+      for (Mesh* mesh : {&out.road, &out.roadCoarse, &out.barriers, &out.barriersCoarse})
+        mesh->pieces.push_back(static_cast<std::uint32_t>(mesh->indices.size()));
+      AddCoarseStretch(m.roadCoarse, m.barriersCoarse, a, frames[stretchEnd], a.bridge || b.bridge,
                        theme, groundY);
     }
     const float ha = a.width * 0.5f, hb = b.width * 0.5f;
-    const Vector3 aL = a.centre - a.right * ha, aR = a.centre + a.right * ha;
-    const Vector3 bL = b.centre - b.right * hb, bR = b.centre + b.right * hb;
-    const Vector3 up = Normalized(a.up + b.up);
-    road.Quad(aL, aR, bR, bL, up, theme.road);
-    surface.Quad(aL, aR, bR, bL, up, theme.road);
-
-    // Centre dashes, 3 m of every 6 m.
-    if (static_cast<int>(a.station / 3) % 2 == 0) {
-      const Vector3 lift = up * 0.02f;
-      road.Quad(a.centre - a.right * 0.15f + lift, a.centre + a.right * 0.15f + lift,
-                b.centre + b.right * 0.15f + lift, b.centre - b.right * 0.15f + lift, up,
-                theme.roadLine);
-    }
-
-    const bool bridge = a.bridge || b.bridge;
-    const Color kerb = static_cast<int>(a.station / kKerbLength) % 2 ? theme.kerbA : theme.kerbB;
-    for (int side : {-1, 1}) {
-      const Vector3 ea = side < 0 ? aL : aR, eb = side < 0 ? bL : bR;
-      const Vector3 oa = ea + a.right * (side * kKerbWidth),
-                    ob = eb + b.right * (side * kKerbWidth);
-      const Vector3 ka = a.up * kKerbHeight, kb = b.up * kKerbHeight;
-      // Kerb: a low raised strip along the edge.
-      road.Quad(ea + ka, oa + ka, ob + kb, eb + kb, up, bridge ? theme.barrier : kerb);
-      surface.Quad(ea + ka, oa + ka, ob + kb, eb + kb, up, kerb);
-      road.Quad(ea, ea + ka, eb + kb, eb, -a.right * static_cast<float>(side), kerb);
-
-      // The side of the road down to the ground, or the bridge deck's edge.
-      const float da = bridge ? a.centre.y - kDeckThickness : groundY;
-      const float db = bridge ? b.centre.y - kDeckThickness : groundY;
-      const Vector3 sideOut = Flat(a.right * static_cast<float>(side));
-      if (oa.y > da + 0.01f || ob.y > db + 0.01f)
-        road.Quad(oa + ka, {oa.x, da, oa.z}, {ob.x, db, ob.z}, ob + kb, sideOut,
-                  Shade(theme.barrier, 0.6f));
-
-      // Barrier (or railing on a bridge) standing on the kerb's outer edge.
-      const float h = bridge ? kRailHeight : kBarrierHeight;
-      const Vector3 ta = oa + Vector3{0, h, 0}, tb = ob + Vector3{0, h, 0};
-      const Vector3 t = sideOut * kBarrierThickness;
-      const Color wall = bridge ? Shade(theme.barrier, 1.1f) : theme.barrier;
-      barriers.Quad(oa, ob, tb, ta, -sideOut, wall);
-      barriers.Quad(ta, tb, tb + t, ta + t, Vector3::Up(), Shade(wall, 1.1f));
-      barriers.Quad(oa + t, ob + t, tb + t, ta + t, sideOut, Shade(wall, 0.8f));
-      const Vector3 wa = oa + Vector3{0, kWallHeight, 0}, wb = ob + Vector3{0, kWallHeight, 0};
-      walls.Quad(oa - Vector3::Up(), ob - Vector3::Up(), wb, wa, -sideOut, wall);
-      walls.Quad(wa, wb, wb + t, wa + t, Vector3::Up(), wall);
-      walls.Quad(oa + t, ob + t, wb + t, wa + t, sideOut, wall);
-      // Drawn only (the barrier's collider stays as it is): where the road stands above the
-      // ground its barrier can be seen from below, and at the ends of an open track from the
-      // front, so those sides are closed too; the renderer skips faces turned away.
-      const bool raised = bridge || oa.y > da + kSeenFromBelow || ob.y > db + kSeenFromBelow;
-      if (raised) road.Quad(oa, ob, ob + t, oa + t, -Vector3::Up(), Shade(theme.barrier, 0.6f));
-      if (!track.closed() && (i == 1 || i + 1 == frames.size())) {
-        const bool first = i == 1;
-        const Vector3 o = first ? oa : ob, top = first ? ta : tb;
-        for (MeshBuilder* m : {&road, &roadCoarse})
-          m->Quad(o, o + t, top + t, top, first ? -a.forward : b.forward, wall);
-      }
-    }
-    // The road's cross-section at the ends of an open track, down to the ground (or the deck),
-    // and a wall across each end.
-    if (!track.closed() && (i == 1 || i + 1 == frames.size())) {
-      const bool first = i == 1;
-      const TrackFrame& f = first ? a : b;
-      const float h = f.width * 0.5f;
-      const Vector3 eL = f.centre - f.right * h, eR = f.centre + f.right * h;
-      const Vector3 oL = eL - f.right * kKerbWidth, oR = eR + f.right * kKerbWidth;
-      const Vector3 lift{0, kWallHeight, 0};
-      walls.Quad(oL - Vector3::Up(), oR - Vector3::Up(), oR + lift, oL + lift,
-                 first ? f.forward : -f.forward, theme.barrier);
-      const Vector3 k = f.up * kKerbHeight;
-      const float bottom = bridge ? f.centre.y - kDeckThickness : groundY;
-      const auto down = [bottom](Vector3 p) { return Vector3{p.x, bottom, p.z}; };
-      const Vector3 out = first ? -f.forward : f.forward;
-      const Color end = Shade(theme.barrier, 0.6f);
-      if (f.centre.y > bottom + 0.01f)
-        for (MeshBuilder* m : {&road, &roadCoarse}) {
-          m->Quad(oL + k, eL + k, down(eL), down(oL), out, end);
-          m->Quad(eL, eR, down(eR), down(eL), out, end);
-          m->Quad(eR + k, oR + k, down(oR), down(eR), out, end);
-        }
-    }
-    if (bridge) {
-      const Vector3 down{0, -kDeckThickness, 0};
-      road.Quad(aL + down, aR + down, bR + down, bL + down, -Vector3::Up(),
-                Shade(theme.barrier, 0.5f));
-      if (a.station >= nextPillar && !OverRoad(frames, a)) {
-        nextPillar = a.station + kPillarSpacing;
-        const float h = a.centre.y - kDeckThickness - groundY;
-        if (h > 0.5f) {
-          const Vector3 f = Flat(a.forward), r = Cross(Vector3::Up(), f);
-          const Vector3 base{a.centre.x, groundY + h * 0.5f, a.centre.z};
-          supports.Box(base, r, Vector3::Up(), f, {a.width * 0.3f, h * 0.5f, 0.9f},
-                       Shade(theme.barrier, 0.75f));
-        }
-      }
-    }
+    const Segment s{a,
+                    b,
+                    a.centre - a.right * ha,
+                    a.centre + a.right * ha,
+                    b.centre - b.right * hb,
+                    b.centre + b.right * hb,
+                    Normalized(a.up + b.up),
+                    a.bridge || b.bridge,
+                    !track.closed() && i == 1,
+                    !track.closed() && i + 1 == frames.size()};
+    AddRoad(m, s, theme);
+    for (int side : {-1, 1}) AddEdge(m, s, side, theme, groundY);
+    if (s.first || s.last) AddOpenEnd(m, s, theme, groundY);
+    if (s.bridge) AddBridgeUnderside(m, s, frames, theme, groundY, nextPillar);
   }
   return out;
 }

@@ -19,7 +19,19 @@ float Clamp01(float v) {
 
 constexpr int kBlockFrames = 1024;
 
+float ClampPan(float pan) {
+  if (!(pan > -1.0f)) return -1.0f;  // also catches NaN
+  return pan > 1.0f ? 1.0f : pan;
+}
+
 }  // namespace
+
+StereoGain PanGain(float volume, float pan) {
+  pan = ClampPan(pan);
+  constexpr float kQuarter = 1.5707963f;
+  return {volume * std::cos(std::max(pan, 0.0f) * kQuarter),
+          volume * std::cos(std::max(-pan, 0.0f) * kQuarter)};
+}
 
 float MasterVolume::volume() {
   return AudioMixer::Instance().masterVolume();
@@ -53,7 +65,8 @@ const AudioMixer::Voice* AudioMixer::FindLocked(VoiceId voice) const {
   return nullptr;
 }
 
-AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std::uint64_t owner) {
+AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std::uint64_t owner,
+                                     float pan) {
   if (!clip || clip->sampleRate <= 0 || (clip->ready() && clip->samples.empty())) return 0;
   clip->Want();  // a clip still being made: made next, the voice waits at its start
   Voice v;
@@ -62,6 +75,7 @@ AudioMixer::VoiceId AudioMixer::Play(ClipRef clip, float volume, bool loop, std:
   // One-shots may be louder than 1 through their scale; never negative.
   v.volume = volume > 0.0f ? volume : 0.0f;
   v.loop = loop;
+  v.pan = ClampPan(pan);
   v.step = v.clip->sampleRate;
   std::lock_guard lock(mutex_);
   static std::atomic<VoiceId> nextId{1};  // process-wide: an old engine's ids never match
@@ -113,6 +127,11 @@ void AudioMixer::SetPitch(VoiceId voice, float pitch) {
         std::max<std::int64_t>(1, std::llround(static_cast<double>(v->clip->sampleRate) * pitch));
 }
 
+void AudioMixer::SetPan(VoiceId voice, float pan) {
+  std::lock_guard lock(mutex_);
+  if (Voice* v = FindLocked(voice)) v->pan = ClampPan(pan);
+}
+
 void AudioMixer::SetLoop(VoiceId voice, bool loop) {
   std::lock_guard lock(mutex_);
   if (Voice* v = FindLocked(voice)) v->loop = loop;
@@ -130,30 +149,17 @@ int AudioMixer::VoiceCount(std::uint64_t owner) const {
 }
 
 namespace {
-
-#if defined(__SSE2__)
-// Folds four lanes of peaks and of sums of squares into the scalar ones.
-void AddLanes(__m128 peaks, __m128 sums, float& peak, float& squares) {
-  alignas(16) float lanes[4], lanesSums[4];
-  _mm_store_ps(lanes, peaks);
-  _mm_store_ps(lanesSums, sums);
-  for (int j = 0; j < 4; ++j) {
-    peak = std::max(peak, lanes[j]);
-    squares += lanesSums[j];
-  }
-}
-#endif
-
 // Adds (or, for the first voice of a block, writes) a run of same-rate samples into both
-// channels: no interpolation, no position arithmetic per frame.
-void AddRun(float* out, const float* samples, int count, float volume, bool first) {
+// channels at their own gains: no interpolation, no position arithmetic per frame.
+void AddRun(float* out, const float* samples, int count, StereoGain gain, bool first) {
   int k = 0;
 #if defined(__SSE2__)
-  const __m128 gain = _mm_set1_ps(volume);
+  const __m128 left = _mm_set1_ps(gain.left), right = _mm_set1_ps(gain.right);
   for (; k + 4 <= count; k += 4) {
-    const __m128 x = _mm_mul_ps(_mm_loadu_ps(samples + k), gain);
-    __m128 lo = _mm_unpacklo_ps(x, x);  // frames k, k+1 as left/right pairs
-    __m128 hi = _mm_unpackhi_ps(x, x);
+    const __m128 x = _mm_loadu_ps(samples + k);
+    const __m128 l = _mm_mul_ps(x, left), r = _mm_mul_ps(x, right);
+    __m128 lo = _mm_unpacklo_ps(l, r);  // frames k, k+1 as left/right pairs
+    __m128 hi = _mm_unpackhi_ps(l, r);
     float* o = out + 2 * k;
     if (!first) {
       lo = _mm_add_ps(lo, _mm_loadu_ps(o));
@@ -164,68 +170,10 @@ void AddRun(float* out, const float* samples, int count, float volume, bool firs
   }
 #endif
   for (; k < count; ++k) {
-    const float x = samples[k] * volume;
-    out[2 * k] = first ? x : out[2 * k] + x;
-    out[2 * k + 1] = first ? x : out[2 * k + 1] + x;
+    const float l = samples[k] * gain.left, r = samples[k] * gain.right;
+    out[2 * k] = first ? l : out[2 * k] + l;
+    out[2 * k + 1] = first ? r : out[2 * k + 1] + r;
   }
-}
-
-// A same-rate voice that is all a block holds, finished in the same pass: gain, master volume,
-// clipping, both channels and the meter (peak, sum of squares over both channels).
-void FinishRun(float* out, const float* samples, int count, float volume, float master, float& peak,
-               float& squares) {
-  int k = 0;
-  float p = peak, q = 0;
-#if defined(__SSE2__)
-  const __m128 gain = _mm_set1_ps(volume), all = _mm_set1_ps(master);
-  const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  __m128 peaks = _mm_setzero_ps(), sums = _mm_setzero_ps();
-  for (; k + 4 <= count; k += 4) {
-    const __m128 x = _mm_mul_ps(_mm_loadu_ps(samples + k), gain);
-    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(x, all), low), high);
-    _mm_storeu_ps(out + 2 * k, _mm_unpacklo_ps(a, a));
-    _mm_storeu_ps(out + 2 * k + 4, _mm_unpackhi_ps(a, a));
-    peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
-    sums = _mm_add_ps(sums, _mm_mul_ps(a, a));
-  }
-  AddLanes(peaks, sums, p, q);
-#endif
-  for (; k < count; ++k) {
-    const float x = samples[k] * volume;
-    const float a = std::min(std::max(x * master, -1.0f), 1.0f);
-    out[2 * k] = out[2 * k + 1] = a;
-    p = std::max(p, std::fabs(a));
-    q += a * a;
-  }
-  peak = p;
-  squares += 2 * q;
-}
-
-// Master volume and clipping over a block, with the block's peak and sum of squares.
-void Finish(float* out, std::size_t values, float master, float& peak, float& squares) {
-  std::size_t k = 0;
-  float p = 0, q = 0;
-#if defined(__SSE2__)
-  const __m128 gain = _mm_set1_ps(master), low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
-  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-  __m128 peaks = _mm_setzero_ps(), sums = _mm_setzero_ps();
-  for (; k + 4 <= values; k += 4) {
-    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(out + k), gain), low), high);
-    _mm_storeu_ps(out + k, a);
-    peaks = _mm_max_ps(peaks, _mm_and_ps(a, magnitude));
-    sums = _mm_add_ps(sums, _mm_mul_ps(a, a));
-  }
-  AddLanes(peaks, sums, p, q);
-#endif
-  for (; k < values; ++k) {
-    const float a = std::min(std::max(out[k] * master, -1.0f), 1.0f);
-    out[k] = a;
-    p = std::max(p, std::fabs(a));
-    q += a * a;
-  }
-  peak = p;
-  squares = q;
 }
 
 // Adds a voice whose clip steps `step` (in clip samples times the output rate) per output frame,
@@ -233,7 +181,7 @@ void Finish(float* out, std::size_t values, float master, float& peak, float& sq
 // a loop without end checks; the last sample, where the next one is the first (looping) or
 // silence, takes the careful way. Returns the voice's new position.
 std::int64_t MixResampled(float* out, int frames, const std::vector<float>& s, std::int64_t pos,
-                          std::int64_t step, float volume, bool loop) {
+                          std::int64_t step, StereoGain gain, bool loop) {
   constexpr std::int64_t kRate = AudioMixer::kSampleRate;
   constexpr float kInvRate = 1.0f / static_cast<float>(kRate);
   const std::int64_t end = static_cast<std::int64_t>(s.size()) * kRate;
@@ -255,9 +203,9 @@ std::int64_t MixResampled(float* out, int frames, const std::vector<float>& s, s
       float* o = out + 2 * static_cast<std::size_t>(f);
       for (int k = 0; k < run; ++k) {
         const float a = samples[i], b = samples[i + 1];
-        const float x = (a + (b - a) * (static_cast<float>(frac) * kInvRate)) * volume;
-        o[2 * k] += x;
-        o[2 * k + 1] += x;
+        const float x = a + (b - a) * (static_cast<float>(frac) * kInvRate);
+        o[2 * k] += x * gain.left;
+        o[2 * k + 1] += x * gain.right;
         frac += fracStep;
         const bool carry = frac >= kRate;
         frac -= carry ? kRate : 0;
@@ -275,9 +223,8 @@ std::int64_t MixResampled(float* out, int frames, const std::vector<float>& s, s
       const float next = loop ? s[0] : 0.0f;
       x += (next - x) * (static_cast<float>(frac) * kInvRate);
     }
-    x *= volume;
-    out[2 * f] += x;
-    out[2 * f + 1] += x;
+    out[2 * f] += x * gain.left;
+    out[2 * f + 1] += x * gain.right;
     pos += step;
     ++f;
   }
@@ -288,16 +235,14 @@ std::int64_t MixResampled(float* out, int frames, const std::vector<float>& s, s
 
 void AudioMixer::MixLocked(std::vector<Voice>& voices, float* out, int frames, Meter& meter) const {
   const std::size_t values = static_cast<std::size_t>(frames) * kChannels;
-  // The first voice that covers the whole block writes it instead of adding to zeros; a voice
-  // alone in the block finishes it on the way.
-  bool written = false, finished = false;
-  const float master = master_.load();
-  float peak = 0, squares = 0;
+  // The first voice that covers the whole block writes it instead of adding to zeros.
+  bool written = false;
   for (Voice& v : voices) {
     if (!v.clip->ready()) continue;  // silent at its start until its samples arrive
     const std::vector<float>& s = v.clip->samples;
     const std::int64_t end = static_cast<std::int64_t>(s.size()) * kSampleRate;
     const std::int64_t step = v.step;
+    const StereoGain gain = PanGain(v.volume, v.pan);
     std::int64_t pos = v.position;
     if (step == kSampleRate && pos % kSampleRate == 0) {
       // A clip at the output rate: every frame is one whole clip sample, mixed in runs up to
@@ -306,7 +251,6 @@ void AudioMixer::MixLocked(std::vector<Voice>& voices, float* out, int frames, M
       int f = 0;
       const bool covers = v.loop || s.size() - i >= static_cast<std::size_t>(frames);
       const bool first = !written && covers;
-      finished = first && voices.size() == 1;
       if (!written && !covers) std::fill(out, out + values, 0.0f);
       while (f < frames) {
         if (i >= s.size()) {
@@ -315,11 +259,7 @@ void AudioMixer::MixLocked(std::vector<Voice>& voices, float* out, int frames, M
         }
         const int run = static_cast<int>(
             std::min<std::size_t>(static_cast<std::size_t>(frames - f), s.size() - i));
-        float* o = out + 2 * static_cast<std::size_t>(f);
-        if (finished)
-          FinishRun(o, s.data() + i, run, v.volume, master, peak, squares);
-        else
-          AddRun(o, s.data() + i, run, v.volume, first);
+        AddRun(out + 2 * static_cast<std::size_t>(f), s.data() + i, run, gain, first);
         f += run;
         i += static_cast<std::size_t>(run);
       }
@@ -328,7 +268,7 @@ void AudioMixer::MixLocked(std::vector<Voice>& voices, float* out, int frames, M
     } else {
       if (!written) std::fill(out, out + values, 0.0f);
       written = true;
-      pos = MixResampled(out, frames, s, pos, step, v.volume, v.loop);
+      pos = MixResampled(out, frames, s, pos, step, gain, v.loop);
     }
     if (v.loop && pos >= end) pos %= end;
     v.position = pos;
@@ -340,10 +280,41 @@ void AudioMixer::MixLocked(std::vector<Voice>& voices, float* out, int frames, M
            v.position >= static_cast<std::int64_t>(v.clip->samples.size()) * kSampleRate;
   });
 
-  if (!finished) Finish(out, values, master, peak, squares);
+  float peak = 0, squares = 0;
+  if (written) FinishLocked(out, frames, peak, squares);
   meter.peak = std::max(meter.peak, peak);
   meter.sumSquares += squares;
   meter.frames += frames;
+}
+
+// The limiter follows the louder channel of each frame at once (so no frame ever leaves above
+// the ceiling) and lets go exponentially over the release time, so a loud moment is turned
+// down as a whole instead of having its tops cut off. Below the ceiling it does nothing.
+void AudioMixer::FinishLocked(float* out, int frames, float& peak, float& squares) const {
+  static const float kRelease =
+      static_cast<float>(std::exp(-1.0 / (kLimiterReleaseSeconds * kSampleRate)));
+  const float master = master_.load();
+  float envelope = envelope_, p = 0, q = 0;
+  for (int f = 0; f < frames; ++f) {
+    float& l = out[2 * f];
+    float& r = out[2 * f + 1];
+    l *= master;
+    r *= master;
+    const float level = std::max(std::fabs(l), std::fabs(r));
+    envelope = std::max(level, envelope * kRelease);
+    if (envelope > kCeiling) {
+      const float g = kCeiling / envelope;
+      l *= g;
+      r *= g;
+    }
+    if (!(std::fabs(l) <= kCeiling)) l = std::isnan(l) ? 0.0f : std::copysign(kCeiling, l);
+    if (!(std::fabs(r) <= kCeiling)) r = std::isnan(r) ? 0.0f : std::copysign(kCeiling, r);
+    p = std::max(p, std::max(std::fabs(l), std::fabs(r)));
+    q += l * l + r * r;
+  }
+  envelope_ = envelope < 1e-6f ? 0.0f : envelope;
+  peak = p;
+  squares = q;
 }
 
 void AudioMixer::FinishStatsLocked(const Meter& meter) {
@@ -430,6 +401,7 @@ void AudioMixer::Reset() {
   pendingFrames_ = 0;
   stats_ = {};
   carry_ = 0;
+  envelope_ = 0;
   master_.store(1.0f);
   paused_.store(false);
 }

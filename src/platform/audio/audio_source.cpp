@@ -31,6 +31,13 @@ void AudioSource::SetPitch(float pitch) {
   if (voice_) AudioMixer::Instance().SetPitch(voice_, pitch_);
 }
 
+void AudioSource::SetPan(float pan) {
+  if (!(pan > -1.0f)) pan = -1.0f;
+  if (pan > 1.0f) pan = 1.0f;
+  pan_ = pan;
+  if (voice_) AudioMixer::Instance().SetPan(voice_, pan_);
+}
+
 void AudioSource::SetLoop(bool loop) {
   loop_ = loop;
   if (voice_) AudioMixer::Instance().SetLoop(voice_, loop_);
@@ -55,7 +62,7 @@ void AudioSource::Play() {
   if (!clip || !CanPlay("Play")) return;
   AudioMixer& mixer = AudioMixer::Instance();
   mixer.Stop(voice_);
-  voice_ = mixer.Play(clip, volume_, loop_, owner_);
+  voice_ = mixer.Play(clip, volume_, loop_, owner_, pan_);
   if (pitch_ != 1.0f) mixer.SetPitch(voice_, pitch_);
 }
 
@@ -66,7 +73,7 @@ void AudioSource::Stop() {
 
 void AudioSource::PlayLayered(ClipRef oneShot, float volumeScale) {
   if (!oneShot || !CanPlay("PlayLayered")) return;
-  AudioMixer::Instance().Play(std::move(oneShot), volume_ * volumeScale, false, owner_);
+  AudioMixer::Instance().Play(std::move(oneShot), volume_ * volumeScale, false, owner_, pan_);
 }
 
 void AudioSource::OnActivate() {
@@ -89,6 +96,7 @@ void AudioSource::Inspect(Readout& out) const {
   // Rounded so 0.8f reads as 0.8 rather than 0.800000011920929.
   audio.Set("volume", std::round(static_cast<double>(volume_) * 1e4) / 1e4);
   audio.Set("loop", loop_);
+  if (pan_ != 0.0f) audio.Set("pan", std::round(static_cast<double>(pan_) * 1e3) / 1e3);
   audio.Set("playing", IsPlaying());
 }
 

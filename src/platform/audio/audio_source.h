@@ -29,6 +29,11 @@ class AudioSource : public Component {
   // Playback speed of the own clip (1 as recorded), clamped to 0.05..8; a playing own clip
   // follows from the next rendered block. One-shots play as recorded.
   void SetPitch(float pitch);
+  float pan() const { return pan_; }
+  // Where the source sits between the speakers: -1 left .. 0 centre .. 1 right (clamped). A
+  // playing own clip follows from the next rendered block; one-shots keep the pan they
+  // started with.
+  void SetPan(float pan);
   bool loop() const { return loop_; }
   // Also applies to the own clip while it plays.
   void SetLoop(bool loop);
@@ -43,7 +48,8 @@ class AudioSource : public Component {
   void Play();
   // Stops the own clip; one-shots play on.
   void Stop();
-  // Plays clip once on top of whatever plays, at volume() * volumeScale as it is now.
+  // Plays clip once on top of whatever plays, at volume() * volumeScale and pan() as they are
+  // now.
   void PlayLayered(ClipRef clip, float volumeScale = 1.0f);
 
   void OnActivate() override;
@@ -58,6 +64,7 @@ class AudioSource : public Component {
   AudioMixer::VoiceId voice_ = 0;
   float volume_ = 1.0f;
   float pitch_ = 1.0f;
+  float pan_ = 0.0f;
   bool loop_ = false;
 };
 

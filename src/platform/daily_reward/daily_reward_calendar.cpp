@@ -48,7 +48,9 @@ std::int64_t DailyRewardCalendar::Today() {
 }
 
 bool DailyRewardCalendar::CanClaim() const {
-  return Prefs::ReadInt(kLastClaimKey, kNeverClaimed) != static_cast<int>(Today());
+  // Once a day, on a day after the last claim: a clock set back to before it claims nothing
+  // until that day has passed again.
+  return Today() > Prefs::ReadInt(kLastClaimKey, kNeverClaimed);
 }
 
 int DailyRewardCalendar::NextDay() const {
@@ -68,6 +70,7 @@ bool DailyRewardCalendar::Claim() {
   if (!CanClaim()) return false;
   const int day = NextDay();
   const int reward = rewards[static_cast<std::size_t>(day)];
+  PrefsBatch batch;  // the tally, the day and the claim's date together
   Prefs::WriteInt(kTallyKey, Tally() + reward);
   Prefs::WriteInt(kDayKey, (day + 1) % kDays);
   Prefs::WriteInt(kLastClaimKey, static_cast<int>(Today()));

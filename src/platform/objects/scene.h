@@ -22,6 +22,10 @@ class Scene {
   int buildIndex() const { return buildIndex_; }
   const std::string& name() const { return name_; }
   bool running() const { return running_; }
+  // A scene the game's suspension holds (a race behind a full-screen ad card: its clock,
+  // physics and routines wait). Any other scene runs on behind a card, so its panel
+  // transitions finish and the loads it starts go on.
+  bool holdsWhileSuspended = false;
 
   SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
   // Runs OnCreate and OnActivate on every active object, in creation order, and starts the scene.

@@ -488,6 +488,20 @@ struct PhysicsWorld::Impl {
     bool sceneryRead = false, spotsRead = false;
   } settled;
 
+  // The steps of PhysicsWorld::Step.
+  struct TriggerEnter {
+    Ref<SceneObject> trigger;
+    Ref<SceneObject> other;
+  };
+  void ApplyForces();
+  void Simulate(float dt);
+  void WriteBack();
+  void GatherBodyBounds(btVector3& allLo, btVector3& allHi);
+  void FindTriggerEnters(std::vector<TriggerEnter>& enters);
+  void TestTrigger(Settled::Spot& spot, const btVector3& allLo, const btVector3& allHi,
+                   std::vector<TriggerEnter>& enters);
+  static void DispatchTriggerEnters(const std::vector<TriggerEnter>& enters);
+
   // The static batch: every static triangle mesh of the world in one shape, one mesh part per
   // collider (in join order) with its vertices in world space. Wheel rays and contacts then walk
   // one tree instead of one per mesh. Rebuilt when a member joins, leaves or changes.
@@ -982,11 +996,23 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& entry) {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
+// One step of dt: the game's forces and the vehicles' controls go in, Bullet steps, the
+// dynamic bodies' poses are written back to their objects, and the triggers a body has just
+// entered call their objects' OnTriggerContact.
 void PhysicsWorld::Step(float dt) {
   if (!(dt > 0)) return;
   Impl& w = *impl_;
   w.Sync();
-  for (auto& b : w.bodies) {
+  w.ApplyForces();
+  w.Simulate(dt);
+  w.WriteBack();
+  std::vector<Impl::TriggerEnter> enters;
+  w.FindTriggerEnters(enters);
+  Impl::DispatchTriggerEnters(enters);
+}
+
+void PhysicsWorld::Impl::ApplyForces() {
+  for (auto& b : bodies) {
     RigidBody& rb = *b->component;
     if (!b->builtKinematic && (rb.force_ != Vector3{} || rb.torque_ != Vector3{})) {
       b->body->applyCentralForce(ToBt(rb.force_));
@@ -994,16 +1020,20 @@ void PhysicsWorld::Step(float dt) {
       b->body->activate();
     }
     rb.force_ = rb.torque_ = {};
-    if (b->vehicle) w.DriveVehicle(*b);
+    if (b->vehicle) DriveVehicle(*b);
   }
+}
 
-  w.world.stepSimulation(dt, 0);  // exactly one substep of dt
-  for (auto& b : w.bodies)
-    if (b->vehicle && b->vehicle->vehicle) w.ReadWheels(*b->vehicle);
+void PhysicsWorld::Impl::Simulate(float dt) {
+  world.stepSimulation(dt, 0);  // exactly one substep of dt
+  for (auto& b : bodies)
+    if (b->vehicle && b->vehicle->vehicle) ReadWheels(*b->vehicle);
+}
 
-  // Transforms follow dynamic bodies. Everything is written before the poses are remembered,
-  // so a body below another body's object is not mistaken for one the game moved.
-  for (auto& b : w.bodies) {
+// Transforms follow dynamic bodies. Everything is written before the poses are remembered, so a
+// body below another body's object is not mistaken for one the game moved.
+void PhysicsWorld::Impl::WriteBack() {
+  for (auto& b : bodies) {
     RigidBody& rb = *b->component;
     Transform& t = rb.transform();
     if (!b->builtKinematic) {
@@ -1015,13 +1045,56 @@ void PhysicsWorld::Step(float dt) {
     }
     rb.pendingMove_.reset();
   }
-  for (auto& b : w.bodies) {
+  for (auto& b : bodies) {
     const Transform& t = b->component->transform();
     b->lastPosition = t.position();
     b->lastRotation = t.rotation();
   }
+}
 
-  // Trigger overlaps, then the events for the bodies that were not inside before.
+// Each trigger is tested only against the bodies whose bounds it overlaps (most coins, most of
+// the time, none): the bodies' bounds, and those of all of them together, since a trigger out of
+// reach of that box (most coins, the trucks being close together on a long track) is out of
+// reach of each.
+void PhysicsWorld::Impl::GatherBodyBounds(btVector3& allLo, btVector3& allHi) {
+  bounds.clear();
+  allLo = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  allHi = -allLo;
+  for (auto& b : bodies)
+    if (b->body) {
+      BodyBounds& box = bounds.emplace_back();
+      b->body->getAabb(box.lo, box.hi);
+      box.body = b.get();
+      allLo.setMin(box.lo);
+      allHi.setMax(box.hi);
+    }
+}
+
+// The trigger overlaps, and an enter for each body that was not inside before. Nothing moves
+// until the handlers run.
+void PhysicsWorld::Impl::FindTriggerEnters(std::vector<TriggerEnter>& enters) {
+  btVector3 allLo, allHi;
+  GatherBodyBounds(allLo, allHi);
+  // The sync at the start of this step listed the triggers; nothing has joined or left since.
+  // A trigger that rides on no body is where its spot says while no dirty-tracked pose moved
+  // (only bodies' objects have been written since the sync); one riding on a body has just moved
+  // with it.
+  const bool spotsMoved = !settled.spotsRead || Transform::DirtyPoseMoves() != settled.spotMoves;
+  settled.spotMoves = Transform::DirtyPoseMoves();  // reading poses moves nothing
+  settled.spotsRead = true;
+  for (Settled::Spot& spot : settled.spots) {
+    if (spot.placedEachStep) {
+      spot.body = spot.entry->body;
+      spot.reach = spot.entry->reach;
+    }
+    if (spot.body || spotsMoved || spot.placedEachStep)
+      spot.origin = ToBt(spot.entry->transform->position());
+    TestTrigger(spot, allLo, allHi, enters);
+  }
+}
+
+void PhysicsWorld::Impl::TestTrigger(Settled::Spot& spot, const btVector3& allLo,
+                                     const btVector3& allHi, std::vector<TriggerEnter>& enters) {
   struct Overlaps : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* trigger = nullptr;
     std::vector<BodyEntry*> found;
@@ -1034,85 +1107,51 @@ void PhysicsWorld::Step(float dt) {
       return 0;
     }
   };
-  struct Enter {
-    Ref<SceneObject> trigger;
-    Ref<SceneObject> other;
-  };
-  std::vector<Enter> enters;
-  // Each trigger is tested only against the bodies whose bounds it overlaps (most coins,
-  // most of the time, none). Nothing moves until the handlers run.
-  std::vector<Impl::BodyBounds>& bounds = w.bounds;
-  bounds.clear();
-  // The bounds of all of them together: a trigger out of reach of that box (most coins, the
-  // trucks being close together on a long track) is out of reach of each.
-  btVector3 allLo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), allHi = -allLo;
-  for (auto& b : w.bodies)
-    if (b->body) {
-      Impl::BodyBounds& box = bounds.emplace_back();
-      b->body->getAabb(box.lo, box.hi);
-      box.body = b.get();
-      allLo.setMin(box.lo);
-      allHi.setMax(box.hi);
-    }
-  // The sync at the start of this step listed the triggers; nothing has joined or left since.
-  // A trigger that rides on no body is where its spot says while no dirty-tracked pose moved (only
-  // bodies' objects have been written since the sync); one riding on a body has just moved
-  // with it.
-  Impl::Settled& settled = w.settled;
-  const bool spotsMoved = !settled.spotsRead || Transform::DirtyPoseMoves() != settled.spotMoves;
-  settled.spotMoves = Transform::DirtyPoseMoves();  // reading poses moves nothing
-  settled.spotsRead = true;
-  for (Impl::Settled::Spot& spot : settled.spots) {
-    if (spot.placedEachStep) {
-      spot.body = spot.entry->body;
-      spot.reach = spot.entry->reach;
-    }
-    if (spot.body || spotsMoved || spot.placedEachStep)
-      spot.origin = ToBt(spot.entry->transform->position());
-    // A trigger out of every body's reach (most coins, most of the time) needs no exact pose,
-    // and no look at the trigger itself.
-    const btVector3& origin = spot.origin;
-    const btVector3 reach(spot.reach, spot.reach, spot.reach);
-    const bool near =
-        !bounds.empty() && TestPointAgainstAabb2(allLo - reach, allHi + reach, origin) &&
-        std::any_of(bounds.begin(), bounds.end(), [&](const Impl::BodyBounds& b) {
-          return b.body != spot.body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
-        });
-    ColliderEntry* c = spot.entry;
-    if (spot.placedEachStep && !c->object) continue;
-    if (!near) {
-      if (spot.maybeInside) c->inside.clear();  // whoever was inside has left
-      spot.maybeInside = false;
-      continue;
-    }
-    spot.maybeInside = true;
-    w.SyncPose(*c);  // one riding on a body has just moved with it
-    btVector3 lo, hi;
-    c->object->getCollisionShape()->getAabb(c->object->getWorldTransform(), lo, hi);
-    Overlaps query;
-    query.trigger = c->object.get();
-    for (const Impl::BodyBounds& b : bounds)
-      if (b.body != c->body && TestAabbAgainstAabb2(lo, hi, b.lo, b.hi))
-        w.world.contactPairTest(c->object.get(), b.body->body.get(), query);
-    if (query.found.empty()) {
-      c->inside.clear();  // whoever was inside has left
-      continue;
-    }
-    std::vector<std::uint64_t> inside;
-    std::sort(query.found.begin(), query.found.end(),
-              [](const BodyEntry* x, const BodyEntry* y) { return x->id < y->id; });
-    for (BodyEntry* body : query.found) {
-      if (body == c->body || (!inside.empty() && inside.back() == body->id)) continue;
-      inside.push_back(body->id);
-      if (!std::binary_search(c->inside.begin(), c->inside.end(), body->id))
-        enters.push_back({&c->component->sceneObject(), &body->component->sceneObject()});
-    }
-    c->inside = std::move(inside);
+  // A trigger out of every body's reach (most coins, most of the time) needs no exact pose, and
+  // no look at the trigger itself.
+  const btVector3& origin = spot.origin;
+  const btVector3 reach(spot.reach, spot.reach, spot.reach);
+  const bool near =
+      !bounds.empty() && TestPointAgainstAabb2(allLo - reach, allHi + reach, origin) &&
+      std::any_of(bounds.begin(), bounds.end(), [&](const BodyBounds& b) {
+        return b.body != spot.body && TestPointAgainstAabb2(b.lo - reach, b.hi + reach, origin);
+      });
+  ColliderEntry* c = spot.entry;
+  if (spot.placedEachStep && !c->object) return;
+  if (!near) {
+    if (spot.maybeInside) c->inside.clear();  // whoever was inside has left
+    spot.maybeInside = false;
+    return;
   }
+  spot.maybeInside = true;
+  SyncPose(*c);  // one riding on a body has just moved with it
+  btVector3 lo, hi;
+  c->object->getCollisionShape()->getAabb(c->object->getWorldTransform(), lo, hi);
+  Overlaps query;
+  query.trigger = c->object.get();
+  for (const BodyBounds& b : bounds)
+    if (b.body != c->body && TestAabbAgainstAabb2(lo, hi, b.lo, b.hi))
+      world.contactPairTest(c->object.get(), b.body->body.get(), query);
+  if (query.found.empty()) {
+    c->inside.clear();  // whoever was inside has left
+    return;
+  }
+  std::vector<std::uint64_t> inside;
+  std::sort(query.found.begin(), query.found.end(),
+            [](const BodyEntry* x, const BodyEntry* y) { return x->id < y->id; });
+  for (BodyEntry* body : query.found) {
+    if (body == c->body || (!inside.empty() && inside.back() == body->id)) continue;
+    inside.push_back(body->id);
+    if (!std::binary_search(c->inside.begin(), c->inside.end(), body->id))
+      enters.push_back({&c->component->sceneObject(), &body->component->sceneObject()});
+  }
+  c->inside = std::move(inside);
+}
 
-  // Handlers may deactivate or destroy anything, this world's entries included: from here on
-  // only the collected references are used, each checked before every call.
-  for (const Enter& e : enters) {
+// Handlers may deactivate or destroy anything, this world's entries included: only the collected
+// references are used, each checked before every call.
+void PhysicsWorld::Impl::DispatchTriggerEnters(const std::vector<TriggerEnter>& enters) {
+  for (const TriggerEnter& e : enters) {
     SceneObject* trigger = e.trigger.get();
     if (!trigger) continue;
     std::vector<Ref<Component>> receivers;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/prefs/wal_check.h"
 #include "platform/services/log.h"
 #include "platform/services/text_escape.h"
 
@@ -32,8 +34,9 @@ namespace {
 
 constexpr const char* kFileName = "prefs.db";
 // A process that meets another holding the store waits this long before giving up. A prefs
-// command holds it for a few milliseconds; the game holds it while it runs.
-constexpr int kBusyTimeoutMs = 1000;
+// command holds it for a few milliseconds (longer on a slow disk); the game holds it while it
+// runs.
+constexpr int kBusyTimeoutMs = 2000;
 // See OpenConnection: trades a small file left next to prefs.db for faster durable writes.
 constexpr bool kKeepWalBetweenRuns = true;
 
@@ -138,7 +141,16 @@ FileCheck CheckFiles(const std::string& path) {
     return c;
   }
   c.outcome = FileCheck::Ok;
-  if (c.size == 0) return c;  // an empty store, as SQLite leaves a new one
+  if (c.size == 0) {
+    // An empty store, as SQLite leaves a new one; but never beside a WAL that holds anything
+    // (switching to WAL writes the file's first page), which SQLite would delete unread.
+    const std::uintmax_t walSize = fs::file_size(path + "-wal", ec);
+    if (!ec && walSize > 0) {
+      c.outcome = FileCheck::Damaged;
+      c.what = "empty beside a WAL of " + std::to_string(walSize) + " bytes";
+    }
+    return c;
+  }
   if (c.size < kMinStoreBytes) {
     c.outcome = FileCheck::Damaged;
     c.what =
@@ -326,126 +338,193 @@ struct OpenResult {
   std::string error;     // set when conn is null
 };
 
-// Opens `path` (or ":memory:") for reading and writing and makes it ready: settings, table,
-// integrity, statements.
-OpenResult OpenConnection(const std::string& path, bool inMemory) {
-  OpenResult r;
-  auto conn = std::make_unique<Connection>();
-  auto fail = [&](int rc, const std::string& what) {
-    r.rc = rc;
-    r.damaged = r.damaged || IsDamageCode(rc);
-    const char* msg = conn->db ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc);
-    r.error = what + ": " + (msg ? msg : sqlite3_errstr(rc));
-    return std::move(r);
-  };
+// Opening a connection, step by step: each step returns false once the opening has failed, with
+// the result saying why.
+class Opening {
+ public:
+  Opening(const std::string& path, bool inMemory, int busyTimeoutMs)
+      : path_(path), inMemory_(inMemory), busyTimeoutMs_(busyTimeoutMs) {}
 
-  int rc =
-      sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) return fail(rc, "open");
-  if (!inMemory) {
-    conn->held = HeldFiles::IdOf(path);
-    if (conn->held) HeldFiles::Add(*conn->held);
-  }
-  sqlite3_extended_result_codes(conn->db, 1);
-  // Until the store proves healthy, closing must not checkpoint: that would delete the -wal file
-  // of a damaged store before it is moved aside, and with it whatever the WAL still held.
-  sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  sqlite3_busy_timeout(conn->db, kBusyTimeoutMs);
-  if (!inMemory && sqlite3_db_readonly(conn->db, "main") == 1) {
-    r.rc = SQLITE_READONLY;
-    r.error = "no permission to write it";
-    return r;
-  }
-
-  if (!inMemory) {
-    // WAL without shared memory: with the exclusive locking mode set before the first access,
-    // SQLite keeps the WAL index in this process's heap and never creates or maps a -shm file.
-    // A mapped -shm page that the disk cannot back (a full disk) kills the process with SIGBUS;
-    // this way a full disk is a failed write like any other. The price: the file stays locked
-    // while the store is open, so one process at a time uses it.
-    rc = Exec(conn->db, "PRAGMA locking_mode=EXCLUSIVE");
-    if (rc != SQLITE_OK) return fail(rc, "locking_mode");
-    rc = Exec(conn->db, "PRAGMA mmap_size=0");
-    if (rc != SQLITE_OK) return fail(rc, "mmap_size");
-    // A table of that name that is not ours: some other program's file, kept as it is.
-    std::string columns;
-    rc = QueryText(conn->db, "SELECT group_concat(name) FROM pragma_table_info('prefs')", columns);
-    if (rc != SQLITE_OK) return fail(rc, "schema");
-    if (!columns.empty() && columns != "key,value") {
-      r.rc = SQLITE_ERROR;
-      r.damaged = true;
-      r.error = "not a prefs store: its prefs table has the columns " + columns;
-      return r;
+  // Opens `path` (or ":memory:") for reading and writing and makes it ready: settings, table,
+  // integrity, statements.
+  OpenResult Run() {
+    conn_ = std::make_unique<Connection>();
+    if (Connect() && (inMemory_ || (HoldFile() && CheckForeignTable() && UseWal())) &&
+        CreateTable() && CheckIntegrity() && PrepareStatements()) {
+      FoldWal();
+      sqlite3_db_config(conn_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+      r_.conn = std::move(conn_);
     }
+    return std::move(r_);
+  }
+
+ private:
+  bool Fail(int rc, const std::string& what) {
+    r_.rc = rc;
+    r_.damaged = r_.damaged || IsDamageCode(rc);
+    const char* msg = conn_->db ? sqlite3_errmsg(conn_->db) : sqlite3_errstr(rc);
+    r_.error = what + ": " + (msg ? msg : sqlite3_errstr(rc));
+    return false;
+  }
+  bool Damaged(const std::string& what) {
+    r_.rc = SQLITE_CORRUPT;
+    r_.damaged = true;
+    r_.error = what;
+    return false;
+  }
+
+  bool Connect() {
+    const int rc = sqlite3_open_v2(path_.c_str(), &conn_->db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return Fail(rc, "open");
+    if (!inMemory_) {
+      conn_->held = HeldFiles::IdOf(path_);
+      if (conn_->held) HeldFiles::Add(*conn_->held);
+    }
+    sqlite3_extended_result_codes(conn_->db, 1);
+    // Until the store proves healthy, closing must not checkpoint: that would delete the -wal
+    // file of a damaged store before it is moved aside, and with it whatever the WAL still held.
+    sqlite3_db_config(conn_->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(conn_->db, busyTimeoutMs_);
+    if (!inMemory_ && sqlite3_db_readonly(conn_->db, "main") == 1) {
+      r_.rc = SQLITE_READONLY;
+      r_.error = "no permission to write it";
+      return false;
+    }
+    return true;
+  }
+
+  // WAL without shared memory: with the exclusive locking mode set before the first access,
+  // SQLite keeps the WAL index in this process's heap and never creates or maps a -shm file. A
+  // mapped -shm page that the disk cannot back (a full disk) kills the process with SIGBUS; this
+  // way a full disk is a failed write like any other. The price: the file stays locked while the
+  // store is open, so one process at a time uses it.
+  bool HoldFile() {
+    int rc = Exec(conn_->db, "PRAGMA locking_mode=EXCLUSIVE");
+    if (rc != SQLITE_OK) return Fail(rc, "locking_mode");
+    rc = Exec(conn_->db, "PRAGMA mmap_size=0");
+    if (rc != SQLITE_OK) return Fail(rc, "mmap_size");
+    return true;
+  }
+
+  // A table of that name that is not ours: some other program's file, kept as it is.
+  bool CheckForeignTable() {
+    std::string columns;
+    const int rc =
+        QueryText(conn_->db, "SELECT group_concat(name) FROM pragma_table_info('prefs')", columns);
+    if (rc != SQLITE_OK) return Fail(rc, "schema");
+    if (!columns.empty() && columns != "key,value") {
+      r_.rc = SQLITE_ERROR;
+      r_.damaged = true;
+      r_.error = "not a prefs store: its prefs table has the columns " + columns;
+      return false;
+    }
+    return true;
+  }
+
+  bool UseWal() {
     std::string mode;
-    rc = QueryText(conn->db, "PRAGMA journal_mode=WAL", mode);
-    if (rc != SQLITE_OK) return fail(rc, "journal_mode");
+    int rc = QueryText(conn_->db, "PRAGMA journal_mode=WAL", mode);
+    if (rc != SQLITE_OK) return Fail(rc, "journal_mode");
     if (mode != "wal") {
       // Still durable with the rollback journal and synchronous=FULL; just slower writes.
-      Log(EscapeControls("prefs: " + path + " could not use WAL (journal_mode is '" + mode +
+      Log(EscapeControls("prefs: " + path_ + " could not use WAL (journal_mode is '" + mode +
                          "'), continuing"));
     }
-    rc = Exec(conn->db, "PRAGMA synchronous=FULL");
-    if (rc != SQLITE_OK) return fail(rc, "synchronous");
+    // The file is this process's from here on, so the WAL can be looked at as SQLite read it:
+    // damage in it would silently bring back older values.
+    if (const std::string damage = WalDamage(path_ + "-wal"); !damage.empty())
+      return Damaged(damage);
+    rc = Exec(conn_->db, "PRAGMA synchronous=FULL");
+    if (rc != SQLITE_OK) return Fail(rc, "synchronous");
     // Keep the -wal file between runs instead of deleting it on close. A commit that grows the
-    // file must also sync the file's new size (a filesystem journal commit on ext4); measured on
-    // ext4 that roughly doubles a write's median cost and lengthens its tail, and without this
-    // every write of a short session grows a new WAL. A clean close still checkpoints, so
+    // file must also sync the file's new size (a filesystem journal commit on ext4); measured
+    // on ext4 that roughly doubles a write's median cost and lengthens its tail, and without
+    // this every write of a short session grows a new WAL. A clean close still checkpoints, so
     // prefs.db alone holds every value after a clean exit. The -wal file belongs with it all
     // the same: an old prefs.db put back by hand next to a newer -wal would have that WAL
     // replayed over it, so a restore replaces or deletes both files together.
     int persist = kKeepWalBetweenRuns ? 1 : 0;
-    sqlite3_file_control(conn->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_file_control(conn_->db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     // A write that brings the WAL to this many pages also copies it back into the file (two
     // more syncs). Each write adds about one page, so that is one write in a thousand, and it
     // stays well clear of the 99th percentile.
-    rc = Exec(conn->db, "PRAGMA wal_autocheckpoint=1000");
-    if (rc != SQLITE_OK) return fail(rc, "wal_autocheckpoint");
+    rc = Exec(conn_->db, "PRAGMA wal_autocheckpoint=1000");
+    if (rc != SQLITE_OK) return Fail(rc, "wal_autocheckpoint");
+    return true;
   }
 
-  rc = Exec(conn->db, kSchema);
-  if (rc != SQLITE_OK) {
-    r.damaged = (rc & 0xff) == SQLITE_ERROR;  // a table of that name that is not ours
-    return fail(rc, "create table");
+  bool CreateTable() {
+    const int rc = Exec(conn_->db, kSchema);
+    if (rc == SQLITE_OK) return true;
+    r_.damaged = (rc & 0xff) == SQLITE_ERROR;  // a table of that name that is not ours
+    return Fail(rc, "create table");
   }
 
-  std::string check;
-  rc = QueryText(conn->db, "PRAGMA quick_check", check);
-  if (rc != SQLITE_OK) return fail(rc, "quick_check");
-  if (check != "ok") {
-    r.rc = SQLITE_CORRUPT;
-    r.damaged = true;
-    r.error = "quick_check: " + check;
-    return r;
+  bool CheckIntegrity() {
+    std::string check;
+    const int rc = QueryText(conn_->db, "PRAGMA quick_check", check);
+    if (rc != SQLITE_OK) return Fail(rc, "quick_check");
+    if (check != "ok") return Damaged("quick_check: " + check);
+    return true;
   }
 
-  const std::pair<sqlite3_stmt**, const char*> statements[] = {
-      {&conn->get, "SELECT value FROM prefs WHERE key = ?1"},
-      {&conn->set,
-       "INSERT INTO prefs(key, value) VALUES(?1, ?2)"
-       " ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
-      {&conn->del, "DELETE FROM prefs WHERE key = ?1"},
-      {&conn->delAll, "DELETE FROM prefs"},
-      {&conn->all, "SELECT key, value FROM prefs ORDER BY key"},
-  };
-  for (const auto& [slot, sql] : statements) {
-    rc = sqlite3_prepare_v3(conn->db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
-    if (rc != SQLITE_OK) {
-      r.damaged = (rc & 0xff) == SQLITE_ERROR;  // the table's columns are not ours
-      return fail(rc, "prepare");
+  bool PrepareStatements() {
+    const std::pair<sqlite3_stmt**, const char*> statements[] = {
+        {&conn_->get, "SELECT value FROM prefs WHERE key = ?1"},
+        {&conn_->set,
+         "INSERT INTO prefs(key, value) VALUES(?1, ?2)"
+         " ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+        {&conn_->del, "DELETE FROM prefs WHERE key = ?1"},
+        {&conn_->delAll, "DELETE FROM prefs"},
+        {&conn_->all, "SELECT key, value FROM prefs ORDER BY key"},
+    };
+    for (const auto& [slot, sql] : statements) {
+      const int rc =
+          sqlite3_prepare_v3(conn_->db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
+      if (rc != SQLITE_OK) {
+        r_.damaged = (rc & 0xff) == SQLITE_ERROR;  // the table's columns are not ours
+        return Fail(rc, "prepare");
+      }
     }
+    return true;
   }
 
-  if (!inMemory) {
-    // Fold what the WAL holds (the last run's tail, or a crashed run's commits) into the file
-    // now, while nothing waits on it, so the first write of this run starts the WAL over from
-    // its beginning, overwriting blocks the file has, instead of growing it. If it cannot (a
-    // full disk), the WAL keeps everything and the write path copes.
-    Exec(conn->db, "PRAGMA wal_checkpoint(PASSIVE)");
+  // Fold what the WAL holds (the last run's tail, or a crashed run's commits) into the file now,
+  // while nothing waits on it, so the first write of this run starts the WAL over from its
+  // beginning, overwriting blocks the file has, instead of growing it. If it cannot (a full
+  // disk), the WAL keeps everything and the write path copes.
+  void FoldWal() {
+    if (!inMemory_) Exec(conn_->db, "PRAGMA wal_checkpoint(PASSIVE)");
   }
-  sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  r.conn = std::move(conn);
-  return r;
+
+  const std::string& path_;
+  const bool inMemory_;
+  const int busyTimeoutMs_;
+  std::unique_ptr<Connection> conn_;
+  OpenResult r_;
+};
+
+OpenResult OpenConnection(const std::string& path, bool inMemory, int busyTimeoutMs = 0) {
+  return Opening(path, inMemory, busyTimeoutMs).Run();
+}
+
+// Opens the store file, waiting while another process holds it briefly (a prefs command, a game
+// starting or ending): SQLite waits on a lock for up to the busy timeout, but some of its lock
+// steps give up at once rather than risk a deadlock (two openers that both read before taking
+// the file), so the whole opening is tried again until the time is up.
+OpenResult OpenFileConnection(const std::string& path) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (int attempt = 0;; ++attempt) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    OpenResult r = OpenConnection(path, false, static_cast<int>(std::max<long long>(left, 1)));
+    if (r.conn || !IsBusyCode(r.rc) || std::chrono::steady_clock::now() >= deadline) return r;
+    // A little apart, and not in step with the other opener.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + (attempt * 7 + ::getpid()) % 20));
+  }
 }
 
 // A reader's lock on the store file, held the way SQLite's own readers hold it, so that no
@@ -532,6 +611,12 @@ ReadResult ReadEntries(const std::string& path, std::vector<PrefStore::Entry>& o
     r.outcome = IsBusyCode(lrc) ? ReadResult::Busy : ReadResult::Failed;
     return r;
   }
+  // Nobody writes the WAL while the lock is held: it can be looked at as SQLite will read it.
+  if (const std::string damage = WalDamage(path + "-wal"); !damage.empty()) {
+    r.outcome = ReadResult::Damaged;
+    r.detail = damage;
+    return r;
+  }
   Connection conn;
   auto fail = [&](int rc, const std::string& what) {
     r.outcome = IsDamageCode(rc) ? ReadResult::Damaged : ReadResult::Failed;
@@ -611,6 +696,27 @@ bool MoveAside(const std::string& path, std::string& movedTo, std::string& error
   return true;
 }
 
+// One write as the store was asked for it, kept while a batch is open so that the batch can be
+// made again on another connection (a fresh store after damage, the memory store after a failed
+// commit).
+struct WriteOp {
+  enum Kind { Set, Delete, EraseAll } kind = Set;
+  std::string key;
+  PrefValue value;
+
+  const char* Name() const {
+    return kind == Set ? "write" : kind == Delete ? "delete" : "delete all";
+  }
+  sqlite3_stmt* Statement(const Connection& c) const {
+    return kind == Set ? c.set : kind == Delete ? c.del : c.delAll;
+  }
+  void Bind(sqlite3_stmt* s) const {
+    if (kind == EraseAll) return;
+    BindKey(s, key);
+    if (kind == Set) BindValue(s, value);
+  }
+};
+
 }  // namespace
 
 struct PrefStore::Impl {
@@ -621,6 +727,11 @@ struct PrefStore::Impl {
   bool readOnly = false;  // OpenForReading's snapshot: writes are refused
   bool failing = false;  // the last operation failed and was logged; log again only after a success
   std::string problem;
+  int batchDepth = 0;
+  std::vector<WriteOp> pending;  // the open batch's writes, while its transaction is open
+  int writes = 0;                // successful writes so far
+  int crashAt = -1;              // the test seam: `writes` at which the store plays dead
+  bool crashed = false;
 
   void OpenFile(const std::string& dataDir) {
     if (dataDir.empty()) {
@@ -629,7 +740,7 @@ struct PrefStore::Impl {
     }
     path = (fs::path(dataDir) / kFileName).string();
     if (access == Access::Read) {
-      OpenSnapshot();
+      OpenSnapshot(dataDir);
       return;
     }
     std::error_code ec;
@@ -657,7 +768,7 @@ struct PrefStore::Impl {
       case FileCheck::Ok:
         break;
     }
-    OpenResult r = OpenConnection(path, false);
+    OpenResult r = OpenFileConnection(path);
     if (r.conn) {
       Adopt(std::move(r.conn));
       // Earlier versions of the game kept a shared-memory file next to the store; nothing uses
@@ -704,9 +815,17 @@ struct PrefStore::Impl {
   }
 
   // OpenForReading: a snapshot of the file in memory, or an empty one with `problem` set.
-  void OpenSnapshot() {
+  void OpenSnapshot(const std::string& dataDir) {
     readOnly = true;
     UseMemory("");
+    // A data directory that is a file holds no store, but is not an empty one either.
+    std::error_code ec;
+    const fs::file_status dirStatus = fs::status(dataDir, ec);
+    if (dirStatus.type() != fs::file_type::not_found &&
+        dirStatus.type() != fs::file_type::directory) {
+      problem = dataDir + " is not a directory";
+      return;
+    }
     if (HeldFiles::IsHeld(path)) {
       problem = InUse(path);
       return;
@@ -753,7 +872,7 @@ struct PrefStore::Impl {
       Unavailable(what + " and " + error);
       return;
     }
-    OpenResult r = OpenConnection(path, false);
+    OpenResult r = OpenFileConnection(path);
     if (!r.conn) {
       Unavailable(what + "; it was moved to " + movedTo + " but a fresh store cannot be started (" +
                   r.error + ")");
@@ -766,6 +885,7 @@ struct PrefStore::Impl {
 
   void Adopt(std::unique_ptr<Connection> c) {
     conn = std::move(c);
+    pending.clear();
     inMemory = false;
     failing = false;
     problem.clear();
@@ -795,6 +915,7 @@ struct PrefStore::Impl {
   void UseMemory(const std::string& logLine) {
     if (!logLine.empty()) Log(EscapeControls(logLine));
     conn = OpenConnection(":memory:", true).conn;
+    pending.clear();
     inMemory = true;
     failing = false;
   }
@@ -815,7 +936,10 @@ struct PrefStore::Impl {
   bool OnError(int rc, const char* op, const std::string& key, bool isWrite) {
     if (IsDamageCode(rc) && !inMemory && conn) {
       const std::string damage = sqlite3_errmsg(conn->db);
+      std::vector<WriteOp> batch = std::move(pending);
       StartOver(damage);
+      // The batch so far was lost with the damaged file; the fresh store gets it again.
+      if (conn && batchDepth > 0) Redo(batch);
       return conn != nullptr;
     }
     const std::string where = inMemory ? std::string("the memory store") : path;
@@ -845,26 +969,105 @@ struct PrefStore::Impl {
     return false;
   }
 
-  // Runs a statement that returns no rows; `bind` binds its parameters.
-  template <typename Bind>
-  bool Write(sqlite3_stmt* Connection::*which, const char* op, const std::string& key, Bind bind) {
-    if (readOnly) return false;
+  // A batch's transaction starts with its first write to a file store.
+  int BeginBatchTransaction() {
+    if (batchDepth == 0 || inMemory || !sqlite3_get_autocommit(conn->db)) return SQLITE_OK;
+    return Exec(conn->db, "BEGIN IMMEDIATE");
+  }
+
+  int Step(const WriteOp& op) {
+    sqlite3_stmt* s = op.Statement(*conn);
+    StatementUse use(s);
+    op.Bind(s);
+    return sqlite3_step(s);
+  }
+
+  bool Write(const WriteOp& op) {
+    if (readOnly || crashed) return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (!conn) return false;
-      int rc;
-      {
-        sqlite3_stmt* s = conn.get()->*which;
-        StatementUse use(s);
-        bind(s);
-        rc = sqlite3_step(s);
-      }
+      int rc = BeginBatchTransaction();
+      if (rc == SQLITE_OK) rc = Step(op);
       if (rc == SQLITE_DONE) {
         failing = false;
+        if (!sqlite3_get_autocommit(conn->db)) pending.push_back(op);
+        Wrote();
         return true;
       }
-      if (!OnError(rc, op, key, true)) return false;
+      if (!OnError(rc, op.Name(), op.key, true)) return false;
     }
     return false;
+  }
+
+  // Makes a lost batch's writes again on the current connection, in a transaction of their own.
+  void Redo(const std::vector<WriteOp>& ops) {
+    if (!conn) return;
+    if (BeginBatchTransaction() != SQLITE_OK) return;
+    for (const WriteOp& op : ops)
+      if (Step(op) == SQLITE_DONE && !sqlite3_get_autocommit(conn->db)) pending.push_back(op);
+  }
+
+  void Wrote() {
+    ++writes;
+    if (crashAt >= 0 && writes >= crashAt) PlayDead();
+  }
+
+  // What a kill leaves: the open transaction is never committed and nothing is tidied up.
+  void PlayDead() {
+    if (conn) sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    conn.reset();
+    pending.clear();
+    crashed = true;
+  }
+
+  bool EndBatch() {
+    if (batchDepth == 0) return true;
+    if (--batchDepth > 0) return true;
+    if (crashed || !conn || sqlite3_get_autocommit(conn->db)) {
+      pending.clear();
+      return true;
+    }
+    const int rc = Exec(conn->db, "COMMIT");
+    if (rc == SQLITE_OK) {
+      pending.clear();
+      return true;
+    }
+    return CommitFailed(rc);
+  }
+
+  // The batch's transaction did not commit: none of it is in the file. Damage is handled as at
+  // open (the fresh store gets the batch); any other failure is a failed write of the whole
+  // batch, and the game goes on in memory with it.
+  bool CommitFailed(int rc) {
+    std::vector<WriteOp> batch = std::move(pending);
+    const std::string fact = "saving failed in " + path + " (" + sqlite3_errmsg(conn->db) + ")";
+    if (!sqlite3_get_autocommit(conn->db)) Exec(conn->db, "ROLLBACK");
+    if (IsDamageCode(rc)) {
+      StartOver(sqlite3_errmsg(conn->db));
+      if (!conn) return false;
+      ++batchDepth;
+      Redo(batch);
+      return EndBatch();
+    }
+    if (access == Access::Write) {
+      problem = fact;
+      return false;
+    }
+    std::vector<Entry> entries;
+    {
+      StatementUse use(conn->all);
+      if (CollectEntries(conn->all, entries) != SQLITE_DONE) entries.clear();
+    }
+    sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    FallBack(fact, entries);
+    for (const WriteOp& op : batch)
+      if (conn) Step(op);
+    return false;
+  }
+
+  void Checkpoint() {
+    if (!conn || inMemory || crashed || batchDepth > 0) return;
+    Exec(conn->db, "PRAGMA wal_checkpoint(PASSIVE)");
   }
 
   // The value of `key`; empty when absent or on error.
@@ -978,10 +1181,7 @@ std::string PrefStore::ReadString(const std::string& key, const std::string& def
 
 bool PrefStore::WriteInt(const std::string& key, int value) {
   return Guarded(false, [&] {
-    return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
-      BindKey(s, key);
-      sqlite3_bind_int(s, 2, value);
-    });
+    return impl_->Write({WriteOp::Set, key, PrefValue(std::in_place_index<0>, value)});
   });
 }
 
@@ -991,19 +1191,13 @@ bool PrefStore::WriteFloat(const std::string& key, float value) {
       Log(EscapeControls("prefs: refused to write a non-finite value to '" + key + "'"));
       return false;
     }
-    return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
-      BindKey(s, key);
-      sqlite3_bind_double(s, 2, value);
-    });
+    return impl_->Write({WriteOp::Set, key, PrefValue(std::in_place_index<1>, value)});
   });
 }
 
 bool PrefStore::WriteString(const std::string& key, const std::string& value) {
   return Guarded(false, [&] {
-    return impl_->Write(&Connection::set, "write", key, [&](sqlite3_stmt* s) {
-      BindKey(s, key);
-      sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-    });
+    return impl_->Write({WriteOp::Set, key, PrefValue(std::in_place_index<2>, value)});
   });
 }
 
@@ -1016,19 +1210,45 @@ bool PrefStore::Contains(const std::string& key) const {
 }
 
 bool PrefStore::Erase(const std::string& key) {
-  return Guarded(false, [&] {
-    return impl_->Write(&Connection::del, "delete", key, [&](sqlite3_stmt* s) { BindKey(s, key); });
-  });
+  return Guarded(false, [&] { return impl_->Write({WriteOp::Delete, key, PrefValue()}); });
 }
 
 bool PrefStore::EraseAll() {
   return Guarded(false, [&] {
-    return impl_->Write(&Connection::delAll, "delete all", std::string(), [](sqlite3_stmt*) {});
+    return impl_->Write({WriteOp::EraseAll, std::string(), PrefValue()});
   });
 }
 
 std::vector<PrefStore::Entry> PrefStore::All() const {
   return Guarded(std::vector<Entry>{}, [&] { return impl_->List(); });
+}
+
+void PrefStore::BeginBatch() {
+  ++impl_->batchDepth;
+}
+
+bool PrefStore::EndBatch() {
+  return Guarded(false, [&] { return impl_->EndBatch(); });
+}
+
+bool PrefStore::InBatch() const {
+  return impl_->batchDepth > 0;
+}
+
+void PrefStore::Checkpoint() {
+  Guarded(0, [&] {
+    impl_->Checkpoint();
+    return 0;
+  });
+}
+
+void PrefStore::CrashAfterWrites(int writes) {
+  impl_->crashAt = writes < 0 ? -1 : impl_->writes + writes;
+  if (writes == 0) impl_->PlayDead();
+}
+
+int PrefStore::WritesSoFar() const {
+  return impl_->writes;
 }
 
 bool PrefStore::IsInMemory() const {

@@ -1,9 +1,12 @@
 #pragma once
 // Saved progress: a small persistent key/value store of ints, floats and strings.
 //
-// One value per key; writing a value of another type replaces the key and its type. Every write
-// is its own durable transaction (it has reached the disk when the call returns), so a crash of
-// the game or of the machine never loses a write that returned. Reads and writes never throw.
+// One value per key; writing a value of another type replaces the key and its type. Outside a
+// batch every write is its own durable transaction (it has reached the disk when the call
+// returns), so a crash of the game or of the machine never loses a write that returned. Inside a
+// batch (BeginBatch .. EndBatch) the writes reach the disk together when the outermost batch ends,
+// in one durable transaction: a crash before that leaves none of them, never a part. Reads in a
+// batch see its writes. Reads and writes never throw.
 //
 // On disk: <dataDir>/prefs.db and prefs.db-wal, which stays between runs (it makes durable writes
 // cheaper); back up or restore the two together. The store keeps no shared-memory file: one
@@ -83,6 +86,23 @@ class PrefStore {
 
   // Every entry, sorted by key (byte order).
   std::vector<Entry> All() const;
+
+  // Batches nest; only the outermost EndBatch commits. EndBatch returns false when the batch's
+  // writes could not be kept in the file (they are then kept as a failed write would be).
+  void BeginBatch();
+  bool EndBatch();
+  bool InBatch() const;
+
+  // Copies what the WAL holds into prefs.db (nothing outside a file store or inside a batch), so
+  // that little lives only in the WAL. A checkpoint that cannot finish changes nothing.
+  void Checkpoint();
+
+  // Test seam: after `writes` more successful writes this store behaves as if its process had
+  // been killed there: its open batch is abandoned as a crash leaves it on disk (no checkpoint,
+  // no commit), and every later call reads defaults and writes nothing. Negative: never.
+  void CrashAfterWrites(int writes);
+  // Successful writes so far (any kind, counting each key written or deleted).
+  int WritesSoFar() const;
 
   // False for a store that keeps its values in its file; true for InMemory(), the fallback and
   // the snapshot of OpenForReading.

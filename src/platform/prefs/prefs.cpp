@@ -59,5 +59,20 @@ void Prefs::Erase(const std::string& key) {
 void Prefs::EraseAll() {
   Store().EraseAll();
 }
+const std::string& Prefs::SaveProblem() {
+  return Store().Problem();
+}
+void Prefs::Checkpoint() {
+  Store().Checkpoint();
+}
+
+PrefsBatch::PrefsBatch() {
+  Prefs::Store().BeginBatch();
+}
+
+PrefsBatch::~PrefsBatch() {
+  // A store opened meanwhile (Open, UseInMemory) has no batch open; the old one's ended with it.
+  Prefs::Store().EndBatch();
+}
 
 }  // namespace rr

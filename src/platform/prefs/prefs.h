@@ -29,6 +29,22 @@ class Prefs {
   static bool Contains(const std::string& key);
   static void Erase(const std::string& key);
   static void EraseAll();
+  // Why this run's progress is not being saved (the store is in use, cannot be written, ...);
+  // empty while it is, and for a memory store the game chose.
+  static const std::string& SaveProblem();
+  // Copies what only the WAL holds into the store file (see PrefStore::Checkpoint).
+  static void Checkpoint();
+};
+
+// Keeps every saved-progress write made while it lives in one durable transaction: a handler
+// that changes several keys opens one first, so that a crash leaves all of its writes or none.
+// Nests (only the outermost one commits); reads see the writes at once. Main thread only.
+class PrefsBatch {
+ public:
+  PrefsBatch();
+  ~PrefsBatch();
+  PrefsBatch(const PrefsBatch&) = delete;
+  PrefsBatch& operator=(const PrefsBatch&) = delete;
 };
 
 }  // namespace rr

@@ -671,6 +671,49 @@ const Mat4& ScenePass::WorldOf(const SceneObject& object) {
   return worlds_[&object] = world;
 }
 
+// This frame's view through the drawing camera.
+struct ScenePass::View {
+  const Camera* camera = nullptr;
+  Vector3 eye;
+  Mat4 viewProj;
+  Frustum frustum{Mat4{}};
+  float fogLimit = 0;     // lit surfaces wholly beyond it are hidden by the fog
+  float focalPixels = 0;  // pixels across a metre at a metre's distance
+};
+
+// One draw: the ranges of one vertex array in view, with the material they are drawn in.
+struct ScenePass::Item {
+  const Material* material;
+  GLuint vao;
+  const Mat4* world;
+  float distance;
+  std::vector<std::pair<GLsizei, GLsizei>> ranges;  // the chunks in view: first, count
+  bool fogged = false;  // wholly past the fog's end: drawn in its colour
+  int group = -1;       // drawn with the group program: the slots of groups_[group] in view
+  int meshes = 1;
+};
+
+// What a frame draws, as the culling leaves it.
+struct ScenePass::DrawLists {
+  std::vector<Item> opaque, transparent, scenery;
+  // The drawers of each group in view, this frame: slot and distance.
+  std::vector<std::vector<std::pair<int, float>>> groupSlots;
+};
+
+// What the last draw left bound, so that the next one changes only what differs.
+struct ScenePass::DrawState {
+  const MeshProgram* program = nullptr;
+  int culling = -1;
+};
+
+namespace {
+constexpr float kNoLimit = 1e30f;
+}  // namespace
+
+// Culls, groups, sorts and draws: the merged scenery and the meshes drawn on their own are
+// culled against the view, the small meshes in view are gathered into their groups' items, the
+// opaque items are sorted near to far and the transparent ones far to near, and then drawn:
+// opaque, scenery, shadows, transparent, particles.
 bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
                      const ParticleField& particles) {
   stats_ = {};
@@ -688,14 +731,51 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     return false;
   }
 
-  const Transform& ct = camera->sceneObject().transform();
+  const View view = ViewOf(viewport, *camera);
+  SetLightAndFog(view);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // Back faces are skipped only for meshes whose material says they are closed and wound
+  // outward; meshes come from several makers, the rest are drawn from both sides.
+  glFrontFace(kFrontFace);
+  glCullFace(GL_BACK);
+
+  DrawLists lists;
+  const std::vector<MeshDrawer*> drawers = FindAll<MeshDrawer>();
+  KeepBatch(drawers);
+  CullScenery(view, lists.scenery);
+  CullMeshes(view, drawers, lists);
+  GroupItems(lists);
+  SortItems(lists);
+  DrawAll(lists, view, textures, particles);
+
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+  ReleaseUnheldMeshes();
+  return true;
+}
+
+ScenePass::View ScenePass::ViewOf(const Viewport& viewport, const Camera& camera) {
+  const Transform& ct = camera.sceneObject().transform();
   const Vector3 eye = ct.position();
   const float aspect = static_cast<float>(viewport.width) / std::max(1, viewport.height);
-  const float nearPlane = std::max(0.01f, camera->nearPlane);
-  const Mat4 viewProj = Mat4::Perspective(std::clamp(camera->verticalFov, 1.0f, 170.0f), aspect,
-                                          nearPlane, std::max(nearPlane + 0.1f, camera->farPlane)) *
-                        Mat4::View(eye, ct.rotation());
+  const float nearPlane = std::max(0.01f, camera.nearPlane);
+  const float fov = std::clamp(camera.verticalFov, 1.0f, 170.0f);
+  const Mat4 viewProj =
+      Mat4::Perspective(fov, aspect, nearPlane, std::max(nearPlane + 0.1f, camera.farPlane)) *
+      Mat4::View(eye, ct.rotation());
+  View view{&camera, eye, viewProj, Frustum(viewProj)};
+  view.fogLimit = FogHidesWhatIsPastIt(camera) ? camera.fogEnd : kNoLimit;
+  view.focalPixels = static_cast<float>(viewport.height) / (2 * std::tan(fov * 3.14159265f / 360));
+  return view;
+}
 
+// The scene's light (the first enabled one, else a default sun) and the camera's fog, into
+// every program that shades.
+void ScenePass::SetLightAndFog(const View& view) {
+  const Camera& camera = *view.camera;
   Light* light = nullptr;
   for (Light* l : FindAll<Light>())
     if (l->enabled()) {
@@ -709,131 +789,107 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   const Color lightColor = light ? light->color : Color{1, 0.97f, 0.9f, 1};
   const float intensity = light ? light->intensity : 1.0f;
   const Color ambient = light ? light->ambient : Color{0.35f, 0.38f, 0.45f, 1};
+  const Vector3& eye = view.eye;
 
   glUseProgram(foggedProgram_);
-  SetMat4(foggedProgram_, "uViewProj", viewProj);
-  Set3(foggedProgram_, "uFogColor", camera->fogColor.r, camera->fogColor.g, camera->fogColor.b);
+  SetMat4(foggedProgram_, "uViewProj", view.viewProj);
+  Set3(foggedProgram_, "uFogColor", camera.fogColor.r, camera.fogColor.g, camera.fogColor.b);
   foggedModel_ = glGetUniformLocation(foggedProgram_, "uModel");
   for (GLuint id : {meshPrograms_[0].id, meshPrograms_[1].id, groupProgram_}) {
     glUseProgram(id);
-    SetMat4(id, "uViewProj", viewProj);
+    SetMat4(id, "uViewProj", view.viewProj);
     Set3(id, "uToLight", toLight.x / len, toLight.y / len, toLight.z / len);
     Set3(id, "uLightColor", lightColor.r * intensity, lightColor.g * intensity,
          lightColor.b * intensity);
     Set3(id, "uAmbient", ambient.r, ambient.g, ambient.b);
     Set3(id, "uCameraPosition", eye.x, eye.y, eye.z);
-    Set3(id, "uFogColor", camera->fogColor.r, camera->fogColor.g, camera->fogColor.b);
-    Set3(id, "uFog", camera->fogStart, camera->fogEnd, camera->fog ? 1.0f : 0.0f);
+    Set3(id, "uFogColor", camera.fogColor.r, camera.fogColor.g, camera.fogColor.b);
+    Set3(id, "uFog", camera.fogStart, camera.fogEnd, camera.fog ? 1.0f : 0.0f);
     if (id != groupProgram_) glUniform1i(glGetUniformLocation(id, "uTexture"), 0);
   }
+}
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  // Back faces are skipped only for meshes whose material says they are closed and wound
-  // outward; meshes come from several makers, the rest are drawn from both sides.
-  glFrontFace(kFrontFace);
-  glCullFace(GL_BACK);
+void ScenePass::AddRange(Item& to, GLsizei first, GLsizei count) {
+  if (!to.ranges.empty() && to.ranges.back().first + to.ranges.back().second == first)
+    to.ranges.back().second += count;  // next to the last one: one draw
+  else
+    to.ranges.emplace_back(first, count);
+}
 
-  struct Item {
-    const Material* material;
-    GLuint vao;
-    const Mat4* world;
-    float distance;
-    std::vector<std::pair<GLsizei, GLsizei>> ranges;  // the chunks in view: first, count
-    bool fogged = false;  // wholly past the fog's end: drawn in its colour
-    int group = -1;       // drawn with the group program: the slots of groups_[group] in view
-    int meshes = 1;
+// The merged scenery: the runs of its areas in view, each look in one item, area by area from
+// the nearest to the farthest (the floor under the rest last), each area's runs in the order of
+// their indices so that neighbouring runs are one range. It is drawn after the other opaque
+// meshes (the trucks near the camera stand in front of it): what is nearer hides what is behind
+// it before that is shaded.
+void ScenePass::CullScenery(const View& view, std::vector<Item>& scenery) {
+  if (!batch_) return;
+  static const Mat4 kIdentity;
+  const Camera& camera = *view.camera;
+  const StaticBatch& made = *batch_->batch;
+  struct Range {
+    bool floor;
+    float distance;  // of its area
+    GLsizei first, count;
+    bool operator<(const Range& o) const {
+      return std::tie(floor, distance, first) < std::tie(o.floor, o.distance, o.first);
+    }
   };
-  std::vector<Item> opaque, transparent, scenery;
-  const Frustum frustum(viewProj);
-  constexpr float kNoLimit = 1e30f;
-  const float fogLimit = FogHidesWhatIsPastIt(*camera) ? camera->fogEnd : kNoLimit;
-  const auto add = [](Item& to, GLsizei first, GLsizei count) {
-    if (!to.ranges.empty() && to.ranges.back().first + to.ranges.back().second == first)
-      to.ranges.back().second += count;  // next to the last one: one draw
-    else
-      to.ranges.emplace_back(first, count);
-  };
-  // A mesh drawn on its own (a coin far down the road) that would cover less than a pixel and
-  // a half across is left out: a speck that flickers from frame to frame anyway, and a draw
-  // call saved.
-  constexpr float kTinyPixels = 1.5f;
-  const float focalPixels =
-      static_cast<float>(viewport.height) /
-      (2 * std::tan(std::clamp(camera->verticalFov, 1.0f, 170.0f) * 3.14159265f / 360));
-  const auto tiny = [&](const Vector3& centre, float radius) {
-    const float distance = Distance(centre, eye);
-    return distance > radius && 2 * radius * focalPixels < kTinyPixels * distance;
-  };
-  const std::vector<MeshDrawer*> drawers = FindAll<MeshDrawer>();
-  KeepBatch(drawers);
-  if (batch_) {
-    // The merged scenery: the runs of its areas in view, each look in one item, area by area
-    // from the nearest to the farthest (the floor under the rest last), each area's runs in the
-    // order of their indices so that neighbouring runs are one range. It is drawn after the
-    // other opaque meshes (the trucks near the camera stand in front of it): what is nearer
-    // hides what is behind it before that is shaded.
-    static const Mat4 kIdentity;
-    const StaticBatch& made = *batch_->batch;
-    struct Range {
-      bool floor;
-      float distance;  // of its area
-      GLsizei first, count;
-      bool operator<(const Range& o) const {
-        return std::tie(floor, distance, first) < std::tie(o.floor, o.distance, o.first);
-      }
+  std::vector<Range> near, fogged;
+  for (std::size_t l = 0; l < made.looks.size(); ++l) {
+    const StaticBatch::Look& look = made.looks[l];
+    const float fogEnd = look.material.lit ? view.fogLimit : kNoLimit;
+    // Beyond this, an area of a lit look is only a silhouette in the fog's colour.
+    const float foggedFrom = look.material.lit && camera.fog && camera.fogEnd > camera.fogStart
+                                 ? camera.fogEnd
+                                 : kNoLimit;
+    const auto visible = [&](const Vector3& lo, const Vector3& hi, float& nearest) {
+      const Vector3 centre = (lo + hi) * 0.5f;
+      const float radius = (hi - lo).Length() * 0.5f;
+      nearest = Distance(centre, view.eye) - radius;
+      return view.frustum.SphereVisible(centre, radius) && nearest < fogEnd;
     };
-    std::vector<Range> near, fogged;
-    for (std::size_t l = 0; l < made.looks.size(); ++l) {
-      const StaticBatch::Look& look = made.looks[l];
-      const float fogEnd = look.material.lit ? fogLimit : kNoLimit;
-      // Beyond this, an area of a lit look is only a silhouette in the fog's colour.
-      const float foggedFrom = look.material.lit && camera->fog && camera->fogEnd > camera->fogStart
-                                   ? camera->fogEnd
-                                   : kNoLimit;
-      const auto visible = [&](const Vector3& lo, const Vector3& hi, float& nearest) {
-        const Vector3 centre = (lo + hi) * 0.5f;
-        const float radius = (hi - lo).Length() * 0.5f;
-        nearest = Distance(centre, eye) - radius;
-        return frustum.SphereVisible(centre, radius) && nearest < fogEnd;
-      };
-      float nearest = 0;
-      if (!visible(look.lo, look.hi, nearest)) {
-        ++stats_.culled;
-        continue;
-      }
-      near.clear();
-      fogged.clear();
-      float closest = kNoLimit;
-      for (const StaticBatch::Area& area : look.areas) {
-        float distance = 0;
-        if (!visible(area.lo, area.hi, distance)) continue;
-        closest = std::min(closest, distance);
-        for (std::uint32_t r = area.firstRun; r < area.firstRun + area.runCount; ++r) {
-          const StaticBatch::Run& run = look.runs[r];
-          if (batch_->members[run.member].detached) continue;
-          // The level of detail is chosen by the area's distance, so that an area is never half and
-          // half.
-          if (distance < run.from || distance >= run.to) continue;
-          float nearestOfRun = 0;
-          if (!visible(run.lo, run.hi, nearestOfRun)) continue;
-          (distance >= foggedFrom ? fogged : near)
-              .push_back({run.floor, distance, static_cast<GLsizei>(run.first),
-                          static_cast<GLsizei>(run.count)});
-        }
-      }
-      for (auto* ranges : {&near, &fogged}) {
-        if (ranges->empty()) continue;
-        std::sort(ranges->begin(), ranges->end());
-        Item item{&look.material, batch_->looks[l].vao, &kIdentity, closest, {}};
-        item.fogged = ranges == &fogged;
-        for (const Range& range : *ranges) add(item, range.first, range.count);
-        scenery.push_back(std::move(item));
+    float nearest = 0;
+    if (!visible(look.lo, look.hi, nearest)) {
+      ++stats_.culled;
+      continue;
+    }
+    near.clear();
+    fogged.clear();
+    float closest = kNoLimit;
+    for (const StaticBatch::Area& area : look.areas) {
+      float distance = 0;
+      if (!visible(area.lo, area.hi, distance)) continue;
+      closest = std::min(closest, distance);
+      for (std::uint32_t r = area.firstRun; r < area.firstRun + area.runCount; ++r) {
+        const StaticBatch::Run& run = look.runs[r];
+        if (batch_->members[run.member].detached) continue;
+        // The level of detail is chosen by the area's distance, so that an area is never half
+        // and half.
+        if (distance < run.from || distance >= run.to) continue;
+        float nearestOfRun = 0;
+        if (!visible(run.lo, run.hi, nearestOfRun)) continue;
+        (distance >= foggedFrom ? fogged : near)
+            .push_back({run.floor, distance, static_cast<GLsizei>(run.first),
+                        static_cast<GLsizei>(run.count)});
       }
     }
-    for (const GpuBatch::Member& m : batch_->members) stats_.merged += m.detached ? 0 : 1;
+    for (auto* ranges : {&near, &fogged}) {
+      if (ranges->empty()) continue;
+      std::sort(ranges->begin(), ranges->end());
+      Item item{&look.material, batch_->looks[l].vao, &kIdentity, closest, {}};
+      item.fogged = ranges == &fogged;
+      for (const Range& range : *ranges) AddRange(item, range.first, range.count);
+      scenery.push_back(std::move(item));
+    }
   }
-  // The drawers of each group in view, this frame: slot and distance.
+  for (const GpuBatch::Member& m : batch_->members) stats_.merged += m.detached ? 0 : 1;
+}
+
+// The meshes drawn on their own or in groups: each is culled by its bounding sphere in the
+// world; a grouped one in view writes its slot's pose and colours, the others become items of
+// their chunks in view (the far ones in their coarse level of detail).
+void ScenePass::CullMeshes(const View& view, const std::vector<MeshDrawer*>& drawers,
+                           DrawLists& lists) {
   std::vector<std::pair<MeshDrawer*, GpuMesh*>> own;
   std::vector<MeshDrawer*> grouped;
   for (MeshDrawer* r : drawers) {
@@ -844,7 +900,15 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     if (Groupable(*r, *gpu)) grouped.push_back(r);
   }
   KeepGroups(grouped);
-  std::vector<std::vector<std::pair<int, float>>> inView(groups_.size());
+  lists.groupSlots.assign(groups_.size(), {});
+  // A mesh drawn on its own (a coin far down the road) that would cover less than a pixel and
+  // a half across is left out: a speck that flickers from frame to frame anyway, and a draw
+  // call saved.
+  constexpr float kTinyPixels = 1.5f;
+  const auto tiny = [&](const Vector3& centre, float radius) {
+    const float distance = Distance(centre, view.eye);
+    return distance > radius && 2 * radius * view.focalPixels < kTinyPixels * distance;
+  };
   for (auto [r, gpu] : own) {
     const Mat4& world = WorldOf(r->sceneObject());
     // Each piece's bounding sphere in the world: off screen, it is not sent at all.
@@ -853,11 +917,12 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       scale = std::max(scale, Vector3{world.at(0, c), world.at(1, c), world.at(2, c)}.Length());
     // Lit surfaces wholly beyond the fog's far end would be drawn in the plain fog colour: they
     // are left out like those off screen.
-    const float fogEnd = r->material.lit ? fogLimit : kNoLimit;
+    const float fogEnd = r->material.lit ? view.fogLimit : kNoLimit;
     const auto visible = [&](const Vector3& lo, const Vector3& hi) {
       const Vector3 centre = world.TransformPoint((lo + hi) * 0.5f);
       const float radius = (hi - lo).Length() * 0.5f * scale;
-      return frustum.SphereVisible(centre, radius) && Distance(centre, eye) - radius < fogEnd;
+      return view.frustum.SphereVisible(centre, radius) &&
+             Distance(centre, view.eye) - radius < fogEnd;
     };
     if (!visible(gpu->boundsMin, gpu->boundsMax) ||
         tiny(world.TransformPoint((gpu->boundsMin + gpu->boundsMax) * 0.5f),
@@ -865,23 +930,11 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       ++stats_.culled;
       continue;
     }
-    const float distance = Distance(world.TransformPoint({}), eye);
+    const float distance = Distance(world.TransformPoint({}), view.eye);
     if (auto slot = slotOf_.find(r); slot != slotOf_.end()) {
       const auto [gi, si] = slot->second;
-      Group& g = groups_[static_cast<std::size_t>(gi)];
-      float* u = &g.uniforms[static_cast<std::size_t>(si) * 28];
-      const auto normal = world.NormalMatrix();
-      const Color& c = r->material.baseColor;
-      const float base[3] = {c.r, c.g, c.b};
-      for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 4; ++col) u[row * 4 + col] = world.at(row, col);
-      for (int col = 0; col < 3; ++col) {
-        for (int row = 0; row < 3; ++row)
-          u[12 + col * 4 + row] = normal[static_cast<std::size_t>(col * 3 + row)];
-        u[12 + col * 4 + 3] = base[col];
-      }
-      u[24] = c.a, u[25] = r->material.lit ? 1.0f : 0.0f, u[26] = u[27] = 0;
-      inView[static_cast<std::size_t>(gi)].emplace_back(si, distance);
+      FillGroupSlot(*r, world, gi, si);
+      lists.groupSlots[static_cast<std::size_t>(gi)].emplace_back(si, distance);
       continue;
     }
     Item item{&r->material, gpu->vao, &world, distance, {}};
@@ -891,23 +944,45 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
       if (chunk.coarse >= 0) {
         const Vector3 centre = world.TransformPoint((chunk.lo + chunk.hi) * 0.5f);
         const float radius = (chunk.hi - chunk.lo).Length() * 0.5f * scale;
-        if (Distance(centre, eye) - radius >= gpu->coarseFrom) {
+        if (Distance(centre, view.eye) - radius >= gpu->coarseFrom) {
           const auto& other = gpu->coarse->chunks[static_cast<std::size_t>(chunk.coarse)];
-          add(far, other.first, other.count);
+          AddRange(far, other.first, other.count);
           continue;
         }
       }
-      add(item, chunk.first, chunk.count);
+      AddRange(item, chunk.first, chunk.count);
     }
-    auto& list = r->material.transparent || r->material.baseColor.a < 0.999f ? transparent : opaque;
+    auto& list = r->material.transparent || r->material.baseColor.a < 0.999f ? lists.transparent
+                                                                             : lists.opaque;
     if (!item.ranges.empty()) list.push_back(std::move(item));
     if (!far.ranges.empty()) list.push_back(std::move(far));
   }
-  // A group in view is drawn as one item, its slots in the order of their indices so that
-  // neighbours (the parts of one truck) are one range, at the distance of its nearest.
+}
+
+// A grouped drawer's slot of its group's uniforms: its pose (3 rows), its normal matrix with
+// its base colour, its alpha and whether it is lit.
+void ScenePass::FillGroupSlot(const MeshDrawer& drawer, const Mat4& world, int group, int slot) {
+  Group& g = groups_[static_cast<std::size_t>(group)];
+  float* u = &g.uniforms[static_cast<std::size_t>(slot) * 28];
+  const auto normal = world.NormalMatrix();
+  const Color& c = drawer.material.baseColor;
+  const float base[3] = {c.r, c.g, c.b};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 4; ++col) u[row * 4 + col] = world.at(row, col);
+  for (int col = 0; col < 3; ++col) {
+    for (int row = 0; row < 3; ++row)
+      u[12 + col * 4 + row] = normal[static_cast<std::size_t>(col * 3 + row)];
+    u[12 + col * 4 + 3] = base[col];
+  }
+  u[24] = c.a, u[25] = drawer.material.lit ? 1.0f : 0.0f, u[26] = u[27] = 0;
+}
+
+// A group in view is drawn as one item, its slots in the order of their indices so that
+// neighbours (the parts of one truck) are one range, at the distance of its nearest.
+void ScenePass::GroupItems(DrawLists& lists) {
   static const Mat4 kNoPose;
   for (std::size_t gi = 0; gi < groups_.size(); ++gi) {
-    auto& slots = inView[gi];
+    auto& slots = lists.groupSlots[gi];
     if (slots.empty()) continue;
     std::sort(slots.begin(), slots.end());
     const Group& g = groups_[gi];
@@ -920,106 +995,109 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
     item.meshes = static_cast<int>(slots.size());
     for (const auto& [si, distance] : slots) {
       const Group::Slot& slot = g.slots[static_cast<std::size_t>(si)];
-      add(item, slot.first, slot.count);
+      AddRange(item, slot.first, slot.count);
       item.distance = std::min(item.distance, distance);
     }
-    opaque.push_back(std::move(item));
+    lists.opaque.push_back(std::move(item));
   }
-  // Near to far: hidden surfaces fail the depth test before they are shaded.
-  std::sort(opaque.begin(), opaque.end(),
+}
+
+// Near to far: hidden surfaces fail the depth test before they are shaded. Far to near for
+// what is blended over the rest.
+void ScenePass::SortItems(DrawLists& lists) {
+  std::sort(lists.opaque.begin(), lists.opaque.end(),
             [](const Item& a, const Item& b) { return a.distance < b.distance; });
-  std::sort(transparent.begin(), transparent.end(),
+  std::sort(lists.transparent.begin(), lists.transparent.end(),
             [](const Item& a, const Item& b) { return a.distance > b.distance; });
+}
 
-  const MeshProgram* current = nullptr;
-  int culling = -1;
-  const auto drawRanges = [&](const Item& item) {
-    glBindVertexArray(item.vao);
-    counts_.clear();
-    offsets_.clear();
-    for (const auto& [first, count] : item.ranges) {
-      counts_.push_back(count);
-      offsets_.push_back(
-          reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
-      stats_.triangles += count / 3;
-    }
-    DrawRanges(counts_, offsets_);
-    ++stats_.drawCalls;
-    stats_.meshesDrawn += item.meshes;
-  };
-  const auto drawItem = [&](const Item& item) {
-    const Material& m = *item.material;
-    if (culling != (m.doubleSided ? 0 : 1)) {
-      culling = m.doubleSided ? 0 : 1;
-      if (culling)
-        glEnable(GL_CULL_FACE);
-      else
-        glDisable(GL_CULL_FACE);
-    }
-    if (item.group >= 0) {
-      glUseProgram(groupProgram_);
-      current = nullptr;
-      const Group& g = groups_[static_cast<std::size_t>(item.group)];
-      glUniform4fv(groupSlots_, static_cast<GLsizei>(g.uniforms.size() / 4), g.uniforms.data());
-      drawRanges(item);
-      return;
-    }
-    if (item.fogged) {
-      glUseProgram(foggedProgram_);
-      current = nullptr;
-      glUniformMatrix4fv(foggedModel_, 1, GL_FALSE, item.world->m.data());
-      drawRanges(item);
-      return;
-    }
-    const GLuint tex = textures.Get(m.texture);
-    const MeshProgram& p = meshPrograms_[tex ? 1 : 0];
-    if (current != &p) glUseProgram(p.id), current = &p;
-    glUniformMatrix4fv(p.model, 1, GL_FALSE, item.world->m.data());
-    glUniformMatrix3fv(p.normal, 1, GL_FALSE, item.world->NormalMatrix().data());
-    glUniform4f(p.base, m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a);
-    glUniform1f(p.lit, m.lit ? 1.0f : 0.0f);
-    if (tex) {
-      glUniform2f(p.offset, m.textureOffset.x, m.textureOffset.y);
-      glUniform2f(p.scale, m.textureScale.x, m.textureScale.y);
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, tex);
-    }
-    drawRanges(item);
-  };
-
+void ScenePass::DrawAll(const DrawLists& lists, const View& view, TextureCache& textures,
+                        const ParticleField& particles) {
+  DrawState state;
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  for (const Item& item : opaque) drawItem(item);
-  for (const Item& item : scenery) drawItem(item);
+  for (const Item& item : lists.opaque) DrawItem(item, textures, state);
+  for (const Item& item : lists.scenery) DrawItem(item, textures, state);
 
-  DrawShadows(viewProj);
-  culling = -1;
+  DrawShadows(view.viewProj);
+  state.culling = -1;
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  current = nullptr;
-  for (const Item& item : transparent) drawItem(item);
+  state.program = nullptr;
+  for (const Item& item : lists.transparent) DrawItem(item, textures, state);
   glDisable(GL_CULL_FACE);
 
-  DrawParticles(viewProj, *camera, particles);
+  DrawParticles(view.viewProj, *view.camera, particles);
+}
 
-  glDepthMask(GL_TRUE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_SCISSOR_TEST);
-  glBindVertexArray(0);
+void ScenePass::SubmitRanges(const Item& item) {
+  glBindVertexArray(item.vao);
+  counts_.clear();
+  offsets_.clear();
+  for (const auto& [first, count] : item.ranges) {
+    counts_.push_back(count);
+    offsets_.push_back(
+        reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
+    stats_.triangles += count / 3;
+  }
+  DrawRanges(counts_, offsets_);
+  ++stats_.drawCalls;
+  stats_.meshesDrawn += item.meshes;
+}
 
-  // Meshes nobody holds any more leave the GPU.
-  if (++frame_ % 120 == 0)
-    for (auto it = meshes_.begin(); it != meshes_.end();) {
-      if (!it->second.mesh.expired()) {
-        ++it;
-        continue;
-      }
-      Release(it->second);
-      it = meshes_.erase(it);
+void ScenePass::DrawItem(const Item& item, TextureCache& textures, DrawState& state) {
+  const Material& m = *item.material;
+  if (state.culling != (m.doubleSided ? 0 : 1)) {
+    state.culling = m.doubleSided ? 0 : 1;
+    if (state.culling)
+      glEnable(GL_CULL_FACE);
+    else
+      glDisable(GL_CULL_FACE);
+  }
+  if (item.group >= 0) {
+    glUseProgram(groupProgram_);
+    state.program = nullptr;
+    const Group& g = groups_[static_cast<std::size_t>(item.group)];
+    glUniform4fv(groupSlots_, static_cast<GLsizei>(g.uniforms.size() / 4), g.uniforms.data());
+    SubmitRanges(item);
+    return;
+  }
+  if (item.fogged) {
+    glUseProgram(foggedProgram_);
+    state.program = nullptr;
+    glUniformMatrix4fv(foggedModel_, 1, GL_FALSE, item.world->m.data());
+    SubmitRanges(item);
+    return;
+  }
+  const GLuint tex = textures.Get(m.texture);
+  const MeshProgram& p = meshPrograms_[tex ? 1 : 0];
+  if (state.program != &p) glUseProgram(p.id), state.program = &p;
+  glUniformMatrix4fv(p.model, 1, GL_FALSE, item.world->m.data());
+  glUniformMatrix3fv(p.normal, 1, GL_FALSE, item.world->NormalMatrix().data());
+  glUniform4f(p.base, m.baseColor.r, m.baseColor.g, m.baseColor.b, m.baseColor.a);
+  glUniform1f(p.lit, m.lit ? 1.0f : 0.0f);
+  if (tex) {
+    glUniform2f(p.offset, m.textureOffset.x, m.textureOffset.y);
+    glUniform2f(p.scale, m.textureScale.x, m.textureScale.y);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+  }
+  SubmitRanges(item);
+}
+
+// Meshes nobody holds any more leave the GPU, every 120 frames.
+void ScenePass::ReleaseUnheldMeshes() {
+  if (++frame_ % 120 != 0) return;
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (!it->second.mesh.expired()) {
+      ++it;
+      continue;
     }
-  return true;
+    Release(it->second);
+    it = meshes_.erase(it);
+  }
 }
 
 void ScenePass::DrawShadows(const Mat4& viewProj) {

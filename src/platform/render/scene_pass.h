@@ -165,6 +165,24 @@ class ScenePass {
   // Welds, splits (on `grid` when given, else on a grid over the mesh's own bounds) and uploads.
   void Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid);
   static void Release(GpuMesh& g);
+  // The steps of Draw (scene_pass.cpp says what each type holds).
+  struct View;
+  struct Item;
+  struct DrawLists;
+  struct DrawState;
+  static View ViewOf(const Viewport& viewport, const Camera& camera);
+  void SetLightAndFog(const View& view);
+  static void AddRange(Item& to, GLsizei first, GLsizei count);
+  void CullScenery(const View& view, std::vector<Item>& scenery);
+  void CullMeshes(const View& view, const std::vector<MeshDrawer*>& drawers, DrawLists& lists);
+  void FillGroupSlot(const MeshDrawer& drawer, const Mat4& world, int group, int slot);
+  void GroupItems(DrawLists& lists);
+  static void SortItems(DrawLists& lists);
+  void DrawAll(const DrawLists& lists, const View& view, TextureCache& textures,
+               const ParticleField& particles);
+  void DrawItem(const Item& item, TextureCache& textures, DrawState& state);
+  void SubmitRanges(const Item& item);
+  void ReleaseUnheldMeshes();
   void DrawShadows(const Mat4& viewProj);
   void DrawParticles(const Mat4& viewProj, const Camera& camera, const ParticleField& particles);
   const Mat4& WorldOf(const SceneObject& object);

@@ -66,8 +66,9 @@ struct Drawn {
   std::vector<float> from;
 };
 
-void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberIds,
-              const std::vector<Drawn>& drawn) {
+// A look's bounds over every member's meshes, and the grid of areas over them.
+Grid AreasOf(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberIds,
+             const std::vector<Drawn>& drawn) {
   bool any = false;
   for (std::uint32_t id : memberIds)
     for (const Mesh& m : drawn[id].looks)
@@ -80,10 +81,14 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
   grid.origin = look.lo;
   grid.cell = std::max(kAreaCell, std::max(extent.x, extent.z) / kMaxAreaCells);
   grid.columns = std::max(1, static_cast<int>(extent.x / grid.cell) + 1);
+  return grid;
+}
 
-  // The floor under the rest, if one member is (the ground; what stands on it may reach a
-  // metre into it): it hides nothing of them from a camera above it, so its indices go last and
-  // what stands on it hides most of it before it is shaded.
+// The floor under the rest, if one member is (the ground; what stands on it may reach a metre
+// into it): it hides nothing of them from a camera above it, so its indices go last and what
+// stands on it hides most of it before it is shaded.
+std::vector<bool> FloorMembers(const std::vector<std::uint32_t>& memberIds,
+                               const std::vector<Drawn>& drawn) {
   constexpr float kSunk = 1;
   std::vector<float> lowest(memberIds.size(), 1e30f);
   for (std::size_t i = 0; i < memberIds.size(); ++i)
@@ -100,18 +105,26 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
                     [](const Vector3& n) { return n.y > 0.999f; }) &&
         std::all_of(lowest.begin(), lowest.end(), [&](float y) { return y >= lowest[i] - kSunk; });
   }
+  return under;
+}
 
-  // Every triangle as (floor, kind, area, member, triangle): first the runs of the members with
-  // one look, area by area, then the detailed runs of those with coarse ones, then each coarser
-  // look's, and the floor's last. The areas in view of one look then make long stretches of
-  // indices.
-  struct Entry {
-    bool floor;
-    int kind, cell;
-    std::uint32_t member, base, triangle;
-    const Mesh* mesh;
-    int level;
-  };
+// A triangle of a member's mesh, with where it goes among the look's indices.
+struct Entry {
+  bool floor;
+  int kind, cell;
+  std::uint32_t member, base, triangle;
+  const Mesh* mesh;
+  int level;
+};
+
+// Appends every member's vertices to the look and lists every triangle as (floor, kind, area,
+// member, triangle): first the runs of the members with one level of detail, area by area, then
+// the detailed runs of those with coarse ones, then each coarser level's, and the floor's last.
+// The areas in view of one level then make long stretches of indices.
+std::vector<Entry> SortedTriangles(StaticBatch::Look& look,
+                                   const std::vector<std::uint32_t>& memberIds,
+                                   const std::vector<Drawn>& drawn, const Grid& grid,
+                                   const std::vector<bool>& under) {
   std::vector<Entry> entries;
   for (std::size_t i = 0; i < memberIds.size(); ++i) {
     const std::uint32_t id = memberIds[i];
@@ -138,13 +151,19 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
     return std::tie(a.floor, a.kind, a.cell, a.member) <
            std::tie(b.floor, b.kind, b.cell, b.member);
   });
+  return entries;
+}
 
-  struct Made {
-    int cell;
-    int level;
-    StaticBatch::Run run;
-    Vector3 lo, hi;
-  };
+// A run of one member's triangles in one area at one level of detail, with its bounds.
+struct Made {
+  int cell;
+  int level;
+  StaticBatch::Run run;
+  Vector3 lo, hi;
+};
+
+// The look's indices in the order of the sorted triangles, cut into runs.
+std::vector<Made> MakeRuns(StaticBatch::Look& look, const std::vector<Entry>& entries) {
   std::vector<Made> made;
   look.indices.reserve(entries.size() * 3);
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -166,8 +185,12 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
     }
     m.run.count += 3;
   }
-  // The distances each look of a member is drawn at, area by area: from its own start to where
-  // the next look that has something in the area takes over.
+  return made;
+}
+
+// The distances each level of detail of a member is drawn at, area by area: from its own start
+// to where the next level that has something in the area takes over.
+void SetRunDistances(std::vector<Made>& made, const std::vector<Drawn>& drawn) {
   std::stable_sort(made.begin(), made.end(), [](const Made& a, const Made& b) {
     return std::tie(a.cell, a.run.member, a.level) < std::tie(b.cell, b.run.member, b.level);
   });
@@ -178,7 +201,10 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
         made[i + 1].run.member == made[i].run.member)
       made[i].run.to = from[static_cast<std::size_t>(made[i + 1].level)];
   }
-  // The runs listed area by area, each area with the bounds of all its runs.
+}
+
+// The runs listed area by area, each area with the bounds of all its runs.
+void ListAreas(StaticBatch::Look& look, std::vector<Made>& made) {
   std::stable_sort(made.begin(), made.end(),
                    [](const Made& a, const Made& b) { return a.cell < b.cell; });
   for (std::size_t i = 0; i < made.size(); ++i) {
@@ -193,6 +219,16 @@ void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberI
     look.runs.back().hi = made[i].hi;
     ++area.runCount;
   }
+}
+
+void FillLook(StaticBatch::Look& look, const std::vector<std::uint32_t>& memberIds,
+              const std::vector<Drawn>& drawn) {
+  const Grid grid = AreasOf(look, memberIds, drawn);
+  const std::vector<bool> under = FloorMembers(memberIds, drawn);
+  const std::vector<Entry> entries = SortedTriangles(look, memberIds, drawn, grid, under);
+  std::vector<Made> made = MakeRuns(look, entries);
+  SetRunDistances(made, drawn);
+  ListAreas(look, made);
 }
 
 struct Preload {

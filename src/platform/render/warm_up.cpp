@@ -108,10 +108,37 @@ bool WarmUp::Step(TextureCache& textures, double budgetMs) {
   return !done();
 }
 
+// One combination of program and state, over the whole viewport (the scissor keeps one pixel).
 void WarmUp::Draw(int index, TextureCache& textures) {
   const Combination& c = kCombinations[index];
+  const GLuint texture = TextureOf(static_cast<int>(c.texture), textures);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  switch (c.pass) {
+    case Pass::Ui:
+      DrawUi(c.program);
+      break;
+    case Pass::Opaque:
+    case Pass::Transparent:
+    case Pass::Fogged:
+      DrawMesh(c.program, c.pass == Pass::Transparent, c.pass == Pass::Fogged);
+      break;
+    case Pass::Grouped:
+      DrawGrouped();
+      break;
+    case Pass::Shadow:
+      DrawShadow();
+      break;
+    case Pass::Particles:
+      DrawParticles();
+      break;
+  }
+}
+
+GLuint WarmUp::TextureOf(int textureKind, TextureCache& textures) {
+  const auto kind = static_cast<Kind>(textureKind);
   GLuint texture = 0;
-  switch (c.texture) {
+  switch (kind) {
     case Kind::None:
       break;
     case Kind::White:
@@ -130,125 +157,118 @@ void WarmUp::Draw(int index, TextureCache& textures) {
       texture = textures.Get(npotTexture_);
       break;
   }
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, texture);
+  return texture;
+}
 
-  // Every draw covers the whole viewport, of which the scissor keeps one pixel.
-  switch (c.pass) {
-    case Pass::Ui: {
-      glDisable(GL_DEPTH_TEST);
-      glDisable(GL_CULL_FACE);
-      glDepthMask(GL_TRUE);
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      glUseProgram(ui_.programs[c.program]);
-      // Position, uv, colour, local, half size, shape: UiPass::Push's vertex.
-      const float mode = c.program == kText ? 1.0f : c.program == kRadial ? 2.0f : 0.0f;
-      std::vector<float> vertices;
-      const float corners[6][2] = {{0, 0}, {1280, 0}, {1280, 720}, {0, 0}, {1280, 720}, {0, 720}};
-      for (const auto& p : corners)
-        vertices.insert(vertices.end(), {p[0], p[1], p[0] / 1280, p[1] / 720, 1, 1, 1, 1,
-                                         p[0] - 640, p[1] - 360, 640, 360, 0, 0, mode, 1});
-      glBindVertexArray(ui_.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, ui_.vbo);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
-                   vertices.data(), GL_STREAM_DRAW);
-      glDrawArrays(GL_TRIANGLES, 0, 6);
-      break;
-    }
-    case Pass::Opaque:
-    case Pass::Transparent:
-    case Pass::Fogged: {
-      if (!meshVao_) {
-        const StaticBatch::Vertex vertices[3] = {{{-1, -1, 0}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}},
-                                                 {{3, -1, 0}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}},
-                                                 {{-1, 3, 0}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}}};
-        FillVertexArray<StaticBatch::Vertex>(meshVao_, meshVbo_, meshIbo_, vertices, kTriangle,
-                                             SetMeshVertexLayout);
-      }
-      const GLuint program = c.pass == Pass::Fogged ? scene_.fogged : scene_.mesh[c.program];
-      glUseProgram(program);
-      Identity(program, "uViewProj");
-      Identity(program, "uModel");
-      const float normal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-      glUniformMatrix3fv(glGetUniformLocation(program, "uNormalMatrix"), 1, GL_FALSE, normal);
-      glUniform4f(glGetUniformLocation(program, "uBaseColor"), 1, 1, 1, 1);
-      glUniform1f(glGetUniformLocation(program, "uLit"), 1);
-      glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      if (c.pass != Pass::Transparent) {
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-      } else {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-      }
-      glBindVertexArray(meshVao_);
-      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-      break;
-    }
-    case Pass::Grouped: {
-      if (!groupVao_) {
-        const GroupVertex vertices[3] = {{{{-1, -1, 0}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}}, 0},
-                                         {{{3, -1, 0}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}}, 0},
-                                         {{{-1, 3, 0}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}}, 0}};
-        FillVertexArray<GroupVertex>(groupVao_, groupVbo_, groupIbo_, vertices, kTriangle,
-                                     SetGroupVertexLayout);
-      }
-      glUseProgram(scene_.grouped);
-      Identity(scene_.grouped, "uViewProj");
-      // Slot 0: no turn, white, lit.
-      const float slot[28] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0,
-                              0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0};
-      glUniform4fv(glGetUniformLocation(scene_.grouped, "uSlots"), 7, slot);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glDisable(GL_BLEND);
-      glDepthMask(GL_TRUE);
-      glBindVertexArray(groupVao_);
-      glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
-      break;
-    }
-    case Pass::Shadow: {
-      glUseProgram(scene_.shadow);
-      Identity(scene_.shadow, "uViewProj");
-      Mat4 flat;  // the square lies in x and z: turn z into y
-      flat.at(1, 1) = 0, flat.at(1, 2) = 1, flat.at(2, 1) = 1, flat.at(2, 2) = 0;
-      glUniformMatrix4fv(glGetUniformLocation(scene_.shadow, "uModel"), 1, GL_FALSE, flat.m.data());
-      glUniform1f(glGetUniformLocation(scene_.shadow, "uStrength"), 0.5f);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(-2, -2);
-      glBindVertexArray(scene_.quadVao);
-      glDrawArrays(GL_TRIANGLES, 0, 6);
-      glDisable(GL_POLYGON_OFFSET_FILL);
-      break;
-    }
-    case Pass::Particles: {
-      glUseProgram(scene_.particle);
-      Identity(scene_.particle, "uViewProj");
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      // Position, corner, colour: ScenePass::DrawParticles' vertex.
-      const float vertices[3][9] = {{-1, -1, 0, -1, -1, 1, 1, 1, 1},
-                                    {3, -1, 0, 1, -1, 1, 1, 1, 1},
-                                    {-1, 3, 0, -1, 1, 1, 1, 1, 1}};
-      glBindVertexArray(scene_.particleVao);
-      glBindBuffer(GL_ARRAY_BUFFER, scene_.particleVbo);
-      glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STREAM_DRAW);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      break;
-    }
+void WarmUp::DrawUi(int program) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(ui_.programs[program]);
+  // Position, uv, colour, local, half size, shape: UiPass::Push's vertex.
+  const float mode = program == kText ? 1.0f : program == kRadial ? 2.0f : 0.0f;
+  std::vector<float> vertices;
+  const float corners[6][2] = {{0, 0}, {1280, 0}, {1280, 720}, {0, 0}, {1280, 720}, {0, 720}};
+  for (const auto& p : corners)
+    vertices.insert(vertices.end(), {p[0], p[1], p[0] / 1280, p[1] / 720, 1, 1, 1, 1, p[0] - 640,
+                                     p[1] - 360, 640, 360, 0, 0, mode, 1});
+  glBindVertexArray(ui_.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, ui_.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+               vertices.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+void WarmUp::DrawMesh(int program, bool transparent, bool fogged) {
+  if (!meshVao_) {
+    const StaticBatch::Vertex vertices[3] = {{{-1, -1, 0}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}},
+                                             {{3, -1, 0}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}},
+                                             {{-1, 3, 0}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}}};
+    FillVertexArray<StaticBatch::Vertex>(meshVao_, meshVbo_, meshIbo_, vertices, kTriangle,
+                                         SetMeshVertexLayout);
   }
+  const GLuint id = fogged ? scene_.fogged : scene_.mesh[program];
+  glUseProgram(id);
+  Identity(id, "uViewProj");
+  Identity(id, "uModel");
+  const float normal[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  glUniformMatrix3fv(glGetUniformLocation(id, "uNormalMatrix"), 1, GL_FALSE, normal);
+  glUniform4f(glGetUniformLocation(id, "uBaseColor"), 1, 1, 1, 1);
+  glUniform1f(glGetUniformLocation(id, "uLit"), 1);
+  glUniform1i(glGetUniformLocation(id, "uTexture"), 0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  if (!transparent) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+  } else {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+  }
+  glBindVertexArray(meshVao_);
+  glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+}
+
+void WarmUp::DrawGrouped() {
+  if (!groupVao_) {
+    const GroupVertex vertices[3] = {{{{-1, -1, 0}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1}}, 0},
+                                     {{{3, -1, 0}, {0, 1, 0}, {1, 0}, {1, 1, 1, 1}}, 0},
+                                     {{{-1, 3, 0}, {0, 1, 0}, {0, 1}, {1, 1, 1, 1}}, 0}};
+    FillVertexArray<GroupVertex>(groupVao_, groupVbo_, groupIbo_, vertices, kTriangle,
+                                 SetGroupVertexLayout);
+  }
+  glUseProgram(scene_.grouped);
+  Identity(scene_.grouped, "uViewProj");
+  // Slot 0: no turn, white, lit.
+  const float slot[28] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0,
+                          0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0};
+  glUniform4fv(glGetUniformLocation(scene_.grouped, "uSlots"), 7, slot);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(groupVao_);
+  glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+}
+
+void WarmUp::DrawShadow() {
+  glUseProgram(scene_.shadow);
+  Identity(scene_.shadow, "uViewProj");
+  Mat4 flat;  // the square lies in x and z: turn z into y
+  flat.at(1, 1) = 0, flat.at(1, 2) = 1, flat.at(2, 1) = 1, flat.at(2, 2) = 0;
+  glUniformMatrix4fv(glGetUniformLocation(scene_.shadow, "uModel"), 1, GL_FALSE, flat.m.data());
+  glUniform1f(glGetUniformLocation(scene_.shadow, "uStrength"), 0.5f);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-2, -2);
+  glBindVertexArray(scene_.quadVao);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void WarmUp::DrawParticles() {
+  glUseProgram(scene_.particle);
+  Identity(scene_.particle, "uViewProj");
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  // Position, corner, colour: ScenePass::DrawParticles' vertex.
+  const float vertices[3][9] = {{-1, -1, 0, -1, -1, 1, 1, 1, 1},
+                                {3, -1, 0, 1, -1, 1, 1, 1, 1},
+                                {-1, 3, 0, -1, 1, 1, 1, 1, 1}};
+  glBindVertexArray(scene_.particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, scene_.particleVbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 }  // namespace rr

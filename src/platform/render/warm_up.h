@@ -33,6 +33,12 @@ class WarmUp {
 
  private:
   void Draw(int index, TextureCache& textures);
+  GLuint TextureOf(int textureKind, TextureCache& textures);
+  void DrawUi(int program);
+  void DrawMesh(int program, bool transparent, bool fogged);
+  void DrawGrouped();
+  void DrawShadow();
+  void DrawParticles();
   void Release();
 
   ScenePass::Handles scene_;

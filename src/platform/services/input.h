@@ -16,6 +16,15 @@ enum class Key {
   Handbrake,
   ResetCar,
   ChangeCamera,
+  // The UI's navigation (KeyFocus): the arrows and the d-pad, Tab and Shift+Tab, and Confirm
+  // (Return, Space, the A button).
+  NavigateUp,
+  NavigateDown,
+  NavigateLeft,
+  NavigateRight,
+  NextControl,
+  PreviousControl,
+  Confirm,
   Count
 };
 
@@ -37,6 +46,8 @@ class Input {
   // Backend side: the raw state, read by the engine at the start of the next frame.
   static void SetKey(Key k, bool down);
   static void PressKeyOnce(Key k);
+  // A press and release before the next frame still reach it as a press and, a frame later, a
+  // release.
   static void SetPointer(Vector3 position, bool down);
   static void SetSteerAxis(float v);
 };

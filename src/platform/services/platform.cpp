@@ -18,20 +18,25 @@ extern char** environ;
 namespace rr {
 namespace {
 
-bool HasWebScheme(const std::string& url) {
+// Why `url` is no web address this game opens, ending the log line "Refused to open an address
+// that ..."; empty when it is one.
+std::string WebAddressProblem(const std::string& url) {
+  const char* const kNotWeb = "is not http or https";
   auto colon = url.find(':');
-  if (colon == std::string::npos) return false;
+  if (colon == std::string::npos) return kNotWeb;
   std::string scheme;
   for (char c : url.substr(0, colon))
     scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if ((scheme != "http" && scheme != "https") || url.compare(colon, 3, "://") != 0) return false;
+  if ((scheme != "http" && scheme != "https") || url.compare(colon, 3, "://") != 0) return kNotWeb;
   // A host must follow, and nothing in the address may be a control character or a space:
   // the handler gets it as one argument, and such an address is not one a server would send.
   const std::size_t host = colon + 3;
-  if (host >= url.size() || url[host] == '/' || url[host] == '?' || url[host] == '#') return false;
+  if (host >= url.size() || url[host] == '/' || url[host] == '?' || url[host] == '#')
+    return "names no host";
   for (char c : url)
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
-  return true;
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+      return "holds blanks or control characters";
+  return "";
 }
 
 // The kernel's limit on one argument of a program, its closing NUL included (MAX_ARG_STRLEN).
@@ -69,6 +74,8 @@ struct PlatformState {
   bool quitRequested = false;
   int frameRateCap = -1;
   bool keepAwake = false;
+  bool fullscreen = false, vsync = true;
+  bool focused = true;
   Reachability reachability = Reachability::Reachable;
   std::function<bool(const std::string&)> urlOpener;  // empty: xdg-open
 };
@@ -80,8 +87,8 @@ PlatformState& App() {
 }  // namespace
 
 bool Platform::OpenAddress(const std::string& url) {
-  if (!HasWebScheme(url)) {
-    Log("Refused to open an address that is not http or https");
+  if (const std::string problem = WebAddressProblem(url); !problem.empty()) {
+    Log("Refused to open an address that " + problem);
     return false;
   }
   auto& opener = App().urlOpener;
@@ -104,6 +111,25 @@ rr::Reachability Platform::Reachability() {
 void Platform::SetReachability(rr::Reachability r) {
   App().reachability = r;
 }
+bool Platform::Fullscreen() {
+  return App().fullscreen;
+}
+void Platform::SetFullscreen(bool on) {
+  App().fullscreen = on;
+}
+bool Platform::HasFocus() {
+  return App().focused;
+}
+void Platform::SetHasFocus(bool focused) {
+  App().focused = focused;
+}
+bool Platform::Vsync() {
+  return App().vsync;
+}
+void Platform::SetVsync(bool on) {
+  App().vsync = on;
+}
+
 int Platform::FrameRateCap() {
   return App().frameRateCap;
 }

@@ -83,6 +83,11 @@ void TextField::SetText(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
     std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 4;
+    // A field holds one line of text that can be shown: control characters stay out.
+    if (lead < 0x20 || lead == 0x7f) {
+      ++i;
+      continue;
+    }
     if (maxCharacters > 0 && characters == maxCharacters) break;
     cut.append(text, i, len);
     i += len;
@@ -119,6 +124,12 @@ void TextField::EraseLast() {
 }
 TextField* TextField::Focused() {
   return internal::StateOf<FocusState>().field.get();
+}
+void TextField::TakeKeyboard() {
+  internal::StateOf<FocusState>().field = this;
+}
+void TextField::DropKeyboard() {
+  internal::StateOf<FocusState>().field = nullptr;
 }
 void TextField::OnActivate() {
   if (focusOnShow) internal::StateOf<FocusState>().field = this;
@@ -159,8 +170,8 @@ void Animator::Inspect(Readout& out) const {
 }
 
 // Higher canvases first, later objects of a canvas drawn over earlier ones.
-Button* ButtonAt(float x, float y) {
-  Button* best = nullptr;
+SceneObject* TouchTargetAt(float x, float y) {
+  SceneObject* best = nullptr;
   int bestOrder = std::numeric_limits<int>::min();
   for (Scene* scene : Scenes::Searched()) {
     for (SceneObject* o : scene->Objects()) {
@@ -176,11 +187,16 @@ Button* ButtonAt(float x, float y) {
         }
       if (order < bestOrder) continue;
       bestOrder = order;
-      best = nullptr;  // this target covers whatever was found below it
-      for (SceneObject* p = o; p && !best; p = p->parent()) best = p->Get<Button>();
+      best = o;  // this target covers whatever was found below it
     }
   }
   return best;
+}
+
+Button* ButtonAt(float x, float y) {
+  for (SceneObject* p = TouchTargetAt(x, y); p; p = p->parent())
+    if (auto* button = p->Get<Button>()) return button;
+  return nullptr;
 }
 
 void internal::DispatchPointer() {

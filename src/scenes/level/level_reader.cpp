@@ -211,11 +211,14 @@ void CheckOnTrack(const Placement& p, float length, const std::string& key) {
                                         std::to_string(static_cast<int>(length)) + " m)"};
 }
 
-void ReadLevelInto(const Node& root, Level& level) {
-  CheckVersion(root);
-  level.name = root.Has("name") ? root["name"].String(80) : std::string();
-  level.closed = root.Bool("closed", false);
+// Gold, silver and bronze in seconds, each no faster than the one before.
+void ReadParInto(const Node& par, ParTimes& out) {
+  out.gold = par["gold"].Number(1, 3600);
+  out.silver = par["silver"].Number(out.gold, 3600);
+  out.bronze = par["bronze"].Number(out.silver, 3600);
+}
 
+void ReadTrack(const Node& root, Level& level) {
   const Node track = root["track"];
   const std::size_t points = track.List(2, kMaxTrackPoints);
   level.track.reserve(points);
@@ -233,8 +236,11 @@ void ReadLevelInto(const Node& root, Level& level) {
       p.Refuse("repeats the point before it");
     level.track.push_back(tp);
   }
-  const float length = TrackLength(level.track, level.closed);
+}
 
+// The arena's size, the start points (a list, or the one "start"), the player's line and where
+// the race finishes.
+void ReadStartAndFinish(const Node& root, Level& level, float length) {
   if (root.Has("arena")) level.arenaSize = root["arena"]["size"].Number(20, 5000);
   if (root.Has("startPoints")) {
     ReadList(root, "startPoints", 10, level.starts,
@@ -253,70 +259,87 @@ void ReadLevelInto(const Node& root, Level& level) {
   } else if (!level.closed && level.arenaSize == 0) {
     level.finishStation = std::max(0.0f, length - 15);
   }
+}
 
-  ReadList(root, "ramps", kMaxItems, level.ramps, [](const Node& n) {
-    Ramp r;
-    r.place = ReadPlacement(n);
-    r.width = n.Number("width", r.width, 1, 40);
-    r.length = n.Number("length", r.length, 1, 100);
-    r.height = n.Number("height", r.height, 0.1f, 20);
-    r.bigJump = n.Bool("bigJump", false);
-    return r;
-  });
-  ReadList(root, "obstacles", kMaxItems, level.obstacles, [](const Node& n) {
-    Obstacle o;
-    o.kind = ReadObstacleKind(n["kind"]);
-    o.place = ReadPlacement(n);
-    if (n.Has("size")) {
-      const Node s = n["size"];
-      s.List(3, 3);
-      o.size = {s.Item(0).Number(0.1f, 50), s.Item(1).Number(0.1f, 50), s.Item(2).Number(0.1f, 50)};
-    }
-    return o;
-  });
-  ReadList(root, "stunts", kMaxItems, level.stunts, [](const Node& n) {
-    StuntPiece p;
-    p.kind = ReadStuntKind(n["kind"]);
-    p.place = ReadPlacement(n);
-    p.width = n.Number("width", p.width, 2, 60);
-    p.height = n.Number("height", p.height, 0.5f, 15);
-    p.length = n.Number("length", p.length, 1, 60);
-    p.gap = n.Number("gap", p.gap, 1, 40);
-    return p;
-  });
-  ReadList(root, "coins", kMaxItems, level.coins, [](const Node& n) {
-    Coin c;
-    c.place = ReadPlacement(n);
-    c.height = n.Number("height", c.height, 0, 30);
-    return c;
-  });
-  ReadList(root, "viewChangers", kMaxItems, level.viewChangers, [](const Node& n) {
-    ViewChanger v;
-    v.place = ReadPlacement(n);
-    v.slowMoTime = n.Number("slowMoTime", v.slowMoTime, 0.1f, 10);
-    v.width = n.Number("width", 0, 0, 200);
-    return v;
-  });
-  ReadList(root, "fireworks", 64, level.fireworks, ReadPlacement);
+Ramp ReadRamp(const Node& n) {
+  Ramp r;
+  r.place = ReadPlacement(n);
+  r.width = n.Number("width", r.width, 1, 40);
+  r.length = n.Number("length", r.length, 1, 100);
+  r.height = n.Number("height", r.height, 0.1f, 20);
+  r.bigJump = n.Bool("bigJump", false);
+  return r;
+}
 
-  const bool race = level.arenaSize == 0;
-  if (race || root.Has("opponents")) {
-    const Node opponents = root["opponents"];
-    const std::size_t count = opponents.List(race ? 1 : 0, 5);
-    for (std::size_t i = 0; i < count; ++i) {
-      const Node n = opponents.Item(i);
-      Opponent o;
-      o.name = n.Has("name") ? n["name"].String(40) : "Opponent" + std::to_string(i);
-      o.truck = n.Has("truck") ? n["truck"].Integer(0, 5) : 0;
-      o.start = ReadPlacement(n["start"]);
-      CheckOnTrack(o.start, length, n.key() + ".start");
-      o.skill = n["skill"].Number(0.2f, 1.5f);
-      o.cornerGrip = n.Number("cornerGrip", o.cornerGrip, 1, 30);
-      o.line = ReadLine(n["line"]);
-      level.opponents.push_back(std::move(o));
-    }
+Obstacle ReadObstacle(const Node& n) {
+  Obstacle o;
+  o.kind = ReadObstacleKind(n["kind"]);
+  o.place = ReadPlacement(n);
+  if (n.Has("size")) {
+    const Node s = n["size"];
+    s.List(3, 3);
+    o.size = {s.Item(0).Number(0.1f, 50), s.Item(1).Number(0.1f, 50), s.Item(2).Number(0.1f, 50)};
   }
+  return o;
+}
 
+StuntPiece ReadStunt(const Node& n) {
+  StuntPiece p;
+  p.kind = ReadStuntKind(n["kind"]);
+  p.place = ReadPlacement(n);
+  p.width = n.Number("width", p.width, 2, 60);
+  p.height = n.Number("height", p.height, 0.5f, 15);
+  p.length = n.Number("length", p.length, 1, 60);
+  p.gap = n.Number("gap", p.gap, 1, 40);
+  return p;
+}
+
+Coin ReadCoin(const Node& n) {
+  Coin c;
+  c.place = ReadPlacement(n);
+  c.height = n.Number("height", c.height, 0, 30);
+  return c;
+}
+
+ViewChanger ReadViewChanger(const Node& n) {
+  ViewChanger v;
+  v.place = ReadPlacement(n);
+  v.slowMoTime = n.Number("slowMoTime", v.slowMoTime, 0.1f, 10);
+  v.width = n.Number("width", 0, 0, 200);
+  return v;
+}
+
+// What stands along the track: ramps, obstacles, stunt pieces, coins, view changers, fireworks.
+void ReadPieces(const Node& root, Level& level) {
+  ReadList(root, "ramps", kMaxItems, level.ramps, ReadRamp);
+  ReadList(root, "obstacles", kMaxItems, level.obstacles, ReadObstacle);
+  ReadList(root, "stunts", kMaxItems, level.stunts, ReadStunt);
+  ReadList(root, "coins", kMaxItems, level.coins, ReadCoin);
+  ReadList(root, "viewChangers", kMaxItems, level.viewChangers, ReadViewChanger);
+  ReadList(root, "fireworks", 64, level.fireworks, ReadPlacement);
+}
+
+// A race has 1 to 3 opponents; an arena may have up to 3.
+void ReadOpponents(const Node& root, Level& level, float length) {
+  const bool race = level.arenaSize == 0;
+  if (!race && !root.Has("opponents")) return;
+  const Node opponents = root["opponents"];
+  const std::size_t count = opponents.List(race ? 1 : 0, 5);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Node n = opponents.Item(i);
+    Opponent o;
+    o.name = n.Has("name") ? n["name"].String(40) : "Opponent" + std::to_string(i);
+    o.truck = n.Has("truck") ? n["truck"].Integer(0, 5) : 0;
+    o.start = ReadPlacement(n["start"]);
+    CheckOnTrack(o.start, length, n.key() + ".start");
+    o.skill = n["skill"].Number(0.2f, 1.5f);
+    o.cornerGrip = n.Number("cornerGrip", o.cornerGrip, 1, 30);
+    o.line = ReadLine(n["line"]);
+    level.opponents.push_back(std::move(o));
+  }
+}
+
+void CheckPiecesOnTrack(const Level& level, float length) {
   auto checkAll = [&](const char* name, auto& items, auto place) {
     for (std::size_t i = 0; i < items.size(); ++i)
       CheckOnTrack(place(items[i]), length, std::string(name) + "[" + std::to_string(i) + "]");
@@ -327,12 +350,25 @@ void ReadLevelInto(const Node& root, Level& level) {
   checkAll("coins", level.coins, [](const Coin& c) { return c.place; });
   checkAll("viewChangers", level.viewChangers, [](const ViewChanger& v) { return v.place; });
   checkAll("fireworks", level.fireworks, [](const Placement& p) { return p; });
+}
 
+// Reads the parts in a fixed order: a level with several faults is refused for the first met.
+void ReadLevelInto(const Node& root, Level& level) {
+  CheckVersion(root);
+  level.name = root.Has("name") ? root["name"].String(80) : std::string();
+  level.closed = root.Bool("closed", false);
+  ReadTrack(root, level);
+  const float length = TrackLength(level.track, level.closed);
+  ReadStartAndFinish(root, level, length);
+  ReadPieces(root, level);
+  ReadOpponents(root, level, length);
+  CheckPiecesOnTrack(level, length);
   if (root.Has("scenery")) {
     const Node s = root["scenery"];
     level.sceneryDensity = s.Number("density", 1, 0, 5);
     level.scenerySeed = s.Has("seed") ? s["seed"].Integer(0, 1 << 30) : 1;
   }
+  if (root.Has("par")) ReadParInto(root["par"], level.par);
 }
 
 void ReadThemeInto(const Node& root, Theme& theme) {

@@ -1,0 +1,55 @@
+#include "platform/render/view_pan.h"
+
+#include <algorithm>
+
+#include "platform/objects/object.h"
+#include "platform/objects/object_lookup.h"
+#include "platform/objects/scene_object.h"
+#include "platform/render/camera.h"
+#include "platform/services/time.h"
+
+namespace rr {
+namespace {
+
+constexpr float kWidest = 0.85f;     // the farthest to one side a source is placed
+constexpr float kNearMetres = 2.0f;  // closer than this a source drifts to the centre
+
+struct Cached {
+  long frame = -1;
+  Ref<Camera> camera;
+};
+Cached& Cache() {
+  static Cached cached;
+  return cached;
+}
+
+Camera* FindViewCamera() {
+  Camera* best = nullptr;
+  for (Camera* c : FindAll<Camera>())
+    if (c->enabled() && (!best || c->priority > best->priority)) best = c;
+  return best;
+}
+
+}  // namespace
+
+const Camera* ViewCamera() {
+  Cached& cache = Cache();
+  const Camera* camera = cache.camera.get();
+  if (cache.frame != Time::FrameNumber() || !camera || !camera->enabled()) {
+    cache.frame = Time::FrameNumber();
+    cache.camera = FindViewCamera();
+  }
+  return cache.camera.get();
+}
+
+float PanFromView(const Vector3& world) {
+  const Camera* camera = ViewCamera();
+  if (!camera) return 0;
+  const Transform& view = camera->transform();
+  const Vector3 offset = world - view.position();
+  const Vector3 right = view.rotation() * Vector3{1, 0, 0};
+  const float across = Dot(offset, right);
+  return std::clamp(across / std::max(offset.Length(), kNearMetres), -1.0f, 1.0f) * kWidest;
+}
+
+}  // namespace rr
