@@ -4,6 +4,7 @@
 #include "platform/ui/key_focus.h"
 #include "platform/ui/key_shortcut.h"
 #include "race/game_manager.h"
+#include "race/key_hints.h"
 #include "race/race_cameras.h"
 #include "race/race_hud.h"
 #include "scenes/house_ad_slots.h"
@@ -146,6 +147,20 @@ RaceHud& AddGamePlayPanel(Scene& scene, SceneObject& canvas, GameManager& race, 
   return hud;
 }
 
+// The card of the driving keys: two columns on a dark box.
+KeyHints& AddKeyHints(Scene& scene, SceneObject& parent, ui::Box box, float fontSize) {
+  SceneObject& card =
+      ui::Picture(scene, parent, "KeyHints", box, {0.05f, 0.07f, 0.12f, 0.72f}).sceneObject();
+  auto& hints = card.Add<KeyHints>();
+  const float column = box.width / 2 - 30;
+  hints.leftColumn = &ui::Label(scene, card, "KeysLeft", "",
+                                {-box.width / 4 + 10, 0, column, box.height - 12}, fontSize);
+  hints.rightColumn = &ui::Label(scene, card, "KeysRight", "",
+                                 {box.width / 4, 0, column, box.height - 12}, fontSize);
+  hints.leftColumn->alignment = hints.rightColumn->alignment = Text::Align::Left;
+  return hints;
+}
+
 void AddPausePanel(Scene& scene, SceneObject& canvas, GameManager& race) {
   SceneObject& pause = ui::Panel(scene, canvas, "PausePanel", kPanelShade, false);
   ui::Label(scene, pause, "PauseTitle", "PAUSED", {0, 160, 600, 90}, 64);
@@ -155,6 +170,7 @@ void AddPausePanel(Scene& scene, SceneObject& canvas, GameManager& race) {
              &GameManager::RestartRace);
   RaceButton(scene, pause, "HomeButton", "HOME", {0, -190, 320, 90}, race,
              &GameManager::GetBackToHome);
+  AddKeyHints(scene, pause, {0, -294, 900, 120}, 22);
   race.pausePanel = &pause;
 }
 
@@ -273,6 +289,7 @@ void BuildRaceScene(Scene& scene, int theme) {
   // after it.
   counter.handOverAfter = 7.5f;
   race.startPointAnimPanel = &countdown;
+  AddKeyHints(scene, countdown, {0, -200, 900, 170}, 28).firstRaceOnly = true;
 
   RaceHud& hud = AddGamePlayPanel(scene, canvas, race, theme < 0);
   AddPausePanel(scene, canvas, race);

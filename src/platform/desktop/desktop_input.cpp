@@ -130,6 +130,7 @@ void DesktopInput::OnKey(const SDL_KeyboardEvent& e) {
   const bool down = e.type == SDL_KEYDOWN;
   const SDL_Scancode code = e.keysym.scancode;
   if (down) keysUsedLast_ = true;
+  if (down) Input::SetControllerInUse(false);
   // Choosing a driving key: the press is the choice (Escape included, which cancels it).
   if (down && KeyBindings::capturing()) {
     if (!e.repeat) KeyBindings::Capture(static_cast<int>(code));
@@ -199,6 +200,7 @@ void DesktopInput::OnMouse(const SDL_Event& e, const Window& w) {
 }
 
 void DesktopInput::OnFinger(const SDL_TouchFingerEvent& e, const Window& w) {
+  Input::SetTouchScreen(true);  // the on-screen driving controls stay from now on
   // The first finger down is the pointer until it lifts.
   if (e.type == SDL_FINGERDOWN && !fingerDown_) {
     fingerDown_ = true;
@@ -229,6 +231,7 @@ void DesktopInput::CloseController(SDL_JoystickID id) {
 void DesktopInput::OnPadButton(const SDL_ControllerButtonEvent& e) {
   const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
   if (down) keysUsedLast_ = true;
+  if (down) Input::SetControllerInUse(true);
   for (const auto& key : KeysFor(static_cast<SDL_GameControllerButton>(e.button)))
     if (key) SetKey(pad_, *key, down);
   Apply();
@@ -236,6 +239,7 @@ void DesktopInput::OnPadButton(const SDL_ControllerButtonEvent& e) {
 
 void DesktopInput::OnPadAxis(const SDL_ControllerAxisEvent& e) {
   const int value = e.value;
+  if (value > 16000 || value < -16000) Input::SetControllerInUse(true);
   // The left stick steers, and flicked it moves the UI's focus like the d-pad.
   auto flick = [&](Key negative, Key positive) {
     for (auto [key, beyond] : {std::pair{negative, value < -kStickNavigates},

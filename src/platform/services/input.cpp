@@ -15,6 +15,12 @@ struct InputState {
   bool pointerPulse = false;
   Vector3 pointerPressPos{};
   float steerAxis = 0;
+#if defined(__ANDROID__)
+  bool touchScreen = true;
+#else
+  bool touchScreen = false;
+#endif
+  bool controllerInUse = false;
 };
 
 InputState& In() {
@@ -65,6 +71,19 @@ void Input::SetPointer(Vector3 position, bool down) {
   in.pointerNextPos = position;
   in.pointerNext = down;
 }
+bool Input::TouchScreen() {
+  return In().touchScreen;
+}
+bool Input::ControllerInUse() {
+  return In().controllerInUse;
+}
+void Input::SetTouchScreen(bool touch) {
+  In().touchScreen = touch;
+}
+void Input::SetControllerInUse(bool inUse) {
+  In().controllerInUse = inUse;
+}
+
 void Input::SetSteerAxis(float v) {
   In().steerAxis = v;
 }

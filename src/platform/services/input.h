@@ -42,6 +42,11 @@ class Input {
   static Vector3 PointerPosition();
   // Analogue steering from a gamepad, -1..1 (0 when none).
   static float SteerAxis();
+  // The device has a touch screen (a phone, or a desktop once a finger has touched it).
+  static bool TouchScreen();
+  // The player's last driving or menu input came from a game controller rather than the
+  // keyboard (or touch), so hints name the controller's buttons.
+  static bool ControllerInUse();
 
   // Backend side: the raw state, read by the engine at the start of the next frame.
   static void SetKey(Key k, bool down);
@@ -50,6 +55,8 @@ class Input {
   // release.
   static void SetPointer(Vector3 position, bool down);
   static void SetSteerAxis(float v);
+  static void SetTouchScreen(bool touch);
+  static void SetControllerInUse(bool inUse);
 };
 
 }  // namespace rr
