@@ -16,9 +16,9 @@ WallSparks& WallSparks::AddTo(SceneObject& truck) {
   auto& particles = holder.Add<ParticleSystem>();
   particles.emitColor = {1.0f, 0.93f, 0.55f, 1};
   particles.endColor = {1.0f, 0.35f, 0.05f, 0};
-  particles.emitSize = 0.09f;
-  particles.emitSpeed = 7;
-  particles.lifetime = 0.35f;
+  particles.emitSize = 0.22f;
+  particles.emitSpeed = 8;
+  particles.lifetime = 0.45f;
   particles.spreadDegrees = 35;
   particles.gravity = 1.2f;
   particles.burstCount = 0;
