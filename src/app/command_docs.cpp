@@ -99,6 +99,8 @@ const char* const kKeys[][2] = {
     {"C", "change camera"},
     {"Escape, P", "back, pause"},
     {"F11", "full screen on and off"},
+    {"arrows, Tab, Shift+Tab", "move the focus through a menu's controls"},
+    {"Return, Space", "press the focused control"},
 };
 
 }  // namespace
@@ -171,10 +173,12 @@ std::string ManPageText() {
     << ".B rigrally prefs dump\nprints every saved key and value;\n"
     << ".B get KEY\nprints one;\n"
     << ".B set KEY int|float|string VALUE\nstores one.\n"
-    << ".SH KEYS\n";
+    << ".SH KEYS\nThe driving and menu keys of a fresh game:\n";
   for (const auto& [keys, action] : kKeys)
     m << ".TP\n.B " << Roff(keys) << "\n" << Roff(action) << "\n";
-  m << ".PP\nGame controllers work too, and can be plugged in and out while the game runs.\n"
+  m << ".PP\nThe settings panel chooses the driving keys (those shown here are the defaults).\n"
+    << "Game controllers work too (the d-pad moves through the menus, A presses, B goes back),\n"
+    << "and can be plugged in and out while the game runs.\n"
     << ".SH FILES\n"
     << ".TP\n.I $XDG_DATA_HOME/rigrally\nsaved progress (default "
        "\\fI~/.local/share/rigrally\\fR)\n"

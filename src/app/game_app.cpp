@@ -12,6 +12,7 @@
 #include "app/run_script.h"
 #include "app/screenshots.h"
 #include "app/window_loop.h"
+#include "core/desktop_settings.h"
 #include "platform/adsdk/ad_network.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine.h"
@@ -50,6 +51,8 @@ void ConfigureAds(const Options& options) {
 // scenes and templates, the ad services' settings.
 void SetUpGame(const Options& options, const std::string& dataDir) {
   Prefs::Open(dataDir);
+  LoadDesktopSettings();
+  if (options.fullscreen) Platform::SetFullscreen(true);  // for this run, not saved
   // Each scene change copies what the WAL holds into prefs.db, so little lives only there.
   Engine::Current().AddSceneLoadedHook([](Scene&) { Prefs::Checkpoint(); });
   Random::Seed(options.seed.value_or(1));

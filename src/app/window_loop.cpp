@@ -11,6 +11,7 @@
 #include "app/frame_pacer.h"
 #include "app/run_script.h"
 #include "app/screenshots.h"
+#include "core/desktop_settings.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/desktop/audio_device.h"
 #include "platform/desktop/desktop_window.h"
@@ -26,6 +27,39 @@
 namespace rr {
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// Keeps the window in step with the display settings: the settings panel changes them, F11 in
+// the window changes full screen (and the change is saved as the panel would).
+class DisplayFollower {
+ public:
+  DisplayFollower(DesktopWindow& window, FramePacer& pacer)
+      : window_(window), pacer_(pacer), fullscreen_(window.IsFullscreen()) {
+    ApplyVsync();
+    pacer_.SetDisplayRate(window_.DisplayRate());
+  }
+  void Follow() {
+    if (window_.IsFullscreen() != fullscreen_) {  // F11
+      fullscreen_ = window_.IsFullscreen();
+      Platform::SetFullscreen(fullscreen_);
+      SaveFullscreen(fullscreen_);
+    } else if (Platform::Fullscreen() != fullscreen_) {
+      fullscreen_ = Platform::Fullscreen();
+      window_.SetFullscreen(fullscreen_);
+    }
+    if (Platform::Vsync() != vsync_) ApplyVsync();
+    pacer_.SetDisplayRate(window_.DisplayRate());  // the window may have moved to another one
+  }
+
+ private:
+  void ApplyVsync() {
+    vsync_ = Platform::Vsync();
+    pacer_.SetVsync(window_.SetVsync(vsync_));
+  }
+  DesktopWindow& window_;
+  FramePacer& pacer_;
+  bool fullscreen_, vsync_ = true;
+};
+
 }  // namespace
 
 int RunWindowed(const Options& options, const std::function<void()>& setUp,
@@ -34,8 +68,6 @@ int RunWindowed(const Options& options, const std::function<void()>& setUp,
   wo.width = options.windowWidth;
   wo.height = options.windowHeight;
   wo.fullscreen = options.fullscreen;
-  const bool vsync = true;
-  wo.vsync = vsync;
   std::string error;
   std::unique_ptr<DesktopWindow> window = DesktopWindow::Open(wo, error);
   if (!window) {
@@ -67,13 +99,13 @@ int RunWindowed(const Options& options, const std::function<void()>& setUp,
   engine.StartScene(options.scene.value_or(0));
 
   FramePacer pacer;
-  pacer.SetVsync(vsync);
-  pacer.SetDisplayRate(window->DisplayRate());
+  DisplayFollower display(*window, pacer);
   Clock::time_point last = Clock::now();
   double delta = 1.0 / 60;  // the first frame: one frame of a 60 Hz screen
   while (!Platform::quitRequested() && !stop) {
     const Clock::time_point began = Clock::now();
     if (!window->PumpEvents()) break;
+    display.Follow();
     script.BeforeFrame(Time::SecondsSinceLaunch() + delta);
     engine.Frame(delta);
     const Clock::time_point swapped = Clock::now();

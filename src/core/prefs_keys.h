@@ -28,6 +28,14 @@ inline constexpr const char* kSound = "Sound";                // float
 inline constexpr const char* kMusic = "Music";                // float
 inline constexpr const char* kControlType = "ControlType";    // int
 inline constexpr const char* kStuntBest = "StuntBest";        // int, the stunt arena's best score
+inline constexpr const char* kKeyHintsSeen =
+    "KeyHintsSeen";  // int, 1: the first race's key card shown
+// The desktop's settings: full screen and vsync (int, 0 or 1), and the keyboard's driving keys
+// (string: the scancodes of accelerate, brake, steer left, steer right, nitro, handbrake, reset
+// and camera, comma-separated, in one value so a change is saved whole).
+inline constexpr const char* kFullscreen = "Fullscreen";
+inline constexpr const char* kVsync = "Vsync";
+inline constexpr const char* kDrivingKeys = "DrivingKeys";
 // "Theme<t>Level<l>BestMs": the player's best race time of level l of theme t, in whole
 // milliseconds from the start to the finish line; absent (read as 0) until the level is won.
 inline constexpr const char* kBestTimeSuffix = "BestMs";
@@ -68,7 +76,7 @@ struct FixedKey {
   KeyInfo info;
 };
 
-inline constexpr std::array<FixedKey, 12> kFixedKeys{{
+inline constexpr std::array<FixedKey, 16> kFixedKeys{{
     {kTotalCoins, {PrefType::Int, "0"}},
     {kSelectedTruck, {PrefType::Int, "0"}},
     {kCurrentTheme, {PrefType::Int, "0"}},
@@ -81,6 +89,10 @@ inline constexpr std::array<FixedKey, 12> kFixedKeys{{
     {kMusic, {PrefType::Float, "1"}},
     {kControlType, {PrefType::Int, "0"}},
     {kStuntBest, {PrefType::Int, "0"}},
+    {kKeyHintsSeen, {PrefType::Int, "0"}},
+    {kFullscreen, {PrefType::Int, "0"}},
+    {kVsync, {PrefType::Int, "1"}},
+    {kDrivingKeys, {PrefType::String, "82,81,80,79,225,44,21,6"}},
 }};
 
 // The number `PlayerStatusKey`/`ThemeFLevelKey` would have written: decimal digits, no sign, no

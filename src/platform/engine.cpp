@@ -200,6 +200,7 @@ void Engine::Frame(double unscaledDelta) {
   for (auto& hook : frameStartHooks_) hook();
   internal::GiveBackKeyToPopups();
   internal::DispatchPointer();
+  internal::DispatchKeyFocus();
 
   // The scene data is ready one frame after the request; activation may still be held back.
   for (auto& op : loads_)

@@ -5,7 +5,7 @@
 // One frame, in this order:
 //   1. clocks advance (internal::BeginTimeFrame), input edges are computed, frame-start hooks run
 //      (scripted input), a back key press goes to an open platform popup (BackPopups), pointer
-//      presses reach the UI;
+//      presses reach the UI, then the navigation keys the UI's key focus (KeyFocus);
 //   2. OnFirstFrame for components that have not had it (so it comes before a component's
 //      first OnPhysicsStep as well as its first OnFrame);
 //   3. physics steps: every Time::StepSeconds() of game time, OnPhysicsStep on every live

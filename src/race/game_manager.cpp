@@ -15,6 +15,7 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/log.h"
+#include "platform/services/platform.h"
 #include "platform/services/random.h"
 #include "platform/services/time.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -190,6 +191,13 @@ void GameManager::StartLoad(int sceneIndex) {
 // ---- Every frame: the clock and the nitro gauge ----
 
 void GameManager::OnFrame() {
+  // A window that loses the focus mid-race pauses it as the pause button does, the pause panel
+  // waiting for the player's return; the player pressed nothing, so no click and no ad.
+  if (isRacing && !Platform::HasFocus()) {
+    isRacing = false;
+    Time::SetScale(0);
+    SetActive(pausePanel, true);
+  }
   if (isRacing) UpdateTimerUI();
   NitroStep();
 }

@@ -59,7 +59,7 @@ class GameManager : public Component, public SceneLoader {
 
   void OnActivate() override;    // truck placement
   void OnFirstFrame() override;  // race start
-  void OnFrame() override;       // clock and nitro
+  void OnFrame() override;       // focus, clock and nitro
 
   // Race start.
   void SetupGPMusics();

@@ -11,11 +11,12 @@ SelfAdsLoader& AddHouseAdSlots(Scene& scene) {
 
   Image& banner =
       ui::Picture(scene, canvas, "HouseAdBanner", {0, 50, 640, 100, 0.5f, 0}, Color::White());
-  banner.sceneObject().Add<Button>();
+  // The pictures take taps; the keys reach only the close button (an ad is never the focus).
+  banner.sceneObject().Add<Button>().keyFocusable = false;
   banner.sceneObject().SetActive(false);
 
   SceneObject& fullscreen = ui::Panel(scene, canvas, "HouseAdFullscreen", Color::White(), false);
-  fullscreen.Add<Button>();
+  fullscreen.Add<Button>().keyFocusable = false;
   Button& close =
       ui::PushButton(scene, fullscreen, "HouseAdCloseButton", "X", {-50, -50, 70, 70, 1, 1});
   close.OnClick([slot = Ref<SceneObject>(&fullscreen)] {

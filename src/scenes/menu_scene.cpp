@@ -6,6 +6,7 @@
 #include "ads/self_ads.h"
 #include "content/menu_art.h"
 #include "core/sound_manager.h"
+#include "menus/desktop_settings_panel.h"
 #include "menus/level_selection.h"
 #include "menus/map_selection.h"
 #include "menus/menu_manager.h"
@@ -19,7 +20,9 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
+#include "platform/services/key_bindings.h"
 #include "platform/ui/builtin_sprites.h"
+#include "platform/ui/key_focus.h"
 #include "platform/ui/slider_drag.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/truck_sound.h"
@@ -52,6 +55,13 @@ void Bind(Button& button, T& target, void (T::*handler)(Args...), Args... args) 
   button.OnClick([ref, handler, args...] {
     if (ref) (ref.get()->*handler)(args...);
   });
+}
+
+// Where the keyboard's and the controller's focus starts when the button's panel comes up; of
+// several marked buttons that can take it, the last one (the furthest open map or level).
+Button& FocusStart(Button& button) {
+  button.sceneObject().Add<KeyFocusStart>();
+  return button;
 }
 
 // A screen panel: hidden until the menu shows it, with the animator that plays its states.
@@ -203,8 +213,8 @@ void BuildMainMenu(Menu& m, PlayerProfile& profile) {
                                        "GET 100 Free coins", {0, 0, 250, 56}, 24);
 
   ui::Label(scene, panel, "MenuTitle", "RIG RALLY", {0, 190, 700, 110}, 84).color = kGold;
-  Bind(ui::PushButton(scene, panel, "PlayButton", "PLAY", {0, 150, 340, 96, 0.5f, 0}), menu,
-       &MenuManager::OpenMapSelection);
+  Bind(FocusStart(ui::PushButton(scene, panel, "PlayButton", "PLAY", {0, 150, 340, 96, 0.5f, 0})),
+       menu, &MenuManager::OpenMapSelection);
   Bind(ui::PushButton(scene, panel, "ContinueButton", "CONTINUE", {-380, 150, 300, 80, 0.5f, 0}),
        menu, &MenuManager::OpenLevelSelection);
   Bind(ui::PushButton(scene, panel, "GarageButton", "GARAGE", {380, 150, 300, 80, 0.5f, 0}), menu,
@@ -234,6 +244,7 @@ void BuildMapSelection(Menu& m) {
     Button& theme =
         ui::PushButton(scene, panel, name, kThemeNames[t], {-450.0f + 300 * t, 40, 260, 260});
     theme.interactable = false;  // opened by map selection from saved progress
+    FocusStart(theme);
     Bind(theme, maps, &MapSelection::OnThemeSelection, t);
     maps.themesBtns.push_back(&theme);
     // The name sits in a strip at the bottom, the view and the padlock above it, so a locked
@@ -291,6 +302,7 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
       label->Get<Text>()->fontSize = 48;
       level.sceneObject().Get<Image>()->color = Color::White();
       level.interactable = false;  // opened by level selection from saved progress
+      FocusStart(level);
       // The best time under the number and the medal it earned in the corner, both hidden
       // until the level has been won.
       Text& best = ui::Label(scene, level.sceneObject(), "BestTime", "", {0, -48, 150, 34}, 24);
@@ -369,11 +381,11 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   Bind(IconButton(scene, panel, "RightButton", ">", {-80, 0, 110, 110, 1, 0.5f}, kSlate), garage,
        &PlayerChoose::ToggleRight);
   Button& equip = ui::PushButton(scene, panel, "EquipBtn", "EQUIP", {460, 70, 240, 80, 0.5f, 0});
-  Bind(equip, garage, &PlayerChoose::ConfirmButton);
+  Bind(FocusStart(equip), garage, &PlayerChoose::ConfirmButton);
   garage.equipBtn = &equip.sceneObject();
   Button& unlock = IconButton(scene, panel, "UnlockBtn", "UNLOCK", {460, 70, 240, 80, 0.5f, 0},
                               {0.3f, 0.75f, 0.35f, 1});
-  Bind(unlock, garage, &PlayerChoose::OnUnlock);
+  Bind(FocusStart(unlock), garage, &PlayerChoose::OnUnlock);
   garage.unlockBtn = &unlock.sceneObject();
   Button& back =
       CornerButton(scene, panel, "GarageBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate);
@@ -395,6 +407,8 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   }
 }
 
+void BuildDesktopSettings(Scene& scene, SceneObject& panel);
+
 void BuildSettings(Menu& m) {
   Scene& scene = m.scene;
   MenuManager& menu = m.manager;
@@ -402,23 +416,24 @@ void BuildSettings(Menu& m) {
   SceneObject& panel =
       ScreenPanel(scene, m.canvas, "SettingsPanel", kShade, &menu.settingsAnimator);
   menu.SettingsPanel = &panel;
-  ui::Picture(scene, panel, "SettingsCard", {0, 0, 760, 480}, kCard).acceptsTouches = false;
-  ui::Label(scene, panel, "SettingsTitle", "SETTINGS", {0, 190, 600, 70}, 52);
+  ui::Picture(scene, panel, "SettingsCard", {0, 0, 1200, 640}, kCard).acceptsTouches = false;
+  ui::Label(scene, panel, "SettingsTitle", "SETTINGS", {0, 265, 600, 70}, 52);
 
+  // The left half: sound, music and the on-screen controls; the right half: the desktop's own.
   auto slider = [&](const std::string& name, const std::string& label, float y) -> Slider& {
-    ui::Label(scene, panel, name + "Label", label, {-250, y, 180, 44}, 30);
-    ui::Picture(scene, panel, name + "Track", {20, y, 320, 14}, kSlate).acceptsTouches = false;
-    SceneObject& object = ui::Rect(scene, panel, name, {20, y, 340, 48});
+    ui::Label(scene, panel, name + "Label", label, {-510, y, 140, 44}, 30);
+    ui::Picture(scene, panel, name + "Track", {-300, y, 260, 14}, kSlate).acceptsTouches = false;
+    SceneObject& object = ui::Rect(scene, panel, name, {-300, y, 280, 48});
     auto& s = object.Add<Slider>();
     object.Add<SliderDrag>();
     return s;
   };
-  Slider& soundSlider = slider("SoundSlider", "SOUND", 90);
-  Slider& musicSlider = slider("MusicSlider", "MUSIC", 10);
+  Slider& soundSlider = slider("SoundSlider", "SOUND", 160);
+  Slider& musicSlider = slider("MusicSlider", "MUSIC", 80);
   sound.soundSlider = &soundSlider;
   sound.musicSlider = &musicSlider;
-  sound.SoundText = &ui::Label(scene, panel, "SoundText", "100 %", {270, 90, 120, 44}, 30);
-  sound.MusicText = &ui::Label(scene, panel, "MusicText", "100 %", {270, 10, 120, 44}, 30);
+  sound.SoundText = &ui::Label(scene, panel, "SoundText", "100 %", {-85, 160, 120, 44}, 30);
+  sound.MusicText = &ui::Label(scene, panel, "MusicText", "100 %", {-85, 80, 120, 44}, 30);
   Ref<SoundManager> service = &sound;
   soundSlider.OnValueChanged([service](float v) {
     if (service) service->SoundControl(v);
@@ -427,19 +442,61 @@ void BuildSettings(Menu& m) {
     if (service) service->MusicControl(v);
   });
 
-  Button& touch = IconButton(scene, panel, "TouchButton", "BUTTONS", {-150, -90, 240, 80}, kSlate);
+  Button& touch = IconButton(scene, panel, "TouchButton", "BUTTONS", {-420, -20, 220, 76}, kSlate);
   Bind(touch, sound, &SoundManager::SetMobileController, 0);
   Button& steering =
-      IconButton(scene, panel, "SteeringButton", "STEERING", {150, -90, 240, 80}, kSlate);
+      IconButton(scene, panel, "SteeringButton", "STEERING", {-180, -20, 220, 76}, kSlate);
   Bind(steering, sound, &SoundManager::SetMobileController, 1);
-  SceneObject& touchCheck = CheckMark(scene, touch.sceneObject(), "TouchCheck", {-96, 0, 32, 32});
+  SceneObject& touchCheck = CheckMark(scene, touch.sceneObject(), "TouchCheck", {-88, 0, 32, 32});
   SceneObject& steeringCheck =
-      CheckMark(scene, steering.sceneObject(), "SteeringCheck", {-96, 0, 32, 32});
+      CheckMark(scene, steering.sceneObject(), "SteeringCheck", {-88, 0, 32, 32});
   sound.touchCheck = &touchCheck;
   sound.steeringCheck = &steeringCheck;
 
-  Bind(IconButton(scene, panel, "SettingsBackButton", "BACK", {0, -190, 200, 64}, kSlate), menu,
+  Bind(IconButton(scene, panel, "SettingsBackButton", "BACK", {-300, -250, 200, 64}, kSlate), menu,
        &MenuManager::CloseSettingPanel);
+  BuildDesktopSettings(scene, panel);  // last: its key prompt covers the rest
+}
+
+// Full screen and vsync under the on-screen controls; a key per driving control on the right,
+// with the prompt that takes the key over the whole panel.
+void BuildDesktopSettings(Scene& scene, SceneObject& panel) {
+  auto& desktop = panel.Add<DesktopSettingsPanel>();
+  Ref<DesktopSettingsPanel> ref = &desktop;
+  auto toggle = [&](const std::string& name, float x, void (DesktopSettingsPanel::*handler)()) {
+    Button& button = IconButton(scene, panel, name, "", {x, -120, 220, 76}, kSlate);
+    Bind(button, desktop, handler);
+    return &ui::Label(scene, button.sceneObject(), name + "Text", "", {0, 0, 214, 60}, 21);
+  };
+  desktop.fullscreenText =
+      toggle("FullscreenButton", -420, &DesktopSettingsPanel::ToggleFullscreen);
+  desktop.vsyncText = toggle("VsyncButton", -180, &DesktopSettingsPanel::ToggleVsync);
+
+  ui::Label(scene, panel, "DrivingKeysTitle", "DRIVING KEYS", {300, 180, 480, 50}, 34);
+  for (std::size_t i = 0; i < KeyBindings::kControls.size(); ++i) {
+    const float y = 126 - 46.0f * static_cast<float>(i);
+    const std::string name = "Key" + std::to_string(i) + "Button";
+    ui::Label(scene, panel, "Key" + std::to_string(i) + "Label",
+              KeyBindings::NameOf(KeyBindings::kControls[i]), {190, y, 240, 40}, 24)
+        .alignment = Text::Align::Right;
+    Button& key = IconButton(scene, panel, name, "", {430, y, 200, 40}, kSlate);
+    Bind(key, desktop, &DesktopSettingsPanel::ChooseKey, static_cast<int>(i));
+    desktop.keyTexts.push_back(
+        &ui::Label(scene, key.sceneObject(), name + "Text", "", {0, 0, 190, 36}, 22));
+  }
+  Bind(IconButton(scene, panel, "ResetKeysButton", "DEFAULT KEYS", {300, -250, 260, 64}, kSlate),
+       desktop, &DesktopSettingsPanel::ResetKeys);
+
+  SceneObject& prompt = ui::Panel(scene, panel, "KeyPrompt", {0, 0, 0, 0.6f}, false);
+  ui::Picture(scene, prompt, "KeyPromptCard", {0, 0, 720, 300}, {kCard.r, kCard.g, kCard.b, 1})
+      .acceptsTouches = false;
+  desktop.promptText = &ui::Label(scene, prompt, "KeyPromptText", "", {0, 60, 680, 60}, 40);
+  desktop.promptNote = &ui::Label(scene, prompt, "KeyPromptNote", "", {0, -10, 680, 44}, 26);
+  desktop.promptNote->color = kGold;
+  IconButton(scene, prompt, "KeyPromptCancel", "CANCEL", {0, -100, 220, 70}, kSlate).OnClick([ref] {
+    if (ref) ref->CancelKeyChoice();
+  });
+  desktop.keyPrompt = &prompt;
 }
 
 void BuildProfile(Menu& m, PlayerProfile& profile) {
@@ -496,7 +553,8 @@ void BuildNotice(Menu& m, LevelSelection& levels, PlayerChoose& garage) {
   levels.TruckImgHolder =
       &ui::Picture(scene, notice, "TruckImgHolder", {0, 20, 256, 128}, Color::White());
   levels.TruckImgHolder->acceptsTouches = false;
-  Bind(ui::PushButton(scene, notice, "NotifyGarageButton", "GO TO GARAGE", {90, -120, 280, 70}),
+  Bind(FocusStart(ui::PushButton(scene, notice, "NotifyGarageButton", "GO TO GARAGE",
+                                 {90, -120, 280, 70})),
        levels, &LevelSelection::UnlockNewGun);
   Ref<SceneObject> noticeRef = &notice;
   IconButton(scene, notice, "NotifyCloseButton", "LATER", {-160, -120, 160, 70}, kSlate)
@@ -532,7 +590,8 @@ void BuildCalendar(Menu& m) {
   }
   calendar.timerText = &ui::Label(scene, window, "CalendarTimerText", "", {0, -60, 700, 44}, 28);
   calendar.tallyText = &ui::Label(scene, window, "CalendarStarsText", "", {0, -110, 400, 44}, 28);
-  Button& claim = ui::PushButton(scene, window, "ClaimButton", "CLAIM", {150, -190, 260, 80});
+  Button& claim =
+      FocusStart(ui::PushButton(scene, window, "ClaimButton", "CLAIM", {150, -190, 260, 80}));
   calendar.claimButton = &claim;
   Ref<DailyRewardCalendar> cal = &calendar;
   claim.OnClick([cal] {
@@ -576,12 +635,12 @@ void BuildExitAndLoading(Menu& m, MapSelection& maps, LevelSelection& levels) {
   ui::Label(scene, exit, "ExitTitle", "LEAVE THE GAME?", {0, 90, 560, 60}, 44);
   Bind(IconButton(scene, exit, "YesExitButton", "YES", {-130, -70, 200, 80}, kSlate), menu,
        &MenuManager::YesExit);
-  Bind(ui::PushButton(scene, exit, "NoExitButton", "NO", {130, -70, 200, 80}), menu,
+  Bind(FocusStart(ui::PushButton(scene, exit, "NoExitButton", "NO", {130, -70, 200, 80})), menu,
        &MenuManager::NoExit);
   // Slot of the house ad inside the exit confirmation, handed to the shared house-ads service
   // (which outlives this scene; the reference reads empty once the menu is gone).
   Image& adSlot = ui::Picture(scene, exit, "ExitPanelAdSlot", {0, 250, 600, 150}, Color::White());
-  adSlot.sceneObject().Add<Button>();
+  adSlot.sceneObject().Add<Button>().keyFocusable = false;  // an ad is never the focus
   adSlot.sceneObject().SetActive(false);
   if (SelfAds::instance) SelfAds::instance->exitPanelInterstitialAd = &adSlot.sceneObject();
 

@@ -1,8 +1,10 @@
 #include "core/sound_manager.h"
 #include "platform/render/camera.h"
 #include "platform/ui/builtin_sprites.h"
+#include "platform/ui/key_focus.h"
 #include "platform/ui/key_shortcut.h"
 #include "race/game_manager.h"
+#include "race/key_hints.h"
 #include "race/race_cameras.h"
 #include "race/race_hud.h"
 #include "scenes/house_ad_slots.h"
@@ -129,15 +131,34 @@ RaceHud& AddGamePlayPanel(Scene& scene, SceneObject& canvas, GameManager& race, 
       &ui::Picture(scene, gameplay, "NosButton", {-110, 110, 140, 140, 1, 0}, {0.2f, 0.7f, 1, 1});
   race.nosButton->fillShape = Image::FillShape::Radial;
   ui::Label(scene, race.nosButton->sceneObject(), "NosLabel", "NITRO", {0, 0, 130, 40}, 26);
+  // While driving, the arrows and Space drive: these buttons have keys of their own (Escape or
+  // P, C, R) and never take the key focus.
   RaceButton(scene, gameplay, "PauseButton", "II", {60, -50, 80, 80, 0, 1}, race,
-             &GameManager::PauseGame);
+             &GameManager::PauseGame)
+      .keyFocusable = false;
   RaceButton(scene, gameplay, "CameraButton", "VIEW", {-240, -50, 120, 70, 1, 1}, race,
-             &GameManager::ChangeCameraViewCall);
+             &GameManager::ChangeCameraViewCall)
+      .keyFocusable = false;
   RaceButton(scene, gameplay, "ResetButton", "RESET", {-370, -50, 120, 70, 1, 1}, race,
-             &GameManager::ResetTheTruck);
+             &GameManager::ResetTheTruck)
+      .keyFocusable = false;
   race.gamePlayPanel = &gameplay;
   AddDrivingControls(scene, gameplay, race);
   return hud;
+}
+
+// The card of the driving keys: two columns on a dark box.
+KeyHints& AddKeyHints(Scene& scene, SceneObject& parent, ui::Box box, float fontSize) {
+  SceneObject& card =
+      ui::Picture(scene, parent, "KeyHints", box, {0.05f, 0.07f, 0.12f, 0.72f}).sceneObject();
+  auto& hints = card.Add<KeyHints>();
+  const float column = box.width / 2 - 30;
+  hints.leftColumn = &ui::Label(scene, card, "KeysLeft", "",
+                                {-box.width / 4 + 10, 0, column, box.height - 12}, fontSize);
+  hints.rightColumn = &ui::Label(scene, card, "KeysRight", "",
+                                 {box.width / 4, 0, column, box.height - 12}, fontSize);
+  hints.leftColumn->alignment = hints.rightColumn->alignment = Text::Align::Left;
+  return hints;
 }
 
 void AddPausePanel(Scene& scene, SceneObject& canvas, GameManager& race) {
@@ -149,6 +170,7 @@ void AddPausePanel(Scene& scene, SceneObject& canvas, GameManager& race) {
              &GameManager::RestartRace);
   RaceButton(scene, pause, "HomeButton", "HOME", {0, -190, 320, 90}, race,
              &GameManager::GetBackToHome);
+  AddKeyHints(scene, pause, {0, -294, 900, 120}, 22);
   race.pausePanel = &pause;
 }
 
@@ -191,7 +213,9 @@ void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race, Race
   RaceButton(scene, complete, "RestartButton", "RESTART", {145, -240, 260, 80}, race,
              &GameManager::RestartRace);
   RaceButton(scene, complete, "NextLevelButton", "NEXT", {435, -240, 260, 80}, race,
-             &GameManager::startNextLevel);
+             &GameManager::startNextLevel)
+      .sceneObject()
+      .Add<KeyFocusStart>();
   race.completePanel = &complete;
 
   SceneObject& fail = ui::Panel(scene, canvas, "FailPanel", kPanelShade, false);
@@ -206,7 +230,9 @@ void AddResultsPanels(Scene& scene, SceneObject& canvas, GameManager& race, Race
   RaceButton(scene, fail, "HomeButton", "HOME", {-330, -240, 280, 80}, race,
              &GameManager::GetBackToHome);
   RaceButton(scene, fail, "RestartButton", "RESTART", {0, -240, 280, 80}, race,
-             &GameManager::RestartRace);
+             &GameManager::RestartRace)
+      .sceneObject()
+      .Add<KeyFocusStart>();  // a lost race: try again
   RaceButton(scene, fail, "NextLevelButton", "NEXT", {330, -240, 280, 80}, race,
              &GameManager::startNextLevel);
   race.failPanel = &fail;
@@ -263,6 +289,7 @@ void BuildRaceScene(Scene& scene, int theme) {
   // after it.
   counter.handOverAfter = 7.5f;
   race.startPointAnimPanel = &countdown;
+  AddKeyHints(scene, countdown, {0, -200, 900, 170}, 28).firstRaceOnly = true;
 
   RaceHud& hud = AddGamePlayPanel(scene, canvas, race, theme < 0);
   AddPausePanel(scene, canvas, race);

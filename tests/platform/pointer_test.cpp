@@ -52,5 +52,19 @@ TEST_F(PointerTest, PressingOnOneButtonAndReleasingOnAnotherPressesNeither) {
   EXPECT_EQ(pressed, "");
 }
 
+// A touchpad tap can go down and up between two frames: the frame still sees the press where it
+// went down, and the next one the release, so the button is pressed once.
+TEST_F(PointerTest, ATapThatIsOverBeforeTheFrameStillPresses) {
+  Input::SetPointer({640 - 80, 360, 0}, true);
+  Input::SetPointer({640 - 80, 360, 0}, false);
+  h.Frame();
+  EXPECT_TRUE(Input::PointerPressed());
+  h.Frame();
+  EXPECT_TRUE(Input::PointerReleased());
+  h.Frame();
+  EXPECT_FALSE(Input::PointerHeld());
+  EXPECT_EQ(pressed, "below;");
+}
+
 }  // namespace
 }  // namespace rr

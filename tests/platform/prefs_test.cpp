@@ -419,6 +419,19 @@ TEST_P(PrefStoreDamageTest, IsMovedAsideWithOneLogLineAndAFreshStoreWorks) {
   EXPECT_EQ(again.ReadInt("coins"), 7);
 }
 
+TEST(PrefStoreFileTest, ACheckpointLeavesWhatWasWrittenInTheMainFileWhileTheStoreStaysOpen) {
+  TempDir dir, copy;
+  PrefStore store = PrefStore::Open(dir.str());
+  ASSERT_TRUE(store.WriteInt("coins", 7));
+  store.BeginBatch();
+  ASSERT_TRUE(store.WriteInt("coins", 8));
+  store.Checkpoint();  // nothing of an open batch
+  EXPECT_TRUE(store.EndBatch());
+  store.Checkpoint();
+  fs::copy_file(dir.path() / "prefs.db", copy.path() / "prefs.db");  // without its WAL
+  EXPECT_EQ(PrefStore::OpenForReading(copy.str()).ReadInt("coins"), 8);
+}
+
 TEST(PrefStoreFileTest, AKilledRunsLastCommitsAreReadBackAndATornLastOneIsDropped) {
   // What SQLite skips at the end of a WAL is a commit that never finished: no damage.
   TempDir whole, torn;
@@ -689,6 +702,36 @@ TEST_P(PrefStoreReadOnlyTest, OpensReadOnlyPlaysWithoutSavingAndSaysSoOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreReadOnlyTest, ::testing::ValuesIn(kReadOnlyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrefStoreFileTest, ABatchTheFullDiskRefusesIsKeptWholeInMemoryAndNoneOfItOnDisk) {
+  test::SmallFilesystem disk(2048);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  const fs::path dir = disk.path() / "rigrally";
+  MakeHealthyStore(dir.string());
+  disk.Fill();
+  const std::string big(256 * 1024, 'b');  // needs blocks the disk does not have
+  const std::string report = test::RunInChild([&] {
+    std::string r;
+    LogCapture log;
+    PrefStore game = PrefStore::Open(dir.string());
+    game.BeginBatch();
+    game.WriteInt("totalCoins", 6);
+    game.WriteString("big", big);
+    game.WriteInt("PlayerStatus1", 1);
+    r += game.EndBatch() ? "kept in the file;" : "not kept;";
+    r += "coins " + std::to_string(game.ReadInt("totalCoins")) + ";";
+    r += game.ReadString("big") == big ? "big kept;" : "big lost;";
+    r += "truck " + std::to_string(game.ReadInt("PlayerStatus1")) + ";";
+    r += "lines " + std::to_string(log.lines().size());
+    return r;
+  });
+  EXPECT_EQ(report, "not kept;coins 6;big kept;truck 1;lines 1") << "on " << disk.kind();
+  disk.Unfill();
+  const PrefStore after = PrefStore::OpenForReading(dir.string());
+  EXPECT_EQ(after.ReadInt("totalCoins"), 5) << "none of the batch reached the file";
+  EXPECT_FALSE(after.Contains("big"));
+  EXPECT_FALSE(after.Contains("PlayerStatus1"));
+}
 
 TEST(PrefStoreFileTest, FullDiskKeepsPlayingInMemoryWithOneLogLine) {
   test::SmallFilesystem disk(2048);

@@ -104,6 +104,40 @@ TEST_F(OnScreenControlsTest, NitroCountsOnlyWhileTheButtonAcceptsTouches) {
   }
 }
 
+TEST_F(OnScreenControlsTest, WithoutATouchScreenTheyFadeAfterKeyDrivingAndComeBackOnAPress) {
+  controls->accelerateButton->color.a = 0.35f;
+  Input::SetKey(Key::Accelerate, true);
+  h.Advance(2.9);
+  EXPECT_EQ(controls->shown(), 1) << "not yet three seconds of driving";
+  EXPECT_FLOAT_EQ(controls->accelerateButton->color.a, 0.35f);
+  Input::SetKey(Key::Accelerate, false);
+  h.Advance(5);
+  EXPECT_EQ(controls->shown(), 1) << "standing still does not count";
+  Input::SetKey(Key::SteerLeft, true);
+  h.Advance(0.2 + OnScreenControls::kFadeSeconds);
+  EXPECT_EQ(controls->shown(), 0);
+  EXPECT_EQ(controls->accelerateButton->color.a, 0) << "faded out";
+
+  // A press somewhere else leaves them hidden; a press where one is brings them all back and
+  // works it at once.
+  Input::SetKey(Key::SteerLeft, false);
+  Touch(640, 500);
+  Input::SetPointer({640, 500, 0}, false);
+  h.Frame();
+  EXPECT_EQ(controls->shown(), 0);
+  Touch(1150, 100);
+  EXPECT_EQ(controls->shown(), 1);
+  EXPECT_FLOAT_EQ(controls->accelerateButton->color.a, 0.35f);
+  EXPECT_EQ(controls->input().throttle, 1);
+  Input::SetPointer({1150, 100, 0}, false);
+
+  // With a touch screen they stay, however long the keys drive.
+  Input::SetTouchScreen(true);
+  Input::SetKey(Key::Accelerate, true);
+  h.Advance(10);
+  EXPECT_EQ(controls->shown(), 1);
+}
+
 TEST(VehicleCameraTest, CyclesChaseTopDownHoodFarAndFollowsTheTruck) {
   test::Harness h;
   test::FixtureTrack track(h.scene());

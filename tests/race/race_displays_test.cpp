@@ -10,11 +10,13 @@
 #include "platform/physics/rigid_body.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
+#include "platform/services/input.h"
 #include "platform/services/time.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_math.h"
 #include "race/game_manager.h"
+#include "race/key_hints.h"
 #include "race/race_hud.h"
 #include "scenes/game_content.h"
 #include "support/harness.h"
@@ -273,6 +275,40 @@ TEST_F(RaceDisplaysTest, AWinIsSavedAsTheLevelsBestOnlyWhenFasterAndShowsItsMeda
     EXPECT_EQ(h.TextOf("Canvas/CompletePanel/MedalWinText"),
               std::string(MedalName(MedalFor(clock, par))) + " MEDAL");
   }
+}
+
+TEST_F(RaceDisplaysTest, TheKeysShowOnTheFirstCountdownOnlyAndAlwaysWhenPaused) {
+  const std::string card = "Canvas/StartPointAnimPanel/KeyHints";
+  h.AdvanceTo(1);
+  ASSERT_TRUE(h.Active(card));
+  EXPECT_EQ(h.TextOf(card + "/KeysLeft"), KeyHints::LeftText(false));
+  EXPECT_NE(h.TextOf(card + "/KeysLeft").find("Up / W"), std::string::npos);
+  EXPECT_NE(h.TextOf(card + "/KeysRight").find("Esc  pause"), std::string::npos);
+  EXPECT_EQ(Prefs::ReadInt(prefs::kKeyHintsSeen), 1);
+
+  // A controller in use: its buttons, at once.
+  Input::SetControllerInUse(true);
+  h.Frame();
+  EXPECT_EQ(h.TextOf(card + "/KeysLeft"), KeyHints::LeftText(true));
+  Input::SetControllerInUse(false);
+
+  h.AdvanceTo(kGo + 0.5);
+  race->PauseGame();
+  h.Frame();
+  ASSERT_TRUE(h.Active("Canvas/PausePanel/KeyHints"));
+  EXPECT_EQ(h.TextOf("Canvas/PausePanel/KeyHints/KeysRight"), KeyHints::RightText(false));
+  race->ResumeGame();
+
+  // The next race of the profile counts down without the card, and still pauses with it.
+  h.engine().StartScene(kFirstThemeScene);
+  h.Frame();
+  race = FindFirst<GameManager>();
+  h.Advance(1);
+  EXPECT_FALSE(h.Active(card));
+  h.Advance(kGo);
+  race->PauseGame();
+  h.Frame();
+  EXPECT_TRUE(h.Active("Canvas/PausePanel/KeyHints"));
 }
 
 TEST(RaceTextsTest, PlacesAndRaceTimesReadAsTheResultsShowThem) {

@@ -5,11 +5,14 @@
 #include <climits>
 #include <cmath>
 
+#include "ads/ads_controller.h"
 #include "core/prefs_keys.h"
+#include "platform/adsdk/ad_network.h"
 #include "platform/engine.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/services/log.h"
+#include "platform/services/platform.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/endpoint.h"
@@ -202,6 +205,37 @@ TEST_F(RaceRulesTest, PauseFreezesTheRaceAndResumeCarriesOn) {
   EXPECT_FALSE(race.pausePanel->ActiveFlag());
   h.Advance(1);
   EXPECT_GT(race.secondsCount, clock + 0.9f);
+}
+
+// The window losing the focus pauses as the button does, but with a rewarded ad ready it shows
+// none (the player pressed nothing); the pause panel waits for the player's return.
+TEST_F(RaceRulesTest, LosingTheWindowsFocusPausesWithoutAnAd) {
+  adsdk::AdNetworkSettings quick;
+  quick.fill = 1;
+  quick.fail = 0;
+  quick.latency = 0.5;
+  adsdk::AdNetwork::Instance().Configure(quick);
+  SetHouseAdsHost("https://127.0.0.1:1");
+  CreatePersistentServices();
+  GameManager& race = Racing();
+  ASSERT_TRUE(AdsController::Instance && AdsController::Instance->IsRewardedAdLoaded());
+  const float clock = race.secondsCount;
+  Platform::SetHasFocus(false);
+  h.Advance(1);
+  EXPECT_EQ(Time::Scale(), 0.0f);
+  EXPECT_TRUE(race.pausePanel->ActiveFlag());
+  EXPECT_FALSE(race.isRacing);
+  EXPECT_EQ(race.secondsCount, clock);
+  EXPECT_FALSE(adsdk::AdNetwork::Instance().showing()) << "an ad the player did not ask for";
+  Platform::SetHasFocus(true);
+  h.Advance(1);
+  EXPECT_TRUE(race.pausePanel->ActiveFlag()) << "the race stays paused until resumed";
+  ASSERT_TRUE(h.Click("ResumeButton"));
+  EXPECT_EQ(Time::Scale(), 1.0f);
+  // The pause button itself still shows the ready ad.
+  ASSERT_TRUE(h.Click("PauseButton"));
+  EXPECT_TRUE(adsdk::AdNetwork::Instance().showing());
+  SetHouseAdsHost("");
 }
 
 TEST_F(RaceRulesTest, TheBackKeyPausesAndResumesLikeTheButtons) {

@@ -9,7 +9,9 @@
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/sdl_library.h"
 #include "platform/render/renderer.h"
+#include "platform/services/platform.h"
 #include "platform/services/time.h"
+#include "platform/ui/key_focus.h"
 #include "platform/ui/widget_input.h"
 
 namespace rr {
@@ -20,6 +22,7 @@ struct DesktopWindow::Impl {
   std::unique_ptr<Renderer> renderer;
   DesktopInput input;
   bool hidden = false;
+  bool cursorHidden = false;
 
   ~Impl() {
     renderer.reset();  // its GL objects go while the context is still current
@@ -144,6 +147,10 @@ bool DesktopWindow::PumpEvents() {
   SDL_Event e;
   while (Sdl().SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) open = false;
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+      Platform::SetHasFocus(false);
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+      Platform::SetHasFocus(true);
     // F11 toggles full screen, except while a field has the keyboard.
     if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat &&
         !WidgetInput::focused()) {
@@ -154,12 +161,31 @@ bool DesktopWindow::PumpEvents() {
     Sdl().SDL_GetWindowSize(impl_->window, &ww, &wh);
     impl_->input.Handle(e, ww, wh, drawableWidth(), drawableHeight());
   }
+  ShowCursorWhenUseful();
   return open;
 }
 
+void DesktopWindow::ShowCursorWhenUseful() {
+  // Hidden while the keys or a controller drive and the screen has no control to work (a race,
+  // its countdown, a loading bar); back with the first touch of the mouse.
+  const bool hide = impl_->input.keysUsedLast() && !KeyFocus::Current() && !WidgetInput::focused();
+  if (hide == impl_->cursorHidden || impl_->hidden) return;
+  impl_->cursorHidden = hide;
+  Sdl().SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+}
+
 void DesktopWindow::ToggleFullscreen() {
-  const bool full = Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  Sdl().SDL_SetWindowFullscreen(impl_->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SetFullscreen(!IsFullscreen());
+}
+
+void DesktopWindow::SetFullscreen(bool on) {
+  if (on != IsFullscreen() && !impl_->hidden)
+    Sdl().SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool DesktopWindow::IsFullscreen() const {
+  return (Sdl().SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+         SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 bool DesktopWindow::SetVsync(bool on) {

@@ -32,6 +32,8 @@ class DesktopWindow {
   // Draws the frame into an off-screen framebuffer of the window's size and saves a PNG.
   bool Capture(const std::string& path, std::string& error);
   void ToggleFullscreen();
+  void SetFullscreen(bool on);
+  bool IsFullscreen() const;
   // Whether the swap waits for the display; false when the driver refuses the setting.
   bool SetVsync(bool on);
   // The refresh rate of the display the window is on, 0 when unknown.
@@ -45,6 +47,7 @@ class DesktopWindow {
 
  private:
   explicit DesktopWindow(std::unique_ptr<Impl> impl);
+  void ShowCursorWhenUseful();
   std::unique_ptr<Impl> impl_;
 };
 

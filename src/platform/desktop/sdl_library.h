@@ -9,19 +9,22 @@
 namespace rr {
 
 // clang-format off
-#define RR_SDL_CALLS(X)                                                                        \
-  X(SDL_AudioStreamAvailable) X(SDL_AudioStreamGet) X(SDL_AudioStreamPut)                      \
-  X(SDL_CloseAudioDevice) X(SDL_CreateWindow) X(SDL_DestroyWindow) X(SDL_FreeAudioStream)      \
-  X(SDL_GL_CreateContext) X(SDL_GL_DeleteContext) X(SDL_GL_GetDrawableSize)                    \
-  X(SDL_GL_LoadLibrary) X(SDL_GL_MakeCurrent) X(SDL_GL_SetAttribute)                           \
-  X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) X(SDL_GameControllerClose)                    \
-  X(SDL_GameControllerGetJoystick) X(SDL_GameControllerOpen) X(SDL_GetAudioDriver)             \
-  X(SDL_GetCurrentVideoDriver) X(SDL_GetError) X(SDL_GetNumAudioDrivers) X(SDL_GetWindowFlags) \
-  X(SDL_GetWindowDisplayIndex) X(SDL_GetCurrentDisplayMode) X(SDL_GetWindowSize) X(SDL_InitSubSystem) X(SDL_IsGameController) X(SDL_JoystickInstanceID)  \
-  X(SDL_NewAudioStream) X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_PollEvent)        \
-  X(SDL_QuitSubSystem) X(SDL_SetHint) X(SDL_SetWindowFullscreen) X(SDL_SetWindowMinimumSize)   \
-  X(SDL_StartTextInput) X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_SetWindowIcon)              \
-  X(SDL_FreeSurface)
+#define RR_SDL_CALLS(X)                                                                       \
+  X(SDL_AudioStreamAvailable) X(SDL_AudioStreamGet) X(SDL_AudioStreamPut)                     \
+  X(SDL_CloseAudioDevice) X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_CreateWindow)           \
+  X(SDL_DestroyWindow) X(SDL_FreeAudioStream) X(SDL_FreeSurface) X(SDL_GL_CreateContext)      \
+  X(SDL_GL_DeleteContext) X(SDL_GL_GetDrawableSize) X(SDL_GL_LoadLibrary)                     \
+  X(SDL_GL_MakeCurrent) X(SDL_GL_SetAttribute) X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) \
+  X(SDL_GameControllerClose) X(SDL_GameControllerGetJoystick) X(SDL_GameControllerOpen)       \
+  X(SDL_GetAudioDriver) X(SDL_GetCurrentDisplayMode) X(SDL_GetCurrentVideoDriver)             \
+  X(SDL_GetError) X(SDL_GetNumAudioDrivers) X(SDL_GetWindowDisplayIndex)                      \
+  X(SDL_GetWindowFlags) X(SDL_GetWindowSize) X(SDL_InitSubSystem) X(SDL_IsGameController)     \
+  X(SDL_JoystickAttachVirtual) X(SDL_JoystickClose) X(SDL_JoystickDetachVirtual)              \
+  X(SDL_JoystickInstanceID) X(SDL_JoystickOpen) X(SDL_JoystickSetVirtualAxis)                 \
+  X(SDL_JoystickSetVirtualButton) X(SDL_NewAudioStream) X(SDL_OpenAudioDevice)                \
+  X(SDL_PauseAudioDevice) X(SDL_PollEvent) X(SDL_QuitSubSystem) X(SDL_SetHint)                \
+  X(SDL_SetWindowFullscreen) X(SDL_SetWindowIcon) X(SDL_SetWindowMinimumSize)                 \
+  X(SDL_ShowCursor) X(SDL_StartTextInput)
 // clang-format on
 
 struct SdlLibrary {

@@ -23,6 +23,8 @@ void GiveBackKeyToPopups();
 // Pointer and touch: a button is pressed when the pointer goes down and up again over it while
 // it is the topmost touch target there.
 void DispatchPointer();
+// The navigation keys on the UI's key focus: moving it, pressing what it is on (KeyFocus).
+void DispatchKeyFocus();
 // Destroys an object and its children now, hooks included. Game code calls Remove, which
 // waits for the end of the frame.
 void RemoveNow(SceneObject& object);

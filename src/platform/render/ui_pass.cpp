@@ -7,6 +7,7 @@
 #include "platform/objects/scenes.h"
 #include "platform/services/input.h"
 #include "platform/services/time.h"
+#include "platform/ui/key_focus.h"
 #include "platform/ui/utf8.h"
 #include "platform/ui/widget_input.h"
 
@@ -79,6 +80,7 @@ const char* const kKindDefines[] = {"#define PLAIN\n", "", "#define TEXT\n", "#d
                                     "#define WHOLE\n"};
 
 constexpr int kFloatsPerVertex = 16;
+constexpr Color kFocusColour{1.0f, 0.93f, 0.35f, 1};
 constexpr std::size_t kMaxAtlases = 12;
 
 Color Scale(Color c, float k) {
@@ -313,6 +315,9 @@ void UiPass::DrawObject(SceneObject& object, Placement p) {
     // What is hidden is still laid out, so the glyphs and pictures it would bring are made as
     // always, and its texts' glyphs stay where they would be in their atlases.
     muted_ = index < cover_;
+    Component* ringed = finding_ ? nullptr : KeyFocus::Ringed();
+    const bool focusRing = ringed && &ringed->sceneObject() == &object && !object.Get<Slider>();
+    if (focusRing) DrawFocusRing(r, own);
     if (image && image->enabled()) {
       Placement ip = own;
       if (CoversCanvas(r) && !live) ip.x = backdrop.x, ip.y = backdrop.y, ip.scale = backdrop.scale;
@@ -326,7 +331,7 @@ void UiPass::DrawObject(SceneObject& object, Placement p) {
       if (auto* slider = object.Get<Slider>(); slider && slider->enabled()) {
         Placement sp = own;
         sp.disabled = sp.disabled || !slider->interactable;
-        DrawSlider(*slider, r, sp);
+        DrawSlider(*slider, r, sp, ringed == slider);
       }
       auto* text = object.Get<Text>();
       if (auto* field = object.Get<TextField>(); field && field->enabled()) {
@@ -445,7 +450,21 @@ void UiPass::DrawImage(const Image& image, const UiBox::Rect& rect, const Placem
   Push(s, p, white);
 }
 
-void UiPass::DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p) {
+void UiPass::DrawFocusRing(const UiBox::Rect& r, const Placement& p) {
+  // A bright band around the control, under its face, pulsing gently so the eye finds it.
+  const float grow = 7 + 2 * std::sin(static_cast<float>(realTime_) * 5.0f);
+  Shape ring;
+  ring.rect = {r.x - grow, r.y - grow, r.width + 2 * grow, r.height + 2 * grow};
+  ring.radius = std::min(r.width, r.height) * 0.2f + grow;
+  ring.feather = 2;
+  ring.top = ring.bottom = kFocusColour;
+  Placement rp = p;
+  rp.disabled = false;
+  Push(ring, rp, textures_->White());
+}
+
+void UiPass::DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p,
+                        bool focused) {
   const GLuint white = textures_->White();
   const float range = slider.highest - slider.lowest;
   const float t = range > 0 ? std::clamp((slider.value() - slider.lowest) / range, 0.0f, 1.0f) : 0;
@@ -465,6 +484,15 @@ void UiPass::DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placem
   Shape k;
   k.rect = {r.x + r.width * t - knob / 2, r.y + (r.height - knob) / 2, knob, knob};
   k.radius = knob / 2;
+  if (focused) {  // the focus ring goes round the knob, the part the keys move
+    Shape ring = k;
+    const float grow = 7 + 2 * std::sin(static_cast<float>(realTime_) * 5.0f);
+    ring.rect = {k.rect.x - grow, k.rect.y - grow, knob + 2 * grow, knob + 2 * grow};
+    ring.radius = knob / 2 + grow;
+    ring.feather = 2;
+    ring.top = ring.bottom = kFocusColour;
+    Push(ring, p, white);
+  }
   Shape kshadow = k;
   kshadow.rect.y -= 3;
   kshadow.feather = 6;

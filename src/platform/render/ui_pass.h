@@ -75,7 +75,9 @@ class UiPass {
   static bool OverWholeCanvas(const UiBox::Rect& r, const Placement& p);
   void DrawImage(const Image& image, const UiBox::Rect& r, const Placement& p, bool isButton,
                  bool pressed, bool hovered, bool disabled);
-  void DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p);
+  void DrawSlider(const Slider& slider, const UiBox::Rect& r, const Placement& p, bool focused);
+  // The key focus's ring around a control.
+  void DrawFocusRing(const UiBox::Rect& r, const Placement& p);
   void DrawTextField(const TextField& field, const UiBox::Rect& r, const Placement& p,
                      bool hasLabel);
   void DrawText(const std::string& text, float fontSize, Color color, Text::Align align,

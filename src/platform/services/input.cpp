@@ -11,7 +11,16 @@ struct InputState {
   Keys swallowed{};  // taken off the input until the raw key is let go
   bool pointerHeld = false, pointerBefore = false, pointerNext = false;
   Vector3 pointer{}, pointerNextPos{};
+  // A press since the last frame, and where: a tap that is over before the frame still counts.
+  bool pointerPulse = false;
+  Vector3 pointerPressPos{};
   float steerAxis = 0;
+#if defined(__ANDROID__)
+  bool touchScreen = true;
+#else
+  bool touchScreen = false;
+#endif
+  bool controllerInUse = false;
 };
 
 InputState& In() {
@@ -54,9 +63,27 @@ void Input::PressKeyOnce(Key k) {
   In().pulse[Idx(k)] = true;
 }
 void Input::SetPointer(Vector3 position, bool down) {
-  In().pointerNextPos = position;
-  In().pointerNext = down;
+  InputState& in = In();
+  if (down && !in.pointerNext) {
+    in.pointerPulse = true;
+    in.pointerPressPos = position;
+  }
+  in.pointerNextPos = position;
+  in.pointerNext = down;
 }
+bool Input::TouchScreen() {
+  return In().touchScreen;
+}
+bool Input::ControllerInUse() {
+  return In().controllerInUse;
+}
+void Input::SetTouchScreen(bool touch) {
+  In().touchScreen = touch;
+}
+void Input::SetControllerInUse(bool inUse) {
+  In().controllerInUse = inUse;
+}
+
 void Input::SetSteerAxis(float v) {
   In().steerAxis = v;
 }
@@ -80,8 +107,12 @@ void internal::BeginInputFrame() {
     }
   }
   in.pointerBefore = in.pointerHeld;
-  in.pointerHeld = in.pointerNext;
-  in.pointer = in.pointerNextPos;
+  // Pressed and let go again since the last frame: down for this frame where it went down, up
+  // in the next one where it went up.
+  const bool tapped = in.pointerPulse && !in.pointerNext && !in.pointerHeld;
+  in.pointerHeld = in.pointerNext || tapped;
+  in.pointer = tapped ? in.pointerPressPos : in.pointerNextPos;
+  in.pointerPulse = false;
 }
 
 }  // namespace rr

@@ -16,6 +16,15 @@ enum class Key {
   Handbrake,
   ResetCar,
   ChangeCamera,
+  // The UI's navigation (KeyFocus): the arrows and the d-pad, Tab and Shift+Tab, and Confirm
+  // (Return, Space, the A button).
+  NavigateUp,
+  NavigateDown,
+  NavigateLeft,
+  NavigateRight,
+  NextControl,
+  PreviousControl,
+  Confirm,
   Count
 };
 
@@ -33,12 +42,21 @@ class Input {
   static Vector3 PointerPosition();
   // Analogue steering from a gamepad, -1..1 (0 when none).
   static float SteerAxis();
+  // The device has a touch screen (a phone, or a desktop once a finger has touched it).
+  static bool TouchScreen();
+  // The player's last driving or menu input came from a game controller rather than the
+  // keyboard (or touch), so hints name the controller's buttons.
+  static bool ControllerInUse();
 
   // Backend side: the raw state, read by the engine at the start of the next frame.
   static void SetKey(Key k, bool down);
   static void PressKeyOnce(Key k);
+  // A press and release before the next frame still reach it as a press and, a frame later, a
+  // release.
   static void SetPointer(Vector3 position, bool down);
   static void SetSteerAxis(float v);
+  static void SetTouchScreen(bool touch);
+  static void SetControllerInUse(bool inUse);
 };
 
 }  // namespace rr

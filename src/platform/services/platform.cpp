@@ -74,6 +74,8 @@ struct PlatformState {
   bool quitRequested = false;
   int frameRateCap = -1;
   bool keepAwake = false;
+  bool fullscreen = false, vsync = true;
+  bool focused = true;
   Reachability reachability = Reachability::Reachable;
   std::function<bool(const std::string&)> urlOpener;  // empty: xdg-open
 };
@@ -109,6 +111,25 @@ rr::Reachability Platform::Reachability() {
 void Platform::SetReachability(rr::Reachability r) {
   App().reachability = r;
 }
+bool Platform::Fullscreen() {
+  return App().fullscreen;
+}
+void Platform::SetFullscreen(bool on) {
+  App().fullscreen = on;
+}
+bool Platform::HasFocus() {
+  return App().focused;
+}
+void Platform::SetHasFocus(bool focused) {
+  App().focused = focused;
+}
+bool Platform::Vsync() {
+  return App().vsync;
+}
+void Platform::SetVsync(bool on) {
+  App().vsync = on;
+}
+
 int Platform::FrameRateCap() {
   return App().frameRateCap;
 }

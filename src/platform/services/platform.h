@@ -26,6 +26,15 @@ class Platform {
   // Frames a second the game asks for (-1: the display's rate).
   static int FrameRateCap();
   static void SetFrameRateCap(int fps);
+  // The desktop window's settings: full screen, and the swap waiting for the display (vsync).
+  // The window follows them from its next frame; F11 in the window changes the first.
+  static bool Fullscreen();
+  static void SetFullscreen(bool on);
+  static bool Vsync();
+  static void SetVsync(bool on);
+  // Whether the game's window has the keyboard focus (always, headless); the backend says.
+  static bool HasFocus();
+  static void SetHasFocus(bool focused);
   static bool KeepScreenOn();
   static void SetKeepScreenOn(bool on);
 };

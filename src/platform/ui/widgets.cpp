@@ -125,6 +125,12 @@ void TextField::EraseLast() {
 TextField* TextField::Focused() {
   return internal::StateOf<FocusState>().field.get();
 }
+void TextField::TakeKeyboard() {
+  internal::StateOf<FocusState>().field = this;
+}
+void TextField::DropKeyboard() {
+  internal::StateOf<FocusState>().field = nullptr;
+}
 void TextField::OnActivate() {
   if (focusOnShow) internal::StateOf<FocusState>().field = this;
 }
@@ -164,8 +170,8 @@ void Animator::Inspect(Readout& out) const {
 }
 
 // Higher canvases first, later objects of a canvas drawn over earlier ones.
-Button* ButtonAt(float x, float y) {
-  Button* best = nullptr;
+SceneObject* TouchTargetAt(float x, float y) {
+  SceneObject* best = nullptr;
   int bestOrder = std::numeric_limits<int>::min();
   for (Scene* scene : Scenes::Searched()) {
     for (SceneObject* o : scene->Objects()) {
@@ -181,11 +187,16 @@ Button* ButtonAt(float x, float y) {
         }
       if (order < bestOrder) continue;
       bestOrder = order;
-      best = nullptr;  // this target covers whatever was found below it
-      for (SceneObject* p = o; p && !best; p = p->parent()) best = p->Get<Button>();
+      best = o;  // this target covers whatever was found below it
     }
   }
   return best;
+}
+
+Button* ButtonAt(float x, float y) {
+  for (SceneObject* p = TouchTargetAt(x, y); p; p = p->parent())
+    if (auto* button = p->Get<Button>()) return button;
+  return nullptr;
 }
 
 void internal::DispatchPointer() {

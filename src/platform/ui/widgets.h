@@ -72,6 +72,9 @@ class Image : public Component {
 class Button : public Component {
  public:
   bool interactable = true;
+  // Whether the arrow keys and the d-pad can move the key focus onto it (KeyFocus); false for
+  // the race's own on-screen controls, which have keys of their own.
+  bool keyFocusable = true;
   // Adds an action called on every press.
   void OnClick(std::function<void()> action) { onClick_.push_back(std::move(action)); }
   void ClearActions() { onClick_.clear(); }
@@ -130,6 +133,9 @@ class TextField : public Component {
   void OnFrame() override;
   // The field that has the keyboard, or null.
   static TextField* Focused();
+  // Gives this field the keyboard (the key focus does, see KeyFocus); takes it from any field.
+  void TakeKeyboard();
+  static void DropKeyboard();
 
  private:
   std::string text_;
@@ -165,6 +171,9 @@ bool ClickButtonNamed(const std::string& name);
 // The button a tap at this reference-canvas point would reach (the topmost touch target's), or
 // null when none or when something that is not a button covers the point.
 Button* ButtonAt(float x, float y);
+// The object of the topmost touch target at this canvas point (the image a tap there reaches),
+// or null.
+SceneObject* TouchTargetAt(float x, float y);
 
 // Backend side: text typed on the keyboard and the backspace key go to the focused field.
 void TypeIntoFocusedField(const std::string& text);

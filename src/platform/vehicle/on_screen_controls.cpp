@@ -64,7 +64,56 @@ DriveInput OnScreenControls::input() const {
   return in;
 }
 
+bool OnScreenControls::PointerOnAControl() const {
+  for (const Ref<Image>* button : {&leftButton, &rightButton, &wheelImage, &accelerateButton,
+                                   &brakeButton, &handbrakeButton, &nitroButton}) {
+    const Image* image = button->get();
+    if (!image || !image->IsLive()) continue;
+    const auto* rect = image->sceneObject().Get<UiBox>();
+    const Vector3 p = Input::PointerPosition();
+    if (rect && rect->CanvasRect().Contains(p.x, p.y)) return true;
+  }
+  return false;
+}
+
+void OnScreenControls::FadeStep() {
+  const float dt = Time::UnscaledFrameSeconds();
+  if (Input::TouchScreen() || (Input::PointerPressed() && PointerOnAControl())) {
+    keyDriving_ = 0;
+    shown_ = 1;
+  } else {
+    const DriveInput keys = KeyInput();
+    const bool driving =
+        keys.throttle > 0 || keys.brake > 0 || keys.steer != 0 || keys.nitro || keys.handbrake;
+    if (driving && Time::Scale() > 0) keyDriving_ += dt;
+    if (keyDriving_ >= kFadeAfterSeconds) shown_ = std::max(0.0f, shown_ - dt / kFadeSeconds);
+  }
+  if (shown_ != applied_) ApplyShown();
+}
+
+void OnScreenControls::ApplyShown() {
+  if (!collected_) {
+    collected_ = true;
+    for (const Ref<Image>* button : {&leftButton, &rightButton, &wheelImage, &accelerateButton,
+                                     &brakeButton, &handbrakeButton, &nitroButton}) {
+      Image* image = button->get();
+      if (!image) continue;
+      Faded f{*button, {}, image->color.a};
+      for (SceneObject* child : image->sceneObject().children())
+        if (auto* text = child->Get<Text>()) f.labels.emplace_back(text, text->color.a);
+      faded_.push_back(std::move(f));
+    }
+  }
+  applied_ = shown_;
+  for (Faded& f : faded_) {
+    if (Image* image = f.image.get()) image->color.a = f.alpha * shown_;
+    for (auto& [label, alpha] : f.labels)
+      if (Text* text = label.get()) text->color.a = alpha * shown_;
+  }
+}
+
 void OnScreenControls::OnFrame() {
+  FadeStep();
   const bool wheel = controlType() == MobileControllerType::SteeringWheel;
   if (SceneObject* o = touchSteering.get(); o && o->ActiveFlag() == wheel) o->SetActive(!wheel);
   if (SceneObject* o = steeringWheel.get(); o && o->ActiveFlag() != wheel) o->SetActive(wheel);

@@ -5,6 +5,13 @@
 // input here.
 //
 // Only one pointer is tracked: on a touch screen the finger on a control holds it.
+//
+// Without a touch screen the controls are in the way: after kFadeAfterSeconds of driving by
+// keyboard or controller they fade out, and they come back at once when the pointer presses
+// where one of them is (the press works the control as well). With a touch screen they stay.
+#include <utility>
+#include <vector>
+
 #include "platform/objects/component.h"
 #include "platform/objects/object.h"
 #include "platform/ui/widgets.h"
@@ -22,6 +29,9 @@ class OnScreenControls : public Component {
   Ref<Image> accelerateButton, brakeButton, handbrakeButton;
   Ref<Image> nitroButton;  // its touch acceptance decides whether nitro can be used
 
+  static constexpr float kFadeAfterSeconds = 3;
+  static constexpr float kFadeSeconds = 0.4f;
+
   MobileControllerType controlType() const { return VehicleSettings::controllerType(); }
   // The nitro button is held (touch or the nitro key) and accepts touches.
   bool nitroPressed() const;
@@ -38,7 +48,24 @@ class OnScreenControls : public Component {
   }
   void OnFrame() override;
 
+  // How much of the controls shows: 1 in full, 0 faded out.
+  float shown() const { return shown_; }
+
  private:
+  // Every control's image and its labels with the alpha each was made with.
+  struct Faded {
+    Ref<Image> image;
+    std::vector<std::pair<Ref<Text>, float>> labels;
+    float alpha = 1;
+  };
+  void FadeStep();
+  bool PointerOnAControl() const;
+  void ApplyShown();
+  std::vector<Faded> faded_;
+  bool collected_ = false;
+  float keyDriving_ = 0;
+  float shown_ = 1;
+  float applied_ = 1;
   bool Held(const Ref<Image>& button) const;
   float WheelSteer() const;
   float wheelAngle_ = 0;
