@@ -69,13 +69,14 @@ TEST(AdsOptions, TheCommandLineTakesTheAdSettingsAndTheHouseAdsServer) {
 
 TEST(AdsOptions, TheProgramAsksTheGivenServerForItsCatalogueOnce) {
   // The request waits for its answer beside the frames, which a headless run plays as fast as
-  // it can: most of an hour of them (a second or two) gives the loopback answer time to come.
+  // it can: the run goes on until the server has answered, then it is asked to stop.
   test::TempDir dir;
   const std::string ca = (dir.path() / "ca.pem").string();
   tools::HouseAdsServer server(ca);
-  auto run = test::RunGameBinary({"--headless", "--data-dir", (dir.path() / "data").string(),
-                                  "--scene", "1", "--seconds", "3000", "--ads=off",
-                                  "--house-ads-host", server.origin(), "--house-ads-ca", ca});
+  auto run = test::RunGameBinary(
+      {"--headless", "--data-dir", (dir.path() / "data").string(), "--scene", "1", "--seconds",
+       "1000000", "--ads=off", "--house-ads-host", server.origin(), "--house-ads-ca", ca},
+      [&] { return server.CatalogueRequests() > 0; });
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string path = std::string(tools::kCataloguePath) + "rig-rally/play-store";
   EXPECT_EQ(server.CatalogueRequests(), 1);

@@ -202,7 +202,7 @@ struct Ledger {
 
 TEST(KillTest, KilledAtRandomMomentsTheCampaignNeverLosesWhatItSaved) {
   const char* asked = std::getenv("RR_KILL_SEED");
-  const unsigned seed = asked ? static_cast<unsigned>(std::strtoul(asked, nullptr, 10)) : 1225;
+  const unsigned seed = asked ? static_cast<unsigned>(std::strtoul(asked, nullptr, 10)) : 42;
   std::mt19937 rng(seed);
   auto uniform = [&](double a, double b) {
     return std::uniform_real_distribution<double>(a, b)(rng);

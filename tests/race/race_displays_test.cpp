@@ -11,6 +11,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/camera.h"
 #include "platform/services/input.h"
+#include "platform/services/key_bindings.h"
 #include "platform/services/time.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -284,6 +285,11 @@ TEST_F(RaceDisplaysTest, TheKeysShowOnTheFirstCountdownOnlyAndAlwaysWhenPaused) 
   EXPECT_EQ(h.TextOf(card + "/KeysLeft"), KeyHints::LeftText(false));
   EXPECT_NE(h.TextOf(card + "/KeysLeft").find("Up / W"), std::string::npos);
   EXPECT_NE(h.TextOf(card + "/KeysRight").find("Esc  pause"), std::string::npos);
+  // The keys chosen in the settings are the ones shown.
+  ASSERT_EQ(KeyBindings::Choose(Key::Nitro, KeyBindings::kW), KeyBindings::Choice::Done);
+  EXPECT_NE(KeyHints::LeftText(false).find("Up  accelerate"), std::string::npos);
+  EXPECT_NE(KeyHints::LeftText(false).find("W / Right Shift  nitro"), std::string::npos);
+  KeyBindings::ResetToDefaults();
   EXPECT_EQ(Prefs::ReadInt(prefs::kKeyHintsSeen), 1);
 
   // A controller in use: its buttons, at once.

@@ -1,15 +1,19 @@
 #pragma once
 // Runs the game's executable as a child process and collects what it printed.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -23,8 +27,10 @@ struct ProcessResult {
   std::string out, err;
 };
 
-// Runs argv[0] (a path) with the rest as its arguments.
-inline ProcessResult RunProgram(std::vector<std::string> argv) {
+// Runs argv[0] (a path) with the rest as its arguments. With `stopWhen`, the child is asked to
+// stop (SIGTERM) once that holds, polled every 10 ms while it runs.
+inline ProcessResult RunProgram(std::vector<std::string> argv,
+                                const std::function<bool()>& stopWhen = {}) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("rr-run-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -44,7 +50,18 @@ inline ProcessResult RunProgram(std::vector<std::string> argv) {
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, raw.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (stopWhen) {
+      while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (stopWhen()) {
+          ::kill(pid, SIGTERM);
+          waitpid(pid, &status, 0);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    } else {
+      waitpid(pid, &status, 0);
+    }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -60,10 +77,11 @@ inline ProcessResult RunProgram(std::vector<std::string> argv) {
   return result;
 }
 
-inline ProcessResult RunGameBinary(const std::vector<std::string>& args) {
+inline ProcessResult RunGameBinary(const std::vector<std::string>& args,
+                                   const std::function<bool()>& stopWhen = {}) {
   std::vector<std::string> argv{RR_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv);
+  return RunProgram(argv, stopWhen);
 }
 
 }  // namespace rr::test
