@@ -125,6 +125,8 @@ Footprint FootprintOf(PropKind kind, float scale) {
 // on top. Every look starts with the same corner and takes the same numbers from `dice`.
 enum class Detail { Fine, Coarse, Far };
 
+// One prop of `kind` standing at `base`, turned to `heading`. Longer than most functions here:
+// one short case per kind, kept in one switch so that the kinds' sizes and parts read side by side.
 void AddProp(MeshBuilder& b, PropKind kind, Vector3 base, float heading, float scale,
              const Theme& t, Dice& dice, Detail detail = Detail::Fine) {
   const auto sides = [detail](int fine, int coarse, int far) {

@@ -130,6 +130,27 @@ bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// What every request asks of the library: GET over http or https with the certificates checked,
+// no redirect followed by it, the body into `transfer` up to its cap, errors into `errorText`.
+void SetRequestOptions(const CurlLibrary& net, CURL* curl, Transfer& transfer, char* errorText,
+                       std::size_t maxBodyBytes, const std::string& ca) {
+  net.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  net.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  // Redirects are followed here, one by one, each checked before it is asked for.
+  net.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  net.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  net.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  net.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!ca.empty()) net.easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+  net.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodyBytes));
+  net.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+  net.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  net.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  net.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  net.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  net.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+}
+
 }  // namespace
 
 HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
@@ -164,21 +185,7 @@ HttpResponse HttpClient::Get(const std::string& url, const HttpRequestOptions& o
   char errorText[CURL_ERROR_SIZE] = {};
   const std::string ca = extraCaFile();
 
-  net.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  net.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  // Redirects are followed here, one by one, each checked before it is asked for.
-  net.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  net.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  net.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  net.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!ca.empty()) net.easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
-  net.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
-  net.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-  net.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  net.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  net.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  net.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  net.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  SetRequestOptions(net, curl, transfer, errorText, options.maxBodyBytes, ca);
 
   // One timeout for the request and all its redirects.
   using Clock = std::chrono::steady_clock;

@@ -402,30 +402,7 @@ void UiPass::DrawImage(const Image& image, const UiBox::Rect& rect, const Placem
     return;
   }
   if (isButton) {
-    const float radius = std::min(r.height * 0.32f, 24.0f);
-    const float lip = std::clamp(r.height * 0.08f, 3.0f, 7.0f);
-    Shape shade = s;
-    shade.radius = radius;
-    if (!pressed) {  // the button's lower edge, so it stands up from the panel
-      shade.rect.y -= lip;
-      shade.top = shade.bottom = Scale(base, 0.55f);
-      Push(shade, p, white);
-    }
-    Shape face = s;
-    face.radius = radius;
-    if (pressed) face.rect.y -= lip * 0.7f;
-    const float light = hovered && !disabled && !pressed ? 1.08f : pressed ? 0.85f : 1.0f;
-    face.top = Scale(base, 1.18f * light);
-    face.bottom = Scale(base, 0.86f * light);
-    Push(face, p, white);
-    Shape gloss = face;  // a soft highlight over the upper half
-    const float inset = std::min(4.0f, r.height * 0.08f);
-    gloss.rect = {face.rect.x + inset, face.rect.y + face.rect.height * 0.52f,
-                  face.rect.width - 2 * inset, face.rect.height * 0.48f - inset};
-    gloss.radius = std::max(0.0f, radius - inset);
-    gloss.top = {1, 1, 1, 0.16f * base.a};
-    gloss.bottom = {1, 1, 1, 0.04f * base.a};
-    if (gloss.rect.width > 0 && gloss.rect.height > 0) Push(gloss, p, white);
+    DrawButton(s, p, pressed, hovered, disabled);
     return;
   }
   if (CoversCanvas(r)) {  // a full-screen backdrop: square, a gentle vertical shade
@@ -448,6 +425,39 @@ void UiPass::DrawImage(const Image& image, const UiBox::Rect& rect, const Placem
   s.top = Scale(base, 1.06f);
   s.bottom = Scale(base, 0.94f);
   Push(s, p, white);
+}
+
+// A button's face standing up from the panel on its lower edge (pressed: sunk onto it), shaded
+// top to bottom, lighter under the pointer, with a soft highlight over its upper half.
+void UiPass::DrawButton(const Shape& s, const Placement& p, bool pressed, bool hovered,
+                        bool disabled) {
+  const UiBox::Rect& r = s.rect;
+  const Color base = s.top;
+  const GLuint white = textures_->White();
+  const float radius = std::min(r.height * 0.32f, 24.0f);
+  const float lip = std::clamp(r.height * 0.08f, 3.0f, 7.0f);
+  Shape shade = s;
+  shade.radius = radius;
+  if (!pressed) {  // the button's lower edge, so it stands up from the panel
+    shade.rect.y -= lip;
+    shade.top = shade.bottom = Scale(base, 0.55f);
+    Push(shade, p, white);
+  }
+  Shape face = s;
+  face.radius = radius;
+  if (pressed) face.rect.y -= lip * 0.7f;
+  const float light = hovered && !disabled && !pressed ? 1.08f : pressed ? 0.85f : 1.0f;
+  face.top = Scale(base, 1.18f * light);
+  face.bottom = Scale(base, 0.86f * light);
+  Push(face, p, white);
+  Shape gloss = face;  // a soft highlight over the upper half
+  const float inset = std::min(4.0f, r.height * 0.08f);
+  gloss.rect = {face.rect.x + inset, face.rect.y + face.rect.height * 0.52f,
+                face.rect.width - 2 * inset, face.rect.height * 0.48f - inset};
+  gloss.radius = std::max(0.0f, radius - inset);
+  gloss.top = {1, 1, 1, 0.16f * base.a};
+  gloss.bottom = {1, 1, 1, 0.04f * base.a};
+  if (gloss.rect.width > 0 && gloss.rect.height > 0) Push(gloss, p, white);
 }
 
 void UiPass::DrawFocusRing(const UiBox::Rect& r, const Placement& p) {

@@ -82,6 +82,7 @@ class UiPass {
                      bool hasLabel);
   void DrawText(const std::string& text, float fontSize, Color color, Text::Align align,
                 const UiBox::Rect& r, const Placement& p, bool shadow);
+  void DrawButton(const Shape& s, const Placement& p, bool pressed, bool hovered, bool disabled);
   void Push(const Shape& s, const Placement& p, GLuint texture);
   void Flush();
   Atlas& AtlasFor(int pixelSize);
