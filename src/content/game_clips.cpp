@@ -17,6 +17,7 @@
 
 #include "core/build_indices.h"
 #include "platform/audio/synth.h"
+#include "platform/services/work_beside.h"
 
 namespace rr {
 namespace {
@@ -728,16 +729,44 @@ class ClipMaker {
         }
       StartLocked();
     }
-    std::unique_lock lock(mutex_);
-    made_.wait(lock, [this] {
+    const auto allMade = [this] {
       return std::all_of(clips_.begin(), clips_.end(), [](const auto& c) { return c->ready(); });
-    });
+    };
+    if constexpr (!kHasThreads) {
+      while (!allMade() && MakeNext()) {
+      }
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    made_.wait(lock, allMade);
   }
 
  private:
   void StartLocked() {
+    if constexpr (!kHasThreads) {
+      // No worker: one clip per slice between frames.
+      if (!sliceQueued_) {
+        sliceQueued_ = true;
+        BetweenFrames::Add([this] {
+          sliceQueued_ = MakeNext();
+          return sliceQueued_;
+        });
+      }
+      return;
+    }
     wake_.notify_one();
     if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+  }
+  // Without threads: makes the next clip that is not made yet; true while others are queued.
+  bool MakeNext() {
+    while (!queue_.empty()) {
+      const int i = queue_.front();
+      queue_.pop_front();
+      if (clips_[i]->ready()) continue;
+      clips_[i]->Fill(Make(kRecipes[i]));
+      break;
+    }
+    return !queue_.empty();
   }
   void Run() {
     synth::StopWhen(&stopping_);
@@ -767,6 +796,7 @@ class ClipMaker {
   std::array<bool, kRecipeCount> queued_{};
   int making_ = -1;
   bool stop_ = false;
+  bool sliceQueued_ = false;
   std::atomic<bool> stopping_{false};  // stop_ for the sequencers, read without the lock
   std::thread worker_;
 };

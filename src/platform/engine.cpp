@@ -13,6 +13,7 @@
 #include "platform/services/input.h"
 #include "platform/services/log.h"
 #include "platform/services/time.h"
+#include "platform/services/work_beside.h"
 #include "platform/ui/widgets.h"
 
 namespace rr {
@@ -138,7 +139,7 @@ void Engine::StartScene(int index) {
   FinishWork(alongside_, index);
   if (it->second.prepare)
     if (std::function<void()> work = it->second.prepare())
-      alongside_ = std::async(std::launch::async, std::move(work));
+      alongside_ = std::async(kBesideLaunch, std::move(work));
   BuildScene(index);
 }
 
@@ -173,7 +174,7 @@ std::shared_ptr<SceneLoad> Engine::LoadScene(int index) {
   // Preloaded while the bar runs; the progress the bar follows is unchanged by it.
   if (it->second.prepare)
     if (std::function<void()> work = it->second.prepare())
-      op->prepared_ = std::async(std::launch::async, std::move(work));
+      op->prepared_ = std::async(kBesideLaunch, std::move(work));
   loads_.push_back(op);
   return op;
 }

@@ -14,6 +14,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/services/log.h"
+#include "platform/services/work_beside.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
 #include "race/camera_view_changer.h"
@@ -359,7 +360,7 @@ std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
     std::vector<std::future<void>> others;  // waited for as they go, before what they read
     const std::size_t readers = std::min<std::size_t>(3, rest.size());
     for (std::size_t r = 0; r < readers; ++r)
-      others.push_back(std::async(std::launch::async, [&next, &rest] {
+      others.push_back(std::async(kBesideLaunch, [&next, &rest] {
         for (std::size_t i; (i = next.fetch_add(1)) < rest.size();) {
           std::string error;
           level::ReadLevelFileOnce(rest[i], error);

@@ -49,4 +49,35 @@ TEST(DesktopKeyboard, AHeldKeyStaysDownUntilReleased) {
 }
 
 }  // namespace
+SDL_Event FingerEvent(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+// Two fingers at once (a pedal and the wheel): both reach the game, in canvas pixels through the
+// letterbox of a 2560 x 1440 screen; the first one is the pointer as well.
+TEST(DesktopTouch, EveryFingerDownIsATouchAndTheFirstIsThePointer) {
+  test::Harness h;
+  DesktopInput input;
+  input.Handle(FingerEvent(SDL_FINGERDOWN, 4, 0.9f, 0.75f), 1280, 720, 2560, 1440);
+  input.Handle(FingerEvent(SDL_FINGERDOWN, 5, 0.1f, 0.5f), 1280, 720, 2560, 1440);
+  h.Frame();
+  ASSERT_EQ(Input::Touches().size(), 2u);
+  EXPECT_NEAR(Input::Touches()[0].x, 1152, 0.5f);
+  EXPECT_NEAR(Input::Touches()[0].y, 180, 0.5f) << "canvas y grows upwards";
+  EXPECT_NEAR(Input::Touches()[1].x, 128, 0.5f);
+  EXPECT_TRUE(Input::PointerHeld());
+  EXPECT_NEAR(Input::PointerPosition().x, 1152, 0.5f);
+
+  input.Handle(FingerEvent(SDL_FINGERUP, 4, 0.9f, 0.75f), 1280, 720, 2560, 1440);
+  h.Frame();
+  ASSERT_EQ(Input::Touches().size(), 1u);
+  EXPECT_NEAR(Input::Touches()[0].x, 128, 0.5f);
+  EXPECT_FALSE(Input::PointerHeld()) << "the pointer's finger lifted";
+}
+
 }  // namespace rr

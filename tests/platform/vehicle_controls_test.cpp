@@ -85,6 +85,24 @@ TEST_F(OnScreenControlsTest, PedalsAndKeysMakeTheSameInput) {
   EXPECT_NEAR(in.steer, -0.4f, 1e-6f);
 }
 
+TEST_F(OnScreenControlsTest, TwoFingersDriveTogetherAndALiftedOneLetsGo) {
+  VehicleSettings::SetControllerType(MobileControllerType::SteeringWheel);
+  // The first finger is the pointer too (on the pedal); the second one turns the wheel.
+  Input::SetPointer({1150, 100, 0}, true);
+  Input::SetTouch(7, {1150, 100, 0}, true);
+  Input::SetTouch(9, {175, 200, 0}, true);
+  h.Frame();
+  DriveInput in = controls->input();
+  EXPECT_EQ(in.throttle, 1);
+  EXPECT_NEAR(in.steer, -0.5f, 1e-4f);
+
+  Input::SetTouch(9, {}, false);
+  h.Frame();
+  in = controls->input();
+  EXPECT_EQ(in.throttle, 1) << "the pedal finger stays";
+  EXPECT_EQ(in.steer, 0) << "the wheel springs back once its finger lifts";
+}
+
 TEST_F(OnScreenControlsTest, NitroCountsOnlyWhileTheButtonAcceptsTouches) {
   struct Case {
     const char* how;

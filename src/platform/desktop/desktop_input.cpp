@@ -207,6 +207,12 @@ void DesktopInput::OnFinger(const SDL_TouchFingerEvent& e, const Window& w) {
     finger_ = e.fingerId;
     keysUsedLast_ = false;
   }
+  // Every finger works the driving controls.
+  const Viewport v = LetterboxViewport(w.drawableWidth, w.drawableHeight);
+  Input::SetTouch(static_cast<long>(e.fingerId),
+                  WindowToCanvas(v, w.drawableHeight, e.x * static_cast<float>(w.drawableWidth),
+                                 e.y * static_cast<float>(w.drawableHeight)),
+                  e.type != SDL_FINGERUP);
   if (!fingerDown_ || e.fingerId != finger_) return;
   if (e.type == SDL_FINGERUP) fingerDown_ = false;
   PointerAt(e.x * static_cast<float>(w.width), e.y * static_cast<float>(w.height), w, fingerDown_);

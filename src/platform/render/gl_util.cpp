@@ -6,7 +6,7 @@
 namespace rr {
 namespace {
 
-#if defined(__ANDROID__)
+#if defined(RR_GLES)
 constexpr const char* kVersionLine = "#version 300 es\nprecision highp float;\n";
 #else
 constexpr const char* kVersionLine = "#version 330 core\n";

@@ -293,7 +293,7 @@ Camera* DrawingCamera() {
 
 // Index ranges of the bound vertex array, in this order, in one call where GL has one.
 void DrawRanges(const std::vector<GLsizei>& counts, const std::vector<const void*>& offsets) {
-#if defined(__ANDROID__)
+#if defined(RR_GLES)
   for (std::size_t i = 0; i < counts.size(); ++i)
     glDrawElements(GL_TRIANGLES, counts[i], GL_UNSIGNED_INT, offsets[i]);
 #else

@@ -1,5 +1,9 @@
 #include "platform/services/input.h"
 
+#include <array>
+#include <map>
+#include <vector>
+
 #include "platform/internal/engine_only.h"
 #include "platform/internal/facility_state.h"
 
@@ -15,6 +19,8 @@ struct InputState {
   bool pointerPulse = false;
   Vector3 pointerPressPos{};
   float steerAxis = 0;
+  std::map<long, Vector3> touchesNext;  // finger id -> where it is
+  std::vector<Vector3> touches;
 #if defined(__ANDROID__)
   bool touchScreen = true;
 #else
@@ -87,6 +93,15 @@ void Input::SetControllerInUse(bool inUse) {
 void Input::SetSteerAxis(float v) {
   In().steerAxis = v;
 }
+const std::vector<Vector3>& Input::Touches() {
+  return In().touches;
+}
+void Input::SetTouch(long id, Vector3 position, bool down) {
+  if (down)
+    In().touchesNext[id] = position;
+  else
+    In().touchesNext.erase(id);
+}
 
 void internal::SwallowKey(Key k) {
   In().held[Idx(k)] = false;
@@ -113,6 +128,8 @@ void internal::BeginInputFrame() {
   in.pointerHeld = in.pointerNext || tapped;
   in.pointer = tapped ? in.pointerPressPos : in.pointerNextPos;
   in.pointerPulse = false;
+  in.touches.clear();
+  for (const auto& [id, at] : in.touchesNext) in.touches.push_back(at);
 }
 
 }  // namespace rr

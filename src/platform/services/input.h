@@ -2,6 +2,8 @@
 // Input as the game reads it: the pointer, the back key and the driving controls. A backend (or
 // a scripted run) sets the raw state; the engine turns it into per-frame edges. The state
 // belongs to the running engine.
+#include <vector>
+
 #include "platform/services/math.h"
 
 namespace rr {
@@ -42,6 +44,9 @@ class Input {
   static Vector3 PointerPosition();
   // Analogue steering from a gamepad, -1..1 (0 when none).
   static float SteerAxis();
+  // Every finger on a touch screen this frame, in reference-canvas pixels (the first one down
+  // is the pointer as well), so a thumb on a pedal and one on the wheel both count.
+  static const std::vector<Vector3>& Touches();
   // The device has a touch screen (a phone, or a desktop once a finger has touched it).
   static bool TouchScreen();
   // The player's last driving or menu input came from a game controller rather than the
@@ -55,6 +60,8 @@ class Input {
   // release.
   static void SetPointer(Vector3 position, bool down);
   static void SetSteerAxis(float v);
+  // A finger (`id`: the backend's, unique while it is down) at `position`; down false lifts it.
+  static void SetTouch(long id, Vector3 position, bool down);
   static void SetTouchScreen(bool touch);
   static void SetControllerInUse(bool inUse);
 };

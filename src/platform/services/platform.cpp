@@ -39,6 +39,13 @@ std::string WebAddressProblem(const std::string& url) {
   return "";
 }
 
+#if defined(__EMSCRIPTEN__)
+// The page has no programs to start: the browser backend sets an opener (a new tab) instead.
+bool SpawnXdgOpen(const std::string&) {
+  Log("Could not open address: there is no opener in this build");
+  return false;
+}
+#else
 // The kernel's limit on one argument of a program, its closing NUL included (MAX_ARG_STRLEN).
 constexpr std::size_t kMaxArgumentBytes = 32 * 4096;
 
@@ -69,6 +76,7 @@ bool SpawnXdgOpen(const std::string& url) {
   }).detach();
   return true;
 }
+#endif
 
 struct PlatformState {
   bool quitRequested = false;

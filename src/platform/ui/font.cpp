@@ -1,6 +1,8 @@
 #include "platform/ui/font.h"
 
+#if !defined(__EMSCRIPTEN__)  // the browser build packs the fallback face at its usual place
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -58,6 +60,7 @@ namespace {
 
 constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
+#if !defined(__EMSCRIPTEN__)
 // The file of the best match for `pattern` in `config`, when it is an outline this reader takes.
 std::string MatchFile(FcConfig* config, FcPattern* pattern) {
   FcConfigSubstitute(config, pattern, FcMatchPattern);
@@ -77,9 +80,13 @@ std::string MatchFile(FcConfig* config, FcPattern* pattern) {
   return file;
 }
 
+#endif
 }  // namespace
 
 std::string Font::FindDefaultFile() {
+#if defined(__EMSCRIPTEN__)
+  return kFallbackFont;
+#else
   // A configuration of its own, dropped again: nothing of fontconfig stays behind in the process.
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return {};
@@ -90,6 +97,7 @@ std::string Font::FindDefaultFile() {
   }
   FcConfigDestroy(config);
   return file;
+#endif
 }
 
 std::shared_ptr<Font> Font::LoadDefault() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/objects/object_lookup.h"
 #include "platform/objects/scene.h"
@@ -25,20 +26,31 @@ DriveInput OnScreenControls::KeyInput() {
   return in;
 }
 
-bool OnScreenControls::Held(const Ref<Image>& button) const {
-  if (!Input::PointerHeld()) return false;  // asked of every button every step: cheapest first
+std::optional<Vector3> OnScreenControls::PressOn(const Ref<Image>& button) const {
+  // Asked of every button every step: cheapest first.
+  if (!Input::PointerHeld() && Input::Touches().empty()) return std::nullopt;
   const Image* image = button.get();
-  if (!image || !image->IsLive() || !image->acceptsTouches) return false;
+  if (!image || !image->IsLive() || !image->acceptsTouches) return std::nullopt;
   const auto* rect = image->sceneObject().Get<UiBox>();
-  const Vector3 p = Input::PointerPosition();
-  return rect && rect->CanvasRect().Contains(p.x, p.y);
+  if (!rect) return std::nullopt;
+  const UiBox::Rect r = rect->CanvasRect();
+  if (Input::PointerHeld())
+    if (const Vector3 p = Input::PointerPosition(); r.Contains(p.x, p.y)) return p;
+  for (const Vector3& t : Input::Touches())
+    if (r.Contains(t.x, t.y)) return t;
+  return std::nullopt;
+}
+
+bool OnScreenControls::Held(const Ref<Image>& button) const {
+  return PressOn(button).has_value();
 }
 
 float OnScreenControls::WheelSteer() const {
   const Image* wheel = wheelImage.get();
-  if (!Held(wheelImage) || !wheel) return 0;
+  const std::optional<Vector3> at = PressOn(wheelImage);
+  if (!at || !wheel) return 0;
   const UiBox::Rect r = wheel->sceneObject().Get<UiBox>()->CanvasRect();
-  const float dx = Input::PointerPosition().x - (r.x + r.width / 2);
+  const float dx = at->x - (r.x + r.width / 2);
   return std::clamp(dx / std::max(r.width / 2, 1.0f), -1.0f, 1.0f);
 }
 

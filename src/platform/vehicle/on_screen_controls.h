@@ -4,11 +4,12 @@
 // the engine's input service maps onto the same controls. The player's truck reads its driving
 // input here.
 //
-// Only one pointer is tracked: on a touch screen the finger on a control holds it.
+// On a touch screen every finger counts: a thumb on a pedal and one on the wheel drive together.
 //
 // Without a touch screen the controls are in the way: after kFadeAfterSeconds of driving by
 // keyboard or controller they fade out, and they come back at once when the pointer presses
 // where one of them is (the press works the control as well). With a touch screen they stay.
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,8 @@ class OnScreenControls : public Component {
   float shown() const { return shown_; }
 
  private:
+  // Where the pointer or a finger is on the button, if one is.
+  std::optional<Vector3> PressOn(const Ref<Image>& button) const;
   // Every control's image and its labels with the alpha each was made with.
   struct Faded {
     Ref<Image> image;

@@ -9,6 +9,7 @@
 #include "content/track/track_mesh.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/static_batch.h"
+#include "platform/services/work_beside.h"
 
 namespace rr::level {
 namespace {
@@ -173,7 +174,7 @@ void LevelTrack::Prepare(std::shared_ptr<const Level> level, std::shared_ptr<con
     auto ground = parts->find(Part::Ground);
     return ground == parts->end() || m.mesh != ground->second.drawn;
   });
-  auto merging = std::async(std::launch::async,
+  auto merging = std::async(kBesideLaunch,
                             [drawn = std::move(drawn)]() mutable { StaticBatch::Prepare(drawn); });
   PhysicsWorld::PrepareStaticBatch(batch, [&] { making.set_value(parts); });
   merging.get();
