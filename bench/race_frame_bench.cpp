@@ -1,13 +1,14 @@
 // Cost of one race frame against the bare physics underneath it.
 //
 // BM_RaceFrame: the real race scene (race controller, clock, nitro gauge, UI, music and the
-// mixer, every update and routine, no drawing) on a level with three opponents, the player's
+// mixer, every update and routine, no drawing) on the level with the biggest pack, five
+// opponents, the player's
 // truck driven by the built-in driver through the player's keys. Frames of 1/50 s, so every
 // frame holds exactly one physics step. A level still on the straight placeholder road gets the
-// bench track of bench_track.h and three opponents instead.
+// bench track of bench_track.h and five opponents instead.
 //
 // BM_BareBulletStep: a plain Bullet world with the same level's collision meshes and boxes and
-// the same four truck builds, each steered along its own driving line by a few lines of pursuit
+// the same six truck builds, each steered along its own driving line by a few lines of pursuit
 // here, stepped once per iteration: the floor the frame stands on.
 //
 // Instruction counts of the measured loops alone, where timings are noisy:
@@ -58,14 +59,18 @@ struct MeasuredLoop {
 };
 
 constexpr int kBenchScene = 40;
-constexpr int kBenchLevel = 6;  // of theme 0: a level with three opponents
+// The stadium's fourth level: a pack of five opponents, the most a level has.
+constexpr int kBenchTheme = 2;
+constexpr int kBenchLevel = 3;
+constexpr std::size_t kBenchTrucks = 6;
 constexpr double kFrame = 1.0 / 50;
 constexpr int kPlayerTruck = 2;
-constexpr int kOpponentKinds[3] = {1, 3, 4};
+constexpr int kOpponentKinds[5] = {1, 3, 4, 2, 3};
 
-// The race scene of theme 0; a placeholder level gets the bench track and three opponents.
+// The race scene of the bench theme; a placeholder level gets the bench track and five
+// opponents.
 void BuildBenchRace(Scene& scene) {
-  BuildRaceScene(scene, 0);
+  BuildRaceScene(scene, kBenchTheme);
   SceneObject* level = scene.Find("Levels/Level" + std::to_string(kBenchLevel));
   // The placeholder level: a straight road, one opponent and the lines beside it.
   SceneObject* road = level ? level->Find("Road") : nullptr;
@@ -81,7 +86,7 @@ void BuildBenchRace(Scene& scene) {
   start->transform().SetLocalPosition({bench::CircleRadius(0), 0.5f, 0});
   start->transform().SetLocalRotation(Quaternion::FromAxisAngle(180, Vector3::Up()));
   playerLine->Get<DrivingLine>()->SetPoints(bench::CirclePoints(bench::CircleRadius(0)));
-  for (int i = 1; i < bench::kTrucks; ++i) {
+  for (int i = 1; i < static_cast<int>(kBenchTrucks); ++i) {
     const float r = bench::CircleRadius(i);
     auto& line = scene.CreateObject("BenchLine" + std::to_string(i), level).Add<DrivingLine>();
     line.SetPoints(bench::CirclePoints(r));
@@ -93,7 +98,7 @@ void BuildBenchRace(Scene& scene) {
 // After the engine is built: its fresh state is what this fills.
 void PrepareRun() {
   Prefs::UseInMemory();
-  Prefs::WriteInt(prefs::kCurrentTheme, 0);
+  Prefs::WriteInt(prefs::kCurrentTheme, kBenchTheme);
   Prefs::WriteInt(prefs::kCurrentLevel, kBenchLevel);
   Prefs::WriteInt(prefs::kSelectedTruck, kPlayerTruck);
   LoadGameClips();
@@ -192,12 +197,12 @@ class BenchRace {
   BenchRace(const BenchRace&) = delete;
 
   void Frame() { engine_.Frame(kFrame); }
-  // The player and three opponents all on the move.
+  // The player and the five opponents all on the move.
   bool AllDriving() const {
     int moving = 0;
     const auto trucks = FindAll<VehicleController>();
     for (VehicleController* t : trucks) moving += t->canControl && t->speed() > 5 ? 1 : 0;
-    return trucks.size() == bench::kTrucks && moving == bench::kTrucks;
+    return trucks.size() == kBenchTrucks && moving == static_cast<int>(kBenchTrucks);
   }
 
  private:
@@ -210,7 +215,7 @@ void BM_RaceFrame(benchmark::State& state) {
   {
     BenchRace race;
     if (!race.AllDriving())
-      state.SkipWithError("the player and three opponents are not all driving");
+      state.SkipWithError("the player and five opponents are not all driving");
     MeasuredLoop on;
     for (auto _ : state) race.Frame();
     state.counters["voices"] = AudioMixer::Instance().VoiceCount();
@@ -358,7 +363,7 @@ struct BareWorld {
 
 void BM_BareBulletStep(benchmark::State& state) {
   BareWorld w(CopyBenchTrack());
-  if (w.trucks.size() != bench::kTrucks) state.SkipWithError("not four trucks on the track");
+  if (w.trucks.size() != kBenchTrucks) state.SkipWithError("not six trucks on the track");
   for (int i = 0; i < 250; ++i) w.Step();  // settled and up to speed
   float slowest = 1e9f;
   for (auto& t : w.trucks) slowest = std::min(slowest, t->vehicle->getCurrentSpeedKmHour() / 3.6f);
@@ -378,7 +383,7 @@ void BM_RaceFrameOverBareStep(benchmark::State& state) {
   BareWorld bare(CopyBenchTrack());
   for (int i = 0; i < 250; ++i) bare.Step();
   BenchRace race;
-  if (bare.trucks.size() != bench::kTrucks || !race.AllDriving())
+  if (bare.trucks.size() != kBenchTrucks || !race.AllDriving())
     state.SkipWithError("not all four trucks driving in both worlds");
   std::vector<double> ratios, raceTimes, bareTimes;
   using Clock = std::chrono::steady_clock;

@@ -243,8 +243,8 @@ def check_crossings(name, points):
 def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,), trucks=(0,),
                seed=1, density=1.0, jump_speed=17.0, coin_every=140.0, pace=1.0):
     # Opponents grow keener as the field grows: two rivals push harder than one, three more.
-    skill = tuple(min(0.97, k + [0.0, 0.03, 0.05][opponents - 1]) for k in skill)
-    grip = tuple(g + [0.0, 0.8, 1.4][opponents - 1] for g in grip)
+    skill = tuple(min(0.97, k + [0.0, 0.03, 0.05, 0.05, 0.05][opponents - 1]) for k in skill)
+    grip = tuple(g + [0.0, 0.8, 1.4, 1.4, 1.4][opponents - 1] for g in grip)
     # The campaign's pace of the level (opponent_pace.json): every rival this much faster on
     # the straights and, with grip to match, through the bends.
     skill = tuple(r1(min(1.5, k * pace)) for k in skill)
@@ -280,9 +280,11 @@ def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,),
                   for side in (-1, 1)]
 
     # The start grid: with one opponent the player starts beside it; with more, the others
-    # start a row ahead.
-    lanes = [2.6, -2.6, 2.6][:opponents]
-    grid = [[12.0], [20.0, 20.0], [20.0, 20.0, 12.0]][opponents - 1]
+    # start a row or two ahead (a pack of four or five fills two rows ahead of the player).
+    lanes = [[2.6], [2.6, -2.6], [2.6, -2.6, 2.6], [2.6, -2.6, 2.6, -2.6],
+             [2.6, -2.6, 2.6, -2.6, 2.6]][opponents - 1]
+    grid = [[12.0], [20.0, 20.0], [20.0, 20.0, 12.0], [28.0, 28.0, 20.0, 20.0],
+            [28.0, 28.0, 20.0, 20.0, 12.0]][opponents - 1]
     opps = []
     names = ["Rex", "Dusty", "Goliath", "Bruno", "Tank", "Moose", "Diesel", "Boulder", "Rusty"]
     for i in range(opponents):
@@ -379,23 +381,23 @@ MOUNTAIN = [
 
 # Castle: walls and towers, a moat bridge over the track's own loop, tight gates.
 CASTLE = [
-    ("Drawbridge", dict(pieces=[S(100), T(60, 90), S(80, 8), S(80, 0, None, True), S(60, -8),
-                                T(-50, 100), S(160)], opponents=1, skill=(0.62,), seed=31)),
-    ("Courtyard", dict(pieces=[S(80), T(90, 40), S(70), T(90, 40), S(140), T(-90, 40), S(70),
-                               T(-90, 40), S(160)], opponents=1, skill=(0.66,), seed=32,
+    ("Drawbridge", dict(pieces=[S(100), T(100, 28), S(80, 8), S(80, 0, None, True), S(60, -8),
+                                T(-90, 26), S(160)], opponents=1, skill=(0.62,), seed=31)),
+    ("Courtyard", dict(pieces=[S(80), T(90, 26), S(70), T(90, 26), S(140), T(-90, 26), S(70),
+                               T(-90, 26), S(160)], opponents=1, skill=(0.66,), seed=32,
                        width=13)),
-    ("Gatehouse", dict(pieces=[S(80), O("block", 3.5, [2, 1.5, 2], 30), S(60), T(-80, 50),
-                               S(90), O("block", -3.5, [2, 1.5, 2], 40), S(80), T(120, 40),
-                               S(100), J(1.4), T(-40, 120), S(160)],
+    ("Gatehouse", dict(pieces=[S(80), O("block", 3.5, [2, 1.5, 2], 30), S(60), T(-80, 30),
+                               S(90), O("block", -3.5, [2, 1.5, 2], 40), S(80), T(120, 28),
+                               S(100), J(1.4), T(-60, 40), S(160)],
                        opponents=1, skill=(0.7,), seed=33, width=13)),
     ("Over the Moat", dict(pieces=[S(140), LOOP(-270, 45),
                                    T(90, 60), S(120), J(1.6), S(40), T(-60, 80),
                                    S(160)],
                            opponents=2, skill=(0.7, 0.65), trucks=(0, 1), seed=34)),
-    ("Battlements", dict(pieces=[S(100, 6), T(90, 45, 4), S(120, 6), T(90, 45),
-                                 O("barrel", 0, [1.4, 1.4, 1.4], 40), S(100), T(-90, 45),
+    ("Battlements", dict(pieces=[S(100, 6), T(90, 30, 4), S(120, 6), T(90, 30),
+                                 O("barrel", 0, [1.4, 1.4, 1.4], 40), S(100), T(-90, 30),
                                  S(80, -8), J(2.0, 12, True), T(-90, 50, -8), S(140),
-                                 T(120, 40), S(180)],
+                                 T(120, 30), S(180)],
                          opponents=2, skill=(0.74, 0.7), trucks=(1, 0), seed=35, width=12.5)),
     ("Tower Chase", dict(pieces=[S(90), T(-60, 60), S(80), T(120, 35), S(80), T(-120, 35),
                                  S(80), T(120, 35), S(120, 8), T(-90, 50), S(100, -8),
@@ -405,7 +407,7 @@ CASTLE = [
     ("Keep Circuit", dict(pieces=[S(160), LOOP(-270, 50), T(120, 45), S(100), T(-90, 50), S(140),
                                   J(2.2, 12, True), T(80, 60), S(160), T(-60, 80), S(120),
                                   T(90, 50), S(200)],
-                          opponents=3, skill=(0.78, 0.74, 0.7), trucks=(2, 1, 1), seed=37,
+                          opponents=4, skill=(0.78, 0.75, 0.72, 0.7), trucks=(2, 2, 1, 1), seed=37,
                           width=12)),
     ("Siege Road", dict(pieces=[S(120), O("barrel", 3, [1.4, 1.4, 1.4], 20),
                                 O("barrel", -3, [1.4, 1.4, 1.4], 60), S(100), T(90, 40),
@@ -415,8 +417,8 @@ CASTLE = [
                                 T(-45, 120), S(220)],
                         opponents=3, skill=(0.8, 0.76, 0.72), trucks=(2, 3, 1), seed=38,
                         width=11.5)),
-    ("Royal Bridges", dict(pieces=[S(180), LOOP(-270, 55), T(-60, 60), S(140), T(-90, 45), S(120),
-                                   J(2.4, 12, True), T(100, 50), S(160, 6), T(-80, 60),
+    ("Royal Bridges", dict(pieces=[S(180), LOOP(-270, 55), T(-60, 60), S(140), T(-90, 30), S(120),
+                                   J(2.4, 12, True), T(100, 32), S(160, 6), T(-80, 35),
                                    S(200, -6), J(1.6), T(60, 90), S(240), T(-40, 140),
                                    S(260)],
                            opponents=3, skill=(0.83, 0.78, 0.75), trucks=(3, 2, 2), seed=39,
@@ -433,29 +435,31 @@ CASTLE = [
 
 # Stadium: wide banked bowls, big jumps in front of the stands.
 STADIUM = [
-    ("Warm-up Lap", dict(pieces=[S(140), T(180, 60, 0, 16), S(180), T(-90, 70, 0, -12),
-                                 S(180)], opponents=1, skill=(0.66,), seed=51, width=16)),
-    ("Jump Alley", dict(pieces=[S(100), J(1.8), S(30), J(2.2, 12, True), T(180, 55, 0, 18),
-                                S(100), J(2.0), T(-90, 60, 0, -14), S(220)],
-                        opponents=1, skill=(0.72,), seed=52, width=16)),
+    ("Warm-up Lap", dict(pieces=[S(100), T(50, 24), T(-50, 24), S(60), T(180, 36, 0, 6),
+                                 S(180), T(-90, 30, 0, -4), S(120), T(-50, 24), T(50, 24),
+                                 S(140)], opponents=1, skill=(0.66,), seed=51, width=16)),
+    ("Jump Alley", dict(pieces=[S(100), J(1.8), S(30), J(2.2, 12, True), T(180, 30, 0, 4),
+                                S(100), J(2.0), T(-90, 26, 0, -2), S(80), T(60, 24), T(-60, 24), S(200)],
+                        opponents=1, skill=(0.72,), seed=52, width=16, jump_speed=22.0)),
     ("Banked Bowl", dict(pieces=[S(160), T(180, 50, 0, 22), S(200), T(-180, 50, 0, -22),
                                  S(160), J(2.4, 12, True), T(90, 60, 0, 14), S(200),
                                  T(-60, 90), S(200)],
-                         opponents=2, skill=(0.76, 0.7), trucks=(1, 0), seed=53, width=15)),
+                         opponents=4, skill=(0.76, 0.72, 0.7, 0.68), trucks=(1, 1, 0, 0), seed=53,
+                         width=15)),
     ("Crossover", dict(pieces=[S(120), LOOP(-270, 50, -16), T(120, 55, 0, 14),
                                T(-120, 55, 0, -14), S(100),
                                   J(2.6, 12, True), T(-90, 60), O("cone", 2, [1, 1, 1], 20),
                                   O("cone", -2, [1, 1, 1], 60), S(200), T(120, 55, 0, 14),
                                   S(220)],
-                          opponents=3, skill=(0.8, 0.75, 0.72), trucks=(2, 1, 1), seed=54,
-                          width=14)),
+                          opponents=5, skill=(0.8, 0.77, 0.75, 0.73, 0.72), trucks=(2, 2, 1, 1, 1),
+                          seed=54, width=14)),
     ("Grand Final", dict(pieces=[S(200), T(180, 55, 0, 20), S(260), J(2.8, 13, True),
                                  T(-180, 55, 0, -20), S(200), J(2.0), S(60),
                                  T(90, 60, 0, 12), O("cone", 0, [1, 1, 1], 30), S(180),
                                  LOOP(-270, 55, -14), T(-90, 60, 0, -12), S(240), J(2.6, 12, True),
                                  T(-90, 70), S(320)],
-                         opponents=3, skill=(0.86, 0.82, 0.78), trucks=(4, 3, 3), seed=55,
-                         width=14)),
+                         opponents=5, skill=(0.86, 0.83, 0.8, 0.79, 0.78), trucks=(4, 4, 3, 3, 3),
+                         seed=55, width=14)),
 ]
 
 # City: right-angle junctions between blocks, S-bends, overpasses.
@@ -475,7 +479,7 @@ CITY = [
                                T(-45, 60), T(45, 60), S(100), O("barrel", 0, [1.4, 1.4, 1.4], 40),
                                S(100), T(-90, 28), S(80), J(2.2, 12, True), T(90, 30), S(160),
                                T(-90, 30), S(140), T(60, 50), S(220)],
-                       opponents=3, skill=(0.8, 0.76, 0.72), trucks=(2, 1, 2), seed=74,
+                       opponents=4, skill=(0.8, 0.77, 0.74, 0.72), trucks=(2, 2, 1, 2), seed=74,
                        width=12)),
     ("Midnight Circuit", dict(pieces=[S(160), T(90, 28), S(140), T(-90, 28), S(140),
                                       J(2.6, 12, True), T(90, 30), S(120), T(-90, 30), S(120),

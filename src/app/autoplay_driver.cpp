@@ -26,11 +26,9 @@ AutoplayDriver::AutoplayDriver(DriverKind kind, unsigned seed) : kind_(kind), no
   // Tuned to win: nitro on the straights and a little more daring in the turns than the
   // opponents' default.
   follower_.tuning.useNitro = true;
-  follower_.tuning.cornerGrip = 8.5f;
   if (kind == DriverKind::Novice) {
-    // Late on the brakes (it plans for more braking than the truck has) and no nitro.
-    follower_.tuning.useNitro = false;
-    follower_.tuning.brakeDeceleration = 10;
+    // Late on the brakes: it plans for more braking than the truck has.
+    follower_.tuning.brakeDeceleration = kNoviceBraking;
   }
 }
 
@@ -71,12 +69,14 @@ DriveInput AutoplayDriver::Late(const DriveInput& now) {
   }
   DriveInput acted = due_;
   std::uniform_real_distribution<float> kick(-1, 1);
-  wander_ = std::clamp(wander_ * 0.97f + kick(noise_) * 0.06f, -0.35f, 0.35f);
+  wander_ = std::clamp(wander_ * 0.97f + kick(noise_) * kNoviceWander, -0.15f, 0.15f);
   acted.steer = std::clamp(acted.steer + wander_, -1.0f, 1.0f);
   return acted;
 }
 
 void AutoplayDriver::Steer(const VehicleController& truck) {
+  // Through the bends as fast as the truck's tyres hold, less a margin for the line's wobbles.
+  follower_.tuning.cornerGrip = truck.build.cornerLimit() * kCornerShare;
   const DriveInput in = Decide(truck);
   Input::SetKey(Key::Accelerate, in.throttle > 0.5f);
   Input::SetKey(Key::Brake, in.brake > 0.5f);

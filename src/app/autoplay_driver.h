@@ -5,7 +5,7 @@
 //
 // Three kinds of driver measure how hard the levels are: the expert (the built-in driver as
 // autoplay uses it), the novice (the same driver seeing the road 0.35 s late, with unsteady
-// hands, braking late and no nitro) and hold-up (throttle only: never steers or brakes).
+// hands and braking late) and hold-up (throttle only: never steers or brakes).
 #include <deque>
 #include <random>
 
@@ -25,6 +25,11 @@ const char* DriverName(DriverKind kind);
 class AutoplayDriver {
  public:
   static constexpr float kNoviceDelay = 0.35f;  // seconds between seeing and acting
+  static constexpr float kCornerShare = 0.8f;   // of the truck's cornering limit it dares
+  // The novice's unsteady hands (the steering's wander per frame, up to a sixth of full lock)
+  // and late braking (it plans with this much more braking than the truck has, m/s^2).
+  static constexpr float kNoviceWander = 0.03f;
+  static constexpr float kNoviceBraking = 8.5f;
 
   explicit AutoplayDriver(DriverKind kind = DriverKind::Expert, unsigned seed = 1);
   // Sets this frame's driving input for `truck`. Without a line it holds the throttle and

@@ -19,12 +19,13 @@ TruckBuild TruckSpecOf(int kind);
 // The opponents' paints: none is the paint of a truck the player can drive, and each differs
 // from the others, so a race's opponents are told apart from the player and from each other
 // whichever truck the player chose.
-inline constexpr int kOpponentPaintCount = 4;
+inline constexpr int kOpponentPaintCount = 5;
 inline constexpr std::array<Color, kOpponentPaintCount> kOpponentPaints{{
     {0.95f, 0.95f, 0.92f, 1},  // white
     {0.1f, 0.78f, 0.82f, 1},   // cyan
     {1.0f, 0.42f, 0.68f, 1},   // pink
     {0.7f, 1.0f, 0.2f, 1},     // lime
+    {0.62f, 0.64f, 0.7f, 1},   // silver
 }};
 // The paint of a kind as the player drives it.
 Color PaintOf(int kind);

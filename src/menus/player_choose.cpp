@@ -65,6 +65,11 @@ void PlayerChoose::UpdateInfo() {
   if (priceText && index < playerPricesArr.size())
     priceText->SetText(std::to_string(playerPricesArr[index]));
   for (std::size_t i = 0; i < player.size(); ++i) SetActive(player[i], i == index);
+  if (index < playerBarsArr.size()) {
+    Image* bars[3] = {speedBar.get(), accelerationBar.get(), handlingBar.get()};
+    for (std::size_t i = 0; i < 3; ++i)
+      if (bars[i]) bars[i]->SetFillAmount(playerBarsArr[index][i]);
+  }
 }
 
 void PlayerChoose::CheckLockStatusIndividually(int index) {

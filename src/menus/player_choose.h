@@ -1,6 +1,7 @@
 #pragma once
 // The garage: browse the trucks on the stage one at a time, unlock one with coins from the
 // wallet, equip an unlocked one for the races.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ class PlayerChoose : public Component {
   Ref<SceneObject> equipBtn, unlockBtn;
   std::vector<std::string> playerNamesArr;
   std::vector<int> playerPricesArr;
+  // The truck's bars, by truck index: speed, acceleration and handling, each 0..1; and the
+  // bars that show the shown truck's.
+  std::vector<std::array<float, 3>> playerBarsArr;
+  Ref<Image> speedBar, accelerationBar, handlingBar;
   std::vector<Ref<SceneObject>> player;  // stage models by truck index
   Ref<ParticleSystem> playerUnlockEffect;
   std::vector<Ref<ParticleSystem>> playerChangeEffect;

@@ -17,8 +17,8 @@ WallSparks& WallSparks::AddTo(SceneObject& truck) {
   // White-hot streaks cooling to orange as they fly.
   particles.emitColor = {1.0f, 0.97f, 0.8f, 1};
   particles.endColor = {1.0f, 0.3f, 0.02f, 0};
-  particles.emitSize = 0.07f;
-  particles.emitSpeed = 9;
+  particles.emitSize = 0.14f;
+  particles.emitSpeed = 8;
   particles.lifetime = 0.45f;
   particles.streakSeconds = 0.05f;
   particles.spreadDegrees = 35;

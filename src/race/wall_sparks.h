@@ -12,7 +12,7 @@ class VehicleController;
 
 class WallSparks : public Component {
  public:
-  static constexpr float kSparksPerSecond = 260;  // at full strength
+  static constexpr float kSparksPerSecond = 420;  // at full strength
 
   Ref<ParticleSystem> sparks;  // on an object of its own, moved to each contact
 

@@ -22,4 +22,12 @@ inline constexpr std::array<GarageTruck, kTruckCount> kGarageTrucks{{
     {"TITAN X", 1700},
 }};
 
+// The three bars of the garage for truck `kind`, 0..1 each: its top speed, its pull from rest
+// and its cornering grip, each placed between the garage's lowest (a fifth of the bar) and
+// highest (the full bar), as the trucks' own builds give them.
+struct GarageBars {
+  float speed = 0, acceleration = 0, handling = 0;
+};
+GarageBars GarageBarsOf(int kind);
+
 }  // namespace rr

@@ -341,6 +341,30 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
     garage.playerPricesArr.push_back(truck.price);
   }
   garage.player = menu.playerArr;
+  for (int i = 0; i < kTruckCount; ++i) {
+    const GarageBars bars = GarageBarsOf(i);
+    garage.playerBarsArr.push_back({bars.speed, bars.acceleration, bars.handling});
+  }
+  // The shown truck's speed, acceleration and handling, under the back button.
+  SceneObject& stats = ui::Rect(scene, panel, "TruckBars", {24, -112, 380, 150, 0, 1});
+  stats.Get<UiBox>()->origin = {0, 1, 0};
+  ui::Picture(scene, stats, "TruckBarsBack", {0, 0, 380, 150}, kCard).acceptsTouches = false;
+  const struct {
+    const char* label;
+    std::string name;
+    Ref<Image> PlayerChoose::*bar;
+  } rows[] = {{"SPEED", "Speed", &PlayerChoose::speedBar},
+              {"ACCELERATION", "Acceleration", &PlayerChoose::accelerationBar},
+              {"HANDLING", "Handling", &PlayerChoose::handlingBar}};
+  for (std::size_t r = 0; r < 3; ++r) {
+    const float y = 42 - 42 * static_cast<float>(r);
+    const std::string& name = rows[r].name;
+    ui::Label(scene, stats, name + "Label", rows[r].label, {-88, y, 180, 32}, 20);
+    ui::Picture(scene, stats, name + "BarBack", {92, y, 160, 16}, {0.12f, 0.13f, 0.18f, 1})
+        .acceptsTouches = false;
+    garage.*rows[r].bar =
+        &ui::Bar(scene, stats, name + "Bar", {92, y, 160, 16}, {0.95f, 0.62f, 0.1f, 1});
+  }
 
   ui::Picture(scene, panel, "GarageCard", {0, 110, 560, 150, 0.5f, 0}, kCard).acceptsTouches =
       false;

@@ -7,8 +7,30 @@
 #include "platform/vehicle/line_follower.h"
 #include "race/truck_effects.h"
 #include "race/wall_sparks.h"
+#include "scenes/garage_data.h"
 
 namespace rr {
+
+GarageBars GarageBarsOf(int kind) {
+  float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+  auto values = [](int k) {
+    const TruckBuild b = TruckSpecOf(k);
+    return std::array<float, 3>{b.topSpeed, b.accelerationFromRest(), b.cornerLimit()};
+  };
+  for (int k = 0; k < kTruckCount; ++k) {
+    const auto v = values(k);
+    for (std::size_t i = 0; i < 3; ++i) {
+      low[i] = std::min(low[i], v[i]);
+      high[i] = std::max(high[i], v[i]);
+    }
+  }
+  const auto v = values(std::clamp(kind, 0, kTruckCount - 1));
+  float bar[3];
+  for (std::size_t i = 0; i < 3; ++i)
+    bar[i] = high[i] > low[i] ? 0.2f + 0.8f * (v[i] - low[i]) / (high[i] - low[i]) : 1.0f;
+  return {bar[0], bar[1], bar[2]};
+}
+
 namespace {
 
 MeshDrawer& AddRenderer(SceneObject& object, std::shared_ptr<const Mesh> mesh) {

@@ -34,12 +34,16 @@ Result RaceAt(int fps) {
     const nlohmann::json snapshot = nlohmann::json::parse(line);
     for (const auto& o : snapshot["objects"]) {
       const std::string path = o["path"];
-      if (path == "Canvas/CompletePanel/RaceTimeText") {  // "RACE TIME M:SS.T"
+      // The results of a win or of a loss, whichever shows.
+      if (!o.value("active", false)) continue;
+      if (path == "Canvas/CompletePanel/RaceTimeText" ||
+          path == "Canvas/FailPanel/RaceTimeText") {  // "RACE TIME M:SS.T"
         const std::string text = o["text"];
         const auto colon = text.rfind(':');
         r.raceSeconds =
             std::stoi(text.substr(text.rfind(' ') + 1)) * 60 + std::stod(text.substr(colon + 1));
-      } else if (path == "Canvas/CompletePanel/TotalWinText") {
+      } else if (path == "Canvas/CompletePanel/TotalWinText" ||
+                 path == "Canvas/FailPanel/TotalLoseText") {
         r.total = o["text"];
       }
     }

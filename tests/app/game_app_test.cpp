@@ -196,7 +196,13 @@ TEST(HeadlessRun, TheInspectorReadsPlaceSpeedAndProgressOfARaceDrivenWithHeldKey
     const json* bar = Object(lines[i], "Canvas/GamePlayPanel/ProgressBar");
     const json* truck = Object(lines[i], "Player0");
     ASSERT_TRUE(place && speed && bar && truck);
-    EXPECT_EQ((*place)["text"], "1/2") << "the held throttle outruns the opponent";
+    // Off the line the held throttle is ahead; by the first bend the opponent, which brakes
+    // for it and does not scrape the barrier, may be by.
+    if (i == 0) {
+      EXPECT_EQ((*place)["text"], "1/2") << "the held throttle is off the line first";
+    } else {
+      EXPECT_TRUE((*place)["text"] == "1/2" || (*place)["text"] == "2/2") << (*place)["text"];
+    }
     const std::string kmh = (*speed)["text"];
     EXPECT_NEAR(std::stod(kmh), (*truck)["speed"].get<double>() * 3.6, 3) << kmh;
     EXPECT_NE(kmh.find(" km/h"), std::string::npos);

@@ -12,7 +12,8 @@ TEST(LevelDriveTest, EveryTruckReachesTheFinishOfAnEarlyJumpLevelAndTheDriverWin
   const std::pair<int, int> levels[] = {{2, 1}};  // three ramps, one a big jump
   for (auto [theme, level] : levels) {
     SCOPED_TRACE(testing::Message() << "theme " << theme << " level " << level);
-    const LevelDrive d = DriveLevel(theme, level, MatchingTruck(theme, level));
+    // The truck a player who won the levels before has bought by then (the campaign's).
+    const LevelDrive d = DriveLevel(theme, level, 4);
     EXPECT_GT(d.length, 500);
     ASSERT_GE(d.playerTime, 0) << "the driver did not finish within " << d.limit << " s";
     ASSERT_FALSE(d.opponentTimes.empty());

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "content/truck_model.h"
 #include "core/prefs_keys.h"
 #include "core/sound_manager.h"
 #include "menus/level_selection.h"
@@ -555,6 +556,35 @@ TEST_F(GarageTest, BrowsingWrapsAroundAndWritesNothing) {
   EXPECT_LT(y, 1.5f);
   for (int i = 0; i < kTruckCount; ++i)
     EXPECT_EQ(Prefs::ReadInt(prefs::PlayerStatusKey(i), -1), i == 0 ? 1 : 0);
+}
+
+// Three bars per truck, from the builds the trucks drive with: each later truck is faster,
+// pulls harder and grips better, and the bars follow the shown truck.
+TEST_F(GarageTest, TheBarsShowEachTrucksSpeedAccelerationAndHandling) {
+  OpenGarage();
+  auto fill = [&](const char* bar) {
+    return h.Get(std::string("Canvas/TruckSelectionPanel/TruckBars/") + bar)
+        .Get<Image>()
+        ->fillAmount();
+  };
+  float before[3] = {0, 0, 0};
+  for (int i = 0; i < kTruckCount; ++i) {
+    SCOPED_TRACE(i);
+    const float now[3] = {fill("SpeedBar"), fill("AccelerationBar"), fill("HandlingBar")};
+    const GarageBars bars = GarageBarsOf(i);
+    EXPECT_FLOAT_EQ(now[0], bars.speed);
+    EXPECT_FLOAT_EQ(now[1], bars.acceleration);
+    EXPECT_FLOAT_EQ(now[2], bars.handling);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GT(now[k], before[k] + 0.05f) << "bar " << k;
+      before[k] = now[k];
+    }
+    ASSERT_TRUE(h.Click("RightButton"));
+  }
+  const TruckBuild first = TruckSpecOf(0), last = TruckSpecOf(kTruckCount - 1);
+  EXPECT_GT(last.topSpeed, first.topSpeed);
+  EXPECT_GT(last.accelerationFromRest(), first.accelerationFromRest());
+  EXPECT_GT(last.cornerLimit(), first.cornerLimit());
 }
 
 TEST_F(GarageTest, UnlockNeedsThePriceAndNotOneCoinLess) {

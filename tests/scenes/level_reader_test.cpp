@@ -128,11 +128,11 @@ TEST(LevelReaderTest, ABrokenFileIsRefusedWithTheKeyAtFault) {
        "\"coins\" has more than 5000 entries"},
       {"no opponents", [](json& j) { j.erase("opponents"); }, "\"opponents\" is missing"},
       {"empty opponents", [](json& j) { j["opponents"] = json::array(); }, "\"opponents\""},
-      {"four opponents",
+      {"six opponents",
        [](json& j) {
-         for (int i = 0; i < 3; ++i) j["opponents"].push_back(j["opponents"][0]);
+         for (int i = 0; i < 5; ++i) j["opponents"].push_back(j["opponents"][0]);
        },
-       "\"opponents\" has more than 3 entries"},
+       "\"opponents\" has more than 5 entries"},
       {"truck kind out of range", [](json& j) { j["opponents"][0]["truck"] = 6; },
        "\"opponents[0].truck\""},
       {"truck kind a fraction", [](json& j) { j["opponents"][0]["truck"] = 1.5; },

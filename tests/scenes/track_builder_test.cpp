@@ -64,7 +64,7 @@ TEST(TrackBuilderTest, EveryShippedLevelReadsCleanlyAndGrowsWithinItsTheme) {
       previous = track.length();
       EXPECT_TRUE(lengths.insert(static_cast<int>(track.length())).second) << "a copy";
       EXPECT_GE(data.opponents.size(), 1u);
-      EXPECT_LE(data.opponents.size(), 3u);
+      EXPECT_LE(data.opponents.size(), 5u);
       EXPECT_GT(data.finishStation, 0);
       EXPECT_FALSE(data.coins.empty());
       for (const level::Ramp& r : data.ramps)

@@ -52,6 +52,10 @@ struct TruckBuild {
   // The sideways acceleration full lock asks for at speed, m/s^2: a little under what the
   // tyres hold (grip times gravity), so a steady turn at full lock does not slide.
   float cornerLimit() const { return 0.9f * grip * 9.81f; }
+  // What the garage's bars show, from the same values the driving uses: the top speed (m/s),
+  // the pull from rest (m/s^2, the engine's force on the truck's weight less rolling
+  // resistance) and the sideways acceleration full lock holds (m/s^2).
+  float accelerationFromRest() const { return engineForce / mass - rollingResistance * 9.81f; }
 };
 
 }  // namespace rr

@@ -324,7 +324,7 @@ void ReadOpponents(const Node& root, Level& level, float length) {
   const bool race = level.arenaSize == 0;
   if (!race && !root.Has("opponents")) return;
   const Node opponents = root["opponents"];
-  const std::size_t count = opponents.List(race ? 1 : 0, 3);
+  const std::size_t count = opponents.List(race ? 1 : 0, 5);
   for (std::size_t i = 0; i < count; ++i) {
     const Node n = opponents.Item(i);
     Opponent o;
