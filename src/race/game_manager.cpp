@@ -372,7 +372,10 @@ void GameManager::ShowBestTime() {
                            : ParTimes{};
   const Medal medal = MedalFor(finishSeconds, par);
   if (Text* text = MedalWinText.get()) {
-    text->SetText(medal == Medal::None ? "" : std::string(MedalName(medal)) + " MEDAL");
+    // Without a medal, what the next try aims for.
+    text->SetText(medal != Medal::None ? std::string(MedalName(medal)) + " MEDAL"
+                  : par.any()          ? "BRONZE AT " + RaceTimeText(par.bronze)
+                                       : "");
     text->color = MedalColor(medal);
   }
 }
