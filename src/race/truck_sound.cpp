@@ -168,23 +168,12 @@ const TruckSound::Eases& TruckSound::EasesFor(float dt) {
   return eases_;
 }
 
-// A thump when the truck comes down from a jump or its velocity changes at a blow (the same
-// truck moved far in a frame was put back on the track: no thump for that).
+// A thump when the truck comes down hard from a jump or takes a blow.
 void TruckSound::Hits(const VehicleController& truck, bool grounded, float gain, float dt) {
   const RigidBody* body = truck.body();
   if (!body) return;
-  const Vector3 velocity = body->velocity(), position = transform().position();
   hitCooldown_ = std::max(0.0f, hitCooldown_ - dt);
-  float strength = 0;
-  if (haveLast_ && dt > 0 && Distance(position, lastPosition_) < 3) {
-    if (grounded && airborne_ > 0.3f) strength = Clamp01((-lastVelocity_.y - 2) / 8);
-    const float jolt = Distance(velocity, lastVelocity_);
-    if (jolt > 5) strength = std::max(strength, 0.3f + Clamp01((jolt - 5) / 10) * 0.7f);
-  }
-  airborne_ = grounded ? 0 : airborne_ + dt;
-  lastVelocity_ = velocity;
-  lastPosition_ = position;
-  haveLast_ = true;
+  const float strength = impacts_.Watch(body->velocity(), transform().position(), grounded, dt);
   AudioSource* source = hitSource.get();
   if (strength <= 0 || hitCooldown_ > 0 || !source || !impactClip || gain <= 0) return;
   hitCooldown_ = kHitCooldown;

@@ -13,6 +13,7 @@
 #include "platform/objects/math.h"
 #include "platform/objects/object.h"
 #include "platform/objects/scene_object.h"
+#include "platform/vehicle/impact_watch.h"
 
 namespace rr {
 
@@ -55,9 +56,8 @@ class TruckSound : public Component {
   float revs_ = 0, load_ = 0, squeal_ = 0, nitro_ = 0, scrape_ = 0;
   float pan_ = 0;
   Layer engine_, pulling_, squealing_, burning_, scraping_;
-  float airborne_ = 0, hitCooldown_ = 0;
-  Vector3 lastVelocity_, lastPosition_;
-  bool haveLast_ = false;
+  float hitCooldown_ = 0;
+  ImpactWatch impacts_;
   // The shares of a gap closed over a frame at each rate the layers follow at, worked out again
   // only when the frame time changes.
   struct Eases {

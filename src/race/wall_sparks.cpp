@@ -14,11 +14,13 @@ namespace rr {
 WallSparks& WallSparks::AddTo(SceneObject& truck) {
   SceneObject& holder = truck.scene().CreateObject("WallSparks", &truck);
   auto& particles = holder.Add<ParticleSystem>();
-  particles.emitColor = {1.0f, 0.93f, 0.55f, 1};
-  particles.endColor = {1.0f, 0.35f, 0.05f, 0};
-  particles.emitSize = 0.22f;
+  // White-hot streaks cooling to orange as they fly.
+  particles.emitColor = {1.0f, 0.97f, 0.8f, 1};
+  particles.endColor = {1.0f, 0.3f, 0.02f, 0};
+  particles.emitSize = 0.14f;
   particles.emitSpeed = 8;
   particles.lifetime = 0.45f;
+  particles.streakSeconds = 0.05f;
   particles.spreadDegrees = 35;
   particles.gravity = 1.2f;
   particles.burstCount = 0;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/render/camera_effects.h"
 #include "platform/ui/builtin_sprites.h"
 #include "platform/vehicle/on_screen_controls.h"
 #include "platform/vehicle/vehicle_camera.h"
@@ -47,7 +48,10 @@ void AddDrivingControls(Scene& scene, SceneObject& gameplayPanel, GameManager& r
       &ControlButton(scene, root, "HandbrakeButton", "HAND", {-440, 240, 110, 90, 1, 0});
   controls.nitroButton = race.nosButton;
 
-  if (SceneObject* camera = race.mainCamera.get()) camera->Add<VehicleCamera>();
+  if (SceneObject* camera = race.mainCamera.get()) {
+    camera->Add<VehicleCamera>();
+    camera->Add<CameraEffects>();  // the driving camera's nitro view and shake
+  }
 }
 
 }  // namespace rr

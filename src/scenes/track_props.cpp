@@ -8,6 +8,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/objects/templates.h"
 #include "platform/physics/colliders.h"
+#include "platform/render/glint.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "race/camera_view_changer.h"
@@ -122,6 +123,7 @@ void DressCoin(SceneObject& coin, TrackPropSizes sizes) {
     look.mesh = CoinMesh();
     look.material.baseColor = {1, 0.82f, 0.1f, 1};
   }
+  if (!coin.Get<Glint>()) coin.Add<Glint>();  // the face flashes as it turns to the camera
 }
 
 void DressViewChanger(SceneObject& marker, TrackPropSizes sizes) {

@@ -5,6 +5,7 @@
 
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
+#include "race/truck_effects.h"
 #include "race/wall_sparks.h"
 #include "scenes/garage_data.h"
 
@@ -76,6 +77,7 @@ VehicleController& BuildTruck(SceneObject& root, int kind, VehicleController::Dr
   }
   AddTruckSound(root);
   WallSparks::AddTo(root);
+  TruckEffects::AddTo(root);
   return controller;
 }
 

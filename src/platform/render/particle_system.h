@@ -20,6 +20,9 @@ class ParticleSystem : public Component {
   int burstCount = 30;        // emitted at once by Play
   float spreadDegrees = 180;  // cone around the object's up axis
   float gravity = 1;          // multiple of the world's gravity
+  // Above 0: each particle is drawn as a streak along its travel, as long as it moves in this
+  // many seconds (sparks); 0: a round puff.
+  float streakSeconds = 0;
   bool loop = false;
   bool playWhenActive = false;
 

@@ -9,9 +9,11 @@
 #include "platform/objects/object_lookup.h"
 #include "platform/render/blob_shadow.h"
 #include "platform/render/camera.h"
+#include "platform/render/camera_effects.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_cells.h"
 #include "platform/render/mesh_weld.h"
+#include "platform/services/time.h"
 
 namespace rr {
 namespace {
@@ -256,6 +258,32 @@ std::vector<std::uint32_t> SortIntoChunks(const Mesh& mesh, const std::vector<in
   return indices;
 }
 
+// The driving camera's moment of feel: a wider view on a burn, a shake after a blow.
+void ApplyCameraEffects(const Camera& camera, Vector3& eye, Quaternion& rotation, float& fov) {
+  const CameraEffects* effects = camera.sceneObject().Get<CameraEffects>();
+  if (!effects || !effects->enabled()) return;
+  const CameraFeel& feel = effects->feel();
+  fov += feel.widenDegrees();
+  if (feel.shake() <= 0) return;
+  const double t = Time::SecondsSinceLaunch();
+  eye += rotation * feel.Offset(t);
+  rotation = rotation * Quaternion::FromAxisAngle(feel.RollDegrees(t), Vector3::Forward());
+}
+
+// A streak's middle and half axes: back along the particle's travel, its width across the view.
+void StreakAxes(const Particle& p, float seconds, const Vector3& eye, Vector3& at, Vector3& across,
+                Vector3& along) {
+  const Vector3 trail = p.velocity * (seconds * 0.5f);
+  const float length = trail.Length();
+  if (length < p.size * 0.5f) return;  // too slow to streak: a dot
+  const Vector3 side = Cross(trail, eye - p.position);
+  const float sideLength = side.Length();
+  if (sideLength < 1e-5f) return;
+  at = p.position - trail;
+  along = trail;
+  across = side * (p.size * 0.5f / sideLength);
+}
+
 Camera* DrawingCamera() {
   Camera* best = nullptr;
   for (Camera* c : FindAll<Camera>())
@@ -375,7 +403,7 @@ bool ScenePass::Init(std::string& error) {
   if (!foggedProgram_) return false;
   shadowProgram_ = BuildProgram(kShadowVertex, kShadowFragment, error);
   particleProgram_ = BuildProgram(kParticleVertex, kParticleFragment, error);
-  if (!shadowProgram_ || !particleProgram_) return false;
+  if (!shadowProgram_ || !particleProgram_ || !effects_.Init(error)) return false;
 
   // The blob shadow: a unit disc's square in the XZ plane, two triangles.
   const float quad[] = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, -1, 1, 0, 1, -1, 0, 1};
@@ -679,6 +707,7 @@ struct ScenePass::View {
   Frustum frustum{Mat4{}};
   float fogLimit = 0;     // lit surfaces wholly beyond it are hidden by the fog
   float focalPixels = 0;  // pixels across a metre at a metre's distance
+  Quaternion rotation;    // the view's, a shake included
 };
 
 // One draw: the ranges of one vertex array in view, with the material they are drawn in.
@@ -757,16 +786,28 @@ bool ScenePass::Draw(const Viewport& viewport, TextureCache& textures,
   return true;
 }
 
+EffectsView ScenePass::EffectsViewOf(const View& view) {
+  return {view.viewProj,
+          view.eye,
+          view.rotation * Vector3{1, 0, 0},
+          view.rotation * Vector3::Up(),
+          view.focalPixels,
+          Time::GameSeconds()};
+}
+
 ScenePass::View ScenePass::ViewOf(const Viewport& viewport, const Camera& camera) {
   const Transform& ct = camera.sceneObject().transform();
-  const Vector3 eye = ct.position();
+  Vector3 eye = ct.position();
+  Quaternion rotation = ct.rotation();
+  float fov = camera.verticalFov;
+  ApplyCameraEffects(camera, eye, rotation, fov);
   const float aspect = static_cast<float>(viewport.width) / std::max(1, viewport.height);
   const float nearPlane = std::max(0.01f, camera.nearPlane);
-  const float fov = std::clamp(camera.verticalFov, 1.0f, 170.0f);
+  fov = std::clamp(fov, 1.0f, 170.0f);
   const Mat4 viewProj =
       Mat4::Perspective(fov, aspect, nearPlane, std::max(nearPlane + 0.1f, camera.farPlane)) *
-      Mat4::View(eye, ct.rotation());
-  View view{&camera, eye, viewProj, Frustum(viewProj)};
+      Mat4::View(eye, rotation);
+  View view{&camera, eye, viewProj, Frustum(viewProj), 0, 0, rotation};
   view.fogLimit = FogHidesWhatIsPastIt(camera) ? camera.fogEnd : kNoLimit;
   view.focalPixels = static_cast<float>(viewport.height) / (2 * std::tan(fov * 3.14159265f / 360));
   return view;
@@ -1020,6 +1061,7 @@ void ScenePass::DrawAll(const DrawLists& lists, const View& view, TextureCache& 
   for (const Item& item : lists.scenery) DrawItem(item, textures, state);
 
   DrawShadows(view.viewProj);
+  stats_.effects = effects_.DrawMarks(EffectsViewOf(view));
   state.culling = -1;
 
   glEnable(GL_BLEND);
@@ -1030,6 +1072,7 @@ void ScenePass::DrawAll(const DrawLists& lists, const View& view, TextureCache& 
   glDisable(GL_CULL_FACE);
 
   DrawParticles(view.viewProj, *view.camera, particles);
+  stats_.effects += effects_.DrawGlows(EffectsViewOf(view));
 }
 
 void ScenePass::SubmitRanges(const Item& item) {
@@ -1142,6 +1185,7 @@ void ScenePass::DrawParticles(const Mat4& viewProj, const Camera& camera,
                               const ParticleField& field) {
   const Quaternion rotation = camera.sceneObject().transform().rotation();
   const Vector3 right = rotation * Vector3{1, 0, 0}, up = rotation * Vector3{0, 1, 0};
+  const Vector3 eye = camera.sceneObject().transform().position();
   particleVertices_.clear();
   const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
   for (auto& [key, emitter] : field.emitters()) {
@@ -1150,8 +1194,10 @@ void ScenePass::DrawParticles(const Mat4& viewProj, const Camera& camera,
     for (const Particle& p : emitter.particles) {
       const Color c = ParticleColor(*system, p);
       const float half = p.size * 0.5f;
+      Vector3 across = right * half, along = up * half, at = p.position;
+      if (system->streakSeconds > 0) StreakAxes(p, system->streakSeconds, eye, at, across, along);
       for (auto& corner : corners) {
-        const Vector3 v = p.position + right * (corner[0] * half) + up * (corner[1] * half);
+        const Vector3 v = at + across * corner[0] + along * corner[1];
         particleVertices_.insert(particleVertices_.end(),
                                  {v.x, v.y, v.z, corner[0], corner[1], c.r, c.g, c.b, c.a});
       }

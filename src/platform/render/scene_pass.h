@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/render/blob_shadow.h"
+#include "platform/render/effects_pass.h"
 #include "platform/render/gl.h"
 #include "platform/render/gl_util.h"
 #include "platform/render/letterbox.h"
@@ -58,7 +59,8 @@ struct SceneStats {
   int uploads = 0;  // meshes sent to the GPU this frame (a group's copies not counted again)
   int shadows = 0;
   int particles = 0;
-  int merged = 0;  // static meshes drawn through the merged batch
+  int merged = 0;   // static meshes drawn through the merged batch
+  int effects = 0;  // quads of skid marks, flames and glints
 };
 
 class ScenePass {
@@ -171,6 +173,7 @@ class ScenePass {
   struct DrawLists;
   struct DrawState;
   static View ViewOf(const Viewport& viewport, const Camera& camera);
+  static EffectsView EffectsViewOf(const View& view);
   void SetLightAndFog(const View& view);
   static void AddRange(Item& to, GLsizei first, GLsizei count);
   void CullScenery(const View& view, std::vector<Item>& scenery);
@@ -201,6 +204,7 @@ class ScenePass {
   std::unordered_map<const MeshDrawer*, std::pair<int, int>> slotOf_;  // group, slot
   GLuint quadVao_ = 0, quadVbo_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0;
+  EffectsPass effects_;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const SceneObject*, Mat4> worlds_;  // this frame's world matrices
   std::unique_ptr<GpuBatch> batch_;
