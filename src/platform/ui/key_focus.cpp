@@ -10,6 +10,7 @@
 #include "platform/objects/scene.h"
 #include "platform/objects/scenes.h"
 #include "platform/services/input.h"
+#include "platform/services/time.h"
 
 namespace rr {
 namespace {
@@ -21,7 +22,14 @@ struct KeyFocusState {
   // control that comes up later (a button opened once the panel has read saved progress) takes
   // it over.
   bool picked = false;
+  // The frame the controls were last looked for while no key asked for it.
+  long lastIdleScan = -1;
 };
+
+// While nothing has the focus and no navigation key is pressed, the controls are looked for at
+// most this often, so a screen without a focusable control (a race) does not walk its whole UI
+// every frame; a panel that opens still has its start control focused within a few frames.
+constexpr long kIdleScanFrames = 8;
 
 KeyFocusState& Focus() {
   return internal::StateOf<KeyFocusState>();
@@ -190,6 +198,13 @@ void internal::DispatchKeyFocus() {
   const bool valid = current && KeyFocus::CanTake(*current);
   const bool atStart = valid && current->sceneObject().Get<KeyFocusStart>();
   if (valid && !navigating && (!focus.picked || atStart)) return;
+  if (!navigating && !current) {
+    const long frame = Time::FrameNumber();
+    if (focus.lastIdleScan >= 0 && frame >= focus.lastIdleScan &&
+        frame - focus.lastIdleScan < kIdleScanFrames)
+      return;
+    focus.lastIdleScan = frame;
+  }
 
   const std::vector<Control> controls = Controls();
   if (!valid || (focus.picked && !atStart)) {
