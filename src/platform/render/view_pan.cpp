@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kWidest = 0.85f;     // the farthest to one side a source is placed
 constexpr float kNearMetres = 2.0f;  // closer than this a source drifts to the centre
-constexpr long kRecheckFrames = 15;
+constexpr long kRecheckFrames = 30;
 
 struct Cached {
   long frame = -1;  // when it was last looked for

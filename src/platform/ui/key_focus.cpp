@@ -28,8 +28,9 @@ struct KeyFocusState {
 
 // While nothing has the focus and no navigation key is pressed, the controls are looked for at
 // most this often, so a screen without a focusable control (a race) does not walk its whole UI
-// every frame; a panel that opens still has its start control focused within a few frames.
-constexpr long kIdleScanFrames = 8;
+// every frame; a panel that opens still has its start control focused within a second, and at
+// once on a key.
+constexpr long kIdleScanFrames = 60;
 
 KeyFocusState& Focus() {
   return internal::StateOf<KeyFocusState>();
