@@ -111,13 +111,18 @@ TEST_F(HouseAdsTest, OneCatalogueRequestThenTheBannerInEveryLaterSceneWithoutTra
   const std::string path = std::string(tools::kCataloguePath) + "rig-rally/play-store";
   EXPECT_EQ(server.requests(),
             (std::vector<std::string>{path, "/images/banner.png", "/images/feature.png"}));
-  // The house-ads lines in order (the menu writes its own first-run line before them).
+  // The house-ads lines in order (the menu writes its own first-run line before them, and the
+  // frames that run while the request waits may log lines of their own between them).
   const auto& lines = log.lines();
-  const auto first = std::find(lines.begin(), lines.end(), "net check");
-  ASSERT_GE(lines.end() - first, 4);
-  EXPECT_EQ(first[1], server.origin() + path) << "no closing slash";
-  EXPECT_EQ(first[2].rfind(R"({"response":"success","games":[)", 0), 0u) << "the body";
-  EXPECT_EQ(first[3], "in landscape ort");
+  const auto check = std::find(lines.begin(), lines.end(), "net check");
+  ASSERT_NE(check, lines.end());
+  const auto address = std::find(check, lines.end(), server.origin() + path);
+  ASSERT_NE(address, lines.end()) << "the address, with no closing slash";
+  const auto body = std::find_if(address, lines.end(), [](const std::string& line) {
+    return line.rfind(R"({"response":"success","games":[)", 0) == 0;
+  });
+  ASSERT_NE(body, lines.end()) << "the body";
+  EXPECT_NE(std::find(body, lines.end(), "in landscape ort"), lines.end());
 
   ASSERT_TRUE(h.Active(kBannerSlot));
   const SpriteRef sprite = h.Get(kBannerSlot).Get<Image>()->sprite;
