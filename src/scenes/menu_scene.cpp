@@ -327,25 +327,8 @@ void BuildLevelSelection(Menu& m, LevelSelection*& out) {
   }
 }
 
-void BuildGarage(Menu& m, PlayerChoose*& out) {
-  Scene& scene = m.scene;
-  MenuManager& menu = m.manager;
-  SceneObject& panel = ScreenPanel(scene, m.canvas, "TruckSelectionPanel", Color::Transparent(),
-                                   &menu.truckSelAnimator);
-  menu.TruckSelectionPanel = &panel;
-  auto& garage = panel.Add<PlayerChoose>();
-  out = &garage;
-  garage.animator = menu.truckSelAnimator;
-  for (const GarageTruck& truck : kGarageTrucks) {
-    garage.playerNamesArr.push_back(truck.name);
-    garage.playerPricesArr.push_back(truck.price);
-  }
-  garage.player = menu.playerArr;
-  for (int i = 0; i < kTruckCount; ++i) {
-    const GarageBars bars = GarageBarsOf(i);
-    garage.playerBarsArr.push_back({bars.speed, bars.acceleration, bars.handling});
-  }
-  // The shown truck's speed, acceleration and handling, under the back button.
+// The shown truck's speed, acceleration and handling, under the back button.
+void BuildGarageBars(Scene& scene, SceneObject& panel, PlayerChoose& garage) {
   SceneObject& stats = ui::Rect(scene, panel, "TruckBars", {24, -112, 380, 150, 0, 1});
   stats.Get<UiBox>()->origin = {0, 1, 0};
   ui::Picture(scene, stats, "TruckBarsBack", {0, 0, 380, 150}, kCard).acceptsTouches = false;
@@ -365,7 +348,10 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
     garage.*rows[r].bar =
         &ui::Bar(scene, stats, name + "Bar", {92, y, 160, 16}, {0.95f, 0.62f, 0.1f, 1});
   }
+}
 
+// The truck's name, and whether it is owned or what it costs.
+void BuildGarageCard(Scene& scene, SceneObject& panel, PlayerChoose& garage) {
   ui::Picture(scene, panel, "GarageCard", {0, 110, 560, 150, 0.5f, 0}, kCard).acceptsTouches =
       false;
   garage.nameText = &ui::Label(scene, panel, "NameText", "", {0, 150, 520, 56, 0.5f, 0}, 40);
@@ -379,7 +365,10 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   garage.unlockedText =
       &ui::Label(scene, panel, "UnlockedText", "OWNED", {-200, 96, 150, 40, 0.5f, 0}, 24)
            .sceneObject();
+}
 
+// The wallet and the free-coins button.
+void BuildGarageWallet(Scene& scene, SceneObject& panel, PlayerChoose& garage, MenuManager& menu) {
   SceneObject& wallet = ui::Rect(scene, panel, "GarageWallet", {-24, -24, 260, 64, 1, 1});
   wallet.Get<UiBox>()->origin = {1, 1, 0};
   ui::Picture(scene, wallet, "GarageWalletBack", {0, 0, 260, 64}, kCard).acceptsTouches = false;
@@ -399,7 +388,9 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
   menu.watchAdCoinsAmountGarage =
       &ui::Label(scene, freeCoins.sceneObject(), "WatchAdCoinsAmountGarage", "GET 100 Free coins",
                  {0, 0, 250, 56}, 24);
+}
 
+void BuildGarageButtons(Scene& scene, SceneObject& panel, PlayerChoose& garage, MenuManager& menu) {
   Bind(IconButton(scene, panel, "LeftButton", "<", {80, 0, 110, 110, 0, 0.5f}, kSlate), garage,
        &PlayerChoose::ToggleLeft);
   Bind(IconButton(scene, panel, "RightButton", ">", {-80, 0, 110, 110, 1, 0.5f}, kSlate), garage,
@@ -415,7 +406,9 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
       CornerButton(scene, panel, "GarageBackButton", "BACK", {24, -24, 160, 64, 0, 1}, kSlate);
   Bind(back, garage, &PlayerChoose::OnBack);
   Bind(back, menu, &MenuManager::CloseTruckSelPanel);
+}
 
+void BuildGarageEffects(Scene& scene, PlayerChoose& garage) {
   SceneObject& effects = scene.CreateObject("GarageEffects");
   effects.transform().SetLocalPosition({0, 0.5f, 0});
   auto& burst = scene.CreateObject("PlayerUnlockEffect", &effects).Add<ParticleSystem>();
@@ -429,6 +422,31 @@ void BuildGarage(Menu& m, PlayerChoose*& out) {
     change.burstCount = 40;
     garage.playerChangeEffect.push_back(&change);
   }
+}
+
+void BuildGarage(Menu& m, PlayerChoose*& out) {
+  Scene& scene = m.scene;
+  MenuManager& menu = m.manager;
+  SceneObject& panel = ScreenPanel(scene, m.canvas, "TruckSelectionPanel", Color::Transparent(),
+                                   &menu.truckSelAnimator);
+  menu.TruckSelectionPanel = &panel;
+  auto& garage = panel.Add<PlayerChoose>();
+  out = &garage;
+  garage.animator = menu.truckSelAnimator;
+  for (const GarageTruck& truck : kGarageTrucks) {
+    garage.playerNamesArr.push_back(truck.name);
+    garage.playerPricesArr.push_back(truck.price);
+  }
+  garage.player = menu.playerArr;
+  for (int i = 0; i < kTruckCount; ++i) {
+    const GarageBars bars = GarageBarsOf(i);
+    garage.playerBarsArr.push_back({bars.speed, bars.acceleration, bars.handling});
+  }
+  BuildGarageBars(scene, panel, garage);
+  BuildGarageCard(scene, panel, garage);
+  BuildGarageWallet(scene, panel, garage, menu);
+  BuildGarageButtons(scene, panel, garage, menu);
+  BuildGarageEffects(scene, garage);
 }
 
 void BuildDesktopSettings(Scene& scene, SceneObject& panel);
