@@ -160,8 +160,14 @@ TEST_F(HouseAdsTest, TheCatalogueAddressEndsWithTheGameAndTheStorefront) {
     local.engine().StartScene(kFirstThemeScene);
     local.Frame();
     while (SelfAds::instance->isCatalogueRequested) local.Frame();
-    ASSERT_FALSE(server.requests().empty());
-    EXPECT_EQ(server.requests().front(), std::string(tools::kCataloguePath) + "rig-rally/" + id);
+    // A picture the case before asked for may still arrive after the clearing: look for the
+    // catalogue's request among them.
+    const std::vector<std::string> requests = server.requests();
+    const auto catalogue = std::find_if(
+        requests.begin(), requests.end(),
+        [](const std::string& request) { return request.rfind(tools::kCataloguePath, 0) == 0; });
+    ASSERT_NE(catalogue, requests.end());
+    EXPECT_EQ(*catalogue, std::string(tools::kCataloguePath) + "rig-rally/" + id);
   }
 }
 
