@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "app/ad_setup.h"
 #include "app/command_line.h"
 #include "app/prefs_cli.h"
 #include "app/run_script.h"
@@ -34,17 +35,6 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 void OnStopSignal(int) {
   stopRequested = 1;
-}
-
-// The simulated ad network and the house-ads server, from the command line.
-void ConfigureAds(const Options& options) {
-  std::string error;
-  auto settings = options.ads.empty() ? adsdk::AdNetworkSettings{}
-                                      : *adsdk::AdNetworkSettings::Parse(options.ads, error);
-  settings.seed = options.seed.value_or(1);
-  adsdk::AdNetwork::Instance().Configure(settings);
-  SetHouseAdsHost(options.houseAdsHost);
-  HttpClient::SetExtraCaFile(options.houseAdsCa);
 }
 
 // What every run sets up once its engine stands: saved progress, random numbers, the game's

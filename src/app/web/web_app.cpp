@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "app/ad_setup.h"
 #include "app/command_line.h"
 #include "app/game_app.h"
 #include "app/run_script.h"
@@ -45,16 +46,6 @@ struct WebRun {
   std::vector<double> frameMs;
   bool ended = false;
 };
-
-void ConfigureAds(const Options& options) {
-  std::string error;
-  auto settings = options.ads.empty() ? adsdk::AdNetworkSettings{}
-                                      : *adsdk::AdNetworkSettings::Parse(options.ads, error);
-  settings.seed = options.seed.value_or(1);
-  adsdk::AdNetwork::Instance().Configure(settings);
-  SetHouseAdsHost(options.houseAdsHost);
-  HttpClient::SetExtraCaFile(options.houseAdsCa);
-}
 
 // `--frame-times`: the frames' own time (the frame and the slices after it) once the run ends.
 void PrintFrameTimes(std::vector<double> ms) {
