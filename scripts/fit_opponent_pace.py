@@ -26,7 +26,7 @@ TOLERANCE = 0.2  # seconds
 # than the expert there) still wins most of them, while holding the throttle alone (8 s and
 # more behind the expert from level 3 on, 5.4 s on level 3) wins none after the first two.
 TARGETS = {
-    "mountain": [4.8, 4.7, 4.6, 4.7, 4.7, 4.4, 3.3, 2.5, 1.9, 1.3],
+    "mountain": [4.9, 4.9, 4.8, 4.8, 4.7, 4.5, 3.4, 2.6, 1.9, 1.3],
     "castle": [4.0, 3.7, 3.4, 3.1, 2.8, 2.5, 2.2, 2.0, 1.8, 1.3],
     "stadium": [4.0, 3.2, 2.5, 1.9, 1.3],
     "city": [4.1, 3.5, 2.7, 2.1, 1.3],
@@ -99,7 +99,7 @@ def main():
                         slope = (best - best0) / (p - p0)
                 step = max(-0.15, min(0.15, (want - best) / slope))
                 last[(theme, level)] = (p, best)
-                pace[name][level] = round(max(0.6, p + step), 4)
+                pace[name][level] = round(min(2.2, max(0.6, p + step)), 4)
         print(f"round {round_ + 1}: {len(off)} levels off target")
         for line in off:
             print("  " + line)
