@@ -166,11 +166,6 @@ void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
                     : texture != white                           ? Kind::Picture
                     : s.whole && s.radius <= 0 && s.feather <= 0 ? Kind::Whole
                                                                  : Kind::Plain;
-  if (texture != batchTexture_ || kind != batchKind_) {
-    Flush();
-    batchTexture_ = texture;
-    batchKind_ = kind;
-  }
   auto tint = [&](Color c) {
     if (p.disabled) {
       const float grey = 0.45f + 0.2f * Luminance(c);
@@ -191,25 +186,75 @@ void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
   // Corners: bottom-left, bottom-right, top-right, top-left.
   const float lx[4] = {-hx, hx, hx, -hx}, ly[4] = {-hy, -hy, hy, hy};
   const float us[4] = {s.u0, s.u1, s.u1, s.u0}, vs[4] = {s.v0, s.v0, s.v1, s.v1};
+  const Bounds placed{(cx - hx) * p.scale + p.x, (cy - hy) * p.scale + p.y,
+                      (cx + hx) * p.scale + p.x, (cy + hy) * p.scale + p.y};
+  Batch& batch = BatchFor(kind, texture, placed);
   const int order[6] = {0, 1, 2, 0, 2, 3};
   for (int i : order) {
     const Color& c = ly[i] > 0 ? top : bottom;
     const float x = (cx + lx[i]) * p.scale + p.x, y = (cy + ly[i]) * p.scale + p.y;
-    vertices_.insert(vertices_.end(), {x, y, us[i], vs[i], c.r, c.g, c.b, c.a, lx[i], ly[i], hx, hy,
-                                       s.radius, s.feather, s.mode, s.fill});
+    batch.vertices.insert(batch.vertices.end(),
+                          {x, y, us[i], vs[i], c.r, c.g, c.b, c.a, lx[i], ly[i], hx, hy, s.radius,
+                           s.feather, s.mode, s.fill});
   }
 }
 
+bool UiPass::Bounds::Overlaps(const Bounds& o) const {
+  // A canvas pixel of room either way: shapes that only touch may share an edge's pixels once
+  // rounded.
+  constexpr float kRoom = 1;
+  return x0 < o.x1 + kRoom && o.x0 < x1 + kRoom && y0 < o.y1 + kRoom && o.y0 < y1 + kRoom;
+}
+
+UiPass::Batch& UiPass::BatchFor(Kind kind, GLuint texture, const Bounds& placed) {
+  const auto overlaps = [&](const Batch& b) {
+    if (!b.all.Overlaps(placed)) return false;
+    return std::any_of(b.shapes.begin(), b.shapes.end(),
+                       [&](const Bounds& o) { return o.Overlaps(placed); });
+  };
+  Batch* into = nullptr;
+  for (std::size_t i = queued_; i-- > 0;) {
+    Batch& b = batches_[i];
+    if (b.kind == kind && b.texture == texture) {
+      into = &b;
+      break;
+    }
+    if (overlaps(b)) break;  // drawn over this one: it cannot go before it
+  }
+  if (!into) {
+    if (queued_ == batches_.size()) batches_.emplace_back();
+    into = &batches_[queued_++];
+    into->kind = kind;
+    into->texture = texture;
+    into->vertices.clear();
+    into->shapes.clear();
+    into->all = placed;
+  }
+  into->shapes.push_back(placed);
+  into->all = {std::min(into->all.x0, placed.x0), std::min(into->all.y0, placed.y0),
+               std::max(into->all.x1, placed.x1), std::max(into->all.y1, placed.y1)};
+  return *into;
+}
+
 void UiPass::Flush() {
-  if (vertices_.empty()) return;
-  glUseProgram(programs_[static_cast<int>(batchKind_)]);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  if (queued_ == 0) return;
+  vertices_.clear();
+  for (std::size_t i = 0; i < queued_; ++i)
+    vertices_.insert(vertices_.end(), batches_[i].vertices.begin(), batches_[i].vertices.end());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
                vertices_.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size() / kFloatsPerVertex));
-  vertices_.clear();
-  ++drawCalls_;
+  glActiveTexture(GL_TEXTURE0);
+  GLsizei first = 0;
+  for (std::size_t i = 0; i < queued_; ++i) {
+    const Batch& b = batches_[i];
+    const auto count = static_cast<GLsizei>(b.vertices.size() / kFloatsPerVertex);
+    glUseProgram(programs_[static_cast<int>(b.kind)]);
+    glBindTexture(GL_TEXTURE_2D, b.texture);
+    glDrawArrays(GL_TRIANGLES, first, count);
+    first += count;
+    ++drawCalls_;
+  }
+  queued_ = 0;
 }
 
 void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
@@ -225,7 +270,6 @@ void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  batchTexture_ = textures.White();
 
   visited_ = 0;
   for (SceneObject* root : Roots()) DrawObject(*root, {});

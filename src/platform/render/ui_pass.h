@@ -83,15 +83,33 @@ class UiPass {
   void DrawText(const std::string& text, float fontSize, Color color, Text::Align align,
                 const UiBox::Rect& r, const Placement& p, bool shadow);
   void DrawButton(const Shape& s, const Placement& p, bool pressed, bool hovered, bool disabled);
+  // Queues a shape into this frame's batches: into the last one of its program and texture that
+  // nothing queued after it overlaps (so every pixel is blended in the order it was pushed),
+  // else into a new one.
   void Push(const Shape& s, const Placement& p, GLuint texture);
+  // Draws the queued batches, one draw call each, from one upload of their vertices.
   void Flush();
+  struct Batch;
+  struct Bounds;
+  Batch& BatchFor(Kind kind, GLuint texture, const Bounds& placed);
   Atlas& AtlasFor(int pixelSize);
 
   GLuint programs_[kKinds] = {};
   GLuint vao_ = 0, vbo_ = 0;
-  GLuint batchTexture_ = 0;
-  Kind batchKind_ = Kind::Plain;
-  std::vector<float> vertices_;
+  struct Bounds {
+    float x0, y0, x1, y1;  // on the canvas, placed
+    bool Overlaps(const Bounds& o) const;
+  };
+  struct Batch {
+    Kind kind = Kind::Plain;
+    GLuint texture = 0;
+    std::vector<float> vertices;
+    std::vector<Bounds> shapes;
+    Bounds all{};
+  };
+  std::vector<Batch> batches_;  // the first `queued_` are this frame's, the rest kept for reuse
+  std::size_t queued_ = 0;
+  std::vector<float> vertices_;  // the queued batches' vertices, in one upload
   std::shared_ptr<Font> font_;
   TextMetrics metrics_;
   std::list<Atlas> atlases_;
