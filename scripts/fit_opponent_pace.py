@@ -3,6 +3,7 @@
 curve: the built-in driver's lead over the best opponent on each level, as TARGETS below says.
 
     scripts/fit_opponent_pace.py [build/level_drive] [--rounds N] [--only THEME,...]
+                                 [--novice-wins THEME:FIRST-LAST]
 
 Each round writes the levels (make_levels.py), plays the campaign with the three drivers
 (level_drive --drivers) and moves every level's pace towards its target lead: an opponent's
@@ -10,6 +11,10 @@ time goes roughly with 1 / pace, and after the first round each level's own meas
 used. It stops when every level is within TOLERANCE of its target or after the rounds, prints
 the three drivers' wins per theme, and leaves the levels written with the last pace. The par
 times (make_par_times.py) and docs/campaign.md are not touched: run them afterwards.
+
+--novice-wins mountain:0-5 raises the target of those levels (numbered from 0) to what the
+novice needs to win them too: its time behind the expert and NOVICE_ROOM more, at most
+MOST_LEAD (and never lowered again within a run).
 """
 import json
 import os
@@ -20,6 +25,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 THEMES = ("mountain", "castle", "stadium", "city")
 PACE_FILE = os.path.join(HERE, "opponent_pace.json")
 TOLERANCE = 0.2  # seconds
+NOVICE_ROOM = 0.6  # seconds the novice should win by where it is meant to win
+MOST_LEAD = 6.0  # seconds: the largest lead the expert is given for the novice's sake
 
 # The expert's lead per level, seconds. Within each theme it shrinks from about 4 s to under
 # 1.5 s. On the mountains it stays near 4.5 s up to level 6 so that a novice (about 7 % slower
@@ -67,6 +74,7 @@ def main():
     args = sys.argv[1:]
     rounds = 6
     only = set(THEMES)
+    novice_wins = set()
     tool = os.path.join(HERE, "..", "build", "level_drive")
     while args:
         arg = args.pop(0)
@@ -74,11 +82,16 @@ def main():
             rounds = int(args.pop(0))
         elif arg == "--only":
             only = set(args.pop(0).split(","))
+        elif arg == "--novice-wins":
+            theme, span = args.pop(0).split(":")
+            first, last = (int(v) for v in span.split("-"))
+            novice_wins |= {(THEMES.index(theme), level) for level in range(first, last + 1)}
         else:
             tool = arg
     with open(PACE_FILE) as f:
         pace = json.load(f)
     last = {}  # (theme, level): (pace, best opponent s) of the round before
+    raised = {}  # (theme, level): the target raised for the novice's sake
     for round_ in range(rounds):
         subprocess.run([sys.executable, os.path.join(HERE, "make_levels.py")], check=True,
                        stdout=subprocess.DEVNULL)
@@ -88,10 +101,18 @@ def main():
             name = THEMES[theme]
             if name not in only or you is None or best is None:
                 continue
-            want = you + TARGETS[name][level]
+            target = TARGETS[name][level]
+            novice = tables.get("novice", {}).get((theme, level), (None,))[0]
+            if (theme, level) in novice_wins and novice is not None:
+                # Raised only: the novice's time moves with the traffic it meets, and a
+                # target that fell back each time the novice won would never settle.
+                target = min(MOST_LEAD, max(target, novice - you + NOVICE_ROOM,
+                                            raised.get((theme, level), 0)))
+                raised[(theme, level)] = target
+            want = you + target
             p = pace[name][level]
-            if abs(margin - TARGETS[name][level]) > TOLERANCE:
-                off.append(f"{name}/{level} {margin:+.1f} (want {TARGETS[name][level]:+.1f})")
+            if abs(margin - target) > TOLERANCE:
+                off.append(f"{name}/{level} {margin:+.1f} (want {target:+.1f})")
                 slope = -best / p  # d(best)/d(pace) for a time that goes with 1 / pace
                 if (theme, level) in last:
                     p0, best0 = last[(theme, level)]
