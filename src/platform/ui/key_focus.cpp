@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -24,8 +25,10 @@ struct KeyFocusState {
   // control that comes up later (a button opened once the panel has read saved progress) takes
   // it over.
   bool picked = false;
-  // The frame the controls were last looked for while no key asked for it.
+  // The frame the controls were last looked for while no key asked for it, and the count of
+  // objects shown or hidden then.
   long lastIdleScan = -1;
+  std::uint64_t shownAtScan = 0;
   // The frame the focus came to the control it is on: Confirm presses it from the next one.
   long since = -1;
   // Per direction (up, down, left, right): held since a press made while a control had the
@@ -34,13 +37,13 @@ struct KeyFocusState {
   std::array<double, 4> repeatDue{};
 };
 
-constexpr std::array<Key, 4> kDirections = {Key::NavigateUp, Key::NavigateDown,
-                                            Key::NavigateLeft, Key::NavigateRight};
+constexpr std::array<Key, 4> kDirections = {Key::NavigateUp, Key::NavigateDown, Key::NavigateLeft,
+                                            Key::NavigateRight};
 
-// While nothing has the focus and no navigation key is pressed, the controls are looked for at
-// most this often, so a screen without a focusable control (a race) does not walk its whole UI
-// every frame; a panel that opens still has its start control focused within a second, and at
-// once on a key.
+// While nothing has the focus and no navigation key is pressed, the controls are looked for when
+// something was shown or hidden (a panel came up) and otherwise at most this often (a button
+// became interactable), so a screen without a focusable control (a race) does not walk its whole
+// UI every frame; a panel that opens has its start control focused in the next frame.
 constexpr long kIdleScanFrames = 60;
 
 KeyFocusState& Focus() {
@@ -243,10 +246,12 @@ void internal::DispatchKeyFocus() {
   if (valid && !navigating && (!focus.picked || atStart)) return;
   if (!navigating && !current) {
     const long frame = Time::FrameNumber();
-    if (focus.lastIdleScan >= 0 && frame >= focus.lastIdleScan &&
+    const std::uint64_t shown = SceneObject::ShownChanges();
+    if (shown == focus.shownAtScan && focus.lastIdleScan >= 0 && frame >= focus.lastIdleScan &&
         frame - focus.lastIdleScan < kIdleScanFrames)
       return;
     focus.lastIdleScan = frame;
+    focus.shownAtScan = shown;
   }
 
   const std::vector<Control> controls = Controls();

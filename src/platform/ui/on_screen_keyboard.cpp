@@ -60,12 +60,23 @@ constexpr Color kDoneKey{0.95f, 0.62f, 0.1f, 1};
 constexpr Color kShownBox{0.92f, 0.93f, 0.96f, 1};
 constexpr Color kShownText{0.1f, 0.1f, 0.14f, 1};
 
-// Ten columns of keys; the last row holds the case switch, space, erase and DONE.
+// Ten columns of characters in four rows, and a column of wide keys right of them: erase, the
+// case switch, space and DONE, one in each row, so the arrows go straight along rows and columns.
 constexpr std::array<const char*, 4> kRows = {"1234567890", "QWERTYUIOP", "ASDFGHJKL-",
                                               "ZXCVBNM_.!"};
-constexpr float kCardWidth = 1010, kCardHeight = 420;
 constexpr float kKeyWidth = 88, kKeyHeight = 56, kColumnStep = 98, kRowStep = 64;
-constexpr float kFirstRowY = 94;  // from the card's centre
+constexpr float kWideKeyWidth = 160, kMargin = 20, kShownHeight = 56;
+constexpr float kCardWidth = 2 * kMargin + 10 * kColumnStep + kWideKeyWidth;
+constexpr float kCardHeight = 2 * 18 + kShownHeight + 14 + 3 * kRowStep + kKeyHeight;
+constexpr float kShownY = kCardHeight / 2 - 18 - kShownHeight / 2;  // from the card's centre
+constexpr float kFirstRowY = kShownY - kShownHeight / 2 - 14 - kKeyHeight / 2;
+
+float ColumnX(int column) {
+  return -kCardWidth / 2 + kMargin + kKeyWidth / 2 + kColumnStep * static_cast<float>(column);
+}
+float RowY(int row) {
+  return kFirstRowY - kRowStep * static_cast<float>(row);
+}
 
 UiBox& Place(SceneObject& o, float x, float y, float width, float height) {
   auto& box = o.Add<UiBox>();
@@ -81,8 +92,8 @@ void FillParent(SceneObject& o) {
   box.size = {0, 0, 0};
 }
 
-Text& Label(Scene& scene, SceneObject& parent, const std::string& text, float width,
-            float height, float fontSize, Color color) {
+Text& Label(Scene& scene, SceneObject& parent, const std::string& text, float width, float height,
+            float fontSize, Color color) {
   SceneObject& o = scene.CreateObject("Label", &parent);
   Place(o, 0, 0, width, height);
   auto& label = o.Add<Text>();
@@ -172,45 +183,38 @@ void BuildCharacterKeys(Scene& scene, SceneObject& card) {
     const std::string keys = kRows[row];
     for (std::size_t col = 0; col < keys.size(); ++col) {
       const char c = keys[col];
-      const float x = -kCardWidth / 2 + 20 + kKeyWidth / 2 + kColumnStep * static_cast<float>(col);
-      const float y = kFirstRowY - kRowStep * static_cast<float>(row);
-      Button& key = KeyButton(scene, card, KeyName(c), x, y, kKeyWidth, kKey,
+      Button& key = KeyButton(scene, card, KeyName(c), ColumnX(static_cast<int>(col)),
+                              RowY(static_cast<int>(row)), kKeyWidth, kKey,
                               std::string(1, Cased(c)), Color::White());
       key.OnClick([c] { Type(std::string(1, Cased(c))); });
       if (row == 1 && col == 0) key.sceneObject().Add<KeyFocusStart>();
-      board.keys.push_back({&key, key.sceneObject().FindInChildren<Text>(),
-                            key.sceneObject().Get<Image>(), c});
+      board.keys.push_back(
+          {&key, key.sceneObject().FindInChildren<Text>(), key.sceneObject().Get<Image>(), c});
     }
   }
 }
 
-// The last row: each key as wide as the columns it spans.
-void BuildLastRow(Scene& scene, SceneObject& card) {
+// The column of wide keys, right of the characters.
+void BuildWideKeys(Scene& scene, SceneObject& card) {
   KeyboardState& board = Board();
-  const float y = kFirstRowY - kRowStep * static_cast<float>(kRows.size());
-  auto span = [](int first, int columns, float& x, float& width) {
-    width = kKeyWidth * static_cast<float>(columns) + (kColumnStep - kKeyWidth) * (columns - 1);
-    x = -kCardWidth / 2 + 20 + kColumnStep * static_cast<float>(first) + width / 2;
-  };
-  float x = 0, width = 0;
-  span(0, 2, x, width);
-  Button& shift = KeyButton(scene, card, "KeyCase", x, y, width, kSpecialKey,
-                            board.lowerCase ? "ABC" : "abc", Color::White());
-  shift.OnClick(SwitchCase);
-  board.caseLabel = shift.sceneObject().FindInChildren<Text>();
-  span(2, 4, x, width);
-  Button& space = KeyButton(scene, card, "KeySpace", x, y, width, kKey, "SPACE", Color::White());
-  space.OnClick([] { Type(" "); });
-  board.keys.push_back(
-      {&space, space.sceneObject().FindInChildren<Text>(), space.sceneObject().Get<Image>(), ' '});
-  span(6, 2, x, width);
-  KeyButton(scene, card, "KeyErase", x, y, width, kSpecialKey, "\u2190 ERASE", Color::White())
+  const float x = kCardWidth / 2 - kMargin - kWideKeyWidth / 2;
+  KeyButton(scene, card, "KeyErase", x, RowY(0), kWideKeyWidth, kSpecialKey, "\u2190 ERASE",
+            Color::White())
       .OnClick([] {
         Pressed();
         if (TextField* field = Board().field.get()) field->EraseLast();
       });
-  span(8, 2, x, width);
-  KeyButton(scene, card, "KeyDone", x, y, width, kDoneKey, "DONE", Color::Black()).OnClick(Done);
+  Button& shift = KeyButton(scene, card, "KeyCase", x, RowY(1), kWideKeyWidth, kSpecialKey,
+                            board.lowerCase ? "ABC" : "abc", Color::White());
+  shift.OnClick(SwitchCase);
+  board.caseLabel = shift.sceneObject().FindInChildren<Text>();
+  Button& space =
+      KeyButton(scene, card, "KeySpace", x, RowY(2), kWideKeyWidth, kKey, "SPACE", Color::White());
+  space.OnClick([] { Type(" "); });
+  board.keys.push_back(
+      {&space, space.sceneObject().FindInChildren<Text>(), space.sceneObject().Get<Image>(), ' '});
+  KeyButton(scene, card, "KeyDone", x, RowY(3), kWideKeyWidth, kDoneKey, "DONE", Color::Black())
+      .OnClick(Done);
 }
 
 void Build(TextField& field) {
@@ -233,19 +237,20 @@ void Build(TextField& field) {
   card.Add<Image>().color = kCard;
 
   SceneObject& shownBox = scene.CreateObject("KeyboardText", &card);
-  Place(shownBox, 0, kCardHeight / 2 - 18 - kKeyHeight / 2, kCardWidth - 40, kKeyHeight);
+  Place(shownBox, 0, kShownY, kCardWidth - 2 * kMargin, kShownHeight);
   auto& shownFace = shownBox.Add<Image>();
   shownFace.color = kShownBox;
   shownFace.acceptsTouches = false;
-  board.shown = &Label(scene, shownBox, "", kCardWidth - 240, kKeyHeight - 8, 32, kShownText);
+  const float inner = kCardWidth - 2 * kMargin;
+  board.shown = &Label(scene, shownBox, "", inner - 200, kShownHeight - 8, 32, kShownText);
   board.shown->alignment = Text::Align::Left;
-  board.shown->sceneObject().Get<UiBox>()->offset = {-80, 0, 0};
-  board.count = &Label(scene, shownBox, "", 140, kKeyHeight - 8, 22, {0.35f, 0.38f, 0.45f, 1});
+  board.shown->sceneObject().Get<UiBox>()->offset = {-90, 0, 0};
+  board.count = &Label(scene, shownBox, "", 140, kShownHeight - 8, 22, {0.35f, 0.38f, 0.45f, 1});
   board.count->alignment = Text::Align::Right;
-  board.count->sceneObject().Get<UiBox>()->offset = {(kCardWidth - 40) / 2 - 80, 0, 0};
+  board.count->sceneObject().Get<UiBox>()->offset = {inner / 2 - 80, 0, 0};
 
   BuildCharacterKeys(scene, card);
-  BuildLastRow(scene, card);
+  BuildWideKeys(scene, card);
   auto& watch = root.Add<KeyboardWatch>();
   board.root = &root;
   board.full = false;
@@ -268,9 +273,9 @@ void KeyboardWatch::OnFrame() {
   const bool caret = std::fmod(Time::SecondsSinceLaunch(), 1.0) < 0.55;
   if (board.shown) board.shown->SetText(field->text() + (caret ? "|" : " "));
   if (board.count)
-    board.count->SetText(field->maxCharacters > 0 ? std::to_string(used) + " / " +
-                                                        std::to_string(field->maxCharacters)
-                                                  : "");
+    board.count->SetText(field->maxCharacters > 0
+                             ? std::to_string(used) + " / " + std::to_string(field->maxCharacters)
+                             : "");
   // At the limit the keys that type show they have no room left; they stay where they are, so
   // the focus does not jump.
   const bool full = field->maxCharacters > 0 && used >= field->maxCharacters;

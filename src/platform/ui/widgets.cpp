@@ -145,8 +145,7 @@ void TextField::OnFrame() {
   // A press reaches the field where nothing covers it (a panel or the on-screen keyboard).
   const SceneObject* target = TouchTargetAt(at.x, at.y);
   bool reached = !target;
-  for (const SceneObject* o = target; o && !reached; o = o->parent())
-    reached = o == &sceneObject();
+  for (const SceneObject* o = target; o && !reached; o = o->parent()) reached = o == &sceneObject();
   const bool inside = rect && rect->CanvasRect().Contains(at.x, at.y) && reached;
   if (inside && interactable && OnScreenKeyboard::RaisedOnTap()) {
     OnScreenKeyboard::Open(*this);
