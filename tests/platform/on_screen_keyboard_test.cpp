@@ -53,9 +53,8 @@ class OnScreenKeyboardTest : public ::testing::Test {
     h.Frame();
   }
   void Tap(const std::string& name) {
-    SceneObject* o = h.scene().FindFirst([&](const SceneObject& s) {
-      return s.name() == name && s.IsActive();
-    });
+    SceneObject* o =
+        h.scene().FindFirst([&](const SceneObject& s) { return s.name() == name && s.IsActive(); });
     ASSERT_NE(o, nullptr) << name;
     const UiBox::Rect r = o->Get<UiBox>()->CanvasRect();
     Tap(r.x + r.width / 2, r.y + r.height / 2);
@@ -81,18 +80,13 @@ TEST_F(OnScreenKeyboardTest, ConfirmOnAFieldNothingTypesIntoRaisesItAndTheFocusW
     const char* focus;
     const char* text;
   } steps[] = {
-      {Key::NavigateRight, 1, "KeyW", ""},
-      {Key::Confirm, 1, "KeyW", "W"},
+      {Key::NavigateRight, 1, "KeyW", ""},     {Key::Confirm, 1, "KeyW", "W"},
       {Key::NavigateRight, 9, "KeyCase", "W"},  // past P, the case switch
       {Key::Confirm, 1, "KeyCase", "W"},        // small letters from here
-      {Key::NavigateLeft, 1, "KeyP", "W"},
-      {Key::Confirm, 1, "KeyP", "Wp"},
-      {Key::NavigateDown, 1, "KeyDash", "Wp"},
-      {Key::NavigateRight, 1, "KeySpace", "Wp"},
-      {Key::Confirm, 1, "KeySpace", "Wp "},
-      {Key::NavigateUp, 2, "KeyErase", "Wp "},
-      {Key::Confirm, 1, "KeyErase", "Wp"},
-      {Key::NavigateDown, 3, "KeyDone", "Wp"},
+      {Key::NavigateLeft, 1, "KeyP", "W"},     {Key::Confirm, 1, "KeyP", "Wp"},
+      {Key::NavigateDown, 1, "KeyDash", "Wp"}, {Key::NavigateRight, 1, "KeySpace", "Wp"},
+      {Key::Confirm, 1, "KeySpace", "Wp "},    {Key::NavigateUp, 2, "KeyErase", "Wp "},
+      {Key::Confirm, 1, "KeyErase", "Wp"},     {Key::NavigateDown, 3, "KeyDone", "Wp"},
   };
   for (const auto& s : steps) {
     for (int i = 0; i < s.times; ++i) Press(s.key);
