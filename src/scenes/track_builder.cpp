@@ -24,6 +24,7 @@
 #include "scenes/level/asset_paths.h"
 #include "scenes/level/level_reader.h"
 #include "scenes/level/level_track.h"
+#include "scenes/road_room.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_props.h"
 #include "scenes/truck_assembly.h"
@@ -88,10 +89,11 @@ void AddFinishAndFireworks(Scene& scene, SceneObject& levelObject, const Level& 
 }
 
 DrivingLine& AddLine(Scene& scene, SceneObject& parent, const std::string& name,
-                     const level::Line& data) {
+                     const level::Line& data, const Level& level, const TrackGeometry& track) {
   auto& line = scene.CreateObject(name, &parent).Add<DrivingLine>();
   line.SetPoints(data.points);
   line.speedLimits = data.speedLimits;
+  if (level.arenaSize <= 0) line.road = RoadSpansOf(data, level, track);
   return line;
 }
 
@@ -108,7 +110,7 @@ void AddDrivers(Scene& scene, SceneObject& levelObject, const Level& data,
     }
   }
   SceneObject& lines = scene.CreateObject("DrivingLines", &levelObject);
-  DrivingLine& player = AddLine(scene, lines, "PlayerLine", playerLine);
+  DrivingLine& player = AddLine(scene, lines, "PlayerLine", playerLine, data, track);
   player.forPlayer = true;
   // A truck further from its line than the road and its barriers reach has left the track (the
   // stunt arena's open field has no such edge).
@@ -122,7 +124,7 @@ void AddDrivers(Scene& scene, SceneObject& levelObject, const Level& data,
   for (std::size_t i = 0; i < data.opponents.size(); ++i) {
     const level::Opponent& o = data.opponents[i];
     const std::string name = "Opponent" + std::to_string(i);
-    DrivingLine& line = AddLine(scene, lines, name + "Line", o.line);
+    DrivingLine& line = AddLine(scene, lines, name + "Line", o.line, data, track);
     line.keepWithin = keepWithin;
     FollowerTuning tuning;
     tuning.skill = o.skill;
