@@ -104,6 +104,7 @@ void OpponentDriver::OnPhysicsStep() {
   }
   const LineShift shift = racecraft_.Decide(*truck, *path, follower_.progress(),
                                             follower_.lineSpeed(), Time::StepSeconds());
+  truck->AimOnRoad(racecraft_.aim());
   follower_.tuning = racecraft_.CatchUp(tuning, *truck);
   truck->SetInput(follower_.Drive(*path, *truck, shift));
 }

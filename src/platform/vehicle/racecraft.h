@@ -36,13 +36,18 @@ class Racecraft {
 
   Plan plan() const { return plan_; }
   float offset() const { return offset_; }
+  // Where on the road it is heading (its line's offset and the step it moves towards), for the
+  // other drivers to see (VehicleController::AimOnRoad).
+  float aim() const { return lane_ + target_; }
   float behindPlayer() const { return behindPlayer_; }
 
  private:
   struct Other {
     float gap;    // metres along the road, centre to centre, + ahead
     float clear;  // metres between the bodies along the road (< 0: side by side)
-    float offset, halfAcross, speed;
+    float offset, halfAcross;
+    float left, right;  // the road it covers and is moving into, offsets
+    float speed;
   };
   void Look(const TruckOnRoad& self, const VehicleController& me);
   const Other* Ahead(float from, float to, float reach) const;
@@ -53,6 +58,7 @@ class Racecraft {
   bool TryMakeRoom();
   float FollowCap(const Other& ahead) const;
   void Steer(float dt);
+  bool HoldAgainstTheSweep(const DrivingLine& line, float progress, float reach);
 
   static constexpr int kMaxOthers = 8;
   Other others_[kMaxOthers];
@@ -69,6 +75,8 @@ class Racecraft {
   float target_ = 0;     // the step off the line it moves towards, metres right
   float offset_ = 0;     // the step off the line now
   float behindPlayer_ = 0;
+  bool holding_ = false;  // keeping its place on the road against its line's sweep
+  float held_ = 0;        // the offset on the road it keeps
   unsigned tick_ = 0;
   LineShift last_;  // the last step's decision
 };

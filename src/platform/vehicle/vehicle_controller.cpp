@@ -378,7 +378,10 @@ void VehicleController::FindOnRoad(const DrivingLine& line, const DrivingLine::P
   const float halfWidth = build.halfTrack + build.wheelWidth / 2;
   onRoad_.halfAcross = crosswise * halfLength + lengthwise * halfWidth;
   onRoad_.halfAlong = lengthwise * halfLength + crosswise * halfWidth;
-  onRoad_.speed = rb ? Dot(rb->velocity(), along) : 0;
+  const Vector3 velocity = rb ? rb->velocity() : Vector3{};
+  onRoad_.speed = Dot(velocity, along);
+  const float flat = std::sqrt(along.x * along.x + along.z * along.z);
+  onRoad_.drift = flat > 1e-6f ? (velocity.x * along.z - velocity.z * along.x) / flat : 0;
 }
 
 DrivingLine* VehicleController::LineForReset() {
