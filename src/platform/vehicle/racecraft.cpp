@@ -124,7 +124,8 @@ bool Racecraft::TryPass(const Other& blocker, float lineSpeed) {
 }
 
 // Before a bend, against a truck closing from straight behind: one move to the inside.
-bool Racecraft::TryDefend(const DrivingLine& line, float progress, float reach) {
+bool Racecraft::TryDefend(const DrivingLine& line, Along along, float reach) {
+  const float progress = along.distance;
   const Other* attacker = nullptr;
   for (int i = 0; i < count_; ++i) {
     const Other& o = others_[i];
@@ -136,10 +137,12 @@ bool Racecraft::TryDefend(const DrivingLine& line, float progress, float reach) 
   float turn = 0;
   const bool defending = plan_ == Plan::Defend;
   // A defence looks at the bend it covers until it is through it; a new one at the next bend.
-  line.ForEachStretch(progress + (defending ? -10.0f : 15.0f), progress + (defending ? 40 : 80),
-                      [&](const DrivingLine::Stretch& s) {
-                        if (std::fabs(s.turn) > std::fabs(turn)) turn = s.turn;
-                      });
+  line.ForEachStretch(
+      progress + (defending ? -10.0f : 15.0f), progress + (defending ? 40 : 80),
+      [&](const DrivingLine::Stretch& s) {
+        if (std::fabs(s.turn) > std::fabs(turn)) turn = s.turn;
+      },
+      along.segment);
   if (defending) {
     const bool through = std::fabs(turn) < kDefendedBend || (turn > 0 ? 1 : -1) != side_;
     if (planClock_ < kDefendAtLeast || (attacker && !through)) {
@@ -214,7 +217,7 @@ void Racecraft::Steer(float dt) {
   here_ = after;
 }
 
-LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line, float progress,
+LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line, Along along,
                             float lineSpeed, float dt) {
   LineShift out;
   planClock_ += dt;
@@ -247,7 +250,7 @@ LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line
   } else if (TryMakeRoom()) {
     plan_ = Plan::MakeRoom;
   } else if (!blocker && ((plan_ == Plan::Lane && planClock_ > kSettle) || plan_ == Plan::Defend) &&
-             TryDefend(line, progress, reach)) {
+             TryDefend(line, along, reach)) {
     plan_ = Plan::Defend;
   } else if (target_ == 0) {
     plan_ = Plan::Lane;
@@ -259,7 +262,7 @@ LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line
   if (plan_ != before) planClock_ = 0;
   if (plan_ == Plan::Lane) side_ = 0;
   target_ = std::clamp(target_, -left_, right_);
-  if (HoldAgainstTheSweep(line, progress, reach)) {
+  if (HoldAgainstTheSweep(line, along, reach)) {
     out.offset = offset_;
   } else {
     Steer(dt);
@@ -276,8 +279,9 @@ LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line
 
 // Its line swinging across the road (round an obstacle) into a truck beside it or just behind:
 // it keeps its place on the road, as far as the road has room, until the way is clear.
-bool Racecraft::HoldAgainstTheSweep(const DrivingLine& line, float progress, float reach) {
-  const DrivingLine::RoadPlace ahead = line.RoadAt(progress + std::max(10.0f, speed_));
+bool Racecraft::HoldAgainstTheSweep(const DrivingLine& line, Along along, float reach) {
+  const DrivingLine::RoadPlace ahead =
+      line.RoadAt(along.distance + std::max(10.0f, speed_), along.segment);
   const bool sweeping = ahead.known && std::fabs(ahead.lineOffset - lane_) > 0.3f;
   if (sweeping) {
     const float swept = ahead.lineOffset + target_;

@@ -27,9 +27,14 @@ class Racecraft {
   // nearer the limit it drives then.
   static constexpr float kCatchUpFrom = 40, kCatchUpFull = 120, kCatchUp = 0.05f;
 
+  // How far along its line it is, and the segment there (LineFollower::progress, segment).
+  struct Along {
+    float distance = 0;
+    int segment = -1;
+  };
   // The step off the line and the speed cap for the next step. `lineSpeed`: what the line
-  // alone lets it drive now (LineFollower::lineSpeed), `progress`: how far along its line it is.
-  LineShift Decide(const VehicleController& me, const DrivingLine& line, float progress,
+  // alone lets it drive now (LineFollower::lineSpeed).
+  LineShift Decide(const VehicleController& me, const DrivingLine& line, Along along,
                    float lineSpeed, float dt);
   // The tuning with catch-up on it, from the gap to the player found by the last Decide.
   FollowerTuning CatchUp(const FollowerTuning& base, const VehicleController& me) const;
@@ -54,11 +59,11 @@ class Racecraft {
   bool Free(float from, float to, float behind, float ahead, const Other* except,
             float room = 0.3f) const;
   bool TryPass(const Other& blocker, float lineSpeed);
-  bool TryDefend(const DrivingLine& line, float progress, float reach);
+  bool TryDefend(const DrivingLine& line, Along along, float reach);
   bool TryMakeRoom();
   float FollowCap(const Other& ahead) const;
   void Steer(float dt);
-  bool HoldAgainstTheSweep(const DrivingLine& line, float progress, float reach);
+  bool HoldAgainstTheSweep(const DrivingLine& line, Along along, float reach);
 
   static constexpr int kMaxOthers = 8;
   Other others_[kMaxOthers];

@@ -345,11 +345,13 @@ void VehicleController::WatchForReset(float dt, const RigidBody* rb) {
   bool fallen = false, offTrack = false;
   const Vector3 at = transform().position();
   DrivingLine* line = LineForReset();
-  onRoad_.place.known = false;
+  // Where it is on the road, every other step (what opponents plan by, as often as they plan).
+  const bool findOnRoad = (roadSteps_++ & 1) == 0;
+  if (findOnRoad) onRoad_.place.known = false;
   if (line && line->Valid()) {
     const DrivingLine::Place place = line->Locate(at, lineHint_);
     lineHint_ = place.segment;
-    FindOnRoad(*line, place, rb);
+    if (findOnRoad) FindOnRoad(*line, place, rb);
     fallen = place.point.y - at.y > 12;
     offTrack = line->keepWithin > 0 && place.offset > line->keepWithin;
   } else if (!safePlaces_.empty()) {

@@ -158,6 +158,7 @@ class VehicleController : public Component, public BlobShadowCaster {
   Gear gear_ = Gear::Forward;
   WallScrape scrape_;
   TruckOnRoad onRoad_;
+  unsigned roadSteps_ = 0;
   std::vector<BodyContact> contacts_;
 };
 
