@@ -13,6 +13,8 @@ struct FrameStats {
   long triangles = 0;
   int warmedUp = 0;  // combinations drawn ahead for the next scene (warm_up.h)
   int sceneDrawCalls = 0;
+  bool uiLayered = false;    // the UI was shown through the UI layer
+  long uiRedrawnPixels = 0;  // of the UI layer, drawn again this frame
 };
 
 class Renderer {
