@@ -248,7 +248,7 @@ def make_level(name, pieces, width=14.0, opponents=1, skill=(0.7,), grip=(6.0,),
     # The campaign's pace of the level (opponent_pace.json): every rival this much faster on
     # the straights and, with grip to match, through the bends.
     skill = tuple(r1(min(1.5, k * pace)) for k in skill)
-    grip = tuple(r1(g * pace * pace) for g in grip)
+    grip = tuple(r1(min(30.0, g * pace * pace)) for g in grip)  # the level format takes up to 30
     b = Builder(width)
     b.piece(S(40))  # the start straight
     for p in pieces:
@@ -327,7 +327,7 @@ MOUNTAIN = [
     ("Pine Climb", dict(pieces=[S(60, 6), T(70, 80, 4), S(90, 8), T(-90, 70, 4), S(100, -6),
                                 T(50, 110), S(80, -8), T(-40, 120), S(120)],
                         opponents=1, skill=(0.66,), seed=12)),
-    ("First Hairpin", dict(pieces=[S(120, 10), T(175, 28, 6), S(130, 10), T(-60, 90), S(80),
+    ("First Hairpin", dict(pieces=[S(120, 10), T(175, 22, 6), S(130, 10), T(-75, 40), S(80),
                                    J(1.4), T(40, 100, -8), S(160, -12), T(-30, 140), S(80)],
                            opponents=1, skill=(0.7,), seed=13)),
     ("Ridge Road", dict(pieces=[S(100, 8), T(-80, 60, 6), S(60), T(80, 60, 6), S(60),
@@ -438,14 +438,13 @@ STADIUM = [
     ("Warm-up Lap", dict(pieces=[S(100), T(50, 24), T(-50, 24), S(60), T(180, 36, 0, 6),
                                  S(180), T(-90, 30, 0, -4), S(120), T(-50, 24), T(50, 24),
                                  S(140)], opponents=1, skill=(0.66,), seed=51, width=16)),
-    ("Jump Alley", dict(pieces=[S(100), J(1.8), S(30), J(2.2, 12, True), T(180, 30, 0, 4),
-                                S(100), J(2.0), T(-90, 26, 0, -2), S(80), T(60, 24), T(-60, 24), S(200)],
+    ("Jump Alley", dict(pieces=[S(100), J(1.8), S(30), J(2.2, 12, True), T(180, 26, 0, 4), S(100), J(2.0), T(-90, 22, 0, -2), S(80), T(75, 22), T(-75, 22), S(200)],
                         opponents=1, skill=(0.72,), trucks=(3,), seed=52, width=16,
                         jump_speed=22.0)),
     ("Banked Bowl", dict(pieces=[S(160), T(180, 50, 0, 22), S(200), T(-180, 50, 0, -22),
                                  S(160), J(2.4, 12, True), T(90, 60, 0, 14), S(200),
                                  T(-60, 90), S(200)],
-                         opponents=4, skill=(0.76, 0.72, 0.7, 0.68), trucks=(1, 1, 0, 0), seed=53,
+                         opponents=4, skill=(0.76, 0.72, 0.7, 0.68), trucks=(2, 2, 1, 1), seed=53,
                          width=15)),
     ("Crossover", dict(pieces=[S(120), LOOP(-270, 50, -16), T(120, 55, 0, 14),
                                T(-120, 55, 0, -14), S(100),
@@ -470,7 +469,7 @@ CITY = [
     ("Downtown Dash", dict(pieces=[S(100), T(90, 25), S(90), T(-90, 25), S(90), T(90, 25),
                                    S(90), T(-90, 25), S(120), O("block", 3, [2, 1, 2], 30),
                                    S(80), T(-45, 70), T(45, 70), S(200)],
-                           opponents=1, skill=(0.7,), seed=72, width=12.5)),
+                           opponents=1, skill=(0.7,), trucks=(2,), seed=72, width=12.5)),
     ("Overpass", dict(pieces=[S(140), LOOP(-270, 40),
                               T(90, 35), S(120), J(1.8), T(-90, 30), S(160), T(90, 30),
                               S(200)],
@@ -488,7 +487,7 @@ CITY = [
                                       O("block", -3, [2.2, 1.2, 4], 60), S(120), T(-45, 70),
                                       T(45, 70), S(160), T(90, 30), S(140), T(-90, 30),
                                       S(160), T(90, 30), S(120), T(-90, 30), S(260)],
-                              opponents=3, skill=(0.87, 0.82, 0.78), trucks=(4, 3, 3),
+                              opponents=3, skill=(0.87, 0.82, 0.78), trucks=(5, 3, 3),
                               seed=75, width=11.5)),
 ]
 

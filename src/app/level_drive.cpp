@@ -1,6 +1,7 @@
 #include "app/level_drive.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -70,6 +71,29 @@ float TimeLimitFor(float lengthMetres) {
   return 30 + lengthMetres / 9;  // 9 m/s on average is a slow race
 }
 
+namespace {
+
+// One line of a drive's trace: where the player's truck is, how fast, how hard it presses on a
+// wall and how near the nearest opponent is.
+void PrintTrace(double t, const SceneObject& player, const VehicleController& vehicle,
+                const SceneObject* opponents) {
+  const Vector3 at = player.transform().position();
+  float nearest = -1;
+  if (opponents)
+    for (const SceneObject* o : opponents->children()) {
+      const Vector3 d = o->transform().position() - at;
+      const float metres = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      if (nearest < 0 || metres < nearest) nearest = metres;
+    }
+  std::fprintf(stderr,
+               "t=%5.1f player %.1f %.1f %.1f speed %.1f reset %.1f scrape %.2f nearest "
+               "opponent %.1f m\n",
+               t, at.x, at.y, at.z, vehicle.speed(), vehicle.resetTimer, vehicle.scrape().strength,
+               nearest);
+}
+
+}  // namespace
+
 LevelDrive DriveLevel(int theme, int level, int truck, bool trace, DriverKind kind) {
   LevelDrive out;
   out.theme = theme;
@@ -124,11 +148,8 @@ LevelDrive DriveLevel(int theme, int level, int truck, bool trace, DriverKind ki
       while (Time::GameSeconds() - start < out.limit && recorder.arrivals.size() < trucks) {
         engine->Frame(kFrame);
         if (trace && Time::GameSeconds() >= nextTrace) {
-          nextTrace += 5;
-          const Vector3 at = player->transform().position();
-          std::fprintf(stderr, "t=%5.1f player %.1f %.1f %.1f speed %.1f reset %.1f\n",
-                       Time::GameSeconds() - start, at.x, at.y, at.z, vehicle->speed(),
-                       vehicle->resetTimer);
+          nextTrace += 1;
+          PrintTrace(Time::GameSeconds() - start, *player, *vehicle, opponents);
         }
       }
       auto timeOf = [&](const SceneObject* truckObject) {

@@ -53,8 +53,8 @@ int MatchingTruck(int theme, int level);
 
 // Races level `level` of theme `theme` with truck `truck` in a fresh engine, headless at 60
 // frames per second, until every truck has finished or the limit has run out, with the given
-// kind of driver at the player's wheel. `trace` prints where the player's truck is every 5 s of
-// the race on stderr.
+// kind of driver at the player's wheel. `trace` prints where the player's truck is every second
+// of the race on stderr, with its speed, its push on a wall and the nearest opponent's distance.
 LevelDrive DriveLevel(int theme, int level, int truck, bool trace = false,
                       DriverKind driver = DriverKind::Expert);
 

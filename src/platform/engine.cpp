@@ -1,7 +1,6 @@
 #include "platform/engine.h"
 
 #include <exception>
-#include <future>
 #include <map>
 #include <string>
 #include <utility>
@@ -136,17 +135,25 @@ void Engine::StartScene(int index) {
   }
   // Started without a loading bar: what a load preloads is made beside the build instead;
   // the builder and the scene's first frame find it made, or wait for the part they need.
+  // Without a thread there is no beside: it is made before the build.
   FinishWork(alongside_, index);
-  if (it->second.prepare)
-    if (std::function<void()> work = it->second.prepare())
-      alongside_ = std::async(kBesideLaunch, std::move(work));
+  if (it->second.prepare) {
+    alongside_ = StartPreparing(it->second.prepare);
+    if (alongside_.inSlices()) FinishWork(alongside_, index);
+  }
   BuildScene(index);
 }
 
-void Engine::FinishWork(std::future<void>& work, int index) {
-  if (!work.valid()) return;
+WorkInSteps Engine::StartPreparing(const std::function<WorkSteps()>& prepare) const {
+  WorkSteps steps = prepare();
+  if (steps.empty()) return {};
+  return WorkInSteps(std::move(steps), prepareWhere_);
+}
+
+void Engine::FinishWork(WorkInSteps& work, int index) {
+  if (work.inSlices() && !work.done()) ++finishedByWaiting_;
   try {
-    work.get();
+    work.Finish();
   } catch (const std::exception& e) {
     Log("Scene " + std::to_string(index) + " was not made ahead: " + e.what());
   }
@@ -171,10 +178,9 @@ std::shared_ptr<SceneLoad> Engine::LoadScene(int index) {
     Log("Scene " + std::to_string(index) + " is not in the build");
     return op;  // never progresses
   }
-  // Preloaded while the bar runs; the progress the bar follows is unchanged by it.
-  if (it->second.prepare)
-    if (std::function<void()> work = it->second.prepare())
-      op->prepared_ = std::async(kBesideLaunch, std::move(work));
+  // Preloaded while the bar runs. On a thread the progress the bar follows is unchanged by it;
+  // in slices the progress follows the steps done.
+  if (it->second.prepare) op->prepared_ = StartPreparing(it->second.prepare);
   loads_.push_back(op);
   return op;
 }
@@ -203,9 +209,11 @@ void Engine::Frame(double unscaledDelta) {
   internal::DispatchPointer();
   internal::DispatchKeyFocus();
 
-  // The scene data is ready one frame after the request; activation may still be held back.
+  // The scene data is ready one frame after the request, or once its preparation in slices is
+  // done; activation may still be held back.
   for (auto& op : loads_)
-    if (op->requestedFrame_ < Time::FrameNumber()) op->progress_ = 0.9f;
+    if (op->requestedFrame_ < Time::FrameNumber())
+      op->progress_ = op->prepared_.inSlices() ? 0.9f * op->prepared_.doneFraction() : 0.9f;
 
   // Components created during this frame (in a hook, a physics step or another OnFirstFrame) wait
   // for the next one. While suspended only the components that run while suspended get their hooks.
@@ -306,7 +314,7 @@ void Engine::ApplySceneChange() {
   auto op = loads_.front();
   if (op->progress_ < 0.9f || !op->activateWhenReady) return;
   loads_.pop_front();
-  FinishWork(op->prepared_, op->index_);  // done long ago, unless the bar was skipped
+  FinishWork(op->prepared_, op->index_);  // done by now, unless the bar was skipped
   BuildScene(op->index_);
   op->progress_ = 1.0f;
   op->done_ = true;

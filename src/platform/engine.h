@@ -87,6 +87,13 @@ class Engine {
   // behind the card; the scene it brings in is held in its turn).
   bool held() const { return held_; }
 
+  // Where scenes' preparation runs: beside the frames as the build allows (a thread, or slices
+  // where there are no threads); tests of the sliced form set InSlices and run the slices.
+  void SetPreparationWhere(WorkInSteps::Where where) { prepareWhere_ = where; }
+  // How many scenes' preparations in slices had steps left when the scene was built (a scene
+  // started without a load, or a load let in early), so the build did them at once.
+  long preparationsFinishedByWaiting() const { return finishedByWaiting_; }
+
   // Called once per physics step after OnPhysicsStep (the physics world registers here).
   void AddPhysicsStepHook(std::function<void(float)> hook) {
     physicsStepHooks_.push_back(std::move(hook));
@@ -114,8 +121,10 @@ class Engine {
   void ApplySceneChange();
   // Replaces the running scene with a fresh build of `index`.
   void BuildScene(int index);
-  // Waits for work preloaded for scene `index`, logging what went wrong in it.
-  static void FinishWork(std::future<void>& work, int index);
+  // Starts what the preparer of scene `entry` asks for beside the frames.
+  WorkInSteps StartPreparing(const std::function<WorkSteps()>& prepare) const;
+  // Waits for (or finishes) work preloaded for scene `index`, logging what went wrong in it.
+  void FinishWork(WorkInSteps& work, int index);
 
   // What the static facades (Time, Input, Prefs, ...) read; first in, last out.
   std::unique_ptr<internal::FacilityStates> states_;
@@ -133,7 +142,9 @@ class Engine {
   bool suspended_ = false;
   bool held_ = false;
   std::optional<int> pendingStart_;
-  std::future<void> alongside_;  // preloaded beside a scene started without a load
+  WorkInSteps alongside_;  // preloaded beside a scene started without a load
+  WorkInSteps::Where prepareWhere_ = WorkInSteps::kWhereBeside;
+  long finishedByWaiting_ = 0;
   std::vector<std::function<void(float)>> physicsStepHooks_;
   std::vector<std::function<void()>> frameEndHooks_;
   std::vector<std::function<void()>> frameStartHooks_;

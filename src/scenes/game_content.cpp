@@ -18,7 +18,7 @@ namespace {
 // While a race scene's bar runs: its sounds, its files and the raced level's meshes and static
 // batch (the level is the one saved progress names when the load is asked for).
 ScenePreparer PrepareRace(int sceneIndex, int theme) {
-  return [sceneIndex, theme]() -> std::function<void()> {
+  return [sceneIndex, theme] {
     RequestSceneClips(sceneIndex);
     return PrepareRaceScene(theme, Prefs::ReadInt(prefs::kCurrentLevel, 0));
   };
@@ -28,9 +28,10 @@ ScenePreparer PrepareRace(int sceneIndex, int theme) {
 
 void RegisterGameContent() {
   Scenes::Register(kBootScene, "Boot", BuildBootScene);
+  // The menu's level selection shows every level's par times, from the level files.
   Scenes::Register(kMenuScene, "Menu", BuildMenuScene, [] {
     RequestSceneClips(kMenuScene);
-    return std::function<void()>{};
+    return ReadEveryLevelFile();
   });
   for (int theme = 0; theme < 4; ++theme)
     Scenes::Register(

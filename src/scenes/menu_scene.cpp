@@ -23,6 +23,7 @@
 #include "platform/services/key_bindings.h"
 #include "platform/ui/builtin_sprites.h"
 #include "platform/ui/key_focus.h"
+#include "platform/ui/on_screen_keyboard.h"
 #include "platform/ui/slider_drag.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "race/truck_sound.h"
@@ -557,6 +558,7 @@ void BuildProfile(Menu& m, PlayerProfile& profile) {
   input.focusOnShow = true;
   profile.nicknameIF = &input;
   profile.nicknameAnim = &field.Add<Animator>();
+  OnScreenKeyboard::OnKeyPressed([] { PlayClip(ClipName::ClickBtnSound); });
   ui::Label(scene, panel, "NicknameHint", "NICKNAME", {-270, 140, 180, 44}, 28);
 
   profile.avatarHolderPanel =

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "content/track/track_mesh.h"
+#include "core/prefs_keys.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -23,6 +24,7 @@
 #include "scenes/level/asset_paths.h"
 #include "scenes/level/level_reader.h"
 #include "scenes/level/level_track.h"
+#include "scenes/road_room.h"
 #include "scenes/scene_builders.h"
 #include "scenes/track_props.h"
 #include "scenes/truck_assembly.h"
@@ -87,10 +89,11 @@ void AddFinishAndFireworks(Scene& scene, SceneObject& levelObject, const Level& 
 }
 
 DrivingLine& AddLine(Scene& scene, SceneObject& parent, const std::string& name,
-                     const level::Line& data) {
+                     const level::Line& data, const Level& level, const TrackGeometry& track) {
   auto& line = scene.CreateObject(name, &parent).Add<DrivingLine>();
   line.SetPoints(data.points);
   line.speedLimits = data.speedLimits;
+  if (level.arenaSize <= 0) line.road = RoadSpansOf(data, level, track);
   return line;
 }
 
@@ -107,7 +110,7 @@ void AddDrivers(Scene& scene, SceneObject& levelObject, const Level& data,
     }
   }
   SceneObject& lines = scene.CreateObject("DrivingLines", &levelObject);
-  DrivingLine& player = AddLine(scene, lines, "PlayerLine", playerLine);
+  DrivingLine& player = AddLine(scene, lines, "PlayerLine", playerLine, data, track);
   player.forPlayer = true;
   // A truck further from its line than the road and its barriers reach has left the track (the
   // stunt arena's open field has no such edge).
@@ -121,7 +124,7 @@ void AddDrivers(Scene& scene, SceneObject& levelObject, const Level& data,
   for (std::size_t i = 0; i < data.opponents.size(); ++i) {
     const level::Opponent& o = data.opponents[i];
     const std::string name = "Opponent" + std::to_string(i);
-    DrivingLine& line = AddLine(scene, lines, name + "Line", o.line);
+    DrivingLine& line = AddLine(scene, lines, name + "Line", o.line, data, track);
     line.keepWithin = keepWithin;
     FollowerTuning tuning;
     tuning.skill = o.skill;
@@ -341,7 +344,28 @@ std::shared_ptr<const Theme> SharedThemeOrDefault(const std::string& path, bool 
 
 }  // namespace
 
-std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
+namespace {
+
+// Where there are no threads: a step per file, the raced level's preparation first.
+WorkSteps PrepareInSteps(const std::string& themePath, const std::string& racedPath,
+                         const std::vector<std::string>& rest) {
+  WorkSteps steps = level::LevelTrack::PrepareInSteps([themePath, racedPath] {
+    auto look = SharedThemeOrDefault(themePath, true);
+    std::string error;
+    // A broken file is replaced by a fresh plain road at load: nothing to preload for it.
+    return std::make_pair(level::ReadLevelFileOnce(racedPath, error), std::move(look));
+  });
+  for (const std::string& path : rest)
+    steps.push_back([path] {
+      std::string error;
+      level::ReadLevelFileOnce(path, error);
+    });
+  return steps;
+}
+
+}  // namespace
+
+WorkSteps PrepareRaceScene(int theme, int racedLevel, WorkInSteps::Where where) {
   // The paths are found here, on the caller's thread; the work only reads and makes.
   const std::string themePath = ThemeFilePath(theme);
   std::vector<std::string> levelPaths;
@@ -349,13 +373,16 @@ std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
     levelPaths.push_back(LevelFilePath(theme, i));
   const auto raced = static_cast<std::size_t>(
       theme < 0 ? 0 : std::clamp(racedLevel, 0, static_cast<int>(levelPaths.size()) - 1));
-  return [themePath, levelPaths, raced] {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < levelPaths.size(); ++i)
+    if (i != raced) rest.push_back(levelPaths[i]);
+  if (!kHasThreads || where == WorkInSteps::Where::InSlices)
+    return PrepareInSteps(themePath, levelPaths[raced], rest);
+  // One step, on the load's thread, with threads of its own for the other files.
+  return {[themePath, racedPath = levelPaths[raced], rest] {
     // The other files are read beside the raced one, in order, by a few threads that take the
     // next unread one; a builder asking for one meanwhile waits for it instead of reading it
     // again. More threads than this only contend for the memory they all allocate.
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < levelPaths.size(); ++i)
-      if (i != raced) rest.push_back(levelPaths[i]);
     std::atomic<std::size_t> next{0};
     std::vector<std::future<void>> others;  // waited for as they go, before what they read
     const std::size_t readers = std::min<std::size_t>(3, rest.size());
@@ -369,9 +396,20 @@ std::function<void()> PrepareRaceScene(int theme, int racedLevel) {
     const auto look = SharedThemeOrDefault(themePath, true);
     std::string error;
     // A broken file is replaced by a fresh plain road at load: nothing to preload for it.
-    if (auto data = level::ReadLevelFileOnce(levelPaths[raced], error))
+    if (auto data = level::ReadLevelFileOnce(racedPath, error))
       level::LevelTrack::Prepare(std::move(data), look);
-  };
+  }};
+}
+
+WorkSteps ReadEveryLevelFile() {
+  WorkSteps steps;
+  for (int theme = 0; theme < prefs::kThemeCount; ++theme)
+    for (int i = 0; i < LevelCount(theme); ++i)
+      steps.push_back([path = LevelFilePath(theme, i)] {
+        std::string error;
+        level::ReadLevelFileOnce(path, error);
+      });
+  return steps;
 }
 
 ParTimes LevelParTimes(int theme, int level) {

@@ -10,6 +10,7 @@
 #include "content/track/level_data.h"
 #include "core/best_times.h"
 #include "platform/objects/scene.h"
+#include "platform/services/work_beside.h"
 
 namespace rr {
 
@@ -25,11 +26,17 @@ std::string LevelFilePath(int theme, int level);  // the stunt arena's file for 
 // and what is wrong with it.
 void AddLevels(Scene& scene, SceneObject& levels, int theme, GameManager& race);
 
-// What a race scene's load can preload, off the main thread, while its bar runs: the theme's
-// files read (AddLevels then finds them read or waits for them) and the meshes, colliders and
-// static batch of level `racedLevel` (the stunt arena for -1) made. Called on the main thread;
-// returns the work, for any other thread.
-std::function<void()> PrepareRaceScene(int theme, int racedLevel);
+// What a race scene's load can preload while its bar runs: the theme's files read (AddLevels
+// then finds them read or waits for them) and the meshes, colliders and static batch of level
+// `racedLevel` (the stunt arena for -1) made. Called on the main thread; returns the steps of
+// the work, for a thread of their own or slices between frames (one step on a thread, which
+// reads with threads of its own; steps of a slice each in slices or without threads).
+WorkSteps PrepareRaceScene(int theme, int racedLevel,
+                           WorkInSteps::Where where = WorkInSteps::kWhereBeside);
+
+// Every theme's level files read for the run, one step per file (the level selection shows the
+// par times in them).
+WorkSteps ReadEveryLevelFile();
 
 // The par times of a level from its file (read once for the run); none when the file has none
 // or cannot be used (the race scene says why when it loads it).

@@ -1,8 +1,7 @@
 // The whole game without a pointer: a player with only a keyboard, and one with only a game
 // controller, go from the menu through a won race and back, through the desktop backend's
-// input mapping as a window feeds it. The keyboard player starts on a fresh install; the
-// controller (SDL's virtual joystick) has nothing to type a name with, so it starts with a
-// saved profile.
+// input mapping as a window feeds it. Both start on a fresh install: the controller (SDL's
+// virtual joystick) types its nickname on the on-screen keyboard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +16,9 @@
 #include "platform/objects/scene.h"
 #include "platform/objects/scenes.h"
 #include "platform/prefs/prefs.h"
+#include "platform/services/log.h"
 #include "platform/ui/key_focus.h"
+#include "platform/ui/on_screen_keyboard.h"
 #include "platform/ui/widget_input.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/line_follower.h"
@@ -139,6 +140,7 @@ class Keyboard {
 
 TEST_F(WithoutPointer, AKeyboardAloneMakesAProfileWinsARaceAndComesBack) {
   Keyboard keys;
+  LogCapture log;
   closeAd = [&] { keys.Tap(SDL_SCANCODE_RETURN); };
   h.engine().StartScene(kMenuScene);
   // The profile opens with its nickname field taking the keyboard.
@@ -181,7 +183,12 @@ TEST_F(WithoutPointer, AKeyboardAloneMakesAProfileWinsARaceAndComesBack) {
   keys.LetGo();
   ASSERT_TRUE(Shown("Canvas/CompletePanel")) << "the race was lost";
 
-  ASSERT_TRUE(FocusOn("NextLevelButton"));
+  // Space (the handbrake, and Confirm) pressed as the results come up presses nothing there.
+  keys.Tap(SDL_SCANCODE_SPACE);
+  h.Frame();
+  EXPECT_EQ(Focused(), "NextLevelButton");
+  h.Advance(0.5);
+  EXPECT_FALSE(log.Contains("Load next level")) << "NEXT was pressed by a key from the race";
   keys.Tap(SDL_SCANCODE_RETURN);
 
   // Back in the menu on level selection, on the level the win opened; then back out.
@@ -250,6 +257,7 @@ class VirtualController {
     Sdl().SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_A, in.nitro ? 1 : 0);
     Pump();
   }
+  SDL_Joystick* joystick() { return joystick_; }
   std::string error;
 
  private:
@@ -260,19 +268,63 @@ class VirtualController {
   DesktopInput input_;
 };
 
-TEST_F(WithoutPointer, AControllerAloneWinsARaceAndComesBack) {
+TEST_F(WithoutPointer, AControllerAloneMakesAProfileWinsARaceAndComesBack) {
   VirtualController pad;
   if (!pad.error.empty()) GTEST_SKIP() << "no virtual controller here: " << pad.error;
-  Prefs::WriteString(prefs::kNickname, "Ann");
+  LogCapture log;
   closeAd = [&] { pad.Tap(SDL_CONTROLLER_BUTTON_A); };
   h.engine().StartScene(kMenuScene);
   pad.Pump();  // the controller is plugged in
+  // A press and the frame that sees it let go.
+  auto tap = [&](SDL_GameControllerButton b, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      pad.Tap(b);
+      h.Frame();
+      h.Frame();
+    }
+  };
+  auto nickname = [] { return FindObject("Canvas/UserProfilePanel/NicknameIF")->Get<TextField>(); };
 
-  // The main menu starts on PLAY; the calendar comes up over it two seconds later, on its
-  // claim button, and B closes it.
-  ASSERT_TRUE(FocusOn("PlayButton"));
-  ASSERT_TRUE(FocusOn("ClaimButton"));
-  pad.Tap(SDL_CONTROLLER_BUTTON_B);
+  // The nickname on the on-screen keyboard: A on the field raises it, on its first letter.
+  ASSERT_TRUE(FocusOn("NicknameIF"));
+  tap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_TRUE(OnScreenKeyboard::IsOpen());
+  EXPECT_EQ(Focused(), "KeyQ");
+  tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  tap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(nickname()->text(), "A");
+  // B closes it, keeping the letter; A raises it again.
+  tap(SDL_CONTROLLER_BUTTON_B);
+  EXPECT_FALSE(OnScreenKeyboard::IsOpen());
+  EXPECT_EQ(Focused(), "NicknameIF");
+  EXPECT_TRUE(Shown("Canvas/UserProfilePanel")) << "B went no further than the keyboard";
+  tap(SDL_CONTROLLER_BUTTON_A);
+  ASSERT_EQ(Focused(), "KeyQ");
+  // The stick held right runs along the row to the case switch at its end.
+  Sdl().SDL_JoystickSetVirtualAxis(pad.joystick(), SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  pad.Pump();
+  EXPECT_TRUE(Until([&] { return Focused() == "KeyCase"; }, 3)) << "stopped on " << Focused();
+  Sdl().SDL_JoystickSetVirtualAxis(pad.joystick(), SDL_CONTROLLER_AXIS_LEFTX, 0);
+  pad.Pump();
+  h.Frame();
+  tap(SDL_CONTROLLER_BUTTON_A);  // small letters
+  tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2);
+  tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 4);
+  EXPECT_EQ(Focused(), "KeyN");
+  tap(SDL_CONTROLLER_BUTTON_A, 2);
+  tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 5);
+  EXPECT_EQ(Focused(), "KeyDone");
+  tap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_FALSE(OnScreenKeyboard::IsOpen());
+  EXPECT_EQ(nickname()->text(), "Ann");
+  EXPECT_EQ(Focused(), "Avatar0Button") << "on after the field";
+  tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(Focused(), "ConfirmProfileButton");
+  tap(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(Prefs::ReadString(prefs::kNickname), "Ann");
+
+  // The main menu starts on PLAY.
   ASSERT_TRUE(FocusOn("PlayButton"));
   pad.Tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
   h.Frame();
@@ -287,11 +339,18 @@ TEST_F(WithoutPointer, AControllerAloneWinsARaceAndComesBack) {
   pad.Tap(SDL_CONTROLLER_BUTTON_A);
 
   Driver driver;
-  ASSERT_TRUE(Until([&] { return Shown("Canvas/CompletePanel") || Shown("Canvas/FailPanel"); }, 300,
-                    [&] { pad.Drive(driver.Decide().value_or(DriveInput{})); }));
+  ASSERT_TRUE(Until([&] { return Shown("Canvas/VictoryPanel") || Shown("Canvas/DefeatPanel"); },
+                    300, [&] { pad.Drive(driver.Decide().value_or(DriveInput{})); }));
+  ASSERT_TRUE(Shown("Canvas/VictoryPanel")) << "the race was lost";
+  // A (nitro, and Confirm) held from the race through the results presses nothing there.
   pad.Drive({});
-  ASSERT_TRUE(Shown("Canvas/CompletePanel")) << "the race was lost";
+  pad.Button(SDL_CONTROLLER_BUTTON_A, true);
   ASSERT_TRUE(FocusOn("NextLevelButton"));
+  ASSERT_TRUE(Shown("Canvas/CompletePanel"));
+  h.Advance(1.0);
+  EXPECT_FALSE(log.Contains("Load next level")) << "NEXT was pressed by the A held from the race";
+  pad.Drive({});
+  h.Frame();
   pad.Tap(SDL_CONTROLLER_BUTTON_A);
 
   ASSERT_TRUE(FocusOn("Level2"));

@@ -109,5 +109,83 @@ TEST_F(KeyFocusTest, ThePointerHidesTheRingAndMovesTheFocusToWhatItPressed) {
   EXPECT_NE(KeyFocus::Ringed(), nullptr);
 }
 
+// A Confirm press belongs to the control the focus was on when it began: one made in the frame
+// a panel comes up, or held down from before it (Space is the handbrake, A the nitro), presses
+// nothing on the panel; the next press does.
+TEST_F(KeyFocusTest, ConfirmPressesOnlyAControlTheFocusWasOnBeforeThePressBegan) {
+  modal->SetActive(true);
+  Press(Key::Confirm);
+  EXPECT_EQ(KeyFocus::Current()->sceneObject().name(), "Ok");
+  EXPECT_EQ(pressed, "") << "pressed in the frame the panel came up";
+  Press(Key::Confirm);
+  EXPECT_EQ(pressed, "ok;");
+
+  h.Frame();  // back on the grid
+  Input::SetKey(Key::Confirm, true);
+  h.Frame();
+  EXPECT_EQ(pressed, "ok;B2;");
+  modal->SetActive(true);
+  for (int i = 0; i < 30; ++i) h.Frame();
+  EXPECT_EQ(pressed, "ok;B2;") << "held from before the panel";
+  Input::SetKey(Key::Confirm, false);
+  h.Frame();
+  Press(Key::Confirm);
+  EXPECT_EQ(pressed, "ok;B2;ok;");
+}
+
+// A row of eight buttons that comes up when asked.
+class KeyRepeatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Scene& scene = h.scene();
+    row = &ui::Panel(scene, ui::Canvas(scene, "Canvas"), "Row", Color::Transparent());
+    for (int i = 0; i < 8; ++i)
+      ui::PushButton(scene, *row, "B" + std::to_string(i), "", {-490.0f + 140 * i, 0, 120, 80});
+    h.Frame();
+  }
+  int FocusIndex() {
+    Component* c = KeyFocus::Current();
+    return c ? std::stoi(c->sceneObject().name().substr(1)) : -1;
+  }
+  test::Harness h;
+  SceneObject* row = nullptr;
+};
+
+TEST_F(KeyRepeatTest, AHeldDirectionMovesAgainAfterTheDelayThenOnTheBeat) {
+  ASSERT_EQ(FocusIndex(), 0);
+  // Held from t = 0: a move at once, then at 0.4, 0.52, 0.64, 0.76, 0.88 s.
+  const struct {
+    double heldFor;
+    int at;
+  } table[] = {{0.1, 1}, {0.35, 1}, {0.45, 2}, {0.58, 3}, {0.7, 4}, {0.93, 6}, {1.3, 7}};
+  const double start = Time::SecondsSinceLaunch();
+  Input::SetKey(Key::NavigateRight, true);
+  for (const auto& t : table) {
+    h.AdvanceTo(start + t.heldFor);
+    EXPECT_EQ(FocusIndex(), t.at) << "held for " << t.heldFor << " s";
+  }
+  Input::SetKey(Key::NavigateRight, false);
+  Input::SetKey(Key::NavigateLeft, true);
+  h.Advance(0.3);
+  Input::SetKey(Key::NavigateLeft, false);
+  h.Advance(1.0);
+  EXPECT_EQ(FocusIndex(), 6) << "let go before the delay: one move";
+}
+
+TEST_F(KeyRepeatTest, ADirectionHeldFromBeforeThePanelDoesNotRunThroughIt) {
+  row->SetActive(false);
+  h.Frame();
+  Input::SetKey(Key::NavigateRight, true);  // driving, say
+  h.Advance(0.5);
+  row->SetActive(true);
+  h.Advance(1.0);
+  EXPECT_EQ(FocusIndex(), 0);
+  Input::SetKey(Key::NavigateRight, false);
+  h.Frame();
+  Input::SetKey(Key::NavigateRight, true);
+  h.Advance(0.45);
+  EXPECT_EQ(FocusIndex(), 2) << "pressed on the panel, it moves and repeats";
+}
+
 }  // namespace
 }  // namespace rr

@@ -475,6 +475,94 @@ TEST_F(RenderWindowTest, SmallMeshesAreDrawnInGroupsEachAtItsOwnPoseAndColour) {
   check(Capture(640, 360));
 }
 
+// GLES has no multi-draw: there, the pieces of a mesh in view are gathered into one index
+// buffer and drawn with one call. Both ways must draw the same picture, whichever pieces are in
+// view (the gathered indices are sent again when they change, and a mesh drawn in one piece
+// afterwards uses its own indices again).
+TEST_F(RenderWindowTest, PiecesGatheredIntoOneDrawLookAsThoseDrawnApart) {
+  // Three kinds of meshes with pieces: a big field in areas, merged posts and small boxes drawn
+  // in a group. Every other post and box is behind the camera, so what is in view is never one
+  // run of indices.
+  auto field = std::make_shared<Mesh>();
+  level::MeshBuilder tiles(*field);
+  for (float x = -200; x < 200; x += 8)
+    for (float z = -200; z < 200; z += 8)
+      tiles.Quad({x, 0, z}, {x + 8, 0, z}, {x + 8, 0, z + 8}, {x, 0, z + 8}, Vector3::Up(),
+                 {0.3f + (x + 200) / 800, 0.4f, 0.3f + (z + 200) / 800, 1});
+  SceneObject& ground = h_.scene().CreateObject("Field");
+  auto& fieldDrawer = ground.Add<MeshDrawer>();
+  fieldDrawer.mesh = field;
+  fieldDrawer.material.lit = false;
+  const auto box = test::BoxMesh({1, 1, 1}, Color::White());
+  for (int i = 0; i < 8; ++i) {
+    const float side = i % 2 ? -1.0f : 1.0f;  // ahead or behind
+    auto post = std::make_shared<Mesh>();
+    level::MeshBuilder(*post).UprightBox({(i - 3.5f) * 3, 0, 30 * side}, 0, {1, 4, 1},
+                                         {i / 7.0f, 1 - i / 7.0f, 0.2f, 1});
+    auto& p = h_.scene().CreateObject("Post").Add<MeshDrawer>();
+    p.mesh = post;
+    p.material.lit = false;
+    p.staticScenery = true;
+    SceneObject& o = h_.scene().CreateObject("Box");
+    o.transform().SetLocalPosition({(i - 3.5f) * 2, 1, 12 * side});
+    auto& b = o.Add<MeshDrawer>();
+    b.mesh = box;
+    b.material.lit = false;
+    b.material.baseColor = {0.2f, i / 7.0f, 1 - i / 7.0f, 1};
+  }
+  SceneObject& cam = h_.scene().CreateObject("Camera");
+  cam.transform().SetLocalPosition({0, 3, 0});
+  Camera& camera = cam.Add<Camera>();
+  camera.fog = false;
+  camera.skyColor = {0, 0, 0, 1};
+  h_.scene().Activate();
+
+  struct View {
+    const char* what;
+    float pitch, yaw, fov;
+  };
+  // The last one looks at the box at (-1, 1, -12) alone, in one piece of its group.
+  const View views[] = {{"ahead", 5, 0, 60},
+                        {"behind, other pieces in view", 5, 180, 60},
+                        {"one box alone", 9.43f, 184.76f, 2}};
+  const auto show = [&](const View& v) {
+    cam.transform().SetLocalRotation(Quaternion::FromEuler(v.pitch, v.yaw, 0));
+    camera.verticalFov = v.fov;
+    h_.Frame();
+    return Capture(320, 180);
+  };
+  // Drawn apart first, before any index buffer was ever gathered; then gathered, in turn.
+  window_->renderer().GatherRanges(false);
+  std::vector<Picture> apart;
+  std::vector<int> drawCalls;
+  for (const View& v : views) {
+    apart.push_back(show(v));
+    drawCalls.push_back(window_->renderer().stats().sceneDrawCalls);
+    EXPECT_EQ(window_->renderer().stats().gatheredDraws, 0);
+  }
+  window_->renderer().GatherRanges(true);
+  for (std::size_t k = 0; k < std::size(views); ++k) {
+    SCOPED_TRACE(views[k].what);
+    const Picture gathered = show(views[k]);
+    const FrameStats& stats = window_->renderer().stats();
+    if (k < 2) {
+      EXPECT_EQ(stats.gatheredDraws, 3) << "the field, the posts and the group";
+    }
+    EXPECT_EQ(stats.sceneDrawCalls, drawCalls[k]);
+    std::size_t lit = 0, differ = 0;
+    for (std::size_t i = 0; i < gathered.rgba.size(); i += 4) {
+      lit += gathered.rgba[i] + gathered.rgba[i + 1] + gathered.rgba[i + 2] > 0 ? 1 : 0;
+      differ += std::equal(&apart[k].rgba[i], &apart[k].rgba[i] + 3, &gathered.rgba[i]) ? 0 : 1;
+    }
+    EXPECT_GT(lit, gathered.rgba.size() / 4 / 10) << "the view shows something";
+    EXPECT_EQ(differ, 0u) << "pixels unlike those drawn apart";
+  }
+  const Color centre = apart[2].At(160, 90);
+  EXPECT_NEAR(centre.r, 0.2f, 0.02f);
+  EXPECT_NEAR(centre.g, 3 / 7.0f, 0.02f) << "the box alone fills the middle";
+  EXPECT_NEAR(centre.b, 4 / 7.0f, 0.02f);
+}
+
 TEST_F(RenderWindowTest, AMeshOnItsOwnSmallerThanAPixelAndAHalfIsLeftOut) {
   SceneObject& cam = h_.scene().CreateObject("Camera");
   cam.Add<Camera>().fog = false;

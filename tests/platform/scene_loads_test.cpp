@@ -9,6 +9,7 @@
 #include "platform/engine_test_kit.h"
 #include "platform/objects/scenes.h"
 #include "platform/services/log.h"
+#include "platform/services/work_beside.h"
 #include "support/harness.h"
 
 namespace rr {
@@ -79,13 +80,13 @@ TEST_F(SceneLoading, WhatIsPreloadedIsDoneOffTheMainThreadBeforeTheBuilderAndKee
         doneBeforeBuild = workDone;
         s.CreateObject("Track");
       },
-      [&]() -> std::function<void()> {
+      [&]() -> WorkSteps {
         ++asked;  // on the main thread, when the load is asked for
-        return [&, released] {
+        return {[&, released] {
           workThread = std::this_thread::get_id();
           released.wait();
           workDone = true;
-        };
+        }};
       });
   auto load = Scenes::Load(42);
   load->activateWhenReady = false;
@@ -110,6 +111,48 @@ TEST_F(SceneLoading, WhatIsPreloadedIsDoneOffTheMainThreadBeforeTheBuilderAndKee
   EXPECT_EQ(asked, 2);
   h.engine().StartScene(40);  // the next start waits for it first
   EXPECT_TRUE(workDone);
+}
+
+TEST_F(SceneLoading, PreparedInSlicesTheBarFollowsTheStepsAndTheSceneWaitsForTheLast) {
+  // Where there are no threads: a step per slice between frames, none done by the build.
+  while (BetweenFrames::Run(1e9)) {
+  }
+  h.engine().SetPreparationWhere(WorkInSteps::Where::InSlices);
+  int stepsDone = 0;
+  int doneAtBuild = -1;
+  Scenes::Register(
+      43, "Sliced",
+      [&](Scene& s) {
+        doneAtBuild = stepsDone;
+        s.CreateObject("Track");
+      },
+      [&] {
+        WorkSteps steps;
+        for (int i = 0; i < 3; ++i) steps.push_back([&] { ++stepsDone; });
+        return steps;
+      });
+  auto load = Scenes::Load(43);  // let in as soon as it is ready
+  std::vector<float> progress;
+  for (int frame = 0; frame < 5; ++frame) {
+    h.Frame();
+    progress.push_back(load->progress());
+    BetweenFrames::Run(0);  // one slice after each frame
+  }
+  EXPECT_EQ(progress[0], 0);
+  EXPECT_NEAR(progress[1], 0.3f, 1e-6);
+  EXPECT_NEAR(progress[2], 0.6f, 1e-6);
+  EXPECT_TRUE(load->done());
+  EXPECT_EQ(h.scene().buildIndex(), 43);
+  EXPECT_EQ(doneAtBuild, 3) << "built after the last step, which a slice did";
+  EXPECT_EQ(h.engine().preparationsFinishedByWaiting(), 0);
+
+  // Started without a bar: the steps are done before the build, and that is counted.
+  stepsDone = 0;
+  h.engine().StartScene(43);
+  EXPECT_EQ(doneAtBuild, 3);
+  EXPECT_EQ(h.engine().preparationsFinishedByWaiting(), 1);
+  EXPECT_FALSE(BetweenFrames::Run(1e9)) << "nothing is left for the slices";
+  EXPECT_EQ(stepsDone, 3);
 }
 
 TEST_F(SceneLoading, AnUnregisteredIndexLogsALineAndNeverProgresses) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/autoplay_driver.h"
@@ -52,7 +53,9 @@ struct Race {
 // player a little off its line from the start, to show the hash sees a different race.
 // `preloaded`: the level's meshes, colliders and static batch made first, as a load with a
 // loading bar makes them.
-Race RunRace(std::uint32_t seed, float nudge, double seconds, bool preloaded = false) {
+// `preloaded`: the raced level made ahead, as a load behind a loading bar does it.
+Race RunRace(std::uint32_t seed, float nudge, double seconds,
+             std::optional<WorkInSteps::Where> preloaded = std::nullopt) {
   test::Harness h;
   RegisterGameContent();
   Prefs::WriteInt(prefs::kSelectedTruck, 2);
@@ -65,7 +68,9 @@ Race RunRace(std::uint32_t seed, float nudge, double seconds, bool preloaded = f
     driver.Steer(*vehicle);
     Input::SetSteerAxis(std::clamp(Input::SteerAxis() + nudge, -1.0f, 1.0f));
   });
-  if (preloaded) PrepareRaceScene(0, Prefs::ReadInt(prefs::kCurrentLevel, 0))();
+  if (preloaded)
+    for (auto& step : PrepareRaceScene(0, Prefs::ReadInt(prefs::kCurrentLevel, 0), *preloaded))
+      step();
   h.engine().StartScene(kFirstThemeScene);
   h.Frame();  // scene start: the level is shown
   Race race;
@@ -106,13 +111,16 @@ TEST(RaceDeterminism, TheSameSeedAndInputGiveTheSameRaceFrameByFrame) {
   const Race nudged = RunRace(7, 0.05f, 16);
   EXPECT_NE(nudged.frames.back(), first.frames.back()) << "other input, another race";
 
-  // Preloaded off the main thread, as a load behind a loading bar does: the same race.
-  const long taken = PhysicsWorld::PreparedBatchesTaken();
-  const Race ahead = RunRace(7, 0, 16, true);
-  EXPECT_EQ(PhysicsWorld::PreparedBatchesTaken(), taken + 1) << "the batch made ahead was used";
-  ASSERT_EQ(ahead.frames.size(), first.frames.size());
-  for (std::size_t i = 0; i < first.frames.size(); ++i)
-    ASSERT_EQ(ahead.frames[i], first.frames[i]) << "frames part at frame " << i;
+  // Preloaded, as a load behind a loading bar does: in one piece for a thread, or in the steps
+  // of the browser's slices: the same race.
+  for (auto where : {WorkInSteps::Where::OnThread, WorkInSteps::Where::InSlices}) {
+    const long taken = PhysicsWorld::PreparedBatchesTaken();
+    const Race ahead = RunRace(7, 0, 16, where);
+    EXPECT_EQ(PhysicsWorld::PreparedBatchesTaken(), taken + 1) << "the batch made ahead was used";
+    ASSERT_EQ(ahead.frames.size(), first.frames.size());
+    for (std::size_t i = 0; i < first.frames.size(); ++i)
+      ASSERT_EQ(ahead.frames[i], first.frames[i]) << "frames part at frame " << i;
+  }
 }
 
 }  // namespace

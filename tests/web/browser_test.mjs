@@ -8,7 +8,9 @@
 //   1. the page loads and the boot bar reaches the menu (load to first frame is printed);
 //   2. a nickname typed on the profile panel, the steering wheel chosen in the settings, level 1
 //      reached by touch; the on-screen throttle held with one finger and the wheel turned with a
-//      second one: the race clock runs and the truck moves;
+//      second one: the race clock runs and the truck moves; the settings' full-screen row enters
+//      and leaves the browser's full screen; back to the menu, every scene's
+//      preparation done in slices between frames (the frame and slice figures are printed);
 //   3. after a reload the nickname and the wallet are still there;
 //   4. a page whose browser refuses its store still reaches the menu, after one line.
 // Screenshots of the menu and the race go to DIR (default build-web/browser-test).
@@ -175,6 +177,18 @@ async function firstVisit(browser, url) {
 
   // The steering wheel, then level 1 of the first map.
   await tapButton(page, fingers, "SettingsButton");
+  // The full-screen row asks the browser for the whole screen and gives it back; the row shows
+  // what the page is (the first tap on a touch screen may have asked already).
+  const fullLabel = async () => textOf(await inspect(page), "FullscreenButton/FullscreenButtonText");
+  for (let turn = 0; turn < 2; ++turn) {
+    const wasFull = await page.evaluate(() => !!document.fullscreenElement);
+    await tapButton(page, fingers, "FullscreenButton");
+    const want = `FULL SCREEN: ${wasFull ? "OFF" : "ON"}`;
+    const label = await waitFor(`the page ${wasFull ? "out of" : "in"} full screen`, async () =>
+      (await page.evaluate(() => !!document.fullscreenElement)) !== wasFull && (await fullLabel()) === want
+        ? want : null, 10000).catch(() => fullLabel());
+    check(label === want, `the settings' full-screen row ${wasFull ? "leaves" : "enters"} full screen (${label})`);
+  }
   await tapButton(page, fingers, "SteeringButton");
   await tapButton(page, fingers, "SettingsBackButton");
   await tapButton(page, fingers, "PlayButton");
@@ -232,6 +246,24 @@ async function firstVisit(browser, url) {
   const shown = (await inspect(page)).gameTime;
   check(hidden0 === hidden1 && shown > hidden1,
     `a hidden page pauses the game (game time ${hidden0} -> ${hidden1} hidden, ${shown} shown again)`);
+
+  // Back to the menu: pause, then home. The loads on the way (boot -> menu, menu -> race,
+  // race -> menu) prepared their scenes in slices between frames, none of it left for the
+  // scene's build to do at once.
+  await tapButton(page, fingers, "PauseButton");
+  await tapButton(page, fingers, "HomeButton");
+  await waitFor("the menu after the race", async () => {
+    await closeNotices(page, fingers);
+    const s = await inspect(page);
+    return s.scene === 1 && (await where(page, "PlayButton")) ? s : null;
+  }, 60000);
+  const work = JSON.parse(await ask(page, "work"));
+  console.log(`menu -> race -> menu: ${work.frames} frames, median ${work.medianFrameMs} ms, ` +
+    `99th percentile ${work.p99FrameMs} ms, longest ${work.longestFrameMs} ms; ${work.slices} slices ` +
+    `between frames, longest ${work.longestSliceMs} ms, ${work.slicesOverBudget} over ${work.sliceBudgetMs} ms`);
+  check(work.slices > 0 && work.preparedByWaiting === 0,
+    `scene preparations run in slices between frames, none left for a build (${work.slices} slices, ` +
+    `${work.preparedByWaiting} finished by waiting)`);
 
   // Let the saved progress reach the browser's disk before the page goes.
   await page.evaluate(() => new Promise((done) => {

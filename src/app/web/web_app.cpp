@@ -47,24 +47,61 @@ struct WebRun {
   bool ended = false;
 };
 
-// `--frame-times`: the frames' own time (the frame and the slices after it) once the run ends.
-void PrintFrameTimes(std::vector<double> ms) {
-  if (ms.empty()) return;
+const WebRun* theRun = nullptr;
+
+// The median, 99th percentile and longest of the frames' own times (the frame and the slices
+// after it).
+struct FrameFigures {
+  std::size_t frames = 0;
+  double median = 0, p99 = 0, longest = 0;
+};
+FrameFigures FiguresOf(std::vector<double> ms) {
+  if (ms.empty()) return {};
   std::sort(ms.begin(), ms.end());
   const auto at = [&](double q) {
     return ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * (ms.size() - 1) + 0.5))];
   };
+  return {ms.size(), at(0.5), at(0.99), ms.back()};
+}
+
+// `--frame-times`: the frames' figures and the work done in slices, once the run ends.
+void PrintFrameTimes(const std::vector<double>& ms) {
+  const FrameFigures f = FiguresOf(ms);
+  if (f.frames == 0) return;
   std::fprintf(stderr,
                "frame times: %zu frames, median %.2f ms, 99th percentile %.2f ms, "
                "longest %.2f ms\n",
-               ms.size(), at(0.5), at(0.99), ms.back());
+               f.frames, f.median, f.p99, f.longest);
+  const BetweenFrames::Times slices = BetweenFrames::SliceTimes();
+  std::fprintf(stderr,
+               "slices between frames: %ld, longest %.2f ms, %ld over %.0f ms; scene "
+               "preparations finished by waiting: %ld\n",
+               slices.slices, slices.longestMs, slices.overBudget, BetweenFrames::kSliceBudgetMs,
+               Engine::Current().preparationsFinishedByWaiting());
 }
 
-// The page's questions: "inspect" (the running scene as --inspect-at prints it) and "where"
-// (where the shown object of that name with a UI box is on the page, so a test can touch it).
+// The page's question "work": the same figures so far, as one JSON object.
+std::string WorkFigures() {
+  const FrameFigures f = theRun ? FiguresOf(theRun->frameMs) : FrameFigures{};
+  const BetweenFrames::Times slices = BetweenFrames::SliceTimes();
+  char line[400];
+  std::snprintf(line, sizeof line,
+                "{\"frames\":%zu,\"medianFrameMs\":%.2f,\"p99FrameMs\":%.2f,"
+                "\"longestFrameMs\":%.2f,\"slices\":%ld,\"longestSliceMs\":%.2f,"
+                "\"slicesOverBudget\":%ld,\"sliceBudgetMs\":%.1f,\"preparedByWaiting\":%ld}",
+                f.frames, f.median, f.p99, f.longest, slices.slices, slices.longestMs,
+                slices.overBudget, BetweenFrames::kSliceBudgetMs,
+                Engine::Current().preparationsFinishedByWaiting());
+  return line;
+}
+
+// The page's questions: "inspect" (the running scene as --inspect-at prints it), "work" (the
+// frame and slice figures so far) and "where" (where the shown object of that name with a UI
+// box is on the page, so a test can touch it).
 std::string AnswerPage(const std::string& question, const std::string& name) {
   if (!Engine::Exists()) return "";
   if (question == "inspect") return ReadOutRunningScene();
+  if (question == "work") return WorkFigures();
   if (question != "where") return "";
   for (Scene* scene : Engine::Current().scenes())
     for (SceneObject* o : scene->Objects())
@@ -112,6 +149,7 @@ int RunGame(int argc, char** argv) {
 
   // The run lives as long as the page: the browser's event loop calls its frames.
   auto* run = new WebRun(options);
+  theRun = run;
   run->engine = std::make_unique<Engine>();
   Prefs::Open(WebPage::SavesDir());
   Random::Seed(options.seed.value_or(1));

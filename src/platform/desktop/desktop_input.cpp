@@ -7,6 +7,7 @@
 #include "platform/desktop/sdl_library.h"
 #include "platform/render/letterbox.h"
 #include "platform/services/key_bindings.h"
+#include "platform/ui/on_screen_keyboard.h"
 #include "platform/ui/widget_input.h"
 
 namespace rr {
@@ -90,7 +91,9 @@ void DesktopInput::Handle(const SDL_Event& e, int ww, int wh, int dw, int dh) {
       OnKey(e.key);
       break;
     case SDL_TEXTINPUT:
-      if (!KeyBindings::capturing()) WidgetInput::TypeText(e.text.text);
+      if (KeyBindings::capturing()) break;
+      Input::SetKeyboardTyping(true);
+      WidgetInput::TypeText(e.text.text);
       break;
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
@@ -137,6 +140,10 @@ void DesktopInput::OnKey(const SDL_KeyboardEvent& e) {
     return;
   }
   if (down && WidgetInput::focused() && OnTypingKey(e)) return;
+  if (down && code == SDL_SCANCODE_BACKSPACE && OnScreenKeyboard::IsOpen()) {
+    WidgetInput::Backspace();  // erases as the keys on the screen do
+    return;
+  }
   if (e.repeat) return;
   if (auto key = FixedKeyFor(code, e.keysym.mod)) SetKey(keyboard_, *key, down);
   // Shift+Tab's release also lets go of the key Tab went down as.
@@ -159,7 +166,9 @@ bool DesktopInput::OnTypingKey(const SDL_KeyboardEvent& e) {
       return true;
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      Input::PressKeyOnce(Key::NextControl);
+      // Nothing typed on this keyboard yet (a remote or a handheld's buttons that send Return
+      // and the arrows): Return confirms the field, which raises the on-screen keyboard.
+      Input::PressKeyOnce(Input::KeyboardTyping() ? Key::NextControl : Key::Confirm);
       return true;
     case SDL_SCANCODE_TAB:
     case SDL_SCANCODE_UP:

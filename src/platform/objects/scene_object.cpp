@@ -31,6 +31,7 @@ std::uint64_t NextGeneration() {
 }
 
 std::atomic<std::uint64_t> hierarchyChanges{0};
+std::atomic<std::uint64_t> shownChanges{0};
 
 std::atomic<std::uint64_t> dirtyPoseMoves{0};
 
@@ -158,6 +159,10 @@ SceneObject::SceneObject(Scene& scene, std::string name)
 
 SceneObject::~SceneObject() = default;
 
+std::uint64_t SceneObject::ShownChanges() {
+  return shownChanges.load(std::memory_order_relaxed);
+}
+
 std::uint64_t SceneObject::HierarchyChanges() {
   return hierarchyChanges.load(std::memory_order_relaxed);
 }
@@ -173,7 +178,9 @@ void SceneObject::SetActive(bool active) {
   bool wasLive = IsActive() && scene_->running();
   active_ = active;
   bool isLive = IsActive() && scene_->running();
-  if (wasLive != isLive) PropagateActivation(isLive);
+  if (wasLive == isLive) return;
+  shownChanges.fetch_add(1, std::memory_order_relaxed);
+  PropagateActivation(isLive);
 }
 
 bool SceneObject::Dying() const {

@@ -112,6 +112,9 @@ class SceneObject : public Object {
   bool IsActive() const;
   // Hides or shows this object and, through it, its children.
   void SetActive(bool active);
+  // Counts the times an object of a running scene was shown or hidden, in every scene: the same
+  // count, nothing came up or went (the key focus looks for a new panel's controls only then).
+  static std::uint64_t ShownChanges();
 
   SceneObject* parent() const { return parent_; }
   void SetParent(SceneObject* parent);

@@ -4,9 +4,10 @@
 // frames once activation is allowed. Objects marked to outlive loads survive the change.
 #include <array>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
+
+#include "platform/services/work_beside.h"
 
 namespace rr {
 
@@ -14,11 +15,13 @@ class Scene;
 
 using SceneBuilder = std::function<void(Scene&)>;
 // What can be preloaded for a scene while its loading bar runs. Called on the main thread when
-// the load is asked for, it returns the work to do on a worker thread meanwhile (or nothing);
-// the scene is built once that work is done, which it always is long before the bar is full.
-// The work touches no scene: it fills caches the builder then finds full (files read, meshes
-// made).
-using ScenePreparer = std::function<std::function<void()>()>;
+// the load is asked for, it returns the steps of the work to do meanwhile (or none), done
+// beside the frames (WorkInSteps): on a worker thread, or where there are no threads one step
+// per slice between frames, so each step is small enough for one slice. The scene is built
+// once that work is done: on a thread it always is long before the bar is full; in slices the
+// load's progress follows the steps and the scene waits for the last one. The work touches no
+// scene: it fills caches the builder then finds full (files read, meshes made).
+using ScenePreparer = std::function<WorkSteps()>;
 
 class SceneLoad {
  public:
@@ -36,7 +39,7 @@ class SceneLoad {
   float progress_ = 0;
   bool done_ = false;
   long requestedFrame_ = 0;
-  std::future<void> prepared_;  // the preparer's work, when there is any
+  WorkInSteps prepared_;  // the preparer's work, when there is any
 };
 
 class Scenes {

@@ -67,11 +67,15 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
   if (!covered) impl_->scene.Draw(viewport, impl_->textures, impl_->particles);
   impl_->ui.Show(viewport);
   const SceneStats s = covered ? SceneStats{} : impl_->scene.stats();
-  stats_ = {s.meshesDrawn,         s.culled, s.uploads,   s.shadows, s.particles,
-            impl_->ui.drawCalls(), s.merged, s.triangles, warmedUp,  s.drawCalls};
+  stats_ = {s.meshesDrawn, s.culled,    s.uploads, s.shadows,   s.particles, impl_->ui.drawCalls(),
+            s.merged,      s.triangles, warmedUp,  s.drawCalls, s.gathered};
   stats_.uiLayered = impl_->ui.layered();
   stats_.uiRedrawnPixels = impl_->ui.redrawnPixels();
   if (++impl_->frames % 300 == 0) impl_->textures.Sweep();
+}
+
+void Renderer::GatherRanges(bool on) {
+  impl_->scene.GatherRanges(on);
 }
 
 void Renderer::Draw(int width, int height) {

@@ -13,6 +13,7 @@ struct FrameStats {
   long triangles = 0;
   int warmedUp = 0;  // combinations drawn ahead for the next scene (warm_up.h)
   int sceneDrawCalls = 0;
+  int gatheredDraws = 0;  // of those, draws of several pieces gathered into one (GatherRanges)
   bool uiLayered = false;    // the UI was shown through the UI layer
   long uiRedrawnPixels = 0;  // of the UI layer, drawn again this frame
 };
@@ -30,6 +31,9 @@ class Renderer {
   // Draws the frame into an off-screen framebuffer of this size and saves it as a PNG.
   bool Capture(int width, int height, const std::string& path, std::string& error);
   const FrameStats& stats() const { return stats_; }
+  // Whether the several pieces of a mesh in view are drawn with one call from an index buffer
+  // gathered for them (the default where GL has no multi-draw, as in the browser).
+  void GatherRanges(bool on);
 
  private:
   Renderer();

@@ -357,6 +357,7 @@ int ScenePass::GpuMesh::Grid::CellOf(const Vector3& p) const {
 }
 
 void ScenePass::Release(GpuMesh& g) {
+  g.gathered.Release();
   glDeleteVertexArrays(1, &g.vao);
   glDeleteBuffers(1, &g.vbo);
   glDeleteBuffers(1, &g.ibo);
@@ -503,10 +504,16 @@ void ScenePass::Fill(GpuMesh& g, const Mesh& mesh, const GpuMesh::Grid* grid) {
   g.vertexCount = vertices.size();
   FillVertexArray<Vertex>(g.vao, g.vbo, g.ibo, vertices, indices, SetMeshVertexLayout);
   g.indexCount = static_cast<GLsizei>(indices.size());
+  g.gathered.Forget();
+  if (g.chunks.size() > 1)
+    g.indices = std::move(indices);
+  else
+    g.indices.clear();
 }
 
 void ScenePass::ReleaseLooks(std::vector<GpuBatch::Look>& looks) {
   for (GpuBatch::Look& l : looks) {
+    l.gathered.Release();
     glDeleteVertexArrays(1, &l.vao);
     glDeleteBuffers(1, &l.vbo);
     glDeleteBuffers(1, &l.ibo);
@@ -551,6 +558,7 @@ bool ScenePass::Groupable(const MeshDrawer& drawer, const GpuMesh& gpu) {
 }
 
 void ScenePass::Release(Group& g) {
+  g.gathered.Release();
   glDeleteVertexArrays(1, &g.vao);
   glDeleteBuffers(1, &g.vbo);
   glDeleteBuffers(1, &g.ibo);
@@ -608,6 +616,8 @@ void ScenePass::KeepGroups(const std::vector<MeshDrawer*>& drawers) {
                          static_cast<GLsizei>(indices.size()) - first});
     }
     FillVertexArray<GroupVertex>(g.vao, g.vbo, g.ibo, vertices, indices, SetGroupVertexLayout);
+    g.indices = std::move(indices);
+    g.gathered.Forget();
   }
 }
 
@@ -716,10 +726,14 @@ struct ScenePass::Item {
   GLuint vao;
   const Mat4* world;
   float distance;
-  std::vector<std::pair<GLsizei, GLsizei>> ranges;  // the chunks in view: first, count
+  IndexRanges ranges;   // the chunks in view
   bool fogged = false;  // wholly past the fog's end: drawn in its colour
   int group = -1;       // drawn with the group program: the slots of groups_[group] in view
   int meshes = 1;
+  // Where the ranges can be drawn gathered: the array's own index buffer and what it holds.
+  GLuint ibo = 0;
+  std::span<const std::uint32_t> indices = {};
+  GatheredRanges* gathered = nullptr;
 };
 
 // What a frame draws, as the culling leaves it.
@@ -917,8 +931,12 @@ void ScenePass::CullScenery(const View& view, std::vector<Item>& scenery) {
     for (auto* ranges : {&near, &fogged}) {
       if (ranges->empty()) continue;
       std::sort(ranges->begin(), ranges->end());
-      Item item{&look.material, batch_->looks[l].vao, &kIdentity, closest, {}};
+      GpuBatch::Look& sent = batch_->looks[l];
+      Item item{&look.material, sent.vao, &kIdentity, closest, {}};
       item.fogged = ranges == &fogged;
+      item.ibo = sent.ibo;
+      item.indices = look.indices;
+      item.gathered = &sent.gathered;
       for (const Range& range : *ranges) AddRange(item, range.first, range.count);
       scenery.push_back(std::move(item));
     }
@@ -979,7 +997,11 @@ void ScenePass::CullMeshes(const View& view, const std::vector<MeshDrawer*>& dra
       continue;
     }
     Item item{&r->material, gpu->vao, &world, distance, {}};
+    item.ibo = gpu->ibo, item.indices = gpu->indices, item.gathered = &gpu->gathered;
     Item far{&r->material, gpu->coarse ? gpu->coarse->vao : 0, &world, distance, {}};
+    if (gpu->coarse)
+      far.ibo = gpu->coarse->ibo, far.indices = gpu->coarse->indices,
+      far.gathered = &gpu->coarse->gathered;
     for (const auto& chunk : gpu->chunks) {
       if (gpu->chunks.size() > 1 && !visible(chunk.lo, chunk.hi)) continue;
       if (chunk.coarse >= 0) {
@@ -1034,6 +1056,7 @@ void ScenePass::GroupItems(DrawLists& lists) {
               {}};
     item.group = static_cast<int>(gi);
     item.meshes = static_cast<int>(slots.size());
+    item.ibo = g.ibo, item.indices = g.indices, item.gathered = &groups_[gi].gathered;
     for (const auto& [si, distance] : slots) {
       const Group::Slot& slot = g.slots[static_cast<std::size_t>(si)];
       AddRange(item, slot.first, slot.count);
@@ -1076,6 +1099,14 @@ void ScenePass::DrawAll(const DrawLists& lists, const View& view, TextureCache& 
 }
 
 void ScenePass::SubmitRanges(const Item& item) {
+  for (const auto& range : item.ranges) stats_.triangles += range.second / 3;
+  ++stats_.drawCalls;
+  stats_.meshesDrawn += item.meshes;
+  if (gather_ && item.ranges.size() > 1 && item.gathered && !item.indices.empty()) {
+    item.gathered->Draw(item.vao, item.ibo, item.indices, item.ranges);
+    ++stats_.gathered;
+    return;
+  }
   glBindVertexArray(item.vao);
   counts_.clear();
   offsets_.clear();
@@ -1083,11 +1114,8 @@ void ScenePass::SubmitRanges(const Item& item) {
     counts_.push_back(count);
     offsets_.push_back(
         reinterpret_cast<const void*>(static_cast<std::size_t>(first) * sizeof(std::uint32_t)));
-    stats_.triangles += count / 3;
   }
   DrawRanges(counts_, offsets_);
-  ++stats_.drawCalls;
-  stats_.meshesDrawn += item.meshes;
 }
 
 void ScenePass::DrawItem(const Item& item, TextureCache& textures, DrawState& state) {

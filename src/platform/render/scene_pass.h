@@ -10,6 +10,7 @@
 
 #include "platform/render/blob_shadow.h"
 #include "platform/render/effects_pass.h"
+#include "platform/render/gathered_ranges.h"
 #include "platform/render/gl.h"
 #include "platform/render/gl_util.h"
 #include "platform/render/letterbox.h"
@@ -59,8 +60,9 @@ struct SceneStats {
   int uploads = 0;  // meshes sent to the GPU this frame (a group's copies not counted again)
   int shadows = 0;
   int particles = 0;
-  int merged = 0;   // static meshes drawn through the merged batch
-  int effects = 0;  // quads of skid marks, flames and glints
+  int merged = 0;    // static meshes drawn through the merged batch
+  int effects = 0;   // quads of skid marks, flames and glints
+  int gathered = 0;  // draws of several ranges gathered into one index buffer
 };
 
 class ScenePass {
@@ -71,6 +73,9 @@ class ScenePass {
   // is live (the viewport is then cleared to a dark grey).
   bool Draw(const Viewport& viewport, TextureCache& textures, const ParticleField& particles);
   const SceneStats& stats() const { return stats_; }
+  // Whether a mesh's several ranges in view are drawn with one call through GatheredRanges (on
+  // by default where GL has no multi-draw) or each range apart (one multi-draw call on desktop GL).
+  void GatherRanges(bool on) { gather_ = on; }
   std::size_t MeshesOnGpu() const { return meshes_.size(); }
   // While a scene loads: sends the static batch preloaded for it to the GPU, a look at a time
   // for about `budgetMs` (always at least one), so the scene's first frame finds it there.
@@ -122,6 +127,9 @@ class ScenePass {
     // The mesh's simpler version (Mesh::coarse), split on the same grid.
     std::unique_ptr<GpuMesh> coarse;
     float coarseFrom = 0;
+    // With more than one chunk: the indices as sent, and the chunks in view gathered.
+    std::vector<std::uint32_t> indices;
+    GatheredRanges gathered;
   };
   // The static scenery in view, merged (StaticBatch) and uploaded. A member found moved, hidden,
   // disabled or changed leaves it for good and is drawn on its own; static scenery drawn that is
@@ -130,6 +138,7 @@ class ScenePass {
     std::shared_ptr<const StaticBatch> batch;
     struct Look {
       GLuint vao = 0, vbo = 0, ibo = 0;
+      GatheredRanges gathered;  // of the StaticBatch look's indices
     };
     std::vector<Look> looks;
     struct Member {
@@ -157,7 +166,9 @@ class ScenePass {
     };
     std::vector<Slot> slots;
     GLuint vao = 0, vbo = 0, ibo = 0;
-    std::vector<float> uniforms;  // 7 vec4 a slot, this frame's
+    std::vector<float> uniforms;         // 7 vec4 a slot, this frame's
+    std::vector<std::uint32_t> indices;  // as sent
+    GatheredRanges gathered;
   };
   static bool Groupable(const MeshDrawer& drawer, const GpuMesh& gpu);
   void KeepGroups(const std::vector<MeshDrawer*>& drawers);
@@ -217,6 +228,11 @@ class ScenePass {
   std::vector<const void*> offsets_;
   SceneStats stats_;
   long frame_ = 0;
+#if defined(RR_GLES)
+  bool gather_ = true;
+#else
+  bool gather_ = false;
+#endif
 };
 
 }  // namespace rr

@@ -27,6 +27,7 @@ struct InputState {
   bool touchScreen = false;
 #endif
   bool controllerInUse = false;
+  bool keyboardTyping = false;
 };
 
 InputState& In() {
@@ -88,6 +89,13 @@ void Input::SetTouchScreen(bool touch) {
 }
 void Input::SetControllerInUse(bool inUse) {
   In().controllerInUse = inUse;
+  if (inUse) In().keyboardTyping = false;
+}
+bool Input::KeyboardTyping() {
+  return In().keyboardTyping;
+}
+void Input::SetKeyboardTyping(bool typing) {
+  In().keyboardTyping = typing;
 }
 
 void Input::SetSteerAxis(float v) {

@@ -52,6 +52,9 @@ class Input {
   // The player's last driving or menu input came from a game controller rather than the
   // keyboard (or touch), so hints name the controller's buttons.
   static bool ControllerInUse();
+  // Text has come from a keyboard, and no controller has been used since: a text field the
+  // player confirms takes that keyboard's typing instead of raising the on-screen keyboard.
+  static bool KeyboardTyping();
 
   // Backend side: the raw state, read by the engine at the start of the next frame.
   static void SetKey(Key k, bool down);
@@ -63,7 +66,9 @@ class Input {
   // A finger (`id`: the backend's, unique while it is down) at `position`; down false lifts it.
   static void SetTouch(long id, Vector3 position, bool down);
   static void SetTouchScreen(bool touch);
+  // A controller in use ends the keyboard's typing (KeyboardTyping) until text comes again.
   static void SetControllerInUse(bool inUse);
+  static void SetKeyboardTyping(bool typing);
 };
 
 }  // namespace rr

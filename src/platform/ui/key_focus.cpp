@@ -1,7 +1,9 @@
 #include "platform/ui/key_focus.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/objects/scenes.h"
 #include "platform/services/input.h"
 #include "platform/services/time.h"
+#include "platform/ui/on_screen_keyboard.h"
 
 namespace rr {
 namespace {
@@ -22,14 +25,25 @@ struct KeyFocusState {
   // control that comes up later (a button opened once the panel has read saved progress) takes
   // it over.
   bool picked = false;
-  // The frame the controls were last looked for while no key asked for it.
+  // The frame the controls were last looked for while no key asked for it, and the count of
+  // objects shown or hidden then.
   long lastIdleScan = -1;
+  std::uint64_t shownAtScan = 0;
+  // The frame the focus came to the control it is on: Confirm presses it from the next one.
+  long since = -1;
+  // Per direction (up, down, left, right): held since a press made while a control had the
+  // focus, and when it moves the focus again.
+  std::array<bool, 4> armed{};
+  std::array<double, 4> repeatDue{};
 };
 
-// While nothing has the focus and no navigation key is pressed, the controls are looked for at
-// most this often, so a screen without a focusable control (a race) does not walk its whole UI
-// every frame; a panel that opens still has its start control focused within a second, and at
-// once on a key.
+constexpr std::array<Key, 4> kDirections = {Key::NavigateUp, Key::NavigateDown, Key::NavigateLeft,
+                                            Key::NavigateRight};
+
+// While nothing has the focus and no navigation key is pressed, the controls are looked for when
+// something was shown or hidden (a panel came up) and otherwise at most this often (a button
+// became interactable), so a screen without a focusable control (a race) does not walk its whole
+// UI every frame; a panel that opens has its start control focused in the next frame.
 constexpr long kIdleScanFrames = 60;
 
 KeyFocusState& Focus() {
@@ -142,12 +156,38 @@ Component* Stepped(std::vector<Control> controls, Component* from, int step) {
 
 void TakeFocus(Component* c) {
   Focus().current = c;
+  Focus().since = Time::FrameNumber();
   // An input field with the focus has the keyboard; any other control takes it from the field.
   if (auto* field = dynamic_cast<TextField*>(c)) {
     field->TakeKeyboard();
   } else if (TextField::Focused()) {
     TextField::DropKeyboard();
   }
+}
+
+// The directions that move the focus this frame: a press, or a key held since a press, once its
+// repeat is due. Only a key pressed while a control had the focus repeats, and only while one
+// has it: a key held from a race does not run through the panel that comes up after it.
+std::array<bool, 4> DirectionsMoved(bool focusShown) {
+  KeyFocusState& focus = Focus();
+  const double now = Time::SecondsSinceLaunch();
+  std::array<bool, 4> moved{};
+  for (std::size_t i = 0; i < kDirections.size(); ++i) {
+    double& due = focus.repeatDue[i];
+    if (Input::Pressed(kDirections[i])) {
+      moved[i] = true;
+      focus.armed[i] = focusShown;
+      due = now + KeyFocus::kRepeatDelay;
+    } else if (!Input::Held(kDirections[i])) {
+      focus.armed[i] = false;
+    } else if (focus.armed[i] && focusShown && now >= due) {
+      moved[i] = true;
+      // On the beat, or from now after a stalled frame (no burst of moves to catch up).
+      due = now - due > KeyFocus::kRepeatEvery ? now + KeyFocus::kRepeatEvery
+                                               : due + KeyFocus::kRepeatEvery;
+    }
+  }
+  return moved;
 }
 
 void MoveSlider(Slider& s, float direction) {
@@ -174,6 +214,11 @@ void KeyFocus::Set(Component& control) {
   if (CanTake(control)) TakeFocus(&control);
 }
 
+void KeyFocus::Step(int step) {
+  Component* to = Stepped(Controls(), Focus().current.get(), step);
+  if (to) TakeFocus(to);
+}
+
 void internal::DispatchKeyFocus() {
   auto& focus = Focus();
   // The pointer takes over: the ring hides, and a control it presses gets the focus.
@@ -182,6 +227,7 @@ void internal::DispatchKeyFocus() {
     const Vector3 at = Input::PointerPosition();
     if (Button* b = ButtonAt(at.x, at.y); b && KeyFocus::CanTake(*b)) {
       focus.current = b;
+      focus.since = Time::FrameNumber();
       focus.picked = false;
     }
   }
@@ -189,22 +235,23 @@ void internal::DispatchKeyFocus() {
       typing && typing != focus.current.get() && KeyFocus::CanTake(*typing))
     focus.current = typing;
 
-  const bool up = Input::Pressed(Key::NavigateUp), down = Input::Pressed(Key::NavigateDown);
-  const bool left = Input::Pressed(Key::NavigateLeft), right = Input::Pressed(Key::NavigateRight);
+  Component* current = focus.current.get();
+  const bool valid = current && KeyFocus::CanTake(*current);
+  const auto [up, down, left, right] = DirectionsMoved(valid);
   const bool next = Input::Pressed(Key::NextControl),
              previous = Input::Pressed(Key::PreviousControl);
-  const bool confirm = Input::Pressed(Key::Confirm);
-  Component* current = focus.current.get();
+  bool confirm = Input::Pressed(Key::Confirm);
   const bool navigating = up || down || left || right || next || previous || confirm;
-  const bool valid = current && KeyFocus::CanTake(*current);
   const bool atStart = valid && current->sceneObject().Get<KeyFocusStart>();
   if (valid && !navigating && (!focus.picked || atStart)) return;
   if (!navigating && !current) {
     const long frame = Time::FrameNumber();
-    if (focus.lastIdleScan >= 0 && frame >= focus.lastIdleScan &&
+    const std::uint64_t shown = SceneObject::ShownChanges();
+    if (shown == focus.shownAtScan && focus.lastIdleScan >= 0 && frame >= focus.lastIdleScan &&
         frame - focus.lastIdleScan < kIdleScanFrames)
       return;
     focus.lastIdleScan = frame;
+    focus.shownAtScan = shown;
   }
 
   const std::vector<Control> controls = Controls();
@@ -213,17 +260,25 @@ void internal::DispatchKeyFocus() {
     if (start != current || !valid) {
       current = start;
       TakeFocus(current);
+      focus.armed = {};  // keys held from before this panel do not repeat on it
     }
     focus.picked = current != nullptr;
   }
   if (!navigating || !current) return;
   focus.picked = false;
   focus.ringShown = true;
+  // A press that began before the focus came here (with the panel that just came up) is not
+  // one on this control.
+  if (focus.since >= Time::FrameNumber()) confirm = false;
 
   auto* field = dynamic_cast<TextField*>(current);
   auto* slider = dynamic_cast<Slider*>(current);
   if (slider && (left || right)) {
     MoveSlider(*slider, right ? 1.0f : -1.0f);
+    return;
+  }
+  if (confirm && field && !Input::KeyboardTyping()) {
+    OnScreenKeyboard::Open(*field);  // nothing types here but the keys on the screen
     return;
   }
   if (confirm && field && TextField::Focused() != field) {
@@ -235,6 +290,7 @@ void internal::DispatchKeyFocus() {
     return;
   }
   if (field && (left || right)) return;  // the keys of a text being typed
+  if (!(up || down || left || right || next || previous || confirm)) return;
   const auto from = std::find_if(controls.begin(), controls.end(),
                                  [&](const Control& c) { return c.component == current; });
   if (from == controls.end()) return;

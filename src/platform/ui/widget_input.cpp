@@ -5,6 +5,7 @@
 #include "platform/objects/scene.h"
 #include "platform/objects/scenes.h"
 #include "platform/services/input.h"
+#include "platform/ui/on_screen_keyboard.h"
 #include "platform/ui/slider_drag.h"
 #include "platform/ui/utf8.h"
 
@@ -58,16 +59,25 @@ void WidgetInput::DispatchPointer() {
 }
 
 void WidgetInput::TypeText(const std::string& utf8) {
-  if (!focused()) return;
+  if (!focused() && !OnScreenKeyboard::IsOpen()) return;
   // Keystrokes bring whole characters; anything broken is stored as U+FFFD, never as raw bytes.
   std::string clean;
   for (char32_t c : DecodeUtf8(utf8))
     if (c >= 0x20 && c != 0x7F) AppendUtf8(clean, c);
-  if (!clean.empty()) TypeIntoFocusedField(clean);
+  if (clean.empty()) return;
+  if (OnScreenKeyboard::IsOpen()) {
+    OnScreenKeyboard::TypedOnKeyboard(clean);  // a real keyboard after all: it types from here
+  } else {
+    TypeIntoFocusedField(clean);
+  }
 }
 
 void WidgetInput::Backspace() {
-  if (focused()) EraseInFocusedField();
+  if (focused()) {
+    EraseInFocusedField();
+  } else if (TextField* field = OnScreenKeyboard::Field()) {
+    field->EraseLast();
+  }
 }
 
 }  // namespace rr

@@ -15,8 +15,10 @@ class WidgetInput {
   // are left to that component. Input fields take the focus on their own (TextField).
   static void DispatchPointer();
   // Typed text (UTF-8) goes to the focused field, cut at its character limit; control
-  // characters are dropped and broken bytes arrive as U+FFFD.
+  // characters are dropped and broken bytes arrive as U+FFFD. While the on-screen keyboard is
+  // up, the text closes it and goes to its field, which takes the keyboard from there.
   static void TypeText(const std::string& utf8);
+  // Erases in the focused field, or in the on-screen keyboard's.
   static void Backspace();
   // The field that has the keyboard and takes typing, or null.
   static TextField* focused() {

@@ -11,6 +11,7 @@
 #include "platform/objects/scenes.h"
 #include "platform/services/input.h"
 #include "platform/services/time.h"
+#include "platform/ui/on_screen_keyboard.h"
 #include "platform/ui/text_fit.h"
 
 namespace rr {
@@ -141,8 +142,16 @@ void TextField::OnFrame() {
   if (!Input::PointerPressed()) return;
   const Vector3 at = Input::PointerPosition();
   auto* rect = sceneObject().Get<UiBox>();
-  const bool inside = rect && rect->CanvasRect().Contains(at.x, at.y);
-  if (inside && interactable) {
+  // A press reaches the field where nothing covers it (a panel or the on-screen keyboard): the
+  // topmost touch target there is the field, a part of it or what it sits on.
+  const SceneObject* target = TouchTargetAt(at.x, at.y);
+  bool reached = !target;
+  for (const SceneObject* o = target; o && !reached; o = o->parent()) reached = o == &sceneObject();
+  for (const SceneObject* o = &sceneObject(); o && !reached; o = o->parent()) reached = o == target;
+  const bool inside = rect && rect->CanvasRect().Contains(at.x, at.y) && reached;
+  if (inside && interactable && OnScreenKeyboard::RaisedOnTap()) {
+    OnScreenKeyboard::Open(*this);
+  } else if (inside && interactable) {
     internal::StateOf<FocusState>().field = this;
   } else if (focused()) {
     internal::StateOf<FocusState>().field = nullptr;

@@ -49,6 +49,7 @@ void DrivingLine::Rebuild() const {
   // climb before it turning into a drop after it).
   const std::size_t n = world_.size();
   curvature_.assign(n, 0);
+  turn_.assign(n, 0);
   crest_.assign(n, 0);
   if (n < 2) return;
   for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -59,6 +60,7 @@ void DrivingLine::Rebuild() const {
     a = vehicle::Normalized(a);
     b = vehicle::Normalized(b);
     curvature_[i] = std::acos(std::clamp(Dot(a, b), -1.0f, 1.0f)) / 8;
+    turn_[i] = a.z * b.x - a.x * b.z < 0 ? -curvature_[i] : curvature_[i];  // the flat cross
     crest_[i] = before - after > 0.2f && before > -0.05f;
   }
 }
@@ -258,6 +260,33 @@ Vector3 DrivingLine::DirectionAt(float distance) const {
   Refresh();
   if (world_.size() < 2) return transform().forward();
   return DirectionNear(distance);
+}
+
+DrivingLine::RoadPlace DrivingLine::RoadAt(float distance, int near) const {
+  RoadPlace out;
+  Refresh();
+  if (road.size() != world_.size() || world_.size() < 2) return out;
+  const auto n = static_cast<std::size_t>(SegmentAt(distance, near));
+  const float span = along_[n + 1] - along_[n];
+  const float t = span > 0 ? std::clamp((distance - along_[n]) / span, 0.0f, 1.0f) : 0;
+  const RoadSpan& a = road[n];
+  const RoadSpan& b = road[n + 1];
+  out.known = true;
+  out.station = a.station + (b.station - a.station) * t;
+  out.lineOffset = out.offset = a.offset + (b.offset - a.offset) * t;
+  out.left = std::min(a.left, b.left);
+  out.right = std::min(a.right, b.right);
+  return out;
+}
+
+DrivingLine::RoadPlace DrivingLine::OnRoad(const Place& place, const Vector3& position) const {
+  RoadPlace out = RoadAt(place.distance, place.segment);
+  if (!out.known) return out;
+  // Right of the line, flat: the truck's own step off it.
+  const Vector3 side{place.direction.z, 0, -place.direction.x};
+  const float across = side.Length();
+  out.offset += across > 1e-6f ? Dot(position - place.point, side) / across : 0;
+  return out;
 }
 
 float DrivingLine::SpeedLimitAt(float distance) const {

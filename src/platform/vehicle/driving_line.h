@@ -42,6 +42,29 @@ class DrivingLine : public Component {
   Place Locate(const Vector3& position, int hint = -1) const;
   // The same answer, every segment in reach looked at: what Locate is checked against.
   Place LocateExhaustive(const Vector3& position, int hint = -1) const;
+
+  // Where each point lies on the road, when the level builder knows it: metres along the road's
+  // centre line and right of it, and how far a truck's centre may move from the point to the
+  // left and to the right over the stretch that follows (the road's edges less a truck's half
+  // width, the obstacles beside the line; none near a ramp). Empty: the line has no road around
+  // it (an open field, a test pad), and its drivers keep to it.
+  struct RoadSpan {
+    float station = 0, offset = 0;
+    float left = 0, right = 0;
+  };
+  std::vector<RoadSpan> road;
+  // A truck's place on the road: what drivers measure each other by, whatever line each follows.
+  struct RoadPlace {
+    bool known = false;
+    float station = 0;          // metres along the road's centre line
+    float offset = 0;           // metres right of it (the truck's own, not its line's)
+    float lineOffset = 0;       // the line's own offset there
+    float left = 0, right = 0;  // room from the line there, as RoadSpan
+  };
+  // `place`: a Locate of `position` on this line.
+  RoadPlace OnRoad(const Place& place, const Vector3& position) const;
+  // The line's own place on the road at a distance along it (offset: the line's).
+  RoadPlace RoadAt(float distance, int near = -1) const;
   // `near`: a segment close to the distance (a Locate's), where the search for it starts.
   Vector3 PointAt(float distance, int near = -1) const;
   Vector3 DirectionAt(float distance) const;
@@ -58,6 +81,7 @@ class DrivingLine : public Component {
   struct Stretch {
     float distance;    // where the segment starts (or `from`, for the one under it)
     float curvature;   // as CurvatureAt
+    float turn;        // the same with a sign: + turning right, - left
     bool crest;        // as CrestAt
     float speedLimit;  // as SpeedLimitAt
   };
@@ -68,7 +92,7 @@ class DrivingLine : public Component {
     for (auto i = static_cast<std::size_t>(SegmentAt(from, near)); i + 1 < world_.size(); ++i) {
       const float start = along_[i] > from ? along_[i] : from;
       if (start > to) break;
-      visit(Stretch{start, curvature_[i], crest_[i] != 0,
+      visit(Stretch{start, curvature_[i], turn_[i], crest_[i] != 0,
                     i < speedLimits.size() ? speedLimits[i] : 0});
     }
   }
@@ -100,6 +124,7 @@ class DrivingLine : public Component {
   };
   mutable std::vector<Span> spans_;           // per segment
   mutable std::vector<float> curvature_;      // per segment
+  mutable std::vector<float> turn_;           // per segment: curvature_, + to the right
   mutable std::vector<unsigned char> crest_;  // per segment: 1 on a crest (bytes, not bits)
   std::vector<Vector3> points_;
   std::uint64_t revision_ = 0;  // counts SetPoints

@@ -9,52 +9,56 @@
 #include "platform/objects/component.h"
 #include "platform/objects/object.h"
 #include "platform/vehicle/drive_input.h"
+#include "platform/vehicle/follower_tuning.h"
+#include "platform/vehicle/racecraft.h"
 
 namespace rr {
 
 class DrivingLine;
 class VehicleController;
 
-struct FollowerTuning {
-  float skill = 1;              // share of the truck's top speed used on straights
-  float cornerGrip = 7.5f;      // sideways acceleration it dares in turns, m/s^2
-  float brakeDeceleration = 6;  // what it plans to brake with, m/s^2
-  float crestSpeed = 24;        // at most this over a crest with no speed limit of its own
-  float lookAhead = 5;          // metres ahead of the truck at rest, growing with speed
-  bool useNitro = false;        // burns nitro on straights (the built-in driver)
-};
-
 class LineFollower {
  public:
   FollowerTuning tuning;
 
   // The input for the next step. A truck whose control flag is clear gets none.
-  DriveInput Drive(const DrivingLine& line, const VehicleController& truck);
+  DriveInput Drive(const DrivingLine& line, const VehicleController& truck,
+                   const LineShift& shift = {});
   // How far along the line the truck was at the last call, metres.
   float progress() const { return progress_; }
   // The speed it aimed for at the last call, metres per second.
   float targetSpeed() const { return target_; }
+  // The same before a shift's cap: what the line alone allowed.
+  float lineSpeed() const { return lineSpeed_; }
+  // The segment of the line it was on at the last call (-1: none yet).
+  int segment() const { return hint_; }
   void Restart() { hint_ = -1; }
 
  private:
-  float SpeedAhead(const DrivingLine& line, float from, int near, float speed, float top) const;
+  float SpeedAhead(const DrivingLine& line, float from, int near, float speed, float top,
+                   float offset) const;
   int hint_ = -1;
   float progress_ = 0;
   float target_ = 0;
+  float lineSpeed_ = 0;
 };
 
-// An opponent's driver: follows its line every physics step.
+// An opponent's driver: follows its line every physics step, racing the trucks around it
+// (Racecraft).
 class OpponentDriver : public Component {
  public:
   Ref<DrivingLine> line;
   FollowerTuning tuning;
 
   const LineFollower& follower() const { return follower_; }
+  const Racecraft& racecraft() const { return racecraft_; }
   void OnFirstFrame() override;
   void OnPhysicsStep() override;
+  void Inspect(Readout& out) const override;
 
  private:
   LineFollower follower_;
+  Racecraft racecraft_;
   Ref<VehicleController> truck_;  // its object's, looked up again only once it is gone
 };
 

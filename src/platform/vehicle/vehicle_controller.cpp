@@ -15,6 +15,7 @@
 #include "platform/services/time.h"
 #include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/on_screen_controls.h"
+#include "platform/vehicle/traffic.h"
 #include "platform/vehicle/vehicle_math.h"
 
 namespace rr {
@@ -138,6 +139,14 @@ void VehicleController::FindWheelObjects() {
   for (std::size_t i = 0; i < wheelObjects.size(); ++i)
     if (!wheelObjects[i])
       if (SceneObject* wheel = sceneObject().Find(kWheelNames[i])) wheelObjects[i] = wheel;
+}
+
+void VehicleController::OnActivate() {
+  Traffic::Join(*this);
+}
+
+void VehicleController::OnDeactivate() {
+  Traffic::Leave(*this);
 }
 
 void VehicleController::OnFirstFrame() {
@@ -336,9 +345,13 @@ void VehicleController::WatchForReset(float dt, const RigidBody* rb) {
   bool fallen = false, offTrack = false;
   const Vector3 at = transform().position();
   DrivingLine* line = LineForReset();
+  // Where it is on the road, every other step (what opponents plan by, as often as they plan).
+  const bool findOnRoad = (roadSteps_++ & 1) == 0;
+  if (findOnRoad) onRoad_.place.known = false;
   if (line && line->Valid()) {
     const DrivingLine::Place place = line->Locate(at, lineHint_);
     lineHint_ = place.segment;
+    if (findOnRoad) FindOnRoad(*line, place, rb);
     fallen = place.point.y - at.y > 12;
     offTrack = line->keepWithin > 0 && place.offset > line->keepWithin;
   } else if (!safePlaces_.empty()) {
@@ -353,6 +366,24 @@ void VehicleController::WatchForReset(float dt, const RigidBody* rb) {
     resetTimer = 0;
   }
   if (resetTimer >= kAutoResetSeconds) AutoReset();
+}
+
+void VehicleController::FindOnRoad(const DrivingLine& line, const DrivingLine::Place& place,
+                                   const RigidBody* rb) {
+  onRoad_.place = line.OnRoad(place, transform().position());
+  if (!onRoad_.place.known) return;
+  const Vector3 along = place.direction;
+  const Vector3 forward = transform().forward();
+  const float lengthwise = std::fabs(Dot(forward, along));
+  const float crosswise = std::sqrt(std::max(0.0f, 1 - lengthwise * lengthwise));
+  const float halfLength = build.chassisSize.z / 2;
+  const float halfWidth = build.halfTrack + build.wheelWidth / 2;
+  onRoad_.halfAcross = crosswise * halfLength + lengthwise * halfWidth;
+  onRoad_.halfAlong = lengthwise * halfLength + crosswise * halfWidth;
+  const Vector3 velocity = rb ? rb->velocity() : Vector3{};
+  onRoad_.speed = Dot(velocity, along);
+  const float flat = std::sqrt(along.x * along.x + along.z * along.z);
+  onRoad_.drift = flat > 1e-6f ? (velocity.x * along.z - velocity.z * along.x) / flat : 0;
 }
 
 DrivingLine* VehicleController::LineForReset() {

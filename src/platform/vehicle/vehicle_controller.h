@@ -10,6 +10,7 @@
 // line at the nearest point, facing along it. The screen darkens over the last moments before
 // and clears just after (ResetFade), so the jump is not seen.
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "platform/objects/component.h"
@@ -18,12 +19,12 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/blob_shadow.h"
 #include "platform/vehicle/drive_input.h"
+#include "platform/vehicle/driving_line.h"
 #include "platform/vehicle/pedals.h"
 #include "platform/vehicle/truck_build.h"
 
 namespace rr {
 
-class DrivingLine;
 class RigidBody;
 
 enum class MobileControllerType { TouchScreen, SteeringWheel };
@@ -45,6 +46,18 @@ struct WallScrape {
   // hard scrape at speed or a square hit at 1).
   float strength = 0;
   float speedLost = 0;  // metres per second the wall took off the truck in that step
+};
+
+// A truck on the road as its controller found it at the start of its last step: where, how
+// fast along the road, and how much road its body covers across and along (a truck turned
+// across the road covers more of its width). Known on a line that knows its road (RoadSpan).
+struct TruckOnRoad {
+  DrivingLine::RoadPlace place;
+  float speed = 0;  // metres per second along the road, - going back
+  float drift = 0;  // metres per second across it, + to the right
+  // The offset its driver steers for (an opponent's racecraft says so); NaN: not known.
+  float aim = std::numeric_limits<float>::quiet_NaN();
+  float halfAcross = 1.2f, halfAlong = 2.3f;
 };
 
 class VehicleController : public Component, public BlobShadowCaster {
@@ -93,9 +106,13 @@ class VehicleController : public Component, public BlobShadowCaster {
   float MaxSteerAngle() const;
   const std::vector<WheelState>& wheels() const;
   const WallScrape& scrape() const { return scrape_; }
+  const TruckOnRoad& onRoad() const { return onRoad_; }
+  void AimOnRoad(float offset) { onRoad_.aim = offset; }
   Gear gear() const { return gear_; }
 
   void OnCreate() override;
+  void OnActivate() override;
+  void OnDeactivate() override;
   void OnFirstFrame() override;
   void OnPhysicsStep() override;
   void OnAfterFrame() override;
@@ -112,6 +129,7 @@ class VehicleController : public Component, public BlobShadowCaster {
   void Assist(RigidBody& rb, float dt, const std::vector<WheelState>& wheelState, int grounded);
   void KeepUpright(RigidBody& rb, const std::vector<WheelState>& wheelState);
   void WatchForReset(float dt, const RigidBody* rb);
+  void FindOnRoad(const DrivingLine& line, const DrivingLine::Place& place, const RigidBody* rb);
   void AutoReset();
   void RememberSafePlace();
   void SettleOnGround();
@@ -139,6 +157,8 @@ class VehicleController : public Component, public BlobShadowCaster {
   int placements_ = 0;
   Gear gear_ = Gear::Forward;
   WallScrape scrape_;
+  TruckOnRoad onRoad_;
+  unsigned roadSteps_ = 0;
   std::vector<BodyContact> contacts_;
 };
 

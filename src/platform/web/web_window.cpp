@@ -2,11 +2,25 @@
 
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
+#include <emscripten.h>
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/render/renderer.h"
+#include "platform/services/platform.h"
 #include "platform/services/time.h"
 #include "platform/ui/widget_input.h"
+
+namespace {
+
+EM_JS(int, rr_page_full_screen, (), { return Module.rrScreen.full() ? 1 : 0; });
+EM_JS(void, rr_ask_full_screen, (int on), { Module.rrScreen.ask(!!on); });
+EM_JS(int, rr_full_screen_refused, (), {
+  const refused = Module.rrScreen.refused;
+  Module.rrScreen.refused = false;
+  return refused ? 1 : 0;
+});
+
+}  // namespace
 
 namespace rr {
 
@@ -14,7 +28,9 @@ struct WebWindow::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   std::unique_ptr<Renderer> renderer;
-  DesktopInput input;  // SDL's events are the same on the page as on the desktop
+  DesktopInput input;      // SDL's events are the same on the page as on the desktop
+  bool pageFull = false;   // the page as last seen: full screen or not
+  bool askedFull = false;  // the setting as last asked of the page
 
   ~Impl() {
     renderer.reset();
@@ -69,6 +85,22 @@ void WebWindow::PumpEvents() {
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT) SDL_GetWindowSize(impl_->window, &ww, &wh);
     impl_->input.Handle(e, ww, wh, drawableWidth(), drawableHeight());
+  }
+  FollowFullScreen();
+}
+
+void WebWindow::FollowFullScreen() {
+  Impl& i = *impl_;
+  const bool page = rr_page_full_screen() != 0;
+  if (page != i.pageFull) {  // the player's first tap, the browser's Escape, or what was asked
+    i.pageFull = i.askedFull = page;
+    Platform::SetFullscreen(page);
+  } else if (rr_full_screen_refused()) {
+    i.askedFull = false;
+    Platform::SetFullscreen(i.pageFull);
+  } else if (Platform::Fullscreen() != i.askedFull) {  // the settings panel
+    i.askedFull = Platform::Fullscreen();
+    rr_ask_full_screen(i.askedFull ? 1 : 0);
   }
 }
 

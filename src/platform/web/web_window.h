@@ -17,7 +17,10 @@ class WebWindow {
   ~WebWindow();
   WebWindow(const WebWindow&) = delete;
 
-  // Reads every waiting event into Input.
+  // Reads every waiting event into Input, and keeps the page's full screen and the game's
+  // setting (Platform::Fullscreen, the settings panel's row) the same: a change of the setting
+  // asks the page (with a landscape lock on phones), and the page's own changes (the first
+  // tap on a phone, the browser's Escape, a refusal) show in the setting.
   void PumpEvents();
   // Advances the particles by the frame's game time and draws the running scene.
   void Render();
@@ -33,6 +36,7 @@ class WebWindow {
 
  private:
   explicit WebWindow(std::unique_ptr<Impl> impl);
+  void FollowFullScreen();
   std::unique_ptr<Impl> impl_;
 };
 

@@ -141,6 +141,42 @@ std::vector<LevelTrack::PartSpec> LevelTrack::PartsOf(const Level& level) {
   return parts;
 }
 
+namespace {
+
+bool Lists(const std::vector<LevelTrack::PartSpec>& specs, Part p) {
+  return std::any_of(specs.begin(), specs.end(),
+                     [p](const LevelTrack::PartSpec& s) { return s.part == p; });
+}
+
+// The level's colliders, as they join the world: in the order of its parts, at the origin.
+std::vector<PhysicsWorld::StaticMesh> ColliderBatch(const std::vector<LevelTrack::PartSpec>& specs,
+                                                    const LevelTrack::Parts& parts) {
+  std::vector<PhysicsWorld::StaticMesh> batch;
+  for (const LevelTrack::PartSpec& spec : specs) {
+    auto it = parts.find(spec.part);
+    if (!spec.meshCollider || it == parts.end() || !it->second.collides) continue;
+    batch.push_back({&it->second.solidVertices, &it->second.solidIndices, {}, Quaternion{}});
+  }
+  return batch;
+}
+
+// The parts' drawn meshes merged for the renderer. The ground goes last: it lies under
+// everything else, so most of it is hidden by what is drawn before it.
+std::vector<StaticBatch::Member> DrawnBatch(const std::vector<LevelTrack::PartSpec>& specs,
+                                            const LevelTrack::Parts& parts) {
+  std::vector<StaticBatch::Member> drawn;
+  for (const LevelTrack::PartSpec& spec : specs)
+    if (auto it = parts.find(spec.part); it != parts.end() && it->second.drawn)
+      drawn.push_back({it->second.drawn, it->second.drawn->revision, PartMaterial(), {}});
+  std::stable_partition(drawn.begin(), drawn.end(), [&](const StaticBatch::Member& m) {
+    auto ground = parts.find(Part::Ground);
+    return ground == parts.end() || m.mesh != ground->second.drawn;
+  });
+  return drawn;
+}
+
+}  // namespace
+
 void LevelTrack::Prepare(std::shared_ptr<const Level> level, std::shared_ptr<const Theme> theme) {
   if (!level || !theme) return;
   std::promise<std::shared_ptr<const Parts>> making;
@@ -151,33 +187,49 @@ void LevelTrack::Prepare(std::shared_ptr<const Level> level, std::shared_ptr<con
     if (Preloaded().size() > kKeptPreloads) Preloaded().pop_back();
   }
   const std::vector<PartSpec> specs = PartsOf(*level);
-  auto parts = std::make_shared<const Parts>(MakeParts(*level, *theme, [&](Part p) {
-    return std::any_of(specs.begin(), specs.end(), [p](const PartSpec& s) { return s.part == p; });
-  }));
-  // The level's colliders join the world in the order of its parts, at the origin. The parts
-  // are handed out as soon as the batch is listed: a world that batches them before it is made
-  // waits for it there, while the level is built meanwhile.
-  std::vector<PhysicsWorld::StaticMesh> batch;
-  for (const PartSpec& spec : specs) {
-    auto it = parts->find(spec.part);
-    if (!spec.meshCollider || it == parts->end() || !it->second.collides) continue;
-    batch.push_back({&it->second.solidVertices, &it->second.solidIndices, {}, Quaternion{}});
-  }
-  // The parts' drawn meshes merged for the renderer, beside the colliders' search tree. The
-  // ground goes last: it lies under everything else, so most of it is hidden by what is drawn
-  // before it.
-  std::vector<StaticBatch::Member> drawn;
-  for (const PartSpec& spec : specs)
-    if (auto it = parts->find(spec.part); it != parts->end() && it->second.drawn)
-      drawn.push_back({it->second.drawn, it->second.drawn->revision, PartMaterial(), {}});
-  std::stable_partition(drawn.begin(), drawn.end(), [&](const StaticBatch::Member& m) {
-    auto ground = parts->find(Part::Ground);
-    return ground == parts->end() || m.mesh != ground->second.drawn;
+  auto parts = std::make_shared<const Parts>(
+      MakeParts(*level, *theme, [&](Part p) { return Lists(specs, p); }));
+  // The parts are handed out as soon as the colliders' batch is listed: a world that batches
+  // them before it is made waits for it there, while the level is built meanwhile. The drawn
+  // meshes are merged beside the colliders' search tree.
+  auto merging = std::async(kBesideLaunch, [drawn = DrawnBatch(specs, *parts)]() mutable {
+    StaticBatch::Prepare(drawn);
   });
-  auto merging = std::async(kBesideLaunch,
-                            [drawn = std::move(drawn)]() mutable { StaticBatch::Prepare(drawn); });
-  PhysicsWorld::PrepareStaticBatch(batch, [&] { making.set_value(parts); });
+  PhysicsWorld::PrepareStaticBatch(ColliderBatch(specs, *parts), [&] { making.set_value(parts); });
   merging.get();
+}
+
+WorkSteps LevelTrack::PrepareInSteps(Source source) {
+  struct Making {
+    std::shared_ptr<const Level> level;
+    std::shared_ptr<const Theme> theme;
+    std::vector<PartSpec> specs;
+    std::shared_ptr<const Parts> parts;
+  };
+  auto m = std::make_shared<Making>();
+  return {[m, source = std::move(source)] {
+            auto [level, theme] = source();
+            if (!level || !theme || FindPreload(level.get(), theme.get())) return;
+            m->level = std::move(level);
+            m->theme = std::move(theme);
+            m->specs = PartsOf(*m->level);
+            m->parts = std::make_shared<const Parts>(
+                MakeParts(*m->level, *m->theme, [&](Part p) { return Lists(m->specs, p); }));
+          },
+          [m] {
+            if (m->parts) StaticBatch::Prepare(DrawnBatch(m->specs, *m->parts));
+          },
+          [m] {
+            if (!m->parts) return;
+            // Listed only once made: nothing runs beside this step that could wait for it.
+            PhysicsWorld::PrepareStaticBatch(ColliderBatch(m->specs, *m->parts), {});
+            std::promise<std::shared_ptr<const Parts>> made;
+            made.set_value(m->parts);
+            std::lock_guard lock(preloadMutex);
+            if (FindPreloadLocked(m->level.get(), m->theme.get()).valid()) return;
+            Preloaded().push_front({m->level, m->theme, made.get_future().share()});
+            if (Preloaded().size() > kKeptPreloads) Preloaded().pop_back();
+          }};
 }
 
 void LevelTrack::Build() {

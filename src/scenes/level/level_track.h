@@ -6,8 +6,10 @@
 //
 // A scene being loaded can have the raced level's parts preloaded, off the main thread
 // (Prepare): the level then only hands them out when it is shown.
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "content/track/level_data.h"
@@ -15,6 +17,7 @@
 #include "platform/objects/object.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/mesh.h"
+#include "platform/services/work_beside.h"
 
 namespace rr::level {
 
@@ -58,6 +61,12 @@ class LevelTrack : public Component {
   // and theme, and the physics world's static batch of their colliders (the level at the
   // origin). Any thread; the last two levels preloaded are kept.
   static void Prepare(std::shared_ptr<const Level> level, std::shared_ptr<const Theme> theme);
+  // The same in steps of a slice each (parts, merged drawing, colliders' batch), for work done
+  // between frames; the level and theme are taken from `source` in the first step, and the
+  // parts are listed for Build once the last is done.
+  using Source =
+      std::function<std::pair<std::shared_ptr<const Level>, std::shared_ptr<const Theme>>()>;
+  static WorkSteps PrepareInSteps(Source source);
 
   std::shared_ptr<const Level> level;
   std::shared_ptr<const Theme> theme;
