@@ -114,5 +114,28 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"NoRoom", "a stopped truck with no room beside it", true, 0, 0, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Two slow trucks side by side in the two lanes, a faster one behind each: the only way past is
+// the gap between them, which one of the faster trucks takes while the other waits its turn.
+TEST(RacecraftTest, TwoPassesIntoOneGapTakeTurns) {
+  test::Harness h;
+  test::FixtureTrack track(h.scene());
+  DrivingLine& left = AddLaneLine(h.scene(), "Left", -3, 10);
+  DrivingLine& right = AddLaneLine(h.scene(), "Right", 3, 10);
+  std::vector<VehicleController*> trucks{&AddOpponent(h.scene(), "SlowLeft", -160, left, 0.4f),
+                                         &AddOpponent(h.scene(), "SlowRight", -160, right, 0.4f),
+                                         &AddOpponent(h.scene(), "FastLeft", -195, left, 1),
+                                         &AddOpponent(h.scene(), "FastRight", -195, right, 1)};
+  bool touched = false;
+  while (Time::SecondsSinceLaunch() < 24) {
+    h.Frame();
+    for (const VehicleController* t : trucks) touched = touched || TouchesAnotherTruck(*t);
+  }
+  EXPECT_FALSE(touched);
+  const float slowest =
+      std::max(trucks[0]->transform().position().z, trucks[1]->transform().position().z);
+  EXPECT_GT(trucks[2]->transform().position().z, slowest + 10) << "the left one got past";
+  EXPECT_GT(trucks[3]->transform().position().z, slowest + 10) << "and the right one";
+}
+
 }  // namespace
 }  // namespace rr
