@@ -26,7 +26,10 @@ constexpr float kSettle = 1;         // seconds back in its lane before a defenc
 constexpr float kCommitSeconds = 2;  // a pass keeps to its side this long at least
 constexpr float kWidestPass = 4.5f;  // metres across the road a pass moves at most
 // A truck moving across the road claims the road it will cover this many seconds on.
-constexpr float kClaimSeconds = 0.8f;
+constexpr float kClaimSeconds = 0.8f, kWidestClaim = 1.5f;
+// Held back this long behind a truck, it passes by the truck's body alone (not the road it is
+// moving into) with less room: a truck bouncing from barrier to barrier is got past.
+constexpr float kBoldAfter = 1.5f, kBoldRoom = 0.4f;
 
 }  // namespace
 
@@ -53,7 +56,7 @@ void Racecraft::Look(const TruckOnRoad& self, const VehicleController& me) {
     }
     if (gap < -kLookBehind || gap > kLookAhead || count_ == kMaxOthers) continue;
     // The road it covers across, and the road it is moving into over the next moments.
-    const float drift = road.drift * kClaimSeconds;
+    const float drift = std::clamp(road.drift * kClaimSeconds, -kWidestClaim, kWidestClaim);
     const float aim = road.aim == road.aim ? road.aim - road.place.offset : 0;
     others_[count_++] = {gap,
                          std::fabs(gap) - halfAlong_ - road.halfAlong,
@@ -98,7 +101,8 @@ bool Racecraft::Free(float from, float to, float behind, float ahead, const Othe
 // A side of the truck ahead with road enough and nobody on it over the stretch of the pass;
 // the smaller step across is taken, and a side once taken is kept unless it closes.
 bool Racecraft::TryPass(const Other& blocker, float lineSpeed) {
-  const float need = half_ + kPassingRoom;
+  const bool bold = stuckBehind_ > kBoldAfter;
+  const float need = half_ + (bold ? kBoldRoom : kPassingRoom);
   const float stretch = blocker.clear + 10 + 1.5f * std::max(lineSpeed - blocker.speed, 0.0f);
   float best = 1e9f, step = 0;
   int side = 0;
@@ -106,7 +110,9 @@ bool Racecraft::TryPass(const Other& blocker, float lineSpeed) {
   const bool committed = plan_ == Plan::Pass && side_ != 0 && planClock_ < kCommitSeconds;
   for (const int s : {-1, 1}) {
     if (committed && s != side_) continue;
-    const float x = (s < 0 ? blocker.left : blocker.right) + static_cast<float>(s) * need;
+    const float edge = bold ? blocker.offset + static_cast<float>(s) * blocker.halfAcross
+                            : (s < 0 ? blocker.left : blocker.right);
+    const float x = edge + static_cast<float>(s) * need;
     const float shift = x - lane_;
     if (shift < -left_ || shift > right_ || std::fabs(x - here_) > kWidestPass) continue;
     if (!Free(std::min(here_, x), std::max(here_, x), halfAlong_ + 3, stretch, &blocker)) continue;
@@ -260,6 +266,9 @@ LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line
     target_ = 0;
   }
   if (plan_ != before) planClock_ = 0;
+  stuckBehind_ = plan_ == Plan::HoldBack ? stuckBehind_ + 2 * dt
+                 : plan_ == Plan::Pass   ? stuckBehind_
+                                         : 0;
   if (plan_ == Plan::Lane) side_ = 0;
   target_ = std::clamp(target_, -left_, right_);
   if (HoldAgainstTheSweep(line, along, reach)) {

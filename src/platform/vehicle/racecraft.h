@@ -75,10 +75,11 @@ class Racecraft {
         speed_ = 0, lineSpeed_ = 0;
 
   Plan plan_ = Plan::Lane;
-  int side_ = 0;         // the side of a pass or a defence, kept until it ends: -1 left, +1 right
-  float planClock_ = 0;  // seconds in the plan
-  float target_ = 0;     // the step off the line it moves towards, metres right
-  float offset_ = 0;     // the step off the line now
+  int side_ = 0;           // the side of a pass or a defence, kept until it ends: -1 left, +1 right
+  float planClock_ = 0;    // seconds in the plan
+  float stuckBehind_ = 0;  // seconds held back behind trucks since it last drove free
+  float target_ = 0;       // the step off the line it moves towards, metres right
+  float offset_ = 0;       // the step off the line now
   float behindPlayer_ = 0;
   bool holding_ = false;  // keeping its place on the road against its line's sweep
   float held_ = 0;        // the offset on the road it keeps
