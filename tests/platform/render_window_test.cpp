@@ -657,6 +657,57 @@ TEST_F(RenderWindowTest, WhatAnOpaqueFullScreenLayerHidesIsNotDrawnAndThePicture
   }
 }
 
+TEST_F(RenderWindowTest, ShapesOfAKindShareADrawCallUnlessSomethingDrawnBetweenOverlapsThem) {
+  // A red panel with a label, a blue one pushed after the label over its right half, and two
+  // green panels with labels apart from everything.
+  SceneObject& canvas = h_.scene().CreateObject("Canvas");
+  auto& root = canvas.Add<UiBox>();
+  root.attachFrom = {0, 0, 0};
+  root.attachTo = {1, 1, 0};
+  root.size = {0, 0, 0};
+  canvas.Add<Canvas>();
+  const auto add = [&](Vector3 at, Vector3 size) -> SceneObject& {
+    SceneObject& o = h_.scene().CreateObject("Widget", &canvas);
+    auto& box = o.Add<UiBox>();
+    box.offset = at;
+    box.size = size;
+    return o;
+  };
+  const auto panel = [&](Vector3 at, Vector3 size, Color c) {
+    add(at, size).Add<Image>().color = c;
+  };
+  const auto label = [&](Vector3 at, Vector3 size, const char* what) {
+    auto& text = add(at, size).Add<Text>();
+    text.SetText(what);
+    text.fontSize = 60;
+    text.color = Color::White();
+  };
+  panel({-300, 0, 0}, {400, 160, 0}, {1, 0, 0, 1});
+  label({-300, 0, 0}, {400, 160, 0}, "MMMM");
+  panel({-200, 0, 0}, {200, 160, 0}, {0, 0, 1, 1});
+  for (float y : {200.0f, -200.0f}) {
+    panel({300, y, 0}, {300, 100, 0}, {0, 1, 0, 1});
+    label({300, y, 0}, {300, 100, 0}, "MM");  // no new glyphs, so the same atlas
+  }
+  h_.scene().Activate();
+  h_.Frame();
+  const Picture p = Capture(640, 360);
+  // The panels, the first label, the blue panel with the green ones, their labels.
+  EXPECT_EQ(window_->renderer().stats().uiDrawCalls, 4);
+  int notBlue = 0;
+  for (int y = 150; y < 211; ++y)
+    for (int x = 180; x < 261; ++x) {
+      const Color c = p.At(x, y);
+      notBlue += c.r < 0.1f && c.g < 0.1f && c.b > 0.9f ? 0 : 1;
+    }
+  EXPECT_EQ(notBlue, 0) << "the blue panel is drawn over the label";
+  float brightest = 0;
+  for (int y = 165; y < 196; ++y)
+    for (int x = 100; x < 168; ++x) brightest = std::max(brightest, p.At(x, y).b);
+  EXPECT_GT(brightest, 0.8f) << "the label's left half shows on the red panel";
+  for (int y : {80, 280}) EXPECT_GT(p.At(420, y).g, 0.9f) << "a green panel at " << y;
+}
+
 TEST_F(RenderWindowTest, TextsThatAddGlyphsAfterOthersOfTheirSizeWereDrawnAllShow) {
   // The second label needs new glyphs in the atlas the first one was just drawn from.
   SceneObject& canvas = h_.scene().CreateObject("Canvas");

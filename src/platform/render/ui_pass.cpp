@@ -208,11 +208,6 @@ void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
                     : texture != white                           ? Kind::Picture
                     : s.whole && s.radius <= 0 && s.feather <= 0 ? Kind::Whole
                                                                  : Kind::Plain;
-  if (texture != batchTexture_ || kind != batchKind_) {
-    Flush();
-    batchTexture_ = texture;
-    batchKind_ = kind;
-  }
   auto tint = [&](Color c) {
     if (p.disabled) {
       const float grey = 0.45f + 0.2f * Luminance(c);
@@ -233,19 +228,56 @@ void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
   // Corners: bottom-left, bottom-right, top-right, top-left.
   const float lx[4] = {-hx, hx, hx, -hx}, ly[4] = {-hy, -hy, hy, hy};
   const float us[4] = {s.u0, s.u1, s.u1, s.u0}, vs[4] = {s.v0, s.v0, s.v1, s.v1};
+  const Bounds placed{(cx - hx) * p.scale + p.x, (cy - hy) * p.scale + p.y,
+                      (cx + hx) * p.scale + p.x, (cy + hy) * p.scale + p.y};
+  std::vector<float>& into = BatchFor(kind, texture, placed).vertices;
+  const std::size_t start = into.size();
   const int order[6] = {0, 1, 2, 0, 2, 3};
   for (int i : order) {
     const Color& c = ly[i] > 0 ? top : bottom;
     const float x = (cx + lx[i]) * p.scale + p.x, y = (cy + ly[i]) * p.scale + p.y;
-    vertices_.insert(vertices_.end(), {x, y, us[i], vs[i], c.r, c.g, c.b, c.a, lx[i], ly[i], hx, hy,
-                                       s.radius, s.feather, s.mode, s.fill});
+    into.insert(into.end(), {x, y, us[i], vs[i], c.r, c.g, c.b, c.a, lx[i], ly[i], hx, hy, s.radius,
+                             s.feather, s.mode, s.fill});
   }
-  Note(kind, texture);
+  Note(kind, texture, into.data() + start);
 }
 
-void UiPass::Note(Kind kind, GLuint texture) {
+bool UiPass::Bounds::Overlaps(const Bounds& o) const {
+  // A canvas pixel of room either way: shapes that only touch may share an edge's pixels once
+  // rounded.
+  constexpr float kRoom = 1;
+  return x0 < o.x1 + kRoom && o.x0 < x1 + kRoom && y0 < o.y1 + kRoom && o.y0 < y1 + kRoom;
+}
+
+UiPass::Batch& UiPass::BatchFor(Kind kind, GLuint texture, const Bounds& placed) {
+  const auto overlaps = [&](const Batch& b) {
+    if (!b.all.Overlaps(placed)) return false;
+    return std::any_of(b.shapes.begin(), b.shapes.end(),
+                       [&](const Bounds& o) { return o.Overlaps(placed); });
+  };
+  Batch* into = nullptr;
+  for (std::size_t i = batches_.size(); i-- > 0;) {
+    Batch& b = batches_[i];
+    if (b.kind == kind && b.texture == texture) {
+      into = &b;
+      break;
+    }
+    if (overlaps(b)) break;  // drawn over this one: it cannot go before it
+  }
+  if (!into) {
+    into = &batches_.emplace_back();
+    into->kind = kind;
+    into->texture = texture;
+    into->all = placed;
+  }
+  into->shapes.push_back(placed);
+  into->all = {std::min(into->all.x0, placed.x0), std::min(into->all.y0, placed.y0),
+               std::max(into->all.x1, placed.x1), std::max(into->all.y1, placed.y1)};
+  return *into;
+}
+
+void UiPass::Note(Kind kind, GLuint texture, const float* v) {
   constexpr std::size_t kShapeFloats = 6 * kFloatsPerVertex;
-  const float* v = vertices_.data() + (vertices_.size() - kShapeFloats);
   std::uint64_t hash = 0xcbf29ce484222325ull ^ (static_cast<std::uint64_t>(kind) << 32 | texture);
   float x0 = v[0], x1 = v[0], y0 = v[1], y1 = v[1];
   for (std::size_t i = 0; i < kShapeFloats; ++i) {
@@ -260,15 +292,6 @@ void UiPass::Note(Kind kind, GLuint texture) {
   const float ky = static_cast<float>(viewport_.height) / UiBox::kCanvasHeight;
   tiles_.AddShape(x0 * kx, y0 * ky, x1 * kx, y1 * ky, hash);
   shapePixels_ += static_cast<double>((x1 - x0) * kx) * static_cast<double>((y1 - y0) * ky);
-}
-
-void UiPass::Flush() {
-  if (vertices_.size() == batchStart_) return;
-  batches_.push_back({batchKind_, batchTexture_,
-                      static_cast<GLsizei>(batchStart_ / kFloatsPerVertex),
-                      static_cast<GLsizei>((vertices_.size() - batchStart_) / kFloatsPerVertex)});
-  batchStart_ = vertices_.size();
-  ++drawCalls_;
 }
 
 void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
@@ -396,16 +419,12 @@ void UiPass::Build(const Viewport& viewport, TextureCache& textures) {
   textures_ = &textures;
   viewport_ = viewport;
   realTime_ = Time::SecondsSinceLaunch();
-  vertices_.clear();
   batches_.clear();
-  batchStart_ = 0;
   uploaded_ = false;
-  batchTexture_ = textures.White();
-  batchKind_ = Kind::Plain;
 
   visited_ = 0;
   for (SceneObject* root : Roots()) DrawObject(*root, {});
-  Flush();
+  drawCalls_ += static_cast<int>(batches_.size());
   cover_ = -1;  // found again for the next frame
   muted_ = false;
 }
@@ -418,7 +437,13 @@ void UiPass::DrawBuilt() {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  if (!uploaded_) {
+  if (!uploaded_) {  // the batches' vertices one after the other
+    vertices_.clear();
+    for (Batch& b : batches_) {
+      b.first = static_cast<GLsizei>(vertices_.size() / kFloatsPerVertex);
+      b.count = static_cast<GLsizei>(b.vertices.size() / kFloatsPerVertex);
+      vertices_.insert(vertices_.end(), b.vertices.begin(), b.vertices.end());
+    }
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
                  vertices_.data(), GL_STREAM_DRAW);
     uploaded_ = true;

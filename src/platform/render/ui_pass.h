@@ -80,10 +80,17 @@ class UiPass {
     GLuint texture = 0;
     long lastUsed = 0;
   };
+  struct Bounds {
+    float x0, y0, x1, y1;  // on the canvas, placed
+    bool Overlaps(const Bounds& o) const;
+  };
   struct Batch {
-    Kind kind;
-    GLuint texture;
-    GLsizei first, count;  // vertices
+    Kind kind = Kind::Plain;
+    GLuint texture = 0;
+    std::vector<float> vertices;
+    std::vector<Bounds> shapes;
+    Bounds all{};
+    GLsizei first = 0, count = 0;  // in vbo_'s vertices, once uploaded
   };
 
   std::vector<SceneObject*> Roots() const;
@@ -103,29 +110,28 @@ class UiPass {
   void DrawText(const std::string& text, float fontSize, Color color, Text::Align align,
                 const UiBox::Rect& r, const Placement& p, bool shadow);
   void DrawButton(const Shape& s, const Placement& p, bool pressed, bool hovered, bool disabled);
+  // Queues a shape into this frame's batches: into the last one of its program and texture that
+  // nothing queued after it overlaps (so every pixel is blended in the order it was pushed),
+  // else into a new one.
   void Push(const Shape& s, const Placement& p, GLuint texture);
+  Batch& BatchFor(Kind kind, GLuint texture, const Bounds& placed);
   // Lays the frame's shapes out and gathers their vertices, telling tiles_ where each lies.
   void Build(const Viewport& viewport, TextureCache& textures);
   // Draws what Build gathered into the framebuffer bound (the layer, inside what the scissor
   // leaves, or the frame).
   void DrawBuilt();
-  // Tells tiles_ where the shape whose vertices end the list lies, and what it looks like.
-  void Note(Kind kind, GLuint texture);
+  // Tells tiles_ where the shape of these vertices lies, and what it looks like.
+  void Note(Kind kind, GLuint texture, const float* vertices);
   // A layer of this size (made or made anew: then false, and its picture is to be drawn whole).
   bool KeepLayer(int width, int height);
   // The layer's used tiles over the framebuffer bound, at the viewport.
   void LayOver(const Viewport& viewport);
-  // Ends the batch being gathered (one draw call: one program, one texture).
-  void Flush();
   Atlas& AtlasFor(int pixelSize);
 
   GLuint programs_[kKinds] = {};
   GLuint vao_ = 0, vbo_ = 0;
-  GLuint batchTexture_ = 0;
-  Kind batchKind_ = Kind::Plain;
-  std::vector<float> vertices_;
-  std::size_t batchStart_ = 0;  // the first float of the batch being gathered
-  std::vector<Batch> batches_;
+  std::vector<Batch> batches_;   // this frame's, one draw call each
+  std::vector<float> vertices_;  // the batches' vertices, as uploaded
   bool uploaded_ = false;        // vertices_ is in vbo_
   std::vector<GLuint> retired_;  // glyph textures this frame's batches may still read
   long textureChanges_ = 0;      // glyph textures made anew or dropped: glyphs drawn changed
