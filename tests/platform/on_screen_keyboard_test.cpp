@@ -136,6 +136,11 @@ TEST_F(OnScreenKeyboardTest, ATapRaisesItOnlyWhereAskedAndTapsWorkItsKeys) {
   EXPECT_FALSE(OnScreenKeyboard::IsOpen()) << "a desktop has its keyboard";
   EXPECT_EQ(TextField::Focused(), field);
   OnScreenKeyboard::RaiseOnTap(true);
+  SceneObject& cover = ui::Canvas(h.scene(), "Over", 5);
+  ui::Picture(h.scene(), cover, "Card", {0, 250, 500, 100}, Color::Black());
+  Tap("Name");
+  EXPECT_FALSE(OnScreenKeyboard::IsOpen()) << "the field is under a card";
+  cover.SetActive(false);
   Tap("Name");
   ASSERT_TRUE(OnScreenKeyboard::IsOpen());
   Tap("KeyH");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "content/track/track_mesh.h"
 #include "platform/desktop/desktop_window.h"
@@ -656,6 +657,57 @@ TEST_F(RenderWindowTest, WhatAnOpaqueFullScreenLayerHidesIsNotDrawnAndThePicture
   }
 }
 
+TEST_F(RenderWindowTest, ShapesOfAKindShareADrawCallUnlessSomethingDrawnBetweenOverlapsThem) {
+  // A red panel with a label, a blue one pushed after the label over its right half, and two
+  // green panels with labels apart from everything.
+  SceneObject& canvas = h_.scene().CreateObject("Canvas");
+  auto& root = canvas.Add<UiBox>();
+  root.attachFrom = {0, 0, 0};
+  root.attachTo = {1, 1, 0};
+  root.size = {0, 0, 0};
+  canvas.Add<Canvas>();
+  const auto add = [&](Vector3 at, Vector3 size) -> SceneObject& {
+    SceneObject& o = h_.scene().CreateObject("Widget", &canvas);
+    auto& box = o.Add<UiBox>();
+    box.offset = at;
+    box.size = size;
+    return o;
+  };
+  const auto panel = [&](Vector3 at, Vector3 size, Color c) {
+    add(at, size).Add<Image>().color = c;
+  };
+  const auto label = [&](Vector3 at, Vector3 size, const char* what) {
+    auto& text = add(at, size).Add<Text>();
+    text.SetText(what);
+    text.fontSize = 60;
+    text.color = Color::White();
+  };
+  panel({-300, 0, 0}, {400, 160, 0}, {1, 0, 0, 1});
+  label({-300, 0, 0}, {400, 160, 0}, "MMMM");
+  panel({-200, 0, 0}, {200, 160, 0}, {0, 0, 1, 1});
+  for (float y : {200.0f, -200.0f}) {
+    panel({300, y, 0}, {300, 100, 0}, {0, 1, 0, 1});
+    label({300, y, 0}, {300, 100, 0}, "MM");  // no new glyphs, so the same atlas
+  }
+  h_.scene().Activate();
+  h_.Frame();
+  const Picture p = Capture(640, 360);
+  // The panels, the first label, the blue panel with the green ones, their labels.
+  EXPECT_EQ(window_->renderer().stats().uiDrawCalls, 4);
+  int notBlue = 0;
+  for (int y = 150; y < 211; ++y)
+    for (int x = 180; x < 261; ++x) {
+      const Color c = p.At(x, y);
+      notBlue += c.r < 0.1f && c.g < 0.1f && c.b > 0.9f ? 0 : 1;
+    }
+  EXPECT_EQ(notBlue, 0) << "the blue panel is drawn over the label";
+  float brightest = 0;
+  for (int y = 165; y < 196; ++y)
+    for (int x = 100; x < 168; ++x) brightest = std::max(brightest, p.At(x, y).b);
+  EXPECT_GT(brightest, 0.8f) << "the label's left half shows on the red panel";
+  for (int y : {80, 280}) EXPECT_GT(p.At(420, y).g, 0.9f) << "a green panel at " << y;
+}
+
 TEST_F(RenderWindowTest, TextsThatAddGlyphsAfterOthersOfTheirSizeWereDrawnAllShow) {
   // The second label needs new glyphs in the atlas the first one was just drawn from.
   SceneObject& canvas = h_.scene().CreateObject("Canvas");
@@ -687,6 +739,87 @@ TEST_F(RenderWindowTest, TextsThatAddGlyphsAfterOthersOfTheirSizeWereDrawnAllSho
         for (int x = cx - 60; x < cx + 60; ++x) brightest = std::max(brightest, p.At(x, y).g);
       EXPECT_GT(brightest, 0.8f) << texts[i] << " in capture " << capture;
     }
+  }
+}
+
+TEST_F(RenderWindowTest, TheUiLayerShowsEveryChangeAsAPictureDrawnAfreshWould) {
+  test::BuildRenderFixture(h_.scene());
+  // A panel over a dimmed screen, as the menus' pop-ups are: shapes over shapes, so the UI is
+  // drawn through its layer.
+  SceneObject& popup = h_.scene().CreateObject("Popup");
+  auto& box = popup.Add<UiBox>();
+  box.attachFrom = {0, 0, 0};
+  box.attachTo = {1, 1, 0};
+  box.size = {0, 0, 0};
+  popup.Add<Canvas>().drawOrder = 5;
+  popup.Add<Image>().color = {0.02f, 0.03f, 0.05f, 0.6f};
+  auto child = [&](SceneObject& parent, const char* name, Vector3 at,
+                   Vector3 size) -> SceneObject& {
+    SceneObject& o = h_.scene().CreateObject(name, &parent);
+    auto& rect = o.Add<UiBox>();
+    rect.offset = at;
+    rect.size = size;
+    return o;
+  };
+  SceneObject& dim = child(popup, "Dim", {0, 0, 0}, {1280, 720, 0});
+  dim.Add<Image>().color = {0, 0, 0, 0.3f};
+  SceneObject& card = child(popup, "Card", {0, 0, 0}, {1000, 520, 0});
+  card.Add<Image>().color = {0.12f, 0.15f, 0.2f, 0.95f};
+  Text& title = child(card, "Title", {0, 180, 0}, {700, 80, 0}).Add<Text>();
+  title.SetText("DAILY");
+  title.fontSize = 52;
+  SceneObject& cell = child(card, "Cell", {-300, 0, 0}, {120, 150, 0});
+  Image& cellImage = cell.Add<Image>();
+  cellImage.color = {0.2f, 0.3f, 0.5f, 1};
+  SceneObject& claim = child(card, "Claim", {200, -180, 0}, {260, 80, 0});
+  claim.Add<Image>().color = {1, 0.7f, 0.1f, 1};
+  claim.Add<Button>();
+  h_.scene().Activate();
+  h_.Frame();
+  Capture(640, 360);
+  Capture(640, 360);  // the first frame is all new: the layer pays from the next one on
+  ASSERT_TRUE(window_->renderer().stats().uiLayered) << "a pop-up over a dimmed screen";
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"a text", [&] { title.SetText("WEEKLY"); }},
+      {"a colour",
+       [&] {
+         cellImage.color = {0.9f, 0.2f, 0.2f, 1};
+       }},
+      {"a shape that moved",
+       [&] {
+         cell.Get<UiBox>()->offset = {-150, 20, 0};
+       }},
+      {"a shape that went", [&] { claim.SetActive(false); }},
+      {"a shape that came", [&] { claim.SetActive(true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Picture before = Capture(640, 360);
+    c.change();
+    h_.Frame();
+    const Picture drawn = Capture(640, 360);
+    const FrameStats stats = window_->renderer().stats();
+    EXPECT_TRUE(stats.uiLayered);
+    EXPECT_GT(stats.uiRedrawnPixels, 0) << "the change is drawn";
+    EXPECT_LT(stats.uiRedrawnPixels, 640 * 360 / 2) << "and little else";
+    // A layer of another size and back: drawn whole once it is used again.
+    Capture(320, 180);
+    Capture(640, 360);
+    const Picture afresh = Capture(640, 360);
+    ASSERT_TRUE(window_->renderer().stats().uiLayered);
+    ASSERT_EQ(window_->renderer().stats().uiRedrawnPixels, 640 * 360);
+    ASSERT_EQ(drawn.rgba.size(), afresh.rgba.size());
+    std::size_t stale = 0, changed = 0;
+    for (std::size_t i = 0; i < drawn.rgba.size(); ++i) {
+      stale += drawn.rgba[i] != afresh.rgba[i];
+      changed += drawn.rgba[i] != before.rgba[i];
+    }
+    EXPECT_EQ(stale, 0u) << "pixels left as they were before the change";
+    EXPECT_GT(changed, 0u);
   }
 }
 

@@ -114,5 +114,59 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"NoRoom", "a stopped truck with no room beside it", true, 0, 0, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Two slow trucks side by side in the two lanes, a faster one behind each: the only way past is
+// the gap between them, which one of the faster trucks takes while the other waits its turn.
+TEST(RacecraftTest, TwoPassesIntoOneGapTakeTurns) {
+  test::Harness h;
+  test::FixtureTrack track(h.scene());
+  DrivingLine& left = AddLaneLine(h.scene(), "Left", -3, 10);
+  DrivingLine& right = AddLaneLine(h.scene(), "Right", 3, 10);
+  std::vector<VehicleController*> trucks{&AddOpponent(h.scene(), "SlowLeft", -160, left, 0.4f),
+                                         &AddOpponent(h.scene(), "SlowRight", -160, right, 0.4f),
+                                         &AddOpponent(h.scene(), "FastLeft", -195, left, 1),
+                                         &AddOpponent(h.scene(), "FastRight", -195, right, 1)};
+  bool touched = false;
+  while (Time::SecondsSinceLaunch() < 24) {
+    h.Frame();
+    for (const VehicleController* t : trucks) touched = touched || TouchesAnotherTruck(*t);
+  }
+  EXPECT_FALSE(touched);
+  const float slowest =
+      std::max(trucks[0]->transform().position().z, trucks[1]->transform().position().z);
+  EXPECT_GT(trucks[2]->transform().position().z, slowest + 10) << "the left one got past";
+  EXPECT_GT(trucks[3]->transform().position().z, slowest + 10) << "and the right one";
+}
+
+// A faster truck closing from behind before a right-hand bend: the truck ahead covers the
+// inside once, no more than its step, and holds it through the bend (it never swings back and
+// forth), and nobody touches.
+TEST(RacecraftTest, ATruckCaughtBeforeABendCoversTheInsideOnce) {
+  test::Harness h;
+  test::FixtureTrack track(h.scene());
+  DrivingLine& line = track.AddTurningLine(h.scene());
+  float station = 0;
+  for (std::size_t i = 0; i < line.points().size(); ++i) {
+    if (i > 0) station += Distance(line.points()[i], line.points()[i - 1]);
+    line.road.push_back({station, 0, 3, 3});
+  }
+  VehicleController& leader = AddOpponent(h.scene(), "Leader", 30, line, 0.6f);
+  VehicleController& attacker = AddOpponent(h.scene(), "Attacker", 2, line, 1);
+  const Racecraft& defence = leader.sceneObject().Get<OpponentDriver>()->racecraft();
+  bool touched = false, defended = false;
+  float least = 0, most = 0;
+  while (Time::SecondsSinceLaunch() < 12) {
+    h.Frame();
+    touched = touched || TouchesAnotherTruck(leader) || TouchesAnotherTruck(attacker);
+    defended = defended || defence.plan() == Racecraft::Plan::Defend;
+    least = std::min(least, defence.offset());
+    most = std::max(most, defence.offset());
+  }
+  EXPECT_TRUE(defended);
+  EXPECT_GT(most, 0.5f) << "towards the inside of the right-hand bend";
+  EXPECT_LE(most, 1.25f) << "by its step at most";
+  EXPECT_GT(least, -0.1f) << "and never out the other way";
+  EXPECT_FALSE(touched);
+}
+
 }  // namespace
 }  // namespace rr

@@ -6,7 +6,7 @@
 //
 // Checks, on a fresh browser profile:
 //   1. the page loads and the boot bar reaches the menu (load to first frame is printed);
-//   2. a nickname typed on the profile panel, the steering wheel chosen in the settings, level 1
+//   2. a nickname typed on the profile panel with the on-screen keyboard, the steering wheel chosen in the settings, level 1
 //      reached by touch; the on-screen throttle held with one finger and the wheel turned with a
 //      second one: the race clock runs and the truck moves; the settings' full-screen row enters
 //      and leaves the browser's full screen; back to the menu, every scene's
@@ -154,10 +154,19 @@ async function firstVisit(browser, url) {
   check(menu.scene === 1, "the boot bar reaches the menu (a fresh profile opens on the profile panel)");
   await page.screenshot({ path: path.join(shotsDir, "profile.png") });
 
-  // The nickname: the field by touch, the letters from the keyboard.
+  // The nickname on a touch screen without a keyboard (the page's touch viewport): a tap on the
+  // field raises the game's on-screen keyboard, whose keys are tapped, then DONE.
   await fingers.tap(await where(page, "NicknameIF"));
-  await page.keyboard.type("Ann");
-  await sleep(300);
+  const keyboard = await waitFor("the on-screen keyboard", async () => where(page, "KeyDone"), 5000)
+    .catch(() => null);
+  check(keyboard !== null, "a tap on the nickname field raises the on-screen keyboard");
+  if (keyboard) {
+    for (const key of ["KeyA", "KeyCase", "KeyN", "KeyN"]) await fingers.tap(await where(page, key));
+    await page.screenshot({ path: path.join(shotsDir, "keyboard.png") });
+    await fingers.tap(await where(page, "KeyDone"));
+    await sleep(300);
+    check(!(await where(page, "KeyDone")), "DONE closes the on-screen keyboard");
+  }
   check(textOf(await inspect(page), "UserProfilePanel/NicknameIF") === "Ann", "the nickname is typed");
   await tapButton(page, fingers, "ConfirmProfileButton");
   await waitFor("the main menu", async () => where(page, "PlayButton"));

@@ -156,13 +156,15 @@ GLuint TextureCache::Get(const TextureRef& texture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   }
   entries_[texture.get()] = {texture, id};
+  ++changes_;
   return id;
 }
 
 void TextureCache::Sweep() {
-  std::erase_if(entries_, [](auto& entry) {
+  std::erase_if(entries_, [this](auto& entry) {
     if (!entry.second.texture.expired()) return false;
     glDeleteTextures(1, &entry.second.id);
+    ++changes_;
     return true;
   });
 }

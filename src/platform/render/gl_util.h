@@ -38,6 +38,9 @@ class TextureCache {
   GLuint Get(const TextureRef& texture);
   GLuint White();
   void Sweep();
+  // Counts the textures uploaded and dropped, so that a picture drawn from them can tell when
+  // one it read may have changed.
+  long changes() const { return changes_; }
 
  private:
   struct Entry {
@@ -46,6 +49,7 @@ class TextureCache {
   };
   std::unordered_map<const Texture*, Entry> entries_;
   GLuint white_ = 0;
+  long changes_ = 0;
 };
 
 }  // namespace rr

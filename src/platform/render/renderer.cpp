@@ -55,17 +55,22 @@ void Renderer::DrawInto(unsigned framebuffer, int width, int height) {
   constexpr double kUploadBudgetMs = 3;
   if (impl_->frames > 0 && Scenes::Available() && Scenes::Loading())
     impl_->scene.UploadPreloaded(kUploadBudgetMs);
-  glDisable(GL_SCISSOR_TEST);
-  glClearColor(0, 0, 0, 1);  // the bars beside the 16:9 picture
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const Viewport viewport = LetterboxViewport(width, height);
   // Under a layer that hides the whole canvas (a loading screen) the 3D scene cannot show.
   const bool covered = impl_->ui.FindCover();
+  impl_->ui.Update(viewport, impl_->textures);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);  // the bars beside the 16:9 picture
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!covered) impl_->scene.Draw(viewport, impl_->textures, impl_->particles);
-  impl_->ui.Draw(viewport, impl_->textures);
+  impl_->ui.Show(viewport);
   const SceneStats s = covered ? SceneStats{} : impl_->scene.stats();
   stats_ = {s.meshesDrawn, s.culled,    s.uploads, s.shadows,   s.particles, impl_->ui.drawCalls(),
             s.merged,      s.triangles, warmedUp,  s.drawCalls, s.gathered};
+  stats_.uiLayered = impl_->ui.layered();
+  stats_.uiRedrawnPixels = impl_->ui.redrawnPixels();
   if (++impl_->frames % 300 == 0) impl_->textures.Sweep();
 }
 

@@ -13,7 +13,9 @@ struct FrameStats {
   long triangles = 0;
   int warmedUp = 0;  // combinations drawn ahead for the next scene (warm_up.h)
   int sceneDrawCalls = 0;
-  int gatheredDraws = 0;  // of those, draws of several pieces gathered into one (GatherRanges)
+  int gatheredDraws = 0;     // of those, draws of several pieces gathered into one (GatherRanges)
+  bool uiLayered = false;    // the UI was shown through the UI layer
+  long uiRedrawnPixels = 0;  // of the UI layer, drawn again this frame
 };
 
 class Renderer {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/objects/scene.h"
 #include "platform/objects/scenes.h"
@@ -76,12 +77,32 @@ void main() {
 }
 )";
 
+// The layer's texels as they are, over what is drawn already (the layer holds colour
+// multiplied by coverage, as drawing over a clear transparent picture leaves it).
+const char* kLayOverVertex = R"(
+layout(location = 0) in vec2 aPosition;
+uniform vec2 uSize;
+void main() {
+  gl_Position = vec4(aPosition / uSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kLayOverFragment = R"(
+uniform sampler2D uLayer;
+uniform ivec2 uOrigin;
+out vec4 oColor;
+void main() {
+  oColor = texelFetch(uLayer, ivec2(gl_FragCoord.xy) - uOrigin, 0);
+}
+)";
+
 const char* const kKindDefines[] = {"#define PLAIN\n", "", "#define TEXT\n", "#define RADIAL\n",
                                     "#define WHOLE\n"};
 
 constexpr int kFloatsPerVertex = 16;
 constexpr Color kFocusColour{1.0f, 0.93f, 0.35f, 1};
 constexpr std::size_t kMaxAtlases = 12;
+// The layer is used when it draws at most this share of the pixels drawing every shape would.
+constexpr double kLayerGain = 0.6;
 
 Color Scale(Color c, float k) {
   return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), c.a};
@@ -97,6 +118,12 @@ bool CoversCanvas(const UiBox::Rect& r) {
 
 UiPass::~UiPass() {
   for (Atlas& a : atlases_) glDeleteTextures(1, &a.texture);
+  for (GLuint t : retired_) glDeleteTextures(1, &t);
+  glDeleteFramebuffers(1, &layerFramebuffer_);
+  glDeleteTextures(1, &layerTexture_);
+  glDeleteBuffers(1, &layOverVbo_);
+  glDeleteVertexArrays(1, &layOverVao_);
+  glDeleteProgram(layOverProgram_);
   glDeleteBuffers(1, &vbo_);
   glDeleteVertexArrays(1, &vao_);
   for (GLuint program : programs_) glDeleteProgram(program);
@@ -110,6 +137,18 @@ bool UiPass::Init(std::string& error) {
     glUseProgram(programs_[kind]);
     glUniform1i(glGetUniformLocation(programs_[kind], "uTexture"), 0);
   }
+  layOverProgram_ = BuildProgram(kLayOverVertex, kLayOverFragment, error);
+  if (!layOverProgram_) return false;
+  glUseProgram(layOverProgram_);
+  glUniform1i(glGetUniformLocation(layOverProgram_, "uLayer"), 0);
+  layOverSize_ = glGetUniformLocation(layOverProgram_, "uSize");
+  layOverOrigin_ = glGetUniformLocation(layOverProgram_, "uOrigin");
+  glGenVertexArrays(1, &layOverVao_);
+  glGenBuffers(1, &layOverVbo_);
+  glBindVertexArray(layOverVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, layOverVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
   glUseProgram(0);
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
@@ -139,11 +178,11 @@ UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
                          [&](const Atlas& a) { return a.atlas->pixelSize() == pixelSize; });
   if (it == atlases_.end()) {
     if (atlases_.size() >= kMaxAtlases) {
-      Flush();
       auto oldest = std::min_element(atlases_.begin(), atlases_.end(),
                                      [](auto& a, auto& b) { return a.lastUsed < b.lastUsed; });
-      glDeleteTextures(1, &oldest->texture);
+      retired_.push_back(oldest->texture);  // this frame's batches may read it
       atlases_.erase(oldest);
+      ++textureChanges_;
     }
     Atlas a;
     a.atlas = std::make_unique<FontAtlas>(font_, pixelSize);
@@ -151,8 +190,11 @@ UiPass::Atlas& UiPass::AtlasFor(int pixelSize) {
     atlases_.push_front(std::move(a));
     it = atlases_.begin();
   } else if (it->atlas->full()) {
-    Flush();  // what is queued still reads the old glyphs
+    // What is gathered so far still reads the old glyphs: they keep their texture this frame.
+    retired_.push_back(it->texture);
     it->atlas = std::make_unique<FontAtlas>(font_, pixelSize);
+    it->texture = CreateCoverageTexture(it->atlas->side());
+    ++textureChanges_;
   }
   it->lastUsed = frame_;
   return *it;
@@ -166,11 +208,6 @@ void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
                     : texture != white                           ? Kind::Picture
                     : s.whole && s.radius <= 0 && s.feather <= 0 ? Kind::Whole
                                                                  : Kind::Plain;
-  if (texture != batchTexture_ || kind != batchKind_) {
-    Flush();
-    batchTexture_ = texture;
-    batchKind_ = kind;
-  }
   auto tint = [&](Color c) {
     if (p.disabled) {
       const float grey = 0.45f + 0.2f * Luminance(c);
@@ -191,48 +228,232 @@ void UiPass::Push(const Shape& s, const Placement& p, GLuint texture) {
   // Corners: bottom-left, bottom-right, top-right, top-left.
   const float lx[4] = {-hx, hx, hx, -hx}, ly[4] = {-hy, -hy, hy, hy};
   const float us[4] = {s.u0, s.u1, s.u1, s.u0}, vs[4] = {s.v0, s.v0, s.v1, s.v1};
+  const Bounds placed{(cx - hx) * p.scale + p.x, (cy - hy) * p.scale + p.y,
+                      (cx + hx) * p.scale + p.x, (cy + hy) * p.scale + p.y};
+  std::vector<float>& into = BatchFor(kind, texture, placed).vertices;
+  const std::size_t start = into.size();
   const int order[6] = {0, 1, 2, 0, 2, 3};
   for (int i : order) {
     const Color& c = ly[i] > 0 ? top : bottom;
     const float x = (cx + lx[i]) * p.scale + p.x, y = (cy + ly[i]) * p.scale + p.y;
-    vertices_.insert(vertices_.end(), {x, y, us[i], vs[i], c.r, c.g, c.b, c.a, lx[i], ly[i], hx, hy,
-                                       s.radius, s.feather, s.mode, s.fill});
+    into.insert(into.end(), {x, y, us[i], vs[i], c.r, c.g, c.b, c.a, lx[i], ly[i], hx, hy, s.radius,
+                             s.feather, s.mode, s.fill});
   }
+  Note(kind, texture, into.data() + start);
 }
 
-void UiPass::Flush() {
-  if (vertices_.empty()) return;
-  glUseProgram(programs_[static_cast<int>(batchKind_)]);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, batchTexture_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
-               vertices_.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size() / kFloatsPerVertex));
-  vertices_.clear();
-  ++drawCalls_;
+bool UiPass::Bounds::Overlaps(const Bounds& o) const {
+  // A canvas pixel of room either way: shapes that only touch may share an edge's pixels once
+  // rounded.
+  constexpr float kRoom = 1;
+  return x0 < o.x1 + kRoom && o.x0 < x1 + kRoom && y0 < o.y1 + kRoom && o.y0 < y1 + kRoom;
+}
+
+UiPass::Batch& UiPass::BatchFor(Kind kind, GLuint texture, const Bounds& placed) {
+  const auto overlaps = [&](const Batch& b) {
+    if (!b.all.Overlaps(placed)) return false;
+    return std::any_of(b.shapes.begin(), b.shapes.end(),
+                       [&](const Bounds& o) { return o.Overlaps(placed); });
+  };
+  Batch* into = nullptr;
+  for (std::size_t i = batches_.size(); i-- > 0;) {
+    Batch& b = batches_[i];
+    if (b.kind == kind && b.texture == texture) {
+      into = &b;
+      break;
+    }
+    if (overlaps(b)) break;  // drawn over this one: it cannot go before it
+  }
+  if (!into) {
+    into = &batches_.emplace_back();
+    into->kind = kind;
+    into->texture = texture;
+    into->all = placed;
+  }
+  into->shapes.push_back(placed);
+  into->all = {std::min(into->all.x0, placed.x0), std::min(into->all.y0, placed.y0),
+               std::max(into->all.x1, placed.x1), std::max(into->all.y1, placed.y1)};
+  return *into;
+}
+
+void UiPass::Note(Kind kind, GLuint texture, const float* v) {
+  constexpr std::size_t kShapeFloats = 6 * kFloatsPerVertex;
+  std::uint64_t hash = 0xcbf29ce484222325ull ^ (static_cast<std::uint64_t>(kind) << 32 | texture);
+  float x0 = v[0], x1 = v[0], y0 = v[1], y1 = v[1];
+  for (std::size_t i = 0; i < kShapeFloats; ++i) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v[i], sizeof bits);
+    hash = (hash ^ bits) * 0x100000001b3ull;
+    if (i % kFloatsPerVertex == 0) x0 = std::min(x0, v[i]), x1 = std::max(x1, v[i]);
+    if (i % kFloatsPerVertex == 1) y0 = std::min(y0, v[i]), y1 = std::max(y1, v[i]);
+  }
+  // Canvas units to the layer's pixels, as the vertex program places them.
+  const float kx = static_cast<float>(viewport_.width) / UiBox::kCanvasWidth;
+  const float ky = static_cast<float>(viewport_.height) / UiBox::kCanvasHeight;
+  tiles_.AddShape(x0 * kx, y0 * ky, x1 * kx, y1 * ky, hash);
+  shapePixels_ += static_cast<double>((x1 - x0) * kx) * static_cast<double>((y1 - y0) * ky);
 }
 
 void UiPass::Draw(const Viewport& viewport, TextureCache& textures) {
+  Update(viewport, textures);
+  Show(viewport);
+}
+
+void UiPass::Show(const Viewport& viewport) {
+  if (layered_) {
+    LayOver(viewport);
+  } else {
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    DrawBuilt();
+  }
+}
+
+void UiPass::Update(const Viewport& viewport, TextureCache& textures) {
+  tiles_.Begin(viewport.width, viewport.height);
+  shapePixels_ = 0;
+  Build(viewport, textures);
+  const bool kept = KeepLayer(viewport.width, viewport.height);
+  // Pictures and glyphs that change under shapes already drawn change the whole layer.
+  const auto look = static_cast<std::uint64_t>(textures.changes()) * 0x9e3779b97f4a7c15ull ^
+                    static_cast<std::uint64_t>(textureChanges_);
+  // What changed since the last frame, whether or not the layer was drawn then: the choice
+  // below goes by what a layer in use would draw again.
+  std::vector<PixelRect> changed = tiles_.Changed(look);
+  long changedPixels = 0, usedPixels = 0;
+  for (const PixelRect& r : changed) changedPixels += r.Area();
+  for (const PixelRect& r : tiles_.Used()) usedPixels += r.Area();
+  // The layer pays where the shapes overlap: drawing its changed part again (at the shapes'
+  // overlap there) and laying its used tiles over the frame must come to well under drawing
+  // every shape. A HUD whose few shapes change every frame is drawn straight onto the frame.
+  const double overlap =
+      static_cast<double>(shapePixels_) / static_cast<double>(std::max(1L, usedPixels));
+  const double layerCost =
+      static_cast<double>(usedPixels) + static_cast<double>(changedPixels) * overlap;
+  layered_ = layerFramebuffer_ && layerCost < kLayerGain * static_cast<double>(shapePixels_);
+  redrawnPixels_ = 0;
+  if (!layered_) {
+    layerStale_ = true;  // the layer missed this frame's changes
+    return;
+  }
+  if (!kept || layerStale_) {  // the layer missed changes: drawn whole
+    changed.assign(1, PixelRect{0, 0, viewport.width, viewport.height});
+    changedPixels = changed[0].Area();
+  }
+  layerStale_ = false;
+  if (changed.empty()) return;
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  glBindFramebuffer(GL_FRAMEBUFFER, layerFramebuffer_);
+  glViewport(0, 0, viewport.width, viewport.height);
+  glClearColor(0, 0, 0, 0);
+  glEnable(GL_SCISSOR_TEST);
+  for (const PixelRect& r : changed) {
+    glScissor(r.x, r.y, r.width, r.height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawBuilt();
+  }
+  glDisable(GL_SCISSOR_TEST);
+  redrawnPixels_ = changedPixels;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+}
+
+bool UiPass::KeepLayer(int width, int height) {
+  if (layerFramebuffer_ && width == layerWidth_ && height == layerHeight_) return true;
+  if (width <= 0 || height <= 0) return false;
+  if (!layerTexture_) glGenTextures(1, &layerTexture_);
+  glBindTexture(GL_TEXTURE_2D, layerTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  if (!layerFramebuffer_) glGenFramebuffers(1, &layerFramebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, layerFramebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glDeleteFramebuffers(1, &layerFramebuffer_);
+    layerFramebuffer_ = 0;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  layerWidth_ = width;
+  layerHeight_ = height;
+  return false;
+}
+
+void UiPass::LayOver(const Viewport& viewport) {
+  layOverVertices_.clear();
+  for (const PixelRect& r : tiles_.Used()) {
+    const auto x0 = static_cast<float>(r.x), y0 = static_cast<float>(r.y);
+    const auto x1 = static_cast<float>(r.x + r.width), y1 = static_cast<float>(r.y + r.height);
+    layOverVertices_.insert(layOverVertices_.end(),
+                            {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1});
+  }
+  if (layOverVertices_.empty()) return;
+  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(layOverProgram_);
+  glUniform2f(layOverSize_, static_cast<float>(viewport.width),
+              static_cast<float>(viewport.height));
+  glUniform2i(layOverOrigin_, viewport.x, viewport.y);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, layerTexture_);
+  glBindVertexArray(layOverVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, layOverVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(layOverVertices_.size() * sizeof(float)),
+               layOverVertices_.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(layOverVertices_.size() / 2));
+  glBindVertexArray(0);
+  ++drawCalls_;
+}
+
+void UiPass::Build(const Viewport& viewport, TextureCache& textures) {
+  // The last frame's draws are done: the glyph textures they alone read can go.
+  for (GLuint t : retired_) glDeleteTextures(1, &t);
+  retired_.clear();
   ++frame_;
   drawCalls_ = 0;
   textures_ = &textures;
   viewport_ = viewport;
   realTime_ = Time::SecondsSinceLaunch();
-  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  batches_.clear();
+  uploaded_ = false;
+
+  visited_ = 0;
+  for (SceneObject* root : Roots()) DrawObject(*root, {});
+  drawCalls_ += static_cast<int>(batches_.size());
+  cover_ = -1;  // found again for the next frame
+  muted_ = false;
+}
+
+void UiPass::DrawBuilt() {
+  if (batches_.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  batchTexture_ = textures.White();
-
-  visited_ = 0;
-  for (SceneObject* root : Roots()) DrawObject(*root, {});
-  Flush();
+  if (!uploaded_) {  // the batches' vertices one after the other
+    vertices_.clear();
+    for (Batch& b : batches_) {
+      b.first = static_cast<GLsizei>(vertices_.size() / kFloatsPerVertex);
+      b.count = static_cast<GLsizei>(b.vertices.size() / kFloatsPerVertex);
+      vertices_.insert(vertices_.end(), b.vertices.begin(), b.vertices.end());
+    }
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)),
+                 vertices_.data(), GL_STREAM_DRAW);
+    uploaded_ = true;
+  }
+  glActiveTexture(GL_TEXTURE0);
+  for (const Batch& b : batches_) {
+    glUseProgram(programs_[static_cast<int>(b.kind)]);
+    glBindTexture(GL_TEXTURE_2D, b.texture);
+    glDrawArrays(GL_TRIANGLES, b.first, b.count);
+  }
   glBindVertexArray(0);
-  cover_ = -1;  // found again for the next frame
-  muted_ = false;
 }
 
 std::vector<SceneObject*> UiPass::Roots() const {
@@ -590,18 +811,12 @@ void UiPass::DrawText(const std::string& text, float fontSize, Color color, Text
     top -= lineH;
   }
   if (atlas.atlas->dirty) {
-    if (atlas.drawnInFrame == frame_) {
-      // This frame's draws so far read the texture, and a software driver would wait for them
-      // to be drawn before changing it: the glyphs go into a new one instead.
-      Flush();
-      glDeleteTextures(1, &atlas.texture);
-      atlas.texture = CreateCoverageTexture(atlas.atlas->side(), atlas.atlas->pixels().data());
-    } else {
-      glBindTexture(GL_TEXTURE_2D, atlas.texture);
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, atlas.atlas->side(), atlas.atlas->side(), GL_RED,
-                      GL_UNSIGNED_BYTE, atlas.atlas->pixels().data());
-    }
+    // A frame's draws are sent after all its texts were laid out, so nothing reads the texture
+    // yet: the new glyphs go in where they are. The glyphs already there stay as they were.
+    glBindTexture(GL_TEXTURE_2D, atlas.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, atlas.atlas->side(), atlas.atlas->side(), GL_RED,
+                    GL_UNSIGNED_BYTE, atlas.atlas->pixels().data());
     atlas.atlas->dirty = false;
   }
   if (shadow) {
@@ -617,7 +832,6 @@ void UiPass::DrawText(const std::string& text, float fontSize, Color color, Text
     s.top = s.bottom = color;
     Push(s, p, atlas.texture);
   }
-  atlas.drawnInFrame = frame_;
 }
 
 }  // namespace rr

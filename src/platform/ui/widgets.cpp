@@ -142,10 +142,12 @@ void TextField::OnFrame() {
   if (!Input::PointerPressed()) return;
   const Vector3 at = Input::PointerPosition();
   auto* rect = sceneObject().Get<UiBox>();
-  // A press reaches the field where nothing covers it (a panel or the on-screen keyboard).
+  // A press reaches the field where nothing covers it (a panel or the on-screen keyboard): the
+  // topmost touch target there is the field, a part of it or what it sits on.
   const SceneObject* target = TouchTargetAt(at.x, at.y);
   bool reached = !target;
   for (const SceneObject* o = target; o && !reached; o = o->parent()) reached = o == &sceneObject();
+  for (const SceneObject* o = &sceneObject(); o && !reached; o = o->parent()) reached = o == target;
   const bool inside = rect && rect->CanvasRect().Contains(at.x, at.y) && reached;
   if (inside && interactable && OnScreenKeyboard::RaisedOnTap()) {
     OnScreenKeyboard::Open(*this);

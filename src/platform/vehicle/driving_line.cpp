@@ -262,26 +262,30 @@ Vector3 DrivingLine::DirectionAt(float distance) const {
   return DirectionNear(distance);
 }
 
-DrivingLine::RoadPlace DrivingLine::OnRoad(const Place& place, const Vector3& position) const {
+DrivingLine::RoadPlace DrivingLine::RoadAt(float distance, int near) const {
   RoadPlace out;
   Refresh();
-  if (road.size() < 2 || road.size() != world_.size() || world_.size() < 2) return out;
-  const auto n =
-      static_cast<std::size_t>(std::clamp(place.segment, 0, static_cast<int>(world_.size()) - 2));
+  if (road.size() != world_.size() || world_.size() < 2) return out;
+  const auto n = static_cast<std::size_t>(SegmentAt(distance, near));
   const float span = along_[n + 1] - along_[n];
-  const float t = span > 0 ? std::clamp((place.distance - along_[n]) / span, 0.0f, 1.0f) : 0;
+  const float t = span > 0 ? std::clamp((distance - along_[n]) / span, 0.0f, 1.0f) : 0;
   const RoadSpan& a = road[n];
   const RoadSpan& b = road[n + 1];
+  out.known = true;
+  out.station = a.station + (b.station - a.station) * t;
+  out.lineOffset = out.offset = a.offset + (b.offset - a.offset) * t;
+  out.left = std::min(a.left, b.left);
+  out.right = std::min(a.right, b.right);
+  return out;
+}
+
+DrivingLine::RoadPlace DrivingLine::OnRoad(const Place& place, const Vector3& position) const {
+  RoadPlace out = RoadAt(place.distance, place.segment);
+  if (!out.known) return out;
   // Right of the line, flat: the truck's own step off it.
   const Vector3 side{place.direction.z, 0, -place.direction.x};
   const float across = side.Length();
-  const float aside = across > 1e-6f ? Dot(position - place.point, side) / across : 0;
-  out.known = true;
-  out.station = a.station + (b.station - a.station) * t;
-  out.lineOffset = a.offset + (b.offset - a.offset) * t;
-  out.offset = out.lineOffset + aside;
-  out.left = std::min(a.left, b.left);
-  out.right = std::min(a.right, b.right);
+  out.offset += across > 1e-6f ? Dot(position - place.point, side) / across : 0;
   return out;
 }
 

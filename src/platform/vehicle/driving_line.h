@@ -63,6 +63,8 @@ class DrivingLine : public Component {
   };
   // `place`: a Locate of `position` on this line.
   RoadPlace OnRoad(const Place& place, const Vector3& position) const;
+  // The line's own place on the road at a distance along it (offset: the line's).
+  RoadPlace RoadAt(float distance, int near = -1) const;
   // `near`: a segment close to the distance (a Locate's), where the search for it starts.
   Vector3 PointAt(float distance, int near = -1) const;
   Vector3 DirectionAt(float distance) const;

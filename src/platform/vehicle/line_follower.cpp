@@ -102,8 +102,10 @@ void OpponentDriver::OnPhysicsStep() {
     truck->SetInput({});
     return;
   }
-  const LineShift shift = racecraft_.Decide(*truck, *path, follower_.progress(),
-                                            follower_.lineSpeed(), Time::StepSeconds());
+  const LineShift shift =
+      racecraft_.Decide(*truck, *path, {follower_.progress(), follower_.segment()},
+                        follower_.lineSpeed(), Time::StepSeconds());
+  truck->AimOnRoad(racecraft_.aim());
   follower_.tuning = racecraft_.CatchUp(tuning, *truck);
   truck->SetInput(follower_.Drive(*path, *truck, shift));
 }

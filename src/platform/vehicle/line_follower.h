@@ -30,6 +30,8 @@ class LineFollower {
   float targetSpeed() const { return target_; }
   // The same before a shift's cap: what the line alone allowed.
   float lineSpeed() const { return lineSpeed_; }
+  // The segment of the line it was on at the last call (-1: none yet).
+  int segment() const { return hint_; }
   void Restart() { hint_ = -1; }
 
  private:

@@ -22,7 +22,14 @@ constexpr float kDefendedBend = 1.0f / 80;
 constexpr float kDefendStep = 1.2f;     // metres towards the inside, at most
 constexpr float kDefendAtLeast = 1.5f;  // seconds a defence is held
 constexpr float kLookBehind = 60, kLookAhead = 100;
-constexpr float kSettle = 1;  // seconds back in its lane before a defence
+constexpr float kSettle = 1;         // seconds back in its lane before a defence
+constexpr float kCommitSeconds = 2;  // a pass keeps to its side this long at least
+constexpr float kWidestPass = 4.5f;  // metres across the road a pass moves at most
+// A truck moving across the road claims the road it will cover this many seconds on.
+constexpr float kClaimSeconds = 0.8f, kWidestClaim = 1.5f;
+// Held back this long behind a truck, it passes by the truck's body alone (not the road it is
+// moving into) with less room: a truck bouncing from barrier to barrier is got past.
+constexpr float kBoldAfter = 1.5f, kBoldRoom = 0.4f;
 
 }  // namespace
 
@@ -48,8 +55,16 @@ void Racecraft::Look(const TruckOnRoad& self, const VehicleController& me) {
       behindPlayer_ = gap;
     }
     if (gap < -kLookBehind || gap > kLookAhead || count_ == kMaxOthers) continue;
-    others_[count_++] = {gap, std::fabs(gap) - halfAlong_ - road.halfAlong, road.place.offset,
-                         road.halfAcross, road.speed};
+    // The road it covers across, and the road it is moving into over the next moments.
+    const float drift = std::clamp(road.drift * kClaimSeconds, -kWidestClaim, kWidestClaim);
+    const float aim = road.aim == road.aim ? road.aim - road.place.offset : 0;
+    others_[count_++] = {gap,
+                         std::fabs(gap) - halfAlong_ - road.halfAlong,
+                         road.place.offset,
+                         road.halfAcross,
+                         road.place.offset - road.halfAcross + std::min({drift, aim, 0.0f}),
+                         road.place.offset + road.halfAcross + std::max({drift, aim, 0.0f}),
+                         road.speed};
   }
   if (!player) behindPlayer_ = 0;
 }
@@ -61,9 +76,7 @@ const Racecraft::Other* Racecraft::Ahead(float from, float to, float reach) cons
   for (int i = 0; i < count_; ++i) {
     const Other& o = others_[i];
     if (o.gap <= 0 || o.clear > reach) continue;
-    if (o.offset + o.halfAcross + kSideRoom <= from - half_ ||
-        o.offset - o.halfAcross - kSideRoom >= to + half_)
-      continue;
+    if (o.right + kSideRoom <= from - half_ || o.left - kSideRoom >= to + half_) continue;
     if (!nearest || o.clear < nearest->clear) nearest = &o;
   }
   return nearest;
@@ -79,9 +92,7 @@ bool Racecraft::Free(float from, float to, float behind, float ahead, const Othe
     if (&o == except) continue;
     if (o.clear > (o.gap < 0 ? behind : ahead)) continue;
     if (o.gap > 0 && o.clear > 4 && o.speed > std::max(speed_, lineSpeed_) + 1) continue;
-    if (o.offset + o.halfAcross + room <= from - half_ ||
-        o.offset - o.halfAcross - room >= to + half_)
-      continue;
+    if (o.right + room <= from - half_ || o.left - room >= to + half_) continue;
     return false;
   }
   return true;
@@ -90,14 +101,20 @@ bool Racecraft::Free(float from, float to, float behind, float ahead, const Othe
 // A side of the truck ahead with road enough and nobody on it over the stretch of the pass;
 // the smaller step across is taken, and a side once taken is kept unless it closes.
 bool Racecraft::TryPass(const Other& blocker, float lineSpeed) {
-  const float need = blocker.halfAcross + half_ + kPassingRoom;
+  const bool bold = stuckBehind_ > kBoldAfter;
+  const float need = half_ + (bold ? kBoldRoom : kPassingRoom);
   const float stretch = blocker.clear + 10 + 1.5f * std::max(lineSpeed - blocker.speed, 0.0f);
   float best = 1e9f, step = 0;
   int side = 0;
+  // A pass under way keeps to its side for a while (no weaving from side to side).
+  const bool committed = plan_ == Plan::Pass && side_ != 0 && planClock_ < kCommitSeconds;
   for (const int s : {-1, 1}) {
-    const float x = blocker.offset + static_cast<float>(s) * need;
+    if (committed && s != side_) continue;
+    const float edge = bold ? blocker.offset + static_cast<float>(s) * blocker.halfAcross
+                            : (s < 0 ? blocker.left : blocker.right);
+    const float x = edge + static_cast<float>(s) * need;
     const float shift = x - lane_;
-    if (shift < -left_ || shift > right_) continue;
+    if (shift < -left_ || shift > right_ || std::fabs(x - here_) > kWidestPass) continue;
     if (!Free(std::min(here_, x), std::max(here_, x), halfAlong_ + 3, stretch, &blocker)) continue;
     const float cost = std::fabs(x - here_) + (plan_ == Plan::Pass && s != side_ ? 2.0f : 0.0f);
     if (cost < best) {
@@ -113,7 +130,8 @@ bool Racecraft::TryPass(const Other& blocker, float lineSpeed) {
 }
 
 // Before a bend, against a truck closing from straight behind: one move to the inside.
-bool Racecraft::TryDefend(const DrivingLine& line, float progress, float reach) {
+bool Racecraft::TryDefend(const DrivingLine& line, Along along, float reach) {
+  const float progress = along.distance;
   const Other* attacker = nullptr;
   for (int i = 0; i < count_; ++i) {
     const Other& o = others_[i];
@@ -125,10 +143,12 @@ bool Racecraft::TryDefend(const DrivingLine& line, float progress, float reach) 
   float turn = 0;
   const bool defending = plan_ == Plan::Defend;
   // A defence looks at the bend it covers until it is through it; a new one at the next bend.
-  line.ForEachStretch(progress + (defending ? -10.0f : 15.0f), progress + (defending ? 40 : 80),
-                      [&](const DrivingLine::Stretch& s) {
-                        if (std::fabs(s.turn) > std::fabs(turn)) turn = s.turn;
-                      });
+  line.ForEachStretch(
+      progress + (defending ? -10.0f : 15.0f), progress + (defending ? 40 : 80),
+      [&](const DrivingLine::Stretch& s) {
+        if (std::fabs(s.turn) > std::fabs(turn)) turn = s.turn;
+      },
+      along.segment);
   if (defending) {
     const bool through = std::fabs(turn) < kDefendedBend || (turn > 0 ? 1 : -1) != side_;
     if (planClock_ < kDefendAtLeast || (attacker && !through)) {
@@ -148,7 +168,7 @@ bool Racecraft::TryDefend(const DrivingLine& line, float progress, float reach) 
     if (o.gap < 0 && o.clear > 12) continue;
     if (o.gap > 0 && o.clear > 1) continue;
     if ((o.offset - here_) * static_cast<float>(s) <= 0) continue;
-    if (std::fabs(o.offset - x) < half_ + o.halfAcross + kPassingRoom) return false;
+    if (o.right + kPassingRoom > x - half_ && o.left - kPassingRoom < x + half_) return false;
   }
   if (!Free(std::min(here_, x), std::max(here_, x), 0, reach, nullptr)) return false;
   side_ = s;
@@ -192,17 +212,18 @@ void Racecraft::Steer(float dt) {
   const float next = MoveTowards(offset_, target_, rate * dt);
   const float move = next - offset_;
   if (move == 0) return;
-  const float after = lane_ + (at_ - lane_) + move;
+  const float after = here_ + move;
   for (int i = 0; i < count_; ++i) {
     const Other& o = others_[i];
     if (o.clear > 1) continue;
     if ((o.offset - at_) * move <= 0) continue;  // on the side it moves away from
-    if (std::fabs(o.offset - after) - o.halfAcross - half_ < kSideRoom) return;
+    if (move > 0 ? after + half_ + kSideRoom > o.left : after - half_ - kSideRoom < o.right) return;
   }
   offset_ = next;
+  here_ = after;
 }
 
-LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line, float progress,
+LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line, Along along,
                             float lineSpeed, float dt) {
   LineShift out;
   planClock_ += dt;
@@ -219,7 +240,7 @@ LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line
   }
   // Every other step it looks round and plans again; between, it keeps to the last plan.
   if ((tick_++ & 1) != 0) {
-    Steer(dt);
+    if (!holding_) Steer(dt);
     last_.offset = offset_;
     return last_;
   }
@@ -235,7 +256,7 @@ LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line
   } else if (TryMakeRoom()) {
     plan_ = Plan::MakeRoom;
   } else if (!blocker && ((plan_ == Plan::Lane && planClock_ > kSettle) || plan_ == Plan::Defend) &&
-             TryDefend(line, progress, reach)) {
+             TryDefend(line, along, reach)) {
     plan_ = Plan::Defend;
   } else if (target_ == 0) {
     plan_ = Plan::Lane;
@@ -245,9 +266,16 @@ LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line
     target_ = 0;
   }
   if (plan_ != before) planClock_ = 0;
+  stuckBehind_ = plan_ == Plan::HoldBack ? stuckBehind_ + 2 * dt
+                 : plan_ == Plan::Pass   ? stuckBehind_
+                                         : 0;
   if (plan_ == Plan::Lane) side_ = 0;
   target_ = std::clamp(target_, -left_, right_);
-  Steer(dt);
+  if (HoldAgainstTheSweep(line, along, reach)) {
+    out.offset = offset_;
+  } else {
+    Steer(dt);
+  }
 
   // Never into a truck in its path: where it is and where it is going.
   const float to = lane_ + offset_;
@@ -256,6 +284,27 @@ LineShift Racecraft::Decide(const VehicleController& me, const DrivingLine& line
   out.offset = offset_;
   last_ = out;
   return out;
+}
+
+// Its line swinging across the road (round an obstacle) into a truck beside it or just behind:
+// it keeps its place on the road, as far as the road has room, until the way is clear.
+bool Racecraft::HoldAgainstTheSweep(const DrivingLine& line, Along along, float reach) {
+  const DrivingLine::RoadPlace ahead =
+      line.RoadAt(along.distance + std::max(10.0f, speed_), along.segment);
+  const bool sweeping = ahead.known && std::fabs(ahead.lineOffset - lane_) > 0.3f;
+  if (sweeping) {
+    const float swept = ahead.lineOffset + target_;
+    const bool blocked = !Free(std::min(here_, swept), std::max(here_, swept), halfAlong_ + 6,
+                               std::min(reach, 10.0f), nullptr);
+    if (blocked && !holding_) held_ = here_;
+    holding_ = blocked;
+  } else {
+    holding_ = false;
+  }
+  if (!holding_) return false;
+  offset_ = target_ = std::clamp(held_ - lane_, -left_, right_);
+  here_ = lane_ + offset_;
+  return true;
 }
 
 FollowerTuning Racecraft::CatchUp(const FollowerTuning& base, const VehicleController& me) const {

@@ -345,11 +345,13 @@ void VehicleController::WatchForReset(float dt, const RigidBody* rb) {
   bool fallen = false, offTrack = false;
   const Vector3 at = transform().position();
   DrivingLine* line = LineForReset();
-  onRoad_.place.known = false;
+  // Where it is on the road, every other step (what opponents plan by, as often as they plan).
+  const bool findOnRoad = (roadSteps_++ & 1) == 0;
+  if (findOnRoad) onRoad_.place.known = false;
   if (line && line->Valid()) {
     const DrivingLine::Place place = line->Locate(at, lineHint_);
     lineHint_ = place.segment;
-    FindOnRoad(*line, place, rb);
+    if (findOnRoad) FindOnRoad(*line, place, rb);
     fallen = place.point.y - at.y > 12;
     offTrack = line->keepWithin > 0 && place.offset > line->keepWithin;
   } else if (!safePlaces_.empty()) {
@@ -378,7 +380,10 @@ void VehicleController::FindOnRoad(const DrivingLine& line, const DrivingLine::P
   const float halfWidth = build.halfTrack + build.wheelWidth / 2;
   onRoad_.halfAcross = crosswise * halfLength + lengthwise * halfWidth;
   onRoad_.halfAlong = lengthwise * halfLength + crosswise * halfWidth;
-  onRoad_.speed = rb ? Dot(rb->velocity(), along) : 0;
+  const Vector3 velocity = rb ? rb->velocity() : Vector3{};
+  onRoad_.speed = Dot(velocity, along);
+  const float flat = std::sqrt(along.x * along.x + along.z * along.z);
+  onRoad_.drift = flat > 1e-6f ? (velocity.x * along.z - velocity.z * along.x) / flat : 0;
 }
 
 DrivingLine* VehicleController::LineForReset() {

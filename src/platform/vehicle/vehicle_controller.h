@@ -10,6 +10,7 @@
 // line at the nearest point, facing along it. The screen darkens over the last moments before
 // and clears just after (ResetFade), so the jump is not seen.
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "platform/objects/component.h"
@@ -53,6 +54,9 @@ struct WallScrape {
 struct TruckOnRoad {
   DrivingLine::RoadPlace place;
   float speed = 0;  // metres per second along the road, - going back
+  float drift = 0;  // metres per second across it, + to the right
+  // The offset its driver steers for (an opponent's racecraft says so); NaN: not known.
+  float aim = std::numeric_limits<float>::quiet_NaN();
   float halfAcross = 1.2f, halfAlong = 2.3f;
 };
 
@@ -103,6 +107,7 @@ class VehicleController : public Component, public BlobShadowCaster {
   const std::vector<WheelState>& wheels() const;
   const WallScrape& scrape() const { return scrape_; }
   const TruckOnRoad& onRoad() const { return onRoad_; }
+  void AimOnRoad(float offset) { onRoad_.aim = offset; }
   Gear gear() const { return gear_; }
 
   void OnCreate() override;
@@ -153,6 +158,7 @@ class VehicleController : public Component, public BlobShadowCaster {
   Gear gear_ = Gear::Forward;
   WallScrape scrape_;
   TruckOnRoad onRoad_;
+  unsigned roadSteps_ = 0;
   std::vector<BodyContact> contacts_;
 };
 

@@ -8,10 +8,12 @@
 #include "platform/render/renderer.h"
 #include "platform/services/platform.h"
 #include "platform/services/time.h"
+#include "platform/ui/on_screen_keyboard.h"
 #include "platform/ui/widget_input.h"
 
 namespace {
 
+EM_JS(int, rr_touch_only, (), { return Module.rrTouchOnly() ? 1 : 0; });
 EM_JS(int, rr_page_full_screen, (), { return Module.rrScreen.full() ? 1 : 0; });
 EM_JS(void, rr_ask_full_screen, (int on), { Module.rrScreen.ask(!!on); });
 EM_JS(int, rr_full_screen_refused, (), {
@@ -31,6 +33,7 @@ struct WebWindow::Impl {
   DesktopInput input;      // SDL's events are the same on the page as on the desktop
   bool pageFull = false;   // the page as last seen: full screen or not
   bool askedFull = false;  // the setting as last asked of the page
+  bool touchOnly = false;  // the page is on a touch screen with no keyboard of its own
 
   ~Impl() {
     renderer.reset();
@@ -87,6 +90,10 @@ void WebWindow::PumpEvents() {
     impl_->input.Handle(e, ww, wh, drawableWidth(), drawableHeight());
   }
   FollowFullScreen();
+  if (const bool touchOnly = rr_touch_only() != 0; touchOnly != impl_->touchOnly) {
+    impl_->touchOnly = touchOnly;
+    OnScreenKeyboard::RaiseOnTap(touchOnly);
+  }
 }
 
 void WebWindow::FollowFullScreen() {

@@ -20,7 +20,9 @@ class WebWindow {
   // Reads every waiting event into Input, and keeps the page's full screen and the game's
   // setting (Platform::Fullscreen, the settings panel's row) the same: a change of the setting
   // asks the page (with a landscape lock on phones), and the page's own changes (the first
-  // tap on a phone, the browser's Escape, a refusal) show in the setting.
+  // tap on a phone, the browser's Escape, a refusal) show in the setting. On a touch screen
+  // without a keyboard or mouse (a phone, a tablet) a tap on a text field raises the game's
+  // on-screen keyboard.
   void PumpEvents();
   // Advances the particles by the frame's game time and draws the running scene.
   void Render();
