@@ -153,18 +153,20 @@ TEST(RacecraftTest, ATruckCaughtBeforeABendCoversTheInsideOnce) {
   VehicleController& attacker = AddOpponent(h.scene(), "Attacker", 2, line, 1);
   const Racecraft& defence = leader.sceneObject().Get<OpponentDriver>()->racecraft();
   bool touched = false, defended = false;
-  float least = 0, most = 0;
+  float least = 0, most = 0, furthest = -1e9f;
   while (Time::SecondsSinceLaunch() < 12) {
     h.Frame();
     touched = touched || TouchesAnotherTruck(leader) || TouchesAnotherTruck(attacker);
     defended = defended || defence.plan() == Racecraft::Plan::Defend;
     least = std::min(least, defence.offset());
     most = std::max(most, defence.offset());
+    if (Time::SecondsSinceLaunch() > 1) furthest = std::max(furthest, leader.onRoad().place.offset);
   }
   EXPECT_TRUE(defended);
   EXPECT_GT(most, 0.5f) << "towards the inside of the right-hand bend";
   EXPECT_LE(most, 1.25f) << "by its step at most";
   EXPECT_GT(least, -0.1f) << "and never out the other way";
+  EXPECT_GT(furthest, 0.9f) << "and it drove there (its line alone cuts in about 0.5 m)";
   EXPECT_FALSE(touched);
 }
 
