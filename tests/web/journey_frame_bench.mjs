@@ -19,9 +19,11 @@ const journey = ["--autoplay=2", "--seed", "1", "--ads", "off", "--seconds", "80
 function figures(lines) {
   const f = lines.map((l) => l.match(/(\d+) frames, median ([\d.]+) ms, 99th percentile ([\d.]+) ms, longest ([\d.]+) ms/)).find(Boolean);
   const s = lines.map((l) => l.match(/slices between frames: (\d+), longest ([\d.]+) ms, (\d+) over ([\d.]+) ms; scene preparations finished by waiting: (\d+)/)).find(Boolean);
-  if (!f || !s) return null;
-  return { frames: +f[1], median: +f[2], p99: +f[3], longest: +f[4], slices: +s[1], longestSlice: +s[2],
-    slicesOverBudget: +s[3], finishedByWaiting: +s[5], scenes: lines.filter((l) => /took control in scene/.test(l)).length };
+  if (!f) return null;
+  const races = lines.filter((l) => /took control in scene/.test(l)).length;
+  const frames = { frames: +f[1], median: +f[2], p99: +f[3], longest: +f[4], races };
+  // A build from before the slice figures prints none.
+  return s ? { ...frames, slices: +s[1], longestSlice: +s[2], slicesOverBudget: +s[3], finishedByWaiting: +s[5] } : frames;
 }
 
 async function run(url) {
