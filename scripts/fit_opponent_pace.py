@@ -48,6 +48,7 @@ NOVICE_LOSES = {"stadium": range(2, 5), "city": range(2, 5)}
 HOLD_UP_MAY_WIN = {"mountain": range(0, 2)}
 ROOM = 0.4  # seconds a goal of winning or losing is kept by, at least
 SAFE_LEAD = 0.9  # the expert's lead is never fitted below this
+LAST_LEAD = 1.45  # nor above this on a theme's last level
 
 
 def race(tool, theme, level, truck, driver):
@@ -96,6 +97,8 @@ def badness(theme, level, expert, novice, hold_up):
     score = abs(lead - TARGETS[theme][level])
     if lead < SAFE_LEAD:
         score += 10 + (SAFE_LEAD - lead) * 5
+    if level == len(TARGETS[theme]) - 1 and lead > LAST_LEAD:
+        score += 3 + (lead - LAST_LEAD)
     if level in NOVICE_WINS.get(theme, ()) and margin(novice) < ROOM:
         score += 3 + (ROOM - margin(novice))
     if level in NOVICE_LOSES.get(theme, ()) and margin(novice) > -ROOM:

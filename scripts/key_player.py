@@ -5,7 +5,7 @@ acts on what it saw a reaction time before, and presses only the driving keys a 
 (the arrows, left Shift for nitro, R to be put back on the road) through xdotool.
 
     xvfb-run -a -s '-screen 0 1280x720x24' scripts/key_player.py --theme 1 --level 5 \
-        --truck 3 [--reaction 0.25] [--dare 0.8] [--shots DIR] [--game build/rigrally]
+        --truck 3 [--reaction 0.25] [--dare 0.8] [--no-nitro] [--shots DIR] [--game build/rigrally]
 
 Level numbers are the level selection's (1 to 10). What it knows of the road is what a player
 sees on the screen: the level file's road (its centre line and width) and the lane a truck
@@ -117,8 +117,9 @@ class Keys:
 class Driver:
     """Decides the keys from one (late) look at the race."""
 
-    def __init__(self, road, truck, dare):
+    def __init__(self, road, truck, dare, nitro=True):
         self.road = road
+        self.nitro = nitro
         self.lateral = dare * GRIP[truck]
         self.braking = 6.5
         self.sigma = 0.0  # the steering taps' running error
@@ -159,7 +160,7 @@ class Driver:
             keys.add("down")
         elif speed < allowed - 0.5:
             keys.add("up")
-            if allowed > speed + 12 and speed > 12:
+            if self.nitro and allowed > speed + 12 and speed > 12:
                 keys.add("nitro")
         # Steering for a point ahead on the lane.
         look = max(10.0, 0.9 * speed)
@@ -223,6 +224,7 @@ def main():
     ap.add_argument("--shots", default="")
     ap.add_argument("--game", default=os.path.join(HERE, "..", "build", "rigrally"))
     ap.add_argument("--seconds", type=float, default=220)
+    ap.add_argument("--no-nitro", action="store_true", help="never press the nitro key")
     args = ap.parse_args()
     if not os.environ.get("DISPLAY"):
         sys.exit("key_player: no display (run it under xvfb-run)")
@@ -262,7 +264,7 @@ def main():
         sys.exit("key_player: the game's window did not show")
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
     keys = Keys(window)
-    driver = Driver(road, args.truck, args.dare)
+    driver = Driver(road, args.truck, args.dare, nitro=not args.no_nitro)
 
     looks = []  # (game time, readout) in order
     lock = threading.Condition()

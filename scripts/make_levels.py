@@ -429,7 +429,7 @@ CASTLE = [
                                     S(200), LOOP(-270, 50), T(90, 55), O("barrel", -3, [1.4, 1.4, 1.4], 50),
                                     S(220), T(-60, 90), S(200), T(-45, 80), T(45, 80),
                                     S(260)],
-                            opponents=3, skill=(0.87, 0.82, 0.78), trucks=(4, 3, 3), seed=40,
+                            opponents=3, skill=(0.87, 0.82, 0.78), trucks=(5, 3, 3), seed=40,
                             width=11)),
 ]
 
@@ -473,7 +473,7 @@ CITY = [
     ("Overpass", dict(pieces=[S(140), LOOP(-270, 40),
                               T(90, 35), S(120), J(1.8), T(-90, 30), S(160), T(90, 30),
                               S(200)],
-                      opponents=2, skill=(0.76, 0.7), trucks=(1, 0), seed=73, width=12)),
+                      opponents=2, skill=(0.76, 0.7), trucks=(4, 3), seed=73, width=12)),
     ("Rush Hour", dict(pieces=[S(100), O("block", 3, [2.2, 1.2, 4], 30),
                                O("block", -3, [2.2, 1.2, 4], 90), S(120), T(90, 28), S(120),
                                T(-45, 60), T(45, 60), S(100), O("barrel", 0, [1.4, 1.4, 1.4], 40),

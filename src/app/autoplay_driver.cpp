@@ -23,13 +23,10 @@ const char* DriverName(DriverKind kind) {
 }
 
 AutoplayDriver::AutoplayDriver(DriverKind kind, unsigned seed) : kind_(kind), noise_(seed) {
-  // Tuned to win: nitro on the straights and a little more daring in the turns than the
-  // opponents' default.
+  // Tuned to win: nitro on the straights, more daring in the turns and later on the brakes
+  // than the opponents' default.
   follower_.tuning.useNitro = true;
-  if (kind == DriverKind::Novice) {
-    // Late on the brakes: it plans for more braking than the truck has.
-    follower_.tuning.brakeDeceleration = kNoviceBraking;
-  }
+  follower_.tuning.brakeDeceleration = kind == DriverKind::Novice ? kNoviceBraking : kBraking;
 }
 
 DrivingLine* AutoplayDriver::FindLine() {

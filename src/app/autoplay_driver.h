@@ -25,9 +25,10 @@ const char* DriverName(DriverKind kind);
 class AutoplayDriver {
  public:
   static constexpr float kNoviceDelay = 0.35f;  // seconds between seeing and acting
-  static constexpr float kCornerShare = 0.8f;   // of the truck's cornering limit it dares
+  static constexpr float kCornerShare = 0.9f;   // of the truck's cornering limit it dares
+  static constexpr float kBraking = 7.5f;       // m/s^2 it plans to brake with (trucks have 9)
   // The novice's unsteady hands (the steering's wander per frame, up to a sixth of full lock)
-  // and late braking (it plans with this much more braking than the truck has, m/s^2).
+  // and late braking (it plans with this much braking, nearly all the truck has, m/s^2).
   static constexpr float kNoviceWander = 0.03f;
   static constexpr float kNoviceBraking = 8.5f;
 

@@ -137,5 +137,38 @@ TEST(RacecraftTest, TwoPassesIntoOneGapTakeTurns) {
   EXPECT_GT(trucks[3]->transform().position().z, slowest + 10) << "and the right one";
 }
 
+// A faster truck closing from behind before a right-hand bend: the truck ahead covers the
+// inside once, no more than its step, and holds it through the bend (it never swings back and
+// forth), and nobody touches.
+TEST(RacecraftTest, ATruckCaughtBeforeABendCoversTheInsideOnce) {
+  test::Harness h;
+  test::FixtureTrack track(h.scene());
+  DrivingLine& line = track.AddTurningLine(h.scene());
+  float station = 0;
+  for (std::size_t i = 0; i < line.points().size(); ++i) {
+    if (i > 0) station += Distance(line.points()[i], line.points()[i - 1]);
+    line.road.push_back({station, 0, 3, 3});
+  }
+  VehicleController& leader = AddOpponent(h.scene(), "Leader", 30, line, 0.6f);
+  VehicleController& attacker = AddOpponent(h.scene(), "Attacker", 2, line, 1);
+  const Racecraft& defence = leader.sceneObject().Get<OpponentDriver>()->racecraft();
+  bool touched = false, defended = false;
+  float least = 0, most = 0, furthest = -1e9f;
+  while (Time::SecondsSinceLaunch() < 12) {
+    h.Frame();
+    touched = touched || TouchesAnotherTruck(leader) || TouchesAnotherTruck(attacker);
+    defended = defended || defence.plan() == Racecraft::Plan::Defend;
+    least = std::min(least, defence.offset());
+    most = std::max(most, defence.offset());
+    if (Time::SecondsSinceLaunch() > 1) furthest = std::max(furthest, leader.onRoad().place.offset);
+  }
+  EXPECT_TRUE(defended);
+  EXPECT_GT(most, 0.5f) << "towards the inside of the right-hand bend";
+  EXPECT_LE(most, 1.25f) << "by its step at most";
+  EXPECT_GT(least, -0.1f) << "and never out the other way";
+  EXPECT_GT(furthest, 0.9f) << "and it drove there (its line alone cuts in about 0.5 m)";
+  EXPECT_FALSE(touched);
+}
+
 }  // namespace
 }  // namespace rr

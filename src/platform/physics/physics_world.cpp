@@ -696,10 +696,12 @@ long PhysicsWorld::PreparedBatchesTaken() {
   return preparedTaken.load();
 }
 
-void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
-                                      const std::function<void()>& listed) {
+namespace {
+
+// The meshes' triangles in world space, as a world's static batch would hold them.
+std::shared_ptr<PreparedBatch> Gathered(const std::vector<PhysicsWorld::StaticMesh>& meshes) {
   auto made = std::make_shared<PreparedBatch>();
-  for (const StaticMesh& m : meshes) {
+  for (const PhysicsWorld::StaticMesh& m : meshes) {
     if (!m.vertices || !m.indices || m.indices->empty()) continue;  // never batched
     std::vector<btScalar> local;
     local.reserve(m.vertices->size() * 3);
@@ -709,14 +711,48 @@ void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
             made->vertices.back());
     made->indices.push_back(*m.indices);
   }
+  return made;
+}
+
+std::vector<const std::vector<int>*> IndexLists(const PreparedBatch& made) {
   std::vector<const std::vector<int>*> indices;
-  for (const auto& list : made->indices) indices.push_back(&list);
+  for (const auto& list : made.indices) indices.push_back(&list);
+  return indices;
+}
+
+// The search tree of a batch being made, and the mesh and shape it is built over.
+struct BatchTree {
+  std::unique_ptr<btTriangleIndexVertexArray> mesh;
+  std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+BatchTree BuildTree(PreparedBatch& made) {
+  BatchTree tree;
+  tree.mesh = BatchInterface(made.vertices, IndexLists(made));
+  tree.shape = std::make_unique<btBvhTriangleMeshShape>(tree.mesh.get(), true, false);
+  made.bvh.reset(new (btAlignedAlloc(sizeof(btOptimizedBvh), 16)) btOptimizedBvh());
+  made.bvh->build(tree.mesh.get(), true, tree.shape->getLocalAabbMin(),
+                  tree.shape->getLocalAabbMax());
+  tree.shape->setOptimizedBvh(made.bvh.get());
+  return tree;
+}
+void BuildEdges(PreparedBatch& made, BatchTree& tree) {
+  made.edges = std::make_unique<btTriangleInfoMap>();
+  btGenerateInternalEdgeInfo(tree.shape.get(), made.edges.get());
+  tree.shape->setTriangleInfoMap(nullptr);
+  made.complete = true;
+}
+
+}  // namespace
+
+void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
+                                      const std::function<void()>& listed) {
+  std::shared_ptr<PreparedBatch> made = Gathered(meshes);
   std::promise<void> making;
   made->made = making.get_future().share();
   bool fresh = false;
   if (!made->vertices.empty()) {
     std::lock_guard lock(preparedMutex);
-    if (!FindPreparedLocked(made->vertices, indices)) {
+    if (!FindPreparedLocked(made->vertices, IndexLists(*made))) {
       fresh = true;
       Prepared().push_front(made);
       if (Prepared().size() > kPreparedKept) Prepared().pop_back();
@@ -724,16 +760,40 @@ void PhysicsWorld::PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
   }
   if (listed) listed();
   if (!fresh) return;
-  auto mesh = BatchInterface(made->vertices, indices);
-  btBvhTriangleMeshShape shape(mesh.get(), true, false);
-  made->bvh.reset(new (btAlignedAlloc(sizeof(btOptimizedBvh), 16)) btOptimizedBvh());
-  made->bvh->build(mesh.get(), true, shape.getLocalAabbMin(), shape.getLocalAabbMax());
-  shape.setOptimizedBvh(made->bvh.get());
-  made->edges = std::make_unique<btTriangleInfoMap>();
-  btGenerateInternalEdgeInfo(&shape, made->edges.get());
-  shape.setTriangleInfoMap(nullptr);
-  made->complete = true;
+  BatchTree tree = BuildTree(*made);
+  BuildEdges(*made, tree);
   making.set_value();
+}
+
+WorkSteps PhysicsWorld::PrepareStaticBatchInSteps(std::function<std::vector<StaticMesh>()> meshes) {
+  struct Making {
+    std::shared_ptr<PreparedBatch> made;  // null: nothing to make
+    BatchTree tree;
+  };
+  auto m = std::make_shared<Making>();
+  return {[m, meshes = std::move(meshes)] {
+            std::shared_ptr<PreparedBatch> made = Gathered(meshes());
+            if (made->vertices.empty()) return;
+            {
+              std::lock_guard lock(preparedMutex);
+              if (FindPreparedLocked(made->vertices, IndexLists(*made))) return;
+            }
+            m->tree = BuildTree(*made);
+            m->made = std::move(made);
+          },
+          [m] {
+            if (!m->made) return;
+            BuildEdges(*m->made, m->tree);
+            m->tree = {};
+            std::promise<void> made;
+            made.set_value();
+            m->made->made = made.get_future().share();
+            // Listed only once made: nothing beside these steps can be waiting for it.
+            std::lock_guard lock(preparedMutex);
+            if (FindPreparedLocked(m->made->vertices, IndexLists(*m->made))) return;
+            Prepared().push_front(std::move(m->made));
+            if (Prepared().size() > kPreparedKept) Prepared().pop_back();
+          }};
 }
 
 namespace {

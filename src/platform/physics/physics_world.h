@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/objects/math.h"
+#include "platform/services/work_beside.h"
 
 namespace rr {
 
@@ -134,6 +135,10 @@ class PhysicsWorld {
   };
   static void PrepareStaticBatch(const std::vector<StaticMesh>& meshes,
                                  const std::function<void()>& listed = {});
+  // The same in two steps (the search tree, then the edge data), for slices between frames;
+  // the meshes are taken from `meshes` in the first step, and the batch is listed once the
+  // second is done.
+  static WorkSteps PrepareStaticBatchInSteps(std::function<std::vector<StaticMesh>()> meshes);
   // How many static batches of the process were taken from what PrepareStaticBatch made.
   static long PreparedBatchesTaken();
 

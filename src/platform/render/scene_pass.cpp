@@ -285,10 +285,7 @@ void StreakAxes(const Particle& p, float seconds, const Vector3& eye, Vector3& a
 }
 
 Camera* DrawingCamera() {
-  Camera* best = nullptr;
-  for (Camera* c : FindAll<Camera>())
-    if (c->enabled() && (!best || c->priority > best->priority)) best = c;
-  return best;
+  return Camera::Drawing();
 }
 
 // Index ranges of the bound vertex array, in this order, in one call where GL has one.

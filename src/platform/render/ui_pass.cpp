@@ -358,7 +358,8 @@ void UiPass::Update(const Viewport& viewport, TextureCache& textures) {
 }
 
 bool UiPass::KeepLayer(int width, int height) {
-  if (layerFramebuffer_ && width == layerWidth_ && height == layerHeight_) return true;
+  // A size whose layer could not be made is not tried again: its shapes go onto the frame.
+  if (width == layerWidth_ && height == layerHeight_) return layerFramebuffer_ != 0;
   if (width <= 0 || height <= 0) return false;
   if (!layerTexture_) glGenTextures(1, &layerTexture_);
   glBindTexture(GL_TEXTURE_2D, layerTexture_);

@@ -8,7 +8,7 @@ namespace rr {
 
 class Camera;
 
-// The camera the picture is drawn from, or null. Looked up once a frame.
+// The camera the picture is drawn from, or null: the live cameras' highest (Camera::Drawing).
 const Camera* ViewCamera();
 
 // -1 far left .. 0 straight ahead (or behind, or no camera) .. 1 far right. A source right at

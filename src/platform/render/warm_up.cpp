@@ -32,6 +32,14 @@ constexpr int kWhole = static_cast<int>(UiPass::Kind::Whole);
 // textured mesh program is left out, and the UI draws plain shapes and radial fills with the
 // white texture only: each combination costs a software driver tens of milliseconds the first
 // time it meets it.
+// In the browser WebGL only queues the draws (they run later, in the browser's GPU process),
+// so the frame's clock cannot see what a combination costs: one per frame there.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kOnePerFrame = true;
+#else
+constexpr bool kOnePerFrame = false;
+#endif
+
 constexpr Combination kCombinations[] = {
     {Pass::Opaque, 0, Kind::None},     {Pass::Grouped, 0, Kind::None},
     {Pass::Shadow, 0, Kind::None},     {Pass::Ui, kPicture, Kind::Pot},
@@ -93,7 +101,7 @@ bool WarmUp::Step(TextureCache& textures, double budgetMs) {
   glScissor(0, 0, 1, 1);
   do {
     Draw(next_++, textures);
-  } while (!done() &&
+  } while (!kOnePerFrame && !done() &&
            std::chrono::duration<double, std::milli>(Clock::now() - began).count() < budgetMs);
   // The state the passes start from.
   glDisable(GL_BLEND);

@@ -24,7 +24,8 @@ class WarmUp {
   WarmUp(const WarmUp&) = delete;
 
   // Draws the next combinations into the framebuffer that is bound, for about `budgetMs` of the
-  // frame (always at least one), leaving the GL state the passes start from. False once every
+  // frame (always at least one; in the browser, whose GL draws later, exactly one), leaving the
+  // GL state the passes start from. False once every
   // combination has been drawn.
   bool Step(TextureCache& textures, double budgetMs);
   bool done() const;

@@ -2,7 +2,8 @@
 // with its trust store. The same rules as the desktop client on top: http and https only (https
 // only when asked), an answer that was redirected counts only when it stayed on https at the
 // host and port first asked, and a cap on the body. Pictures come without holding up a frame
-// (the browser follows their redirects; a page served over https never follows one to http).
+// (the browser follows their redirects; a page served over https never follows one to http),
+// and are decoded in a slice between frames.
 #include <emscripten.h>
 #include <emscripten/fetch.h>
 
@@ -10,12 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/net/http_client.h"
 #include "platform/net/http_request.h"
 #include "platform/net/image_decoder.h"
 #include "platform/net/texture_request.h"
+#include "platform/services/work_beside.h"
 
 namespace rr {
 namespace {
@@ -232,8 +236,41 @@ std::map<const void*, emscripten_fetch_t*>& Running() {
   return running;
 }
 
+// A picture that has come and waits for its slice between frames to be decoded; a request
+// dropped meanwhile drops it.
+struct Decoding {
+  PictureSlots slots;
+  std::vector<std::uint8_t> bytes;
+  bool dropped = false;
+};
+std::map<const void*, std::shared_ptr<Decoding>>& Undecoded() {
+  static std::map<const void*, std::shared_ptr<Decoding>> waiting;
+  return waiting;
+}
+
+void Decode(const void* owner, const std::shared_ptr<Decoding>& picture) {
+  if (picture->dropped) return;
+  Undecoded().erase(owner);
+  const PictureSlots& slots = picture->slots;
+  if ((*slots.texture = DecodeTexture(picture->bytes.data(), picture->bytes.size()))) {
+    *slots.result = TextureRequest::Result::Success;
+  } else {
+    *slots.result = TextureRequest::Result::DataProcessingError;
+    *slots.error = "the picture could not be decoded";
+  }
+  slots.done->store(true, std::memory_order_release);
+}
+
 void Finish(emscripten_fetch_t* fetch, bool answered) {
   auto* slots = static_cast<PictureSlots*>(fetch->userData);
+  const void* owner = nullptr;
+  for (auto it = Running().begin(); it != Running().end(); ++it)
+    if (it->second == fetch) {
+      owner = it->first;
+      Running().erase(it);
+      break;
+    }
+  bool decodeLater = false;
   if (!answered) {
     *slots->result = TextureRequest::Result::ConnectionError;
     *slots->error = "no answer (network or cross-origin refusal)";
@@ -243,19 +280,19 @@ void Finish(emscripten_fetch_t* fetch, bool answered) {
   } else if (fetch->numBytes > kMaxImageBytes) {
     *slots->result = TextureRequest::Result::DataProcessingError;
     *slots->error = "the picture is over " + std::to_string(kMaxImageBytes) + " bytes";
-  } else if ((*slots->texture = DecodeTexture(reinterpret_cast<const std::uint8_t*>(fetch->data),
-                                              static_cast<std::size_t>(fetch->numBytes)))) {
-    *slots->result = TextureRequest::Result::Success;
   } else {
-    *slots->result = TextureRequest::Result::DataProcessingError;
-    *slots->error = "the picture could not be decoded";
+    // Decoded in a slice of its own between frames, as a worker thread would do it beside them.
+    const auto* data = reinterpret_cast<const std::uint8_t*>(fetch->data);
+    auto picture = std::make_shared<Decoding>(
+        Decoding{*slots, std::vector<std::uint8_t>(data, data + fetch->numBytes), false});
+    Undecoded()[owner] = picture;
+    BetweenFrames::Add([owner, picture] {
+      Decode(owner, picture);
+      return false;
+    });
+    decodeLater = true;
   }
-  slots->done->store(true, std::memory_order_release);
-  for (auto it = Running().begin(); it != Running().end(); ++it)
-    if (it->second == fetch) {
-      Running().erase(it);
-      break;
-    }
+  if (!decodeLater) slots->done->store(true, std::memory_order_release);
   delete slots;
   emscripten_fetch_close(fetch);
 }
@@ -279,6 +316,10 @@ TextureRequest::TextureRequest(std::string url) : url_(std::move(url)) {}
 
 TextureRequest::~TextureRequest() {
   cancelled_ = true;
+  if (auto undecoded = Undecoded().find(this); undecoded != Undecoded().end()) {
+    undecoded->second->dropped = true;
+    Undecoded().erase(undecoded);
+  }
   auto it = Running().find(this);
   if (it == Running().end()) return;
   emscripten_fetch_t* fetch = it->second;

@@ -207,29 +207,35 @@ WorkSteps LevelTrack::PrepareInSteps(Source source) {
     std::shared_ptr<const Parts> parts;
   };
   auto m = std::make_shared<Making>();
-  return {[m, source = std::move(source)] {
-            auto [level, theme] = source();
-            if (!level || !theme || FindPreload(level.get(), theme.get())) return;
-            m->level = std::move(level);
-            m->theme = std::move(theme);
-            m->specs = PartsOf(*m->level);
-            m->parts = std::make_shared<const Parts>(
-                MakeParts(*m->level, *m->theme, [&](Part p) { return Lists(m->specs, p); }));
-          },
-          [m] {
-            if (m->parts) StaticBatch::Prepare(DrawnBatch(m->specs, *m->parts));
-          },
-          [m] {
-            if (!m->parts) return;
-            // Listed only once made: nothing runs beside this step that could wait for it.
-            PhysicsWorld::PrepareStaticBatch(ColliderBatch(m->specs, *m->parts), {});
-            std::promise<std::shared_ptr<const Parts>> made;
-            made.set_value(m->parts);
-            std::lock_guard lock(preloadMutex);
-            if (FindPreloadLocked(m->level.get(), m->theme.get()).valid()) return;
-            Preloaded().push_front({m->level, m->theme, made.get_future().share()});
-            if (Preloaded().size() > kKeptPreloads) Preloaded().pop_back();
-          }};
+  WorkSteps steps{[m, source = std::move(source)] {
+                    auto [level, theme] = source();
+                    if (!level || !theme || FindPreload(level.get(), theme.get())) return;
+                    m->level = std::move(level);
+                    m->theme = std::move(theme);
+                    m->specs = PartsOf(*m->level);
+                    m->parts = std::make_shared<const Parts>(MakeParts(
+                        *m->level, *m->theme, [&](Part p) { return Lists(m->specs, p); }));
+                  },
+                  [m] {
+                    if (m->parts) StaticBatch::Prepare(DrawnBatch(m->specs, *m->parts));
+                  }};
+  // The colliders' batch, in steps of its own.
+  for (auto& step : PhysicsWorld::PrepareStaticBatchInSteps([m] {
+         return m->parts ? ColliderBatch(m->specs, *m->parts)
+                         : std::vector<PhysicsWorld::StaticMesh>{};
+       }))
+    steps.push_back(std::move(step));
+  steps.push_back([m] {
+    if (!m->parts) return;
+    // Listed only once made: nothing runs beside these steps that could wait for it.
+    std::promise<std::shared_ptr<const Parts>> made;
+    made.set_value(m->parts);
+    std::lock_guard lock(preloadMutex);
+    if (FindPreloadLocked(m->level.get(), m->theme.get()).valid()) return;
+    Preloaded().push_front({m->level, m->theme, made.get_future().share()});
+    if (Preloaded().size() > kKeptPreloads) Preloaded().pop_back();
+  });
+  return steps;
 }
 
 void LevelTrack::Build() {

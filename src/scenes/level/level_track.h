@@ -61,9 +61,9 @@ class LevelTrack : public Component {
   // and theme, and the physics world's static batch of their colliders (the level at the
   // origin). Any thread; the last two levels preloaded are kept.
   static void Prepare(std::shared_ptr<const Level> level, std::shared_ptr<const Theme> theme);
-  // The same in steps of a slice each (parts, merged drawing, colliders' batch), for work done
-  // between frames; the level and theme are taken from `source` in the first step, and the
-  // parts are listed for Build once the last is done.
+  // The same in steps of a slice each (parts, merged drawing, colliders' search tree and edge
+  // data), for work done between frames; the level and theme are taken from `source` in the
+  // first step, and the parts are listed for Build once the last is done.
   using Source =
       std::function<std::pair<std::shared_ptr<const Level>, std::shared_ptr<const Theme>>()>;
   static WorkSteps PrepareInSteps(Source source);
