@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -353,7 +355,7 @@ Buffer PanelMoveSound() {
 // Themes. Each is a whole number of bars on its own grid; tails wrap so they loop seamlessly.
 
 // Relaxed menu groove: F major, 96 BPM, electric piano, round bass, light percussion.
-Buffer LandingScreenTheme() {
+Sequencer LandingScreenTheme() {
   Sequencer seq(96.0, 4, 32);  // 2 bars of 16ths
   Chord(seq, 0, 6, {53, 57, 60, 64}, ElectricPiano, 0.22f);   // Fmaj7
   Chord(seq, 10, 4, {53, 57, 60, 64}, ElectricPiano, 0.16f);
@@ -368,11 +370,11 @@ Buffer LandingScreenTheme() {
   seq.Pattern("X.........x.....", Kick(140.0, 50.0, 0.08), 0.5f);
   seq.Pattern("....o.......o...", Snare(41, 220.0, 0.04), 0.5f);
   seq.Pattern("..x...x...x...xo", Shaker(42), 0.25f);
-  return seq.Take();
+  return seq;
 }
 
 // Minor and old-world: D dorian in 3/4 at 108 BPM, lute over an open-fifth drone, frame drum.
-Buffer CastleTheme() {
+Sequencer CastleTheme() {
   Sequencer seq(108.0, 2, 24);  // 4 bars of 3/4 in eighths
   seq.Notes({{0, 1, 69}, {1, 1, 65}, {2, 1, 62}, {3, 1, 65}, {4, 1, 69}, {5, 1, 74},
              {6, 1, 72}, {7, 1, 69}, {8, 1, 65}, {9, 1, 69}, {10, 1, 72}, {11, 1, 69},
@@ -384,11 +386,11 @@ Buffer CastleTheme() {
   seq.Notes({{3, 3, 81}, {15, 3, 77}}, Flute, 0.12f);
   seq.Pattern("X..xx.", FrameDrum(), 0.5f);
   seq.Pattern("..x..x", Shaker(7), 0.2f);
-  return seq.Take();
+  return seq;
 }
 
 // Driving city night: A minor at 126 BPM, sixteenth-note synth bass, four on the floor.
-Buffer CityTheme() {
+Sequencer CityTheme() {
   Sequencer seq(126.0, 4, 64);  // 4 bars of 16ths
   const double roots[] = {33, 29, 36, 31};  // A F C G
   std::vector<Note> bass;
@@ -406,11 +408,11 @@ Buffer CityTheme() {
   seq.Pattern("....X.......X...", Clap(55), 0.35f);
   seq.Pattern("..x...x...x...x.", Hat(60, 0.02), 0.3f);
   seq.Pattern("o.o.o.o.o.o.o.o.", Hat(61, 0.008), 0.25f);
-  return seq.Take();
+  return seq;
 }
 
 // Stadium rock: E at 140 BPM, overdriven power chords chugging eighths, a big backbeat.
-Buffer StadiumTheme() {
+Sequencer StadiumTheme() {
   Sequencer seq(140.0, 2, 32);  // 4 bars of eighths
   const double riff[32] = {40, 40, 40, 40, 40, 40, 43, 43,  // E . . . G
                            45, 45, 45, 45, 45, 45, 43, 43,  // A . . . G
@@ -424,11 +426,11 @@ Buffer StadiumTheme() {
   seq.Pattern("xxxxxxxX", Hat(82, 0.03), 0.2f);
   seq.Place(0, Crash(83), 0.3f);
   seq.Place(16, Crash(84), 0.25f);
-  return seq.Take();
+  return seq;
 }
 
 // Open and airy: G lydian at 80 BPM, slow pads, a harp arpeggio and a breathy flute.
-Buffer MountainTheme() {
+Sequencer MountainTheme() {
   Sequencer seq(80.0, 2, 16);  // 2 bars of eighths
   Chord(seq, 0, 8, {55, 59, 62, 69}, Pad, 0.14f);  // G add9
   Chord(seq, 8, 8, {48, 52, 55, 59}, Pad, 0.14f);  // Cmaj7
@@ -439,11 +441,11 @@ Buffer MountainTheme() {
   seq.Notes({{0, 3, 74}, {3, 1, 71}, {4, 4, 69}, {8, 3, 76}, {11, 1, 74}, {12, 4, 78}},
             Flute, 0.18f);
   seq.Pattern("x.......", Kick(90.0, 40.0, 0.12), 0.25f);
-  return seq.Take();
+  return seq;
 }
 
 // Fast and punchy: B minor at 168 BPM, octave bass, pulse lead riff, broken beat.
-Buffer OpenStuntTheme() {
+Sequencer OpenStuntTheme() {
   Sequencer seq(168.0, 4, 64);  // 4 bars of 16ths
   const double roots[] = {35, 31, 38, 33};  // B G D A
   std::vector<Note> bass;
@@ -464,12 +466,12 @@ Buffer OpenStuntTheme() {
   seq.Pattern("....X.......X..o", Snare(91, 200.0, 0.05), 0.55f);
   seq.Pattern("xoxoxoxoxoxoxoxx", Hat(92, 0.012), 0.22f);
   seq.Place(0, Crash(93, 1.0), 0.22f);
-  return seq.Take();
+  return seq;
 }
 
 // Losing: a slow phrase falling down C minor to a sagging low note, over a pad that carries
 // the loop back to the top without a gap.
-Buffer DefeatPhrase() {
+Sequencer DefeatPhrase() {
   Sequencer seq(72.0, 2, 16, Tail::Wrap);
   const double line[] = {67, 65, 63, 62};  // G F Eb D
   for (int i = 0; i < 4; ++i)
@@ -479,12 +481,12 @@ Buffer DefeatPhrase() {
   Chord(seq, 8, 8, {48, 51, 55}, Pad, 0.14f);   // C minor, low, held into the next round
   seq.Notes({{0, 8, 43}, {8, 8, 36}}, RoundBass, 0.4f);
   seq.Pattern("X...............", FrameDrum(), 0.3f);
-  return seq.Take();
+  return seq;
 }
 
 // Winning: a brass fanfare to a held high C, then a second phrase over F and G that leads
 // straight back into the fanfare, with drums all the way through.
-Buffer VictoryPhrase() {
+Sequencer VictoryPhrase() {
   Sequencer seq(132.0, 2, 32, Tail::Wrap);
   seq.Notes({{0, 1, 67}, {1, 1, 72}, {2, 1, 76}, {3, 2, 79}, {5, 1, 76}, {6, 2, 79}},
             Brass, 0.5f);
@@ -506,7 +508,7 @@ Buffer VictoryPhrase() {
   seq.Pattern("X...x...X...x...", Kick(180.0, 50.0, 0.07), 0.55f);
   seq.Pattern("....X.......X...", Snare(103, 200.0, 0.05), 0.35f);
   seq.Pattern("x.x.x.x.x.x.x.xo", Hat(104, 0.012), 0.18f);
-  return seq.Take();
+  return seq;
 }
 
 // clang-format on
@@ -615,7 +617,7 @@ Buffer NitroLoop() {
   return SettledLoop(std::move(b));
 }
 
-Buffer FireworksPiece() {
+Sequencer FireworksPiece() {
   // A launch whistle, then bursts of crackle, each a decaying noise burst.
   Sequencer seq(120.0, 4, 16, Tail::Ring);
   Buffer whistle = Sweep(Wave::Sine, 900.0, 2200.0, 0.6, 0.25f);
@@ -627,7 +629,7 @@ Buffer FireworksPiece() {
     LowPass(bang, 2500.0 - 500.0 * burst);
     seq.Place(5.0 + 3.0 * burst, bang, 0.8f - 0.15f * static_cast<float>(burst));
   }
-  return seq.Take();
+  return seq;
 }
 
 constexpr float kEffectPeak = 0.9f;
@@ -640,6 +642,7 @@ struct Recipe {
   ClipRef GameClips::*field;
   Buffer (*make)();
   float peak;
+  Sequencer (*score)() = nullptr;  // instead of make: a piece of music, made in pieces
 };
 const Recipe kRecipes[] = {
     {"clickBtnSound", &GameClips::clickBtnSound, ClickSound, kEffectPeak},
@@ -649,14 +652,14 @@ const Recipe kRecipes[] = {
     {"coinPickUpSound", &GameClips::coinPickUpSound, CoinPickUpSound, kEffectPeak},
     {"newtruckUnlockSound", &GameClips::newtruckUnlockSound, NewTruckUnlockSound, kEffectPeak},
     {"panelMoveSound", &GameClips::panelMoveSound, PanelMoveSound, 0.7f},
-    {"landingScreenMusic", &GameClips::landingScreenMusic, LandingScreenTheme, kMusicPeak},
-    {"castleBGMusic", &GameClips::castleBGMusic, CastleTheme, kMusicPeak},
-    {"cityBGMusic", &GameClips::cityBGMusic, CityTheme, kMusicPeak},
-    {"stadiumBGMusic", &GameClips::stadiumBGMusic, StadiumTheme, kMusicPeak},
-    {"mountainBGMusic", &GameClips::mountainBGMusic, MountainTheme, kMusicPeak},
-    {"openStuntBGMusic", &GameClips::openStuntBGMusic, OpenStuntTheme, kMusicPeak},
-    {"defeatMusic", &GameClips::defeatMusic, DefeatPhrase, kMusicPeak},
-    {"victoryMusic", &GameClips::victoryMusic, VictoryPhrase, kMusicPeak},
+    {"landingScreenMusic", &GameClips::landingScreenMusic, nullptr, kMusicPeak, LandingScreenTheme},
+    {"castleBGMusic", &GameClips::castleBGMusic, nullptr, kMusicPeak, CastleTheme},
+    {"cityBGMusic", &GameClips::cityBGMusic, nullptr, kMusicPeak, CityTheme},
+    {"stadiumBGMusic", &GameClips::stadiumBGMusic, nullptr, kMusicPeak, StadiumTheme},
+    {"mountainBGMusic", &GameClips::mountainBGMusic, nullptr, kMusicPeak, MountainTheme},
+    {"openStuntBGMusic", &GameClips::openStuntBGMusic, nullptr, kMusicPeak, OpenStuntTheme},
+    {"defeatMusic", &GameClips::defeatMusic, nullptr, kMusicPeak, DefeatPhrase},
+    {"victoryMusic", &GameClips::victoryMusic, nullptr, kMusicPeak, VictoryPhrase},
     // Idle at 36 firings a second (a six-cylinder diesel at 720 rpm); the trucks pitch it up.
     {"engineSound", &GameClips::engineSound, [] { return EngineLoop(36.0, 0.5, 0.25f, 1.5f, 801); },
      0.8f},
@@ -666,16 +669,23 @@ const Recipe kRecipes[] = {
     {"impactSound", &GameClips::impactSound, ImpactSound, kEffectPeak},
     {"nitroSound", &GameClips::nitroSound, NitroLoop, 0.6f},
     {"wallScrapeSound", &GameClips::wallScrapeSound, WallScrapeLoop, 0.6f},
-    {"fireworksSound", nullptr, FireworksPiece, 0.8f},  // last: kFireworks
+    {"fireworksSound", nullptr, nullptr, 0.8f, FireworksPiece},  // last: kFireworks
 };
 constexpr int kRecipeCount = static_cast<int>(std::size(kRecipes));
 constexpr int kFireworks = kRecipeCount - 1;
 
-Buffer Make(const Recipe& recipe) {
-  Buffer samples = recipe.make();
+Buffer Levelled(Buffer samples, const Recipe& recipe) {
   Normalize(samples, recipe.peak);
   return samples;
 }
+
+Buffer Make(const Recipe& recipe) {
+  return Levelled(recipe.score ? recipe.score().Take() : recipe.make(), recipe);
+}
+
+// Without a worker, the time a slice between frames gives to a piece of music before it waits
+// for the next slice.
+constexpr std::chrono::microseconds kScoreWorkPerSlice{5000};
 
 // The run's clips and the worker thread that makes them, one at a time, first come first made
 // (a clip wanted by a source goes to the front). The thread starts with the first request and
@@ -757,12 +767,30 @@ class ClipMaker {
     wake_.notify_one();
     if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
   }
-  // Without threads: makes the next clip that is not made yet; true while others are queued.
+  // Without threads: makes the next clip that is not made yet, or a piece of music a slice at a
+  // time (it is laid out in one slice, then played through in the next ones); true while work
+  // is left.
   bool MakeNext() {
+    if (score_) {
+      const auto start = std::chrono::steady_clock::now();
+      while (score_->Advance(1) && std::chrono::steady_clock::now() - start < kScoreWorkPerSlice) {
+      }
+      if (score_->piecesLeft() == 0) {
+        clips_[scoring_]->Fill(Levelled(score_->Take(), kRecipes[scoring_]));
+        score_.reset();
+        scoring_ = -1;
+      }
+      return score_ || !queue_.empty();
+    }
     while (!queue_.empty()) {
       const int i = queue_.front();
       queue_.pop_front();
       if (clips_[i]->ready()) continue;
+      if (kRecipes[i].score) {
+        score_.emplace(kRecipes[i].score());
+        scoring_ = i;
+        return true;
+      }
       clips_[i]->Fill(Make(kRecipes[i]));
       break;
     }
@@ -797,6 +825,8 @@ class ClipMaker {
   int making_ = -1;
   bool stop_ = false;
   bool sliceQueued_ = false;
+  std::optional<Sequencer> score_;  // without threads: the music being made, and its clip
+  int scoring_ = -1;
   std::atomic<bool> stopping_{false};  // stop_ for the sequencers, read without the lock
   std::thread worker_;
 };

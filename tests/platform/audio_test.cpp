@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -537,6 +538,39 @@ TEST(SynthTest, SequencerWrapsTailsOntoTheStartOrLetsThemRing) {
   synth::Buffer d = drums.Take();
   const float expected[] = {1.0f, 0.7f, 0.0f, 0.35f, 1.0f, 0.7f, 0.0f, 0.35f};
   for (int step = 0; step < 8; ++step) EXPECT_FLOAT_EQ(d[drums.FrameAt(step)], expected[step]);
+}
+
+// A little loop with every kind of piece: notes sharing a voice's sound, a drum line, a chord
+// and a tail that wraps onto the start.
+synth::Sequencer LittleLoop() {
+  synth::Sequencer seq(132.0, 4, 16);
+  const auto voice = [](double f, double held) {
+    synth::Buffer b = synth::Tone(synth::Wave::Saw, f, held + 0.3, 0.4f);
+    synth::ApplyDecay(b, 0.2);
+    return b;
+  };
+  seq.Notes({{0, 2, 45}, {4, 2, 45, 0.6f}, {8, 3, 52}, {15, 4, 57}}, voice, 0.5f);
+  seq.Pattern("X.x.o...", synth::WhiteNoise(0.05, 9, 0.8f), 0.4f);
+  for (double note : {60.0, 64.0, 67.0}) seq.Notes({{2, 1, note}}, voice, 0.2f);
+  seq.Place(14.5, synth::Tone(synth::Wave::Sine, 220.0, 0.4));
+  return seq;
+}
+
+TEST(SynthTest, ASequencerMadeInPiecesGivesTheSameSamplesAsAtOnce) {
+  const synth::Buffer whole = LittleLoop().Take();
+  ASSERT_GT(synth::Peak(whole), 0.0f);
+  for (std::size_t pieces : {1u, 3u, 100u}) {
+    SCOPED_TRACE(pieces);
+    synth::Sequencer seq = LittleLoop();
+    const std::size_t total = seq.piecesLeft();
+    std::size_t calls = 0;
+    while (seq.Advance(pieces)) ++calls;
+    EXPECT_EQ(seq.piecesLeft(), 0u);
+    EXPECT_EQ(calls + 1, (total + pieces - 1) / pieces);
+    const synth::Buffer made = seq.Take();
+    ASSERT_EQ(made.size(), whole.size());
+    EXPECT_EQ(std::memcmp(made.data(), whole.data(), whole.size() * sizeof(float)), 0);
+  }
 }
 
 }  // namespace

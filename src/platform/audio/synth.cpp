@@ -409,6 +409,25 @@ std::size_t Sequencer::FrameAt(double step) const {
 }
 
 void Sequencer::Place(double step, const Buffer& sound, float gain) {
+  pending_.push_back([step, sound, gain](Sequencer& s) { s.PlaceNow(step, sound, gain); });
+}
+
+bool Sequencer::Advance(std::size_t pieces) {
+  for (; pieces > 0 && done_ < pending_.size(); --pieces) {
+    Piece piece = std::move(pending_[done_++]);  // frees what it holds once done
+    if (!Stopping()) piece(*this);
+  }
+  return done_ < pending_.size();
+}
+
+Buffer Sequencer::Take() {
+  Advance(pending_.size());
+  pending_.clear();
+  done_ = 0;
+  return std::move(out_);
+}
+
+void Sequencer::PlaceNow(double step, const Buffer& sound, float gain) {
   std::size_t start = FrameAt(step);
   if (tail_ == Tail::Ring || out_.empty()) {
     MixInto(out_, sound, start, gain);
@@ -427,6 +446,7 @@ void Sequencer::Place(double step, const Buffer& sound, float gain) {
 
 void Sequencer::Pattern(std::string_view pattern, const Buffer& sound, float gain) {
   if (pattern.empty()) return;
+  auto shared = std::make_shared<const Buffer>(sound);
   for (int step = 0; step < steps_; ++step) {
     float level = 0.0f;
     switch (pattern[static_cast<std::size_t>(step) % pattern.size()]) {
@@ -442,7 +462,10 @@ void Sequencer::Pattern(std::string_view pattern, const Buffer& sound, float gai
       default:
         break;
     }
-    if (level > 0.0f && !Stopping()) Place(step, sound, gain * level);
+    if (level > 0.0f)
+      pending_.push_back([step, shared, g = gain * level](Sequencer& s) {
+        s.PlaceNow(step, *shared, g);
+      });
   }
 }
 
@@ -458,15 +481,19 @@ bool Stopping() {
 }
 
 void Sequencer::Notes(const std::vector<Note>& notes, const Voice& voice, float gain) {
-  std::map<std::pair<double, double>, Buffer> made;
-  for (const Note& note : notes) {
-    if (Stopping()) return;
-    auto key = std::make_pair(note.midi, note.length);
-    auto it = made.find(key);
-    if (it == made.end())
-      it = made.emplace(key, voice(NoteFrequency(note.midi), note.length * stepSeconds())).first;
-    Place(note.step, it->second, gain * note.velocity);
-  }
+  // One piece per note; the voice's sound for a pitch and length is made by the first of them.
+  auto made = std::make_shared<std::map<std::pair<double, double>, Buffer>>();
+  auto sharedVoice = std::make_shared<const Voice>(voice);
+  for (const Note& note : notes)
+    pending_.push_back([note, made, sharedVoice, gain](Sequencer& s) {
+      auto key = std::make_pair(note.midi, note.length);
+      auto it = made->find(key);
+      if (it == made->end())
+        it = made->emplace(key, (*sharedVoice)(NoteFrequency(note.midi),
+                                               note.length * s.stepSeconds()))
+                 .first;
+      s.PlaceNow(note.step, it->second, gain * note.velocity);
+    });
 }
 
 }  // namespace rr::synth

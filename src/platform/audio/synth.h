@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -113,6 +114,9 @@ bool Stopping();
 
 enum class Tail { Wrap, Ring };
 
+// The sequencer keeps each placement, note and drum hit as a piece of work and does the pieces
+// in order when asked: all at once by Take(), or a few at a time by Advance() (between the
+// browser's frames). Either way the samples are the same.
 class Sequencer {
  public:
   Sequencer(double bpm, int stepsPerBeat, int steps, Tail tail = Tail::Wrap,
@@ -141,16 +145,24 @@ class Sequencer {
   // Plays notes through a voice; equal pitch and length are synthesised once.
   void Notes(const std::vector<Note>& notes, const Voice& voice, float gain = 1.0f);
 
-  const Buffer& buffer() const { return out_; }
-  Buffer Take() { return std::move(out_); }
+  // Does up to `pieces` of the work laid so far; true while some is left.
+  bool Advance(std::size_t pieces);
+  std::size_t piecesLeft() const { return pending_.size() - done_; }
+  // The samples, every piece done.
+  Buffer Take();
 
  private:
+  using Piece = std::function<void(Sequencer&)>;
+  void PlaceNow(double step, const Buffer& sound, float gain);
+
   double bpm_;
   int stepsPerBeat_;
   int steps_;
   Tail tail_;
   int rate_;
   Buffer out_;
+  std::vector<Piece> pending_;
+  std::size_t done_ = 0;
 };
 
 }  // namespace rr::synth
