@@ -68,6 +68,11 @@ const url = await new Promise((resolve) => {
   });
 });
 const native = [], web = [];
+// Both sides draw in software on the same cores as everything else on the machine: a busy
+// machine slows the browser (its page, its GPU process and the rasteriser's threads) more than
+// the one desktop process, so the figures are read with the load they were taken under.
+const load = () => os.loadavg().map((l) => l.toFixed(1)).join(" ");
+console.log(`${os.cpus().length} cores, load average ${load()} at the start`);
 try {
   for (let i = 0; i < runs; ++i) {  // in turns, so a busy moment of the machine hits both
     native.push(nativeRun());
@@ -83,5 +88,6 @@ console.log(`median of the runs' median race frame: desktop ${nm.toFixed(2)} ms,
   `(${(wm / nm).toFixed(2)} x); 99th percentile: desktop ${median(native.map((n) => n.p99)).toFixed(2)} ms, ` +
   `browser ${median(web.map((w) => w.times.p99)).toFixed(2)} ms; longest browser frame ` +
   `${Math.max(...web.map((w) => w.times.longest)).toFixed(2)} ms`);
+console.log(`load average ${load()} at the end`);
 console.log(`page load to first frame: median ${median(web.map((w) => w.firstFrameMs)).toFixed(0)} ms; ` +
   `transferred: ${median(web.map((w) => w.bytes))} bytes`);
