@@ -21,6 +21,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "platform/services/key_bindings.h"
+#include "platform/services/platform.h"
 #include "platform/ui/builtin_sprites.h"
 #include "platform/ui/key_focus.h"
 #include "platform/ui/on_screen_keyboard.h"
@@ -501,7 +502,7 @@ void BuildSettings(Menu& m) {
   BuildDesktopSettings(scene, panel);  // last: its key prompt covers the rest
 }
 
-// Full screen and vsync under the on-screen controls; a key per driving control on the right,
+// Full screen and vsync (where it can be switched) under the on-screen controls; a key per driving control on the right,
 // with the prompt that takes the key over the whole panel.
 void BuildDesktopSettings(Scene& scene, SceneObject& panel) {
   auto& desktop = panel.Add<DesktopSettingsPanel>();
@@ -511,9 +512,11 @@ void BuildDesktopSettings(Scene& scene, SceneObject& panel) {
     Bind(button, desktop, handler);
     return &ui::Label(scene, button.sceneObject(), name + "Text", "", {0, 0, 214, 60}, 21);
   };
-  desktop.fullscreenText =
-      toggle("FullscreenButton", -420, &DesktopSettingsPanel::ToggleFullscreen);
-  desktop.vsyncText = toggle("VsyncButton", -180, &DesktopSettingsPanel::ToggleVsync);
+  // Without a vsync switch (the browser) the full-screen row sits alone, over the back button.
+  const bool vsync = Platform::VsyncSwitchable();
+  desktop.fullscreenText = toggle("FullscreenButton", vsync ? -420.0f : -300.0f,
+                                  &DesktopSettingsPanel::ToggleFullscreen);
+  if (vsync) desktop.vsyncText = toggle("VsyncButton", -180, &DesktopSettingsPanel::ToggleVsync);
 
   ui::Label(scene, panel, "DrivingKeysTitle", "DRIVING KEYS", {300, 180, 480, 50}, 34);
   for (std::size_t i = 0; i < KeyBindings::kControls.size(); ++i) {

@@ -198,6 +198,17 @@ async function firstVisit(browser, url) {
         ? want : null, 10000).catch(() => fullLabel());
     check(label === want, `the settings' full-screen row ${wasFull ? "leaves" : "enters"} full screen (${label})`);
   }
+  // The browser paces the frames itself: the settings have no vsync row there.
+  {
+    await waitFor("the settings without notices", async () => {
+      await closeNotices(page, fingers);
+      return where(page, "FullscreenButton");
+    });
+    const settings = await inspect(page);
+    const shown = (name) => settings.objects.some((o) => o.path.endsWith(`/${name}`));
+    check(shown("FullscreenButton") && !shown("VsyncButton"), "the settings show no vsync row in the browser");
+  }
+  await page.screenshot({ path: path.join(shotsDir, "settings.png") });
   await tapButton(page, fingers, "SteeringButton");
   await tapButton(page, fingers, "SettingsBackButton");
   await tapButton(page, fingers, "PlayButton");

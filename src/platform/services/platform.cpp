@@ -137,6 +137,13 @@ bool Platform::Vsync() {
 void Platform::SetVsync(bool on) {
   App().vsync = on;
 }
+bool Platform::VsyncSwitchable() {
+#if defined(__EMSCRIPTEN__)
+  return false;
+#else
+  return true;
+#endif
+}
 
 int Platform::FrameRateCap() {
   return App().frameRateCap;

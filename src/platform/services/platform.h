@@ -32,6 +32,8 @@ class Platform {
   static void SetFullscreen(bool on);
   static bool Vsync();
   static void SetVsync(bool on);
+  // Whether the player can switch vsync here: not in the browser, which paces the frames itself.
+  static bool VsyncSwitchable();
   // Whether the game's window has the keyboard focus (always, headless); the backend says.
   static bool HasFocus();
   static void SetHasFocus(bool focused);
