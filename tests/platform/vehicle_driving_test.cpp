@@ -222,7 +222,8 @@ TEST_F(VehicleDriving, AStuckTruckIsResetOntoItsLine) {
 }
 
 // Ten seconds of a truck zigzagging over hills of small triangles, a block and the ramp,
-// recorded frame by frame: its pose and what each wheel's ray found.
+// recorded frame by frame: its pose and what each wheel's ray found. A plate joins the scenery
+// just ahead of the truck for a while: the static batch is made anew under the wheels, twice.
 std::vector<float> DriveOverHills(PhysicsWorld::WheelRayWalk walk, int& groundedFrames) {
   PhysicsWorld::SetWheelRayWalk(walk);
   std::vector<float> trace;
@@ -249,10 +250,22 @@ std::vector<float> DriveOverHills(PhysicsWorld::WheelRayWalk walk, int& grounded
     block.Add<BoxShape>().SetSize({2, 0.3f, 6});
     auto& truck = AddTestTruck(h.scene(), "Truck", {0, 0.5f, -10});
     Input::SetKey(Key::Accelerate, true);
+    SceneObject* plate = nullptr;
     for (int frame = 0; frame < 600; ++frame) {
       const bool left = (frame / 70) % 2 == 0;
       Input::SetKey(Key::SteerLeft, left);
       Input::SetKey(Key::SteerRight, !left);
+      if (frame == 300) {
+        const Vector3 c = truck.transform().position() + truck.transform().forward() * 4;
+        const float y = truck.wheels().front().contactPoint.y + 0.12f;
+        plate = &h.scene().CreateObject("Plate");
+        plate->Add<MeshShape>().SetMesh({{c.x - 3, y, c.z - 3},
+                                         {c.x - 3, y, c.z + 3},
+                                         {c.x + 3, y, c.z - 3},
+                                         {c.x + 3, y, c.z + 3}},
+                                        {0, 1, 2, 2, 1, 3});
+      }
+      if (frame == 420) plate->SetActive(false);
       h.Frame();
       const Vector3 p = truck.transform().position();
       const Quaternion r = truck.transform().rotation();

@@ -253,6 +253,113 @@ bool SmoothMeshContact(btManifoldPoint& cp, const btCollisionObjectWrapper* a, i
 // the wheels of that side.
 constexpr btScalar kSteepestGround = 0.25f;  // least upward share of a face's normal
 std::atomic<PhysicsWorld::WheelRayWalk> wheelRayWalk{PhysicsWorld::WheelRayWalk::kBounds};
+// Each static batch gets a number of its own (its object's second user index): a cache made
+// from one batch is never taken for another made at the same address.
+std::atomic<int> batchNumbers{0};
+
+// The leaves of the static batch's tree around one vehicle's wheels, with their triangles, in
+// the tree's order. A wheel's ray whose bounds lie within the cache's bounds meets exactly the
+// leaves of the cache whose bounds overlap its own: the tree walk a step's four rays would make
+// is made once every few steps, for the cache.
+class BatchLeaves {
+ public:
+  // Visits the triangles a ray with these bounds (in the batch's space) meets, in the tree's
+  // order; false, visiting none, for a tree the cache cannot read.
+  template <typename Visit>
+  bool Walk(const btCollisionObject& object, const btVector3& lo, const btVector3& hi,
+            Visit&& visit) {
+    auto* shape = static_cast<const btBvhTriangleMeshShape*>(object.getCollisionShape());
+    btOptimizedBvh* bvh = const_cast<btBvhTriangleMeshShape*>(shape)->getOptimizedBvh();
+    if (!bvh || !bvh->isQuantized()) return false;
+    unsigned short qlo[3], qhi[3];
+    bvh->quantizeWithClamp(qlo, lo, 0);
+    bvh->quantizeWithClamp(qhi, hi, 1);
+    if (!Covers(object, qlo, qhi) && !Fill(object, *shape, *bvh, lo, hi)) return false;
+    for (Leaf& leaf : leaves_)
+      if (testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, leaf.lo, leaf.hi))
+        visit(leaf.triangle, leaf.part, leaf.index);
+    return true;
+  }
+
+ private:
+  struct Leaf {
+    unsigned short lo[3], hi[3];
+    int part, index;
+    btVector3 triangle[3];
+  };
+  // How far around a ray the cache reaches: the other wheels of the truck, and a few steps of
+  // its travel at speed.
+  static constexpr btScalar kReach = 4;
+
+  bool Covers(const btCollisionObject& object, const unsigned short* qlo,
+              const unsigned short* qhi) const {
+    if (&object != object_ || object.getUserIndex2() != number_) return false;
+    for (int i = 0; i < 3; ++i)
+      if (qlo[i] < lo_[i] || qhi[i] > hi_[i]) return false;
+    return true;
+  }
+
+  bool Fill(const btCollisionObject& object, const btBvhTriangleMeshShape& shape,
+            btOptimizedBvh& bvh, const btVector3& lo, const btVector3& hi) {
+    object_ = nullptr;
+    leaves_.clear();
+    const btVector3 reach(kReach, kReach, kReach);
+    bvh.quantizeWithClamp(lo_, lo - reach, 0);
+    bvh.quantizeWithClamp(hi_, hi + reach, 1);
+    const QuantizedNodeArray& nodes = bvh.getQuantizedNodeArray();
+    if (nodes.size() == 0) return false;
+    // The root's escape index is the size of the tree; a tree of one triangle is one leaf.
+    const int end = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    const btStridingMeshInterface& mesh = *shape.getMeshInterface();
+    for (int i = 0; i < end;) {
+      const btQuantizedBvhNode& node = nodes[i];
+      const bool overlap = testQuantizedAabbAgainstQuantizedAabb(lo_, hi_, node.m_quantizedAabbMin,
+                                                                 node.m_quantizedAabbMax);
+      if (node.isLeafNode()) {
+        if (overlap && !AddLeaf(mesh, node)) return false;
+        ++i;
+      } else {
+        i += overlap ? 1 : node.getEscapeIndex();
+      }
+    }
+    object_ = &object;
+    number_ = object.getUserIndex2();
+    return true;
+  }
+
+  // The triangle as the mesh shape hands it to a ray: the batch's own layout (three ints per
+  // triangle, three floats per vertex) only.
+  bool AddLeaf(const btStridingMeshInterface& mesh, const btQuantizedBvhNode& node) {
+    Leaf& leaf = leaves_.emplace_back();
+    std::copy_n(node.m_quantizedAabbMin, 3, leaf.lo);
+    std::copy_n(node.m_quantizedAabbMax, 3, leaf.hi);
+    leaf.part = node.getPartId();
+    leaf.index = node.getTriangleIndex();
+    const unsigned char *vertexBase = nullptr, *indexBase = nullptr;
+    int vertices = 0, vertexStride = 0, indexStride = 0, faces = 0;
+    PHY_ScalarType vertexType, indexType;
+    mesh.getLockedReadOnlyVertexIndexBase(&vertexBase, vertices, vertexType, vertexStride,
+                                          &indexBase, indexStride, faces, indexType, leaf.part);
+    const bool readable = vertexType == PHY_FLOAT && indexType == PHY_INTEGER;
+    if (readable) {
+      const auto* corners = reinterpret_cast<const int*>(indexBase + leaf.index * indexStride);
+      const btVector3& scaling = mesh.getScaling();
+      for (int j = 2; j >= 0; --j) {
+        const auto* v = reinterpret_cast<const float*>(vertexBase + corners[j] * vertexStride);
+        leaf.triangle[j] =
+            btVector3(v[0] * scaling.getX(), v[1] * scaling.getY(), v[2] * scaling.getZ());
+      }
+    }
+    mesh.unLockReadOnlyVertexBase(leaf.part);
+    return readable;
+  }
+
+  const btCollisionObject* object_ = nullptr;
+  int number_ = -1;
+  unsigned short lo_[3] = {}, hi_[3] = {};
+  std::vector<Leaf> leaves_;
+};
+
 class WheelRaycaster : public btVehicleRaycaster {
  public:
   WheelRaycaster(btCollisionWorld& world, const btCollisionObject& self)
@@ -260,8 +367,10 @@ class WheelRaycaster : public btVehicleRaycaster {
   void* castRay(const btVector3& from, const btVector3& to,
                 btVehicleRaycasterResult& result) override {
     struct Closest : btCollisionWorld::ClosestRayResultCallback {
-      using ClosestRayResultCallback::ClosestRayResultCallback;
+      Closest(const btVector3& from, const btVector3& to, BatchLeaves& leaves)
+          : ClosestRayResultCallback(from, to), leaves(leaves) {}
       const btCollisionObject* skip = nullptr;
+      BatchLeaves& leaves;
       bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (proxy->m_clientObject == skip || !ClosestRayResultCallback::needsCollision(proxy))
           return false;
@@ -275,9 +384,9 @@ class WheelRaycaster : public btVehicleRaycaster {
       }
       // A wheel's ray is short and close to upright: its bounds are as good as the ray itself
       // for telling which parts of the batch's tree it may touch, so the tree is walked by the
-      // bounds alone, without the ray test at every node of a general ray walk. The triangles
-      // met are tested against the ray as that walk tests them, in the same order: the same
-      // hits, for a third less work.
+      // bounds alone (through the vehicle's cache of the leaves around its wheels), without the
+      // ray test at every node of a general ray walk. The triangles met are tested against the
+      // ray as that walk tests them, in the same order: the same hits, for less work.
       void WalkBatch(const btCollisionObject& object) {
         struct TriangleRay : btTriangleRaycastCallback {
           TriangleRay(const btVector3& from, const btVector3& to, Closest& result,
@@ -304,8 +413,13 @@ class WheelRaycaster : public btVehicleRaycaster {
         btVector3 lo = from, hi = from;
         lo.setMin(to);
         hi.setMax(to);
-        static_cast<const btBvhTriangleMeshShape*>(object.getCollisionShape())
-            ->processAllTriangles(&ray, lo, hi);
+        const bool walked =
+            leaves.Walk(object, lo, hi, [&ray](btVector3* triangle, int part, int index) {
+              ray.processTriangle(triangle, part, index);
+            });
+        if (!walked)
+          static_cast<const btBvhTriangleMeshShape*>(object.getCollisionShape())
+              ->processAllTriangles(&ray, lo, hi);
       }
       btScalar addSingleResult(btCollisionWorld::LocalRayResult& hit, bool normalInWorld) override {
         const btVector3 n = normalInWorld ? hit.m_hitNormalLocal
@@ -315,7 +429,7 @@ class WheelRaycaster : public btVehicleRaycaster {
         return ClosestRayResultCallback::addSingleResult(hit, normalInWorld);
       }
     };
-    Closest query(from, to);
+    Closest query(from, to, leaves_);
     query.skip = &self_;
     world_.rayTest(from, to, query);
     if (!query.hasHit()) return nullptr;
@@ -332,6 +446,7 @@ class WheelRaycaster : public btVehicleRaycaster {
  private:
   btCollisionWorld& world_;
   const btCollisionObject& self_;
+  BatchLeaves leaves_;
 };
 
 }  // namespace
@@ -682,6 +797,7 @@ void PhysicsWorld::Impl::RebuildBatch() {
   batch.object->setCollisionShape(batch.shape.get());
   batch.object->setUserPointer(this);
   batch.object->setUserIndex(kBatchObject);
+  batch.object->setUserIndex2(batchNumbers.fetch_add(1, std::memory_order_relaxed));
   batch.object->setCollisionFlags(batch.object->getCollisionFlags() |
                                   btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   world.addCollisionObject(batch.object.get(), kStaticGroup, kStaticMask);

@@ -115,8 +115,9 @@ class PhysicsWorld {
   const std::vector<WheelState>& VehicleWheels(const RigidBody& chassis) const;
   // The body's touching contacts as the last step left them, appended to `out` (cleared first).
   void BodyContacts(const RigidBody& body, std::vector<BodyContact>& out) const;
-  // How wheels' rays walk the static batch's search tree: by the ray's bounds (the default), or
-  // by the general ray walk, which finds the same hits with more work (kept for comparison).
+  // How wheels' rays walk the static batch's search tree: by the ray's bounds, through each
+  // vehicle's cache of the tree's leaves around its wheels (the default), or by the general ray
+  // walk, which finds the same hits with more work (kept for comparison).
   enum class WheelRayWalk { kBounds, kGeneral };
   static void SetWheelRayWalk(WheelRayWalk walk);
 
