@@ -502,8 +502,8 @@ void BuildSettings(Menu& m) {
   BuildDesktopSettings(scene, panel);  // last: its key prompt covers the rest
 }
 
-// Full screen and vsync (where it can be switched) under the on-screen controls; a key per driving control on the right,
-// with the prompt that takes the key over the whole panel.
+// Full screen and vsync (where it can be switched) under the on-screen controls; a key per driving
+// control on the right, with the prompt that takes the key over the whole panel.
 void BuildDesktopSettings(Scene& scene, SceneObject& panel) {
   auto& desktop = panel.Add<DesktopSettingsPanel>();
   Ref<DesktopSettingsPanel> ref = &desktop;

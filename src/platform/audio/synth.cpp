@@ -463,9 +463,8 @@ void Sequencer::Pattern(std::string_view pattern, const Buffer& sound, float gai
         break;
     }
     if (level > 0.0f)
-      pending_.push_back([step, shared, g = gain * level](Sequencer& s) {
-        s.PlaceNow(step, *shared, g);
-      });
+      pending_.push_back(
+          [step, shared, g = gain * level](Sequencer& s) { s.PlaceNow(step, *shared, g); });
   }
 }
 
@@ -489,8 +488,8 @@ void Sequencer::Notes(const std::vector<Note>& notes, const Voice& voice, float 
       auto key = std::make_pair(note.midi, note.length);
       auto it = made->find(key);
       if (it == made->end())
-        it = made->emplace(key, (*sharedVoice)(NoteFrequency(note.midi),
-                                               note.length * s.stepSeconds()))
+        it = made->emplace(key,
+                           (*sharedVoice)(NoteFrequency(note.midi), note.length * s.stepSeconds()))
                  .first;
       s.PlaceNow(note.step, it->second, gain * note.velocity);
     });
